@@ -1,0 +1,157 @@
+#include "platform/json/JsonCodec.h"
+
+#include <charconv>
+
+namespace tavelin::json {
+
+void fail(const std::string& message)
+{
+    throw DecodingError(message);
+}
+
+Expected<Json, CodecError> parse(std::string_view text)
+{
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded())
+        return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format."});
+    return parsed;
+}
+
+bool containsNonFinite(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float:
+        return !std::isfinite(value.get<double>());
+    case Json::value_t::array:
+    case Json::value_t::object:
+        for (const auto& element : value)
+            if (containsNonFinite(element))
+                return true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+Expected<std::string, CodecError> dump(const Json& value, int indent)
+{
+    if (containsNonFinite(value))
+        return makeUnexpected(CodecError {"Unable to encode a non-finite number."});
+    try {
+        // Replace invalid UTF-8 rather than throw: outside text (names) must never stop a save.
+        return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception& error) {
+        return makeUnexpected(CodecError {error.what()});
+    }
+}
+
+bool decodeBool(const Json& value)
+{
+    if (!value.is_boolean())
+        fail("Expected a boolean.");
+    return value.get<bool>();
+}
+
+std::int64_t decodeInt64(const Json& value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            fail("Number does not fit.");
+        return static_cast<std::int64_t>(unsignedValue);
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // Only an exactly integral value in range reads as an integer; 2.5 is refused, 2.0 is 2.
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18)
+            return static_cast<std::int64_t>(d);
+        fail("Expected an integer.");
+    }
+    fail("Expected a number.");
+}
+
+double decodeDouble(const Json& value)
+{
+    if (!value.is_number())
+        fail("Expected a number.");
+    return value.get<double>();
+}
+
+std::string decodeString(const Json& value)
+{
+    if (!value.is_string())
+        fail("Expected a string.");
+    return value.get<std::string>();
+}
+
+Uuid decodeUuid(const Json& value)
+{
+    const std::string text = decodeString(value);
+    const auto uuid = Uuid::parse(text);
+    if (!uuid)
+        fail("Attempted to decode UUID from invalid UUID string.");
+    return *uuid;
+}
+
+WallTime decodeDate(const Json& value)
+{
+    const double seconds = decodeDouble(value);
+    if (!std::isfinite(seconds))
+        fail("Expected a finite date.");
+    return wallTimeFromReferenceSeconds(seconds);
+}
+
+Json encodeDate(WallTime time)
+{
+    return secondsSinceReferenceDate(time);
+}
+
+const Json& expectObject(const Json& value)
+{
+    if (!value.is_object())
+        fail("Expected an object.");
+    return value;
+}
+
+std::pair<std::string, const Json*> singleKey(const Json& value)
+{
+    if (!value.is_object() || value.size() != 1)
+        fail(std::string(invalidKeyCountMessage));
+    const auto it = value.begin();
+    return {it.key(), &it.value()};
+}
+
+Json singleKeyObject(std::string_view caseName, Json payload)
+{
+    Json object = Json::object();
+    object[std::string(caseName)] = std::move(payload);
+    return object;
+}
+
+int decodeIndexKey(const std::string& key)
+{
+    int index = 0;
+    const auto* end = key.data() + key.size();
+    const auto [ptr, ec] = std::from_chars(key.data(), end, index);
+    if (key.empty() || ec != std::errc {} || ptr != end)
+        fail("Expected an integer key, found \"" + key + "\".");
+    return index;
+}
+
+} // namespace tavelin::json
+
+namespace tavelin {
+
+void to_json(nlohmann::json& out, const Uuid& uuid)
+{
+    out = uuid.string();
+}
+
+void from_json(const nlohmann::json& in, Uuid& uuid)
+{
+    uuid = json::decodeUuid(in);
+}
+
+} // namespace tavelin
