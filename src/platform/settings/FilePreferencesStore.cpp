@@ -92,7 +92,9 @@ std::optional<PreferenceValue> decodeEntry(const Json& entry)
 {
     if (!entry.is_object() || entry.size() != 1)
         return std::nullopt;
-    const auto& [kind, payload] = *entry.items().begin();
+    const auto only = entry.begin();
+    const std::string& kind = only.key();
+    const Json& payload = only.value();
     if (kind == "bool" && payload.is_boolean())
         return PreferenceValue {payload.get<bool>()};
     if (kind == "integer") {
