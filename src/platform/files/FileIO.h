@@ -18,7 +18,9 @@ namespace tavelin {
 // a crash or power loss `path` holds either the old contents or the new ones, never a mix. The
 // folder must exist. An existing file keeps its permission bits; a new one is private to the user
 // (0600). A symbolic link at `path` is replaced, not followed. On failure the temporary file is
-// removed and `path` is untouched (status writeFailed, or accessDenied / notFound for the folder).
+// removed and `path` is untouched (status writeFailed, or accessDenied / notFound for the folder),
+// except when only the final flush of the folder fails: the new contents are then in place but
+// may not survive a power loss, and that is reported as writeFailed too.
 [[nodiscard]] Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole contents of the regular file at `path`, at most `maxBytes` long. A larger file is

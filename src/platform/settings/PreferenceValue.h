@@ -20,7 +20,7 @@ struct PreferenceData
 
 // One settings value. The kind is kept exactly: a boolean is never an integer, an integer never
 // a double, text never bytes; the typed reads of PreferencesStore define how one kind reads as
-// another.
+// another. Literals keep their kind: 5 is an integer, 2.5 a double, "celsius" text.
 using PreferenceValue = std::variant<bool, std::int64_t, double, std::string, PreferenceData, WallTime>;
 
 using PreferenceMap = std::map<std::string, PreferenceValue, std::less<>>;

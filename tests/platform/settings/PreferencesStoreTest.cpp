@@ -135,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(Stores, PreferencesStoreContractTest,
                                                        }}),
                          [](const auto& param) { return param.param.name; });
 
+TEST(PreferenceValueTest, LiteralsKeepTheirKind)
+{
+    // A text literal silently becoming a boolean would be a quiet, lasting settings fault.
+    EXPECT_TRUE(std::holds_alternative<std::string>(PreferenceValue("celsius")));
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(PreferenceValue(5)));
+    EXPECT_TRUE(std::holds_alternative<double>(PreferenceValue(2.5)));
+    EXPECT_TRUE(std::holds_alternative<bool>(PreferenceValue(true)));
+}
+
 TEST(MemoryPreferencesStoreTest, KeepsStoredAndRegisteredValuesApart)
 {
     MemoryPreferencesStore store;
