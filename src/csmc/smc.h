@@ -33,8 +33,8 @@
  *                                in °C as a host-order double; a nonzero result means the
  *                                service has no temperature event now.
  *
- * The device's own control requests (faults, thermal pressure) are described in
- * smcsim/SmcDevice.h; this layer never sends them.
+ *   command SMC_CMD_CONTROL      the device's own control requests (faults, thermal pressure),
+ *                                described in smcsim/SmcDevice.h; this layer never sends them.
  */
 
 #include <stddef.h>
@@ -53,6 +53,11 @@ extern "C" {
 #define SMC_CMD_KEY_INFO 9
 #define SMC_CMD_HID_LIST 0xE0
 #define SMC_CMD_HID_READ 0xE1
+#define SMC_CMD_CONTROL 0xF0
+
+/* The device's thermal pressure, a key of the simulator's own: "ui8 ", 0 nominal, 1 fair,
+ * 2 serious, 3 critical. Absent on a device without pressure: treat as nominal. */
+#define SMC_THERMAL_PRESSURE_KEY "XTPL"
 
 #define SMC_PARAM_SIZE 80
 #define SMC_MAX_DATA 32
