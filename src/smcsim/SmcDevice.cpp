@@ -87,6 +87,7 @@ SmcDevice::SmcDevice(const SimulatedMachine& machine, const Clock& clock, LoadSo
     : m_clock(clock)
     , m_load(std::move(load))
     , m_machine(machine)
+    , m_lastUpdate(clock.monotonicNow())
 {
     for (const auto& [name, definition] : machine.smc) {
         Key key;
