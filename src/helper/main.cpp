@@ -10,6 +10,8 @@
 #include "platform/runtime/EventLoopMainQueue.h"
 
 #include <csignal>
+#include <malloc.h>
+#include <openssl/crypto.h>
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
@@ -45,6 +47,12 @@ int main(int argc, char** argv)
     sigaddset(&terminate, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // All work is serialised by one lock, so per-thread malloc arenas would only cost memory (one
+    // per connection thread). OpenSSL serves only its built-in SHA-256 and Ed25519 here; the
+    // system-wide configuration file is not read, which keeps its providers out of a root process.
+    mallopt(M_ARENA_MAX, 1);
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 
     std::optional<CodeRequirement> requirement;
     if (argc >= 2) {

@@ -163,7 +163,7 @@ std::optional<std::string> sha256HexOfDescriptor(int fd, std::size_t maxBytes)
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;
-    std::array<unsigned char, 64 * 1024> buffer {};
+    std::array<unsigned char, 16 * 1024> buffer {};
     std::size_t total = 0;
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
