@@ -1,12 +1,12 @@
 // The profile part of the control tick: for every fan of a reading, evaluate its cooling profile,
 // govern the demand and turn it into a speed. Runs on the main thread each tick.
-#include "app/model/CoolingProfile.h"
-#include "app/model/DemandGovernor.h"
+#include <string>
+#include <unordered_map>
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <unordered_map>
+#include "app/model/CoolingProfile.h"
+#include "app/model/DemandGovernor.h"
 
 namespace tavelin {
 namespace {
@@ -59,13 +59,13 @@ Reading laptopReading()
 void profileTick(benchmark::State& state, const CoolingProfile& profile)
 {
     const Reading reading = laptopReading();
-    const std::vector<Fan> fans {{0, "Left", 1200, 6000, 2400, 2400, true}, {1, "Right", 1200, 5800, 2300, 2300, true}};
+    const std::vector<Fan> fans{{0, "Left", 1200, 6000, 2400, 2400, true}, {1, "Right", 1200, 5800, 2300, 2300, true}};
     std::vector<DemandGovernor> governors(fans.size());
     const SensorValueLookup lookup = [&](const std::string& id) -> std::optional<double> {
         const auto found = reading.values.find(id);
         return found == reading.values.end() ? std::nullopt : std::optional<double>(found->second);
     };
-    MonoTime now {};
+    MonoTime now{};
     for (auto _ : state) {
         now += std::chrono::seconds(2);
         for (std::size_t i = 0; i < fans.size(); ++i) {
@@ -78,8 +78,8 @@ void profileTick(benchmark::State& state, const CoolingProfile& profile)
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fans.size()));
-    state.counters["perFan"] = benchmark::Counter(static_cast<double>(fans.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["perFan"] = benchmark::Counter(
+        static_cast<double>(fans.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_TickBalancedTwoFans(benchmark::State& state)

@@ -28,44 +28,45 @@ MonoTime secondsBefore(MonoTime time, double seconds)
 
 } // namespace
 
-DemandGovernor::Output DemandGovernor::step(double rawDemand, double response, bool autoAtIdle, bool bypass, MonoTime now)
+DemandGovernor::Output
+DemandGovernor::step(double rawDemand, double response, bool autoAtIdle, bool bypass, MonoTime now)
 {
     const double raw = std::isfinite(rawDemand) ? std::clamp(rawDemand, 0.0, 100.0) : 100;
     const double k = std::isfinite(response) ? std::clamp(response, 0.0, 1.0) : 0.2;
 
     if (bypass) {
-        samples.assign(1, Sample {now, raw});
+        samples.assign(1, Sample{now, raw});
         currentDemand = raw;
         lastTick = now;
         fallRequestedSince.reset();
         zeroDemandSince.reset();
         retakeRequestedSince.reset();
         handedOffToSystem = false;
-        return Output {raw, false};
+        return Output{raw, false};
     }
 
     // After a long pause (sleep, a stalled tick) or a clock that went back, the old samples and
     // timers describe another situation: start over, but hold the demand until fresh samples come.
     if (lastTick && (now < *lastTick || secondsBetween(*lastTick, now) > maxGapSeconds)) {
-        samples.assign(1, Sample {now, raw});
+        samples.assign(1, Sample{now, raw});
         fallRequestedSince.reset();
         zeroDemandSince.reset();
         retakeRequestedSince.reset();
         lastTick = now;
         if (!currentDemand)
             currentDemand = raw;
-        return Output {*currentDemand, autoAtIdle && handedOffToSystem};
+        return Output{*currentDemand, autoAtIdle && handedOffToSystem};
     }
 
-    samples.push_back(Sample {now, raw});
+    samples.push_back(Sample{now, raw});
     const double window = (1 - k) * fullWindowSeconds;
     double average = raw;
     if (window <= 0.01) {
-        samples.assign(1, Sample {now, raw});
+        samples.assign(1, Sample{now, raw});
     } else {
         const MonoTime windowStart = secondsBefore(now, window);
-        const auto firstInside = std::find_if(samples.begin(), samples.end(),
-                                              [&](const Sample& s) { return !(s.date < windowStart); });
+        const auto firstInside =
+            std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return !(s.date < windowStart); });
         // Keep one sample from before the window so the average covers all of it.
         if (firstInside - samples.begin() >= 2)
             samples.erase(samples.begin(), firstInside - 1);
@@ -97,8 +98,8 @@ DemandGovernor::Output DemandGovernor::step(double rawDemand, double response, b
                     else if (drop < 0.05)
                         demand = average;
                     else
-                        demand = std::max(average,
-                                          current - std::min(2 * dt, drop * (1 - std::exp(-dt / fallTimeConstantSeconds))));
+                        demand = std::max(
+                            average, current - std::min(2 * dt, drop * (1 - std::exp(-dt / fallTimeConstantSeconds))));
                 }
             } else {
                 demand = current;
@@ -114,22 +115,22 @@ DemandGovernor::Output DemandGovernor::step(double rawDemand, double response, b
         handedOffToSystem = false;
         zeroDemandSince.reset();
         retakeRequestedSince.reset();
-        return Output {demand, false};
+        return Output{demand, false};
     }
     if (handedOffToSystem) {
         zeroDemandSince.reset();
         if (raw < retakeLevel) {
             retakeRequestedSince.reset();
-            return Output {demand, true};
+            return Output{demand, true};
         }
         if (!retakeRequestedSince)
             retakeRequestedSince = now;
         if (secondsBetween(*retakeRequestedSince, now) >= retakeSeconds) {
             handedOffToSystem = false;
             retakeRequestedSince.reset();
-            return Output {demand, false};
+            return Output{demand, false};
         }
-        return Output {demand, true};
+        return Output{demand, true};
     }
     retakeRequestedSince.reset();
     if (raw <= idleLevel && demand <= idleLevel) {
@@ -138,12 +139,12 @@ DemandGovernor::Output DemandGovernor::step(double rawDemand, double response, b
         if (secondsBetween(*zeroDemandSince, now) >= idleHandOffSeconds) {
             handedOffToSystem = true;
             zeroDemandSince.reset();
-            return Output {demand, true};
+            return Output{demand, true};
         }
-        return Output {demand, false};
+        return Output{demand, false};
     }
     zeroDemandSince.reset();
-    return Output {demand, false};
+    return Output{demand, false};
 }
 
 double DemandGovernor::timeWeightedAverage(MonoTime now, double window) const

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/runtime/Clock.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

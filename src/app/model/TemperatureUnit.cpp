@@ -30,7 +30,7 @@ std::string format(TemperatureUnit unit, double celsius)
     } else {
         // Non-finite values come out as "nan", "inf", "-inf"; the largest double needs 309 digits.
         const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 0);
-        end = result.ec == std::errc {} ? result.ptr : digits;
+        end = result.ec == std::errc{} ? result.ptr : digits;
     }
     std::string text(digits, end);
     text += "°";

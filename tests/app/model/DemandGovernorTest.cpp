@@ -1,14 +1,14 @@
 #include "app/model/DemandGovernor.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
 
-const MonoTime t0 = MonoTime {} + std::chrono::hours(1);
+const MonoTime t0 = MonoTime{} + std::chrono::hours(1);
 
 MonoTime at(double seconds)
 {
@@ -19,7 +19,7 @@ TEST(DemandGovernorTest, FirstStepReturnsTheRawDemand)
 {
     for (const double response : {0.0, 0.2, 0.5, 1.0}) {
         DemandGovernor governor;
-        EXPECT_EQ(governor.step(40, response, true, false, t0), (DemandGovernor::Output {40, false}));
+        EXPECT_EQ(governor.step(40, response, true, false, t0), (DemandGovernor::Output{40, false}));
     }
     DemandGovernor unusable;
     EXPECT_EQ(unusable.step(std::nan(""), 0.2, false, false, t0).demand, 100);
@@ -139,8 +139,8 @@ TEST(DemandGovernorTest, AGapOrABackwardClockRestartsTheWindowButHoldsTheDemand)
         governor.fallRequestedSince = at(1);
         governor.retakeRequestedSince = at(1);
         const auto output = governor.step(90, 0.2, true, false, at(2 + later));
-        EXPECT_EQ(output, (DemandGovernor::Output {30, true}));
-        EXPECT_EQ(governor.samples, (std::vector<DemandGovernor::Sample> {{at(2 + later), 90}}));
+        EXPECT_EQ(output, (DemandGovernor::Output{30, true}));
+        EXPECT_EQ(governor.samples, (std::vector<DemandGovernor::Sample>{{at(2 + later), 90}}));
         EXPECT_FALSE(governor.fallRequestedSince || governor.retakeRequestedSince || governor.zeroDemandSince);
         EXPECT_EQ(governor.lastTick, at(2 + later));
         EXPECT_TRUE(governor.handedOffToSystem);
@@ -157,7 +157,7 @@ TEST(DemandGovernorTest, BypassFollowsTheRawDemandAndClearsEverything)
         governor.step(0, 0.2, true, false, at(s));
     ASSERT_TRUE(governor.handedOffToSystem);
     governor.fallRequestedSince = at(3);
-    EXPECT_EQ(governor.step(100, 0.2, true, true, at(16)), (DemandGovernor::Output {100, false}));
+    EXPECT_EQ(governor.step(100, 0.2, true, true, at(16)), (DemandGovernor::Output{100, false}));
     EXPECT_FALSE(governor.handedOffToSystem);
     EXPECT_FALSE(governor.fallRequestedSince || governor.retakeRequestedSince || governor.zeroDemandSince);
     EXPECT_EQ(governor.samples.size(), 1u);

@@ -1,11 +1,11 @@
 #include "app/model/TemperatureUnit.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
