@@ -1,0 +1,130 @@
+#include "SmcsimProcess.h"
+#include "csmc/SMC.h"
+#include "csmc/smc.h"
+#include "fakes/TempFolder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+// smcsim as a real process on a temporary socket, reached through the csmc socket transport.
+class SmcsimProcessTest : public ::testing::Test
+{
+protected:
+    SmcsimProcessTest()
+    {
+        smc_set_transport(nullptr, nullptr);
+        ::setenv(SMC_DEVICE_ENV, socket().c_str(), 1);
+    }
+    ~SmcsimProcessTest() override
+    {
+        process.stop();
+        smc_set_transport(nullptr, nullptr);
+        ::unsetenv(SMC_DEVICE_ENV);
+    }
+
+    std::string socket() const { return (folder / "smc.sock").string(); }
+    std::string errors() const { return TempFolder::read(folder / "stderr"); }
+
+    bool start(const std::string& profile, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> arguments {"--profile", SmcsimProcess::profilePath(profile), "--socket", socket(),
+                                            "--load", "0"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return process.start(arguments, socket(), (folder / "stderr").string());
+    }
+
+    std::vector<std::string> writer() const { return {"--writer-uid", std::to_string(::getuid())}; }
+
+    TempFolder folder;
+    SmcsimProcess process;
+};
+
+TEST_F(SmcsimProcessTest, ReadsAndEnumeratesTheProfileThroughTheSocket)
+{
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", writer())) << errors();
+    EXPECT_EQ(smc_read_number("FNum"), 2.0);
+    EXPECT_EQ(smc_read_number("F1Mx"), 6200.0);
+    EXPECT_EQ(smc_read_number("Tp05"), 45.5);
+    EXPECT_EQ(smc_read_number("TB1T"), 30.25);
+    EXPECT_EQ(smc_read_number("PPBR"), 4.0);
+    EXPECT_TRUE(std::isnan(smc_read_number("TZZZ")));
+    const auto keys = SMC::allKeys();
+    EXPECT_EQ(keys.size(), smc_key_count());
+    EXPECT_EQ(keys.size(), 35u);
+    const auto hid = SMC::hidTemperatures();
+    EXPECT_EQ(hid.size(), 8u);
+    EXPECT_EQ(hid.at("gas gauge battery"), 30.5);
+
+    ASSERT_EQ(smc_write_number("Ftst", 1.0), 0);
+    ASSERT_EQ(smc_write_number("F1Md", 1.0), 0);
+    EXPECT_EQ(smc_read_number("F1Md"), 1.0);
+}
+
+TEST_F(SmcsimProcessTest, WritesFromOtherUsersAreRefused)
+{
+    if (::getuid() == 0)
+        GTEST_SKIP() << "root may always write";
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop")) << errors();
+    EXPECT_EQ(smc_read_number("Ftst"), 0.0);
+    EXPECT_EQ(smc_write_number("Ftst", 1.0), -1);
+    EXPECT_EQ(smc_read_number("Ftst"), 0.0);
+}
+
+TEST_F(SmcsimProcessTest, DeviceRestartIsNotMistakenForMissingKeys)
+{
+    EXPECT_TRUE(std::isnan(smc_read_number("FNum"))); // nothing listening yet
+    EXPECT_EQ(smc_open(), -1);
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", writer())) << errors();
+    EXPECT_EQ(smc_open(), 0);
+    EXPECT_EQ(smc_read_number("FNum"), 2.0);
+    process.stop();
+    EXPECT_TRUE(std::isnan(smc_read_number("F0Mx")));
+    EXPECT_TRUE(SMC::hidTemperatures().empty());
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", writer())) << errors();
+    EXPECT_EQ(smc_read_number("F0Mx"), 5700.0);
+    EXPECT_EQ(SMC::hidTemperatures().size(), 8u);
+}
+
+TEST_F(SmcsimProcessTest, FaultsGivenAtStartApply)
+{
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop",
+                      {"--writer-uid", std::to_string(::getuid()), "--fault", "unlock-stuck", "--fault",
+                       "dropout=Tp01", "--fault", "pressure=3"}))
+        << errors();
+    EXPECT_EQ(smc_write_number("Ftst", 1.0), 0);
+    EXPECT_EQ(smc_read_number("Ftst"), 0.0);
+    EXPECT_TRUE(std::isnan(smc_read_number("Tp01")));
+    EXPECT_EQ(smc_read_number(SMC_THERMAL_PRESSURE_KEY), 3.0);
+}
+
+TEST_F(SmcsimProcessTest, BadProfilesAndOptionsExitWithAMessage)
+{
+    const auto bad = folder.write("bad.json", R"({"schemaVersion":1,"model":"m","os":"1","architecture":"a",)"
+                                              R"("origin":"o","smc":{"FNum":"two"},"hid":{}})");
+    const std::string err = (folder / "stderr").string();
+    EXPECT_EQ(SmcsimProcess::run({"--profile", bad.string(), "--socket", socket()}, err), 1);
+    EXPECT_NE(errors().find("smc key \"FNum\" is not a number"), std::string::npos) << errors();
+
+    EXPECT_EQ(SmcsimProcess::run({"--profile", bad.string()}, err), 2);
+    EXPECT_NE(errors().find("--socket is required"), std::string::npos) << errors();
+    EXPECT_EQ(SmcsimProcess::run({"--profile", SmcsimProcess::profilePath("fanless-apple-silicon-laptop"), "--socket",
+                                  socket(), "--fault", "melt"},
+                                 err),
+              2);
+    EXPECT_NE(errors().find("unknown fault \"melt\""), std::string::npos) << errors();
+
+    const auto notASocket = folder.write("plain-file", "keep me");
+    EXPECT_EQ(SmcsimProcess::run({"--profile", SmcsimProcess::profilePath("fanless-apple-silicon-laptop"), "--socket",
+                                  notASocket.string()},
+                                 err),
+              1);
+    EXPECT_EQ(TempFolder::read(notASocket), "keep me");
+}
+
+} // namespace
+} // namespace tavelin
