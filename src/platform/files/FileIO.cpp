@@ -1,0 +1,198 @@
+#include "platform/files/FileIO.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace tavelin {
+
+namespace {
+
+std::string systemReason(int code)
+{
+    return std::error_code(code, std::generic_category()).message();
+}
+
+FileError failure(FileStatus status, std::string_view verb, const std::filesystem::path& path, int code)
+{
+    std::string message = "Could not ";
+    message += verb;
+    message += " \"";
+    message += path.string();
+    message += "\"";
+    if (code != 0) {
+        message += ": ";
+        message += systemReason(code);
+    }
+    return FileError {status, std::move(message)};
+}
+
+FileStatus statusForOpen(int code, FileStatus otherwise)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileStatus::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileStatus::accessDenied;
+    default:
+        return otherwise;
+    }
+}
+
+// Closes on scope exit; close errors matter only where the caller checks them explicitly.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now and reports the result: on some file systems a failed close is the only sign
+    // that written data did not reach the disk.
+    int closeChecked()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+int fsyncRetrying(int fd)
+{
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes)
+{
+    if (!path.has_filename())
+        return makeUnexpected(failure(FileStatus::writeFailed, "write", path, EISDIR));
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+
+    // A hidden name in the same folder: rename is atomic only within one file system, and a
+    // leftover from a crash does not look like a real file.
+    const std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        return makeUnexpected(failure(statusForOpen(code, FileStatus::writeFailed), "write", path, code));
+    }
+    FileDescriptor file(fd);
+    const std::filesystem::path temporary(name.data());
+
+    auto abandon = [&](int code) {
+        if (file.get() >= 0)
+            file.closeChecked();
+        ::unlink(temporary.c_str());
+        return makeUnexpected(failure(FileStatus::writeFailed, "write", path, code));
+    };
+
+    // mkostemp creates 0600; a file being replaced keeps the permissions its owner gave it.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        if (::fchmod(file.get(), existing.st_mode & 07777) != 0)
+            return abandon(errno);
+    }
+    if (!writeAll(file.get(), bytes))
+        return abandon(errno);
+    if (fsyncRetrying(file.get()) != 0)
+        return abandon(errno);
+    if (file.closeChecked() != 0)
+        return abandon(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return abandon(errno);
+
+    // The rename itself lives in the folder; without this a power loss can bring back the old
+    // name. File systems that cannot sync a folder say EINVAL, which leaves nothing to do.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return makeUnexpected(failure(FileStatus::writeFailed, "flush the folder of", path, errno));
+    FileDescriptor folderFile(folderFd);
+    if (fsyncRetrying(folderFile.get()) != 0 && errno != EINVAL)
+        return makeUnexpected(failure(FileStatus::writeFailed, "flush the folder of", path, errno));
+    return {};
+}
+
+Expected<std::string, FileError> readFileBounded(const std::filesystem::path& path, std::size_t maxBytes)
+{
+    // O_NONBLOCK so that a pipe or device planted at the path cannot stall the caller before the
+    // type check below; it changes nothing for regular files.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        return makeUnexpected(failure(statusForOpen(code, FileStatus::readFailed), "read", path, code));
+    }
+    FileDescriptor file(fd);
+
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return makeUnexpected(failure(FileStatus::readFailed, "read", path, errno));
+    if (!S_ISREG(info.st_mode))
+        return makeUnexpected(FileError {FileStatus::notRegularFile, "\"" + path.string() + "\" is not a regular file"});
+    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        return makeUnexpected(FileError {FileStatus::tooLarge,
+            "\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes"});
+
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return makeUnexpected(failure(FileStatus::readFailed, "read", path, errno));
+        }
+        if (count == 0)
+            break;
+        // The size checked above may be stale (or zero, as for files under /proc).
+        if (static_cast<std::size_t>(count) > maxBytes - contents.size())
+            return makeUnexpected(FileError {FileStatus::tooLarge,
+                "\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes"});
+        contents.append(chunk, static_cast<std::size_t>(count));
+    }
+    return contents;
+}
+
+} // namespace tavelin

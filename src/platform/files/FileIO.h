@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/Expected.h"
+#include "platform/files/FileError.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavelin {
+
+// Reading and writing whole user files safely. Both are blocking and thread-safe (no shared
+// state); call them off the main queue when the file may be large or the disk slow.
+
+// Replaces the file at `path` with `bytes`, all or nothing: the bytes go to a temporary file in
+// the same folder, which is flushed to disk, renamed over `path` and the folder flushed, so after
+// a crash or power loss `path` holds either the old contents or the new ones, never a mix. The
+// folder must exist. An existing file keeps its permission bits; a new one is private to the user
+// (0600). A symbolic link at `path` is replaced, not followed. On failure the temporary file is
+// removed and `path` is untouched (status writeFailed, or accessDenied / notFound for the folder),
+// except when only the final flush of the folder fails: the new contents are then in place but
+// may not survive a power loss, and that is reported as writeFailed too.
+[[nodiscard]] Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole contents of the regular file at `path`, at most `maxBytes` long. A larger file is
+// refused with tooLarge without being read (and a file that grows past the bound while being
+// read is refused too), so hostile or runaway files cannot exhaust memory. Follows symbolic
+// links; refuses folders, devices and pipes (notRegularFile) without blocking on them.
+[[nodiscard]] Expected<std::string, FileError> readFileBounded(const std::filesystem::path& path, std::size_t maxBytes);
+
+} // namespace tavelin

@@ -1,0 +1,336 @@
+#include "platform/settings/FilePreferencesStore.h"
+
+#include "core/TavelinIdentity.h"
+#include "platform/Log.h"
+#include "platform/encoding/Base64.h"
+#include "platform/files/FileIO.h"
+#include "platform/json/JsonCodec.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <map>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace tavelin {
+
+namespace {
+
+namespace fs = std::filesystem;
+using json::Json;
+
+// ---- File form ----
+
+Json encodeDouble(double value)
+{
+    // JSON has no literal for these, and dropping them would change what the setting reads as.
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    return value;
+}
+
+std::optional<double> decodeDouble(const Json& value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text == "nan")
+            return std::numeric_limits<double>::quiet_NaN();
+        if (text == "inf")
+            return std::numeric_limits<double>::infinity();
+        if (text == "-inf")
+            return -std::numeric_limits<double>::infinity();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> decodeInteger(const Json& value)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto wide = value.get<std::uint64_t>();
+        if (wide <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(wide);
+    }
+    return std::nullopt;
+}
+
+Json encodeEntry(const PreferenceValue& value)
+{
+    Json entry = Json::object();
+    std::visit(
+        [&entry](const auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, bool>)
+                entry["bool"] = held;
+            else if constexpr (std::is_same_v<Held, std::int64_t>)
+                entry["integer"] = held;
+            else if constexpr (std::is_same_v<Held, double>)
+                entry["double"] = encodeDouble(held);
+            else if constexpr (std::is_same_v<Held, std::string>)
+                entry["string"] = held;
+            else if constexpr (std::is_same_v<Held, PreferenceData>)
+                entry["data"] = Base64::encode(held.bytes);
+            else
+                entry["date"] = std::chrono::duration_cast<std::chrono::nanoseconds>(held.time_since_epoch()).count();
+        },
+        value);
+    return entry;
+}
+
+std::optional<PreferenceValue> decodeEntry(const Json& entry)
+{
+    if (!entry.is_object() || entry.size() != 1)
+        return std::nullopt;
+    const auto only = entry.begin();
+    const std::string& kind = only.key();
+    const Json& payload = only.value();
+    if (kind == "bool" && payload.is_boolean())
+        return PreferenceValue {payload.get<bool>()};
+    if (kind == "integer") {
+        if (const auto integer = decodeInteger(payload))
+            return PreferenceValue {*integer};
+    } else if (kind == "double") {
+        if (const auto number = decodeDouble(payload))
+            return PreferenceValue {*number};
+    } else if (kind == "string" && payload.is_string()) {
+        return PreferenceValue {payload.get<std::string>()};
+    } else if (kind == "data" && payload.is_string()) {
+        if (auto bytes = Base64::decode(payload.get_ref<const std::string&>()))
+            return PreferenceValue {PreferenceData {std::move(*bytes)}};
+    } else if (kind == "date") {
+        if (const auto nanoseconds = decodeInteger(payload))
+            return PreferenceValue {WallTime(std::chrono::duration_cast<WallTime::duration>(
+                std::chrono::nanoseconds(*nanoseconds)))};
+    }
+    return std::nullopt;
+}
+
+Expected<PreferenceMap, std::string> decodeFile(std::string_view text)
+{
+    const auto parsed = json::parse(text);
+    if (!parsed)
+        return makeUnexpected(std::string("not JSON"));
+    if (!parsed->is_object())
+        return makeUnexpected(std::string("not a JSON object"));
+    PreferenceMap values;
+    for (const auto& [key, entry] : parsed->items()) {
+        auto value = decodeEntry(entry);
+        if (!value)
+            return makeUnexpected("unreadable value for key \"" + key + "\"");
+        values.emplace(key, std::move(*value));
+    }
+    return values;
+}
+
+Expected<std::string, std::string> encodeFile(const PreferenceMap& values)
+{
+    Json document = Json::object();
+    for (const auto& [key, value] : values)
+        document[key] = encodeEntry(value);
+    auto text = json::dump(document, 2);
+    if (!text)
+        return makeUnexpected(text.error().message);
+    return *text + "\n";
+}
+
+// ---- Opening ----
+
+FileError folderError(const fs::path& folder, const std::error_code& code)
+{
+    return FileError {FileStatus::writeFailed,
+                      "Could not create the settings folder \"" + folder.string() + "\": " + code.message()};
+}
+
+// Moves a damaged file out of the way without ever replacing an earlier damaged copy.
+Expected<fs::path, FileError> setAside(const fs::path& file)
+{
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path candidate = file;
+        candidate += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+            return candidate;
+        int code = errno;
+        if (code == EINVAL || code == ENOSYS) {
+            // File systems without no-replace renames: check first; only this process writes here.
+            std::error_code ignored;
+            if (fs::exists(candidate, ignored))
+                continue;
+            if (::rename(file.c_str(), candidate.c_str()) == 0)
+                return candidate;
+            code = errno;
+        }
+        if (code == EEXIST)
+            continue;
+        return makeUnexpected(FileError {FileStatus::writeFailed, "Could not set aside the damaged settings file \""
+                                                                      + file.string() + "\": "
+                                                                      + std::error_code(code, std::generic_category()).message()});
+    }
+    return makeUnexpected(
+        FileError {FileStatus::writeFailed, "Too many damaged copies beside \"" + file.string() + "\""});
+}
+
+Expected<PreferenceMap, FileError> loadStored(const fs::path& file)
+{
+    auto contents = readFileBounded(file, FilePreferencesStore::maxFileBytes);
+    std::string problem;
+    if (contents) {
+        auto decoded = decodeFile(*contents);
+        if (decoded)
+            return std::move(*decoded);
+        problem = decoded.error();
+    } else if (contents.error().status == FileStatus::notFound) {
+        return PreferenceMap {};
+    } else if (contents.error().status == FileStatus::tooLarge) {
+        problem = contents.error().message;
+    } else {
+        return makeUnexpected(contents.error());
+    }
+
+    const auto moved = setAside(file);
+    if (!moved)
+        return makeUnexpected(moved.error());
+    Log::error(LogCategory::lifecycle, "Settings file \"" + file.string() + "\" is damaged (" + problem
+                                           + "); moved it to \"" + moved->string() + "\" and started with empty settings.");
+    return PreferenceMap {};
+}
+
+struct Registry
+{
+    std::mutex mutex;
+    std::map<fs::path, std::weak_ptr<FilePreferencesStore>> stores;
+};
+
+Registry& registry()
+{
+    static Registry shared;
+    return shared;
+}
+
+std::optional<fs::path> homeFromPasswordDatabase()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return std::nullopt;
+    return fs::path(found->pw_dir);
+}
+
+} // namespace
+
+Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore::open(const fs::path& file)
+{
+    std::error_code code;
+    fs::path normalized = fs::absolute(file, code).lexically_normal();
+    if (code)
+        return makeUnexpected(FileError {FileStatus::readFailed, "Could not resolve \"" + file.string() + "\": " + code.message()});
+
+    Registry& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    std::erase_if(shared.stores, [](const auto& entry) { return entry.second.expired(); });
+    if (const auto found = shared.stores.find(normalized); found != shared.stores.end())
+        if (auto store = found->second.lock())
+            return store;
+
+    const fs::path folder = normalized.parent_path();
+    if (!fs::is_directory(folder, code)) {
+        if (!fs::create_directories(folder, code) || code)
+            return makeUnexpected(folderError(folder, code ? code : std::make_error_code(std::errc::not_a_directory)));
+        // Settings are the user's own business.
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
+    }
+
+    auto stored = loadStored(normalized);
+    if (!stored)
+        return makeUnexpected(stored.error());
+    std::shared_ptr<FilePreferencesStore> store(new FilePreferencesStore(normalized, *stored));
+    shared.stores[normalized] = store;
+    return store;
+}
+
+std::optional<fs::path> FilePreferencesStore::fileForDomain(const fs::path& folder, std::string_view domain)
+{
+    if (domain.empty() || domain == "." || domain == ".." || domain.find('/') != std::string_view::npos
+        || domain.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return folder / (std::string(domain) + ".json");
+}
+
+std::optional<fs::path> FilePreferencesStore::defaultFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return folderFromEnvironment(std::getenv("XDG_CONFIG_HOME"), home);
+    const auto fromDatabase = homeFromPasswordDatabase();
+    return folderFromEnvironment(std::getenv("XDG_CONFIG_HOME"), fromDatabase ? fromDatabase->c_str() : nullptr);
+}
+
+std::optional<fs::path> FilePreferencesStore::folderFromEnvironment(const char* xdgConfigHome, const char* home)
+{
+    fs::path base;
+    if (xdgConfigHome && fs::path(xdgConfigHome).is_absolute())
+        base = xdgConfigHome;
+    else if (home && fs::path(home).is_absolute())
+        base = fs::path(home) / ".config";
+    else
+        return std::nullopt;
+    return base / std::string(TavelinIdentity::bundleID);
+}
+
+FilePreferencesStore::FilePreferencesStore(fs::path path, const PreferenceMap& stored)
+    : m_path(std::move(path))
+{
+    for (const auto& [key, value] : stored)
+        m_memory.set(value, key);
+}
+
+void FilePreferencesStore::registerDefaults(const PreferenceMap& defaults)
+{
+    std::lock_guard lock(m_mutex);
+    m_memory.registerDefaults(defaults);
+}
+
+std::optional<PreferenceValue> FilePreferencesStore::objectForKey(std::string_view key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_memory.objectForKey(key);
+}
+
+void FilePreferencesStore::set(std::optional<PreferenceValue> value, std::string_view key)
+{
+    std::lock_guard lock(m_mutex);
+    m_memory.set(std::move(value), key);
+    writeLocked();
+}
+
+void FilePreferencesStore::writeLocked()
+{
+    // Written under the lock, so the file always ends up holding the latest set.
+    auto text = encodeFile(m_memory.values());
+    Expected<void, FileError> written;
+    if (text)
+        written = writeFileAtomically(m_path, *text);
+    else
+        written = makeUnexpected(FileError {FileStatus::writeFailed, text.error()});
+
+    // One line when saving starts failing and one when it recovers, not one per setting.
+    if (!written && !m_writeFailing)
+        Log::error(LogCategory::lifecycle, "Settings not saved: " + written.error().message);
+    else if (written && m_writeFailing)
+        Log::notice(LogCategory::lifecycle, "Settings saved again to \"" + m_path.string() + "\".");
+    m_writeFailing = !written;
+}
+
+} // namespace tavelin
