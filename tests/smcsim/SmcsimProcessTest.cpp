@@ -1,4 +1,8 @@
 #include "SmcsimProcess.h"
+#include "app/hardware/FanControlSupport.h"
+#include "app/hardware/HardwareProfile.h"
+#include "app/hardware/LiveHardware.h"
+#include "app/hardware/SensorCatalog.h"
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
 #include "fakes/TempFolder.h"
@@ -63,6 +67,46 @@ TEST_F(SmcsimProcessTest, ReadsAndEnumeratesTheProfileThroughTheSocket)
     ASSERT_EQ(smc_write_number("Ftst", 1.0), 0);
     ASSERT_EQ(smc_write_number("F1Md", 1.0), 0);
     EXPECT_EQ(smc_read_number("F1Md"), 1.0);
+}
+
+TEST_F(SmcsimProcessTest, DiscoveryOverLiveHardwareMatchesTheProfileItself)
+{
+    const std::string name = "two-fan-apple-silicon-laptop";
+    const auto profile = HardwareProfile::decoded(TempFolder::read(SmcsimProcess::profilePath(name)));
+    ASSERT_TRUE(profile) << profile.error().message;
+    ASSERT_TRUE(start(name)) << errors();
+    const LiveHardware live;
+    for (const bool showAllKeys : {false, true}) {
+        SCOPED_TRACE(showAllKeys);
+        const auto overLive = SensorCatalog::discoverWithMetadata(showAllKeys, live);
+        EXPECT_EQ(overLive, SensorCatalog::discoverWithMetadata(showAllKeys, *profile));
+        EXPECT_FALSE(overLive.descriptors.empty());
+    }
+
+    const auto captured = HardwareProfile::capture(live, profile->model, profile->architecture);
+    std::map<std::string, double> fanAndTemperatureKeys;
+    for (const auto& [key, value] : profile->smc)
+        if (key[0] == 'F' || key[0] == 'T')
+            fanAndTemperatureKeys[key] = value;
+    EXPECT_EQ(captured.smc, fanAndTemperatureKeys);
+    EXPECT_EQ(captured.hid, profile->hid);
+}
+
+TEST_F(SmcsimProcessTest, EachShippedProfileClassifiesAsIntended)
+{
+    const std::pair<std::string, FanControlSupport> cases[] = {
+        {"two-fan-apple-silicon-laptop", FanControlSupport {FanControlSupport::ModeKeys {}}},
+        {"fanless-apple-silicon-laptop", FanControlSupport {FanControlSupport::NoFans {}}},
+        {"unknown-fan-controller", FanControlSupport {FanControlSupport::Unsupported {"fan 1 has no control register"}}},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        smc_set_transport(nullptr, nullptr); // a new device: forget the previous one's keys
+        ASSERT_TRUE(start(name)) << errors();
+        const LiveHardware live;
+        EXPECT_EQ(FanControlSupport::classify([&](const std::string& key) { return live.number(key); }), expected);
+        process.stop();
+    }
 }
 
 TEST_F(SmcsimProcessTest, WritesFromOtherUsersAreRefused)
