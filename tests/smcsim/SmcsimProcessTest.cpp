@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavelin {
@@ -109,14 +111,38 @@ TEST_F(SmcsimProcessTest, EachShippedProfileClassifiesAsIntended)
     }
 }
 
-TEST_F(SmcsimProcessTest, WritesFromOtherUsersAreRefused)
+// Runs a write attempt as an ordinary user in a child process (dropping root when the test runs as
+// root, so the peer check really sees someone else); returns smc_write_number's answer.
+int writeAsUser(uid_t uid, const std::string& folder)
 {
-    if (::getuid() == 0)
-        GTEST_SKIP() << "root may always write";
+    ::chmod(folder.c_str(), 0755);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        smc_set_transport(nullptr, nullptr); // a connection of our own, under the new uid
+        if (::getuid() == 0 && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(100);
+        const int result = smc_write_number("Ftst", 1.0);
+        ::_exit(result == 0 ? 0 : result == -1 ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return -99;
+    return WEXITSTATUS(status) == 0 ? 0 : WEXITSTATUS(status) == 1 ? -1 : -WEXITSTATUS(status);
+}
+
+TEST_F(SmcsimProcessTest, OnlyRootAndTheWriterUidMayWrite)
+{
+    const uid_t user = ::getuid() == 0 ? 65534 : ::getuid();
     ASSERT_TRUE(start("two-fan-apple-silicon-laptop")) << errors();
+    EXPECT_EQ(writeAsUser(user, folder.path().string()), -1);
     EXPECT_EQ(smc_read_number("Ftst"), 0.0);
-    EXPECT_EQ(smc_write_number("Ftst", 1.0), -1);
-    EXPECT_EQ(smc_read_number("Ftst"), 0.0);
+    process.stop();
+
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", {"--writer-uid", std::to_string(user)})) << errors();
+    EXPECT_EQ(writeAsUser(user, folder.path().string()), 0);
+    smc_set_transport(nullptr, nullptr);
+    EXPECT_EQ(smc_read_number("Ftst"), 1.0);
 }
 
 TEST_F(SmcsimProcessTest, DeviceRestartIsNotMistakenForMissingKeys)
