@@ -249,10 +249,14 @@ Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore:
 
     const fs::path folder = normalized.parent_path();
     if (!fs::is_directory(folder, code)) {
-        if (!fs::create_directories(folder, code) || code)
-            return makeUnexpected(folderError(folder, code ? code : std::make_error_code(std::errc::not_a_directory)));
+        const bool created = fs::create_directories(folder, code);
+        if (code)
+            return makeUnexpected(folderError(folder, code));
+        if (!fs::is_directory(folder, code))
+            return makeUnexpected(folderError(folder, std::make_error_code(std::errc::not_a_directory)));
         // Settings are the user's own business.
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
+        if (created)
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
     }
 
     auto stored = loadStored(normalized);
