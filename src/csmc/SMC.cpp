@@ -1,0 +1,110 @@
+#include "csmc/SMC.h"
+
+#include "csmc/smc.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tavelin::SMC {
+
+void setHIDWanted(const std::optional<std::set<std::string>>& names)
+{
+    std::string joined;
+    if (names) {
+        bool first = true;
+        for (const auto& name : *names) {
+            if (!first)
+                joined += '\n';
+            joined += name;
+            first = false;
+        }
+    }
+    hid_set_wanted(joined.c_str());
+}
+
+std::string decodeUtf8Lossy(const std::string& bytes)
+{
+    static const std::string replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < bytes.size()) {
+        const unsigned char lead = at(i);
+        std::size_t length = 0;
+        unsigned lowest = 0;
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            lowest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            lowest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            lowest = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= bytes.size();
+        unsigned codePoint = valid ? lead & (0xFFu >> (length + 1)) : 0;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            if ((at(i + k) & 0xC0) != 0x80)
+                valid = false;
+            else
+                codePoint = (codePoint << 6) | (at(i + k) & 0x3Fu);
+        }
+        if (valid && (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)))
+            valid = false;
+        if (valid) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            out += replacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> allKeys()
+{
+    const std::uint32_t count = smc_key_count();
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        char name[5] = {};
+        if (smc_key_at(index, name) != 0)
+            continue;
+        keys.push_back(decodeUtf8Lossy(std::string(name, strnlen(name, 4))));
+    }
+    return keys;
+}
+
+std::map<std::string, double> hidTemperatures()
+{
+    constexpr int capacity = 256;
+    std::vector<char> names(static_cast<std::size_t>(capacity) * SMC_HID_NAME_SLOT, '\0');
+    std::vector<double> values(capacity, 0.0);
+    const int filled = hid_temperatures(names.data(), values.data(), capacity);
+
+    std::map<std::string, std::pair<double, int>> sums;
+    for (int i = 0; i < filled && i < capacity; ++i) {
+        const char* slot = names.data() + static_cast<std::size_t>(i) * SMC_HID_NAME_SLOT;
+        const std::string name = decodeUtf8Lossy(std::string(slot, strnlen(slot, SMC_HID_NAME_SLOT)));
+        const double value = values[static_cast<std::size_t>(i)];
+        if (!(value > -40.0 && value < 150.0))
+            continue;
+        auto& [sum, count] = sums[name];
+        sum += value;
+        ++count;
+    }
+    std::map<std::string, double> result;
+    for (const auto& [name, entry] : sums)
+        result[name] = entry.first / entry.second;
+    return result;
+}
+
+} // namespace tavelin::SMC

@@ -1,0 +1,101 @@
+#include "SmcsimProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tavelin {
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& errorFile)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0)
+        ::dup2(err, 2);
+    std::vector<char*> argv;
+    std::string program = SmcsimProcess::programPath();
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+bool accepts(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::string SmcsimProcess::programPath()
+{
+    return std::string(TAVELIN_BINARY_DIR) + "/bin/smcsim";
+}
+
+std::string SmcsimProcess::profilePath(const std::string& name)
+{
+    return std::string(TAVELIN_SOURCE_DIR) + "/profiles/" + name + ".json";
+}
+
+SmcsimProcess::~SmcsimProcess()
+{
+    stop();
+}
+
+bool SmcsimProcess::start(const std::vector<std::string>& arguments, const std::string& socketPath,
+                          const std::string& errorFile)
+{
+    m_pid = spawn(arguments, errorFile);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (accepts(socketPath))
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int SmcsimProcess::run(const std::vector<std::string>& arguments, const std::string& errorFile)
+{
+    const pid_t pid = spawn(arguments, errorFile);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void SmcsimProcess::stop()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}
+
+} // namespace tavelin

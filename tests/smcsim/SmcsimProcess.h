@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tavelin {
+
+// The built smcsim program as a child process, for tests: started with the given arguments, its
+// stderr kept in a file, stopped with SIGTERM on destruction.
+class SmcsimProcess
+{
+public:
+    SmcsimProcess() = default;
+    ~SmcsimProcess();
+    SmcsimProcess(const SmcsimProcess&) = delete;
+    SmcsimProcess& operator=(const SmcsimProcess&) = delete;
+
+    static std::string programPath();
+    static std::string profilePath(const std::string& name);
+
+    // Starts and waits (real time, at most 5 s) until `socketPath` accepts connections.
+    bool start(const std::vector<std::string>& arguments, const std::string& socketPath, const std::string& errorFile);
+    // Runs to completion; returns the exit status (-1 when it did not exit normally).
+    static int run(const std::vector<std::string>& arguments, const std::string& errorFile);
+    void stop();
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace tavelin
