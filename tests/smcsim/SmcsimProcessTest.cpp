@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +72,25 @@ TEST_F(SmcsimProcessTest, ReadsAndEnumeratesTheProfileThroughTheSocket)
     ASSERT_EQ(smc_write_number("Ftst", 1.0), 0);
     ASSERT_EQ(smc_write_number("F1Md", 1.0), 0);
     EXPECT_EQ(smc_read_number("F1Md"), 1.0);
+}
+
+TEST_F(SmcsimProcessTest, GarbageOnTheSocketIsRefusedAndTheConnectionKeepsWorking)
+{
+    ASSERT_TRUE(start("fanless-apple-silicon-laptop")) << errors();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::uint8_t garbage[SMC_PARAM_SIZE + 30];
+    std::memset(garbage, 0x77, sizeof garbage);
+    ASSERT_EQ(::send(fd, garbage, sizeof garbage, 0), static_cast<ssize_t>(sizeof garbage));
+    smc_param reply {};
+    ASSERT_EQ(::recv(fd, &reply, sizeof reply, MSG_WAITALL), static_cast<ssize_t>(sizeof reply));
+    EXPECT_NE(reply.result, 0);
+    ::close(fd); // mid-request: the device must shrug this off
+    EXPECT_EQ(smc_read_number("FNum"), 0.0);
+    EXPECT_EQ(smc_read_number("Tp01"), 47.5);
 }
 
 TEST_F(SmcsimProcessTest, DiscoveryOverLiveHardwareMatchesTheProfileItself)
