@@ -1,10 +1,10 @@
 #include "csmc/SMC.h"
 
-#include "csmc/smc.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "csmc/smc.h"
 
 namespace tavelin::SMC {
 

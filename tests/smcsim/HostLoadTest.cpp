@@ -1,7 +1,8 @@
-#include "fakes/TempFolder.h"
 #include "smcsim/HostLoad.h"
 
 #include <gtest/gtest.h>
+
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -12,8 +13,8 @@ TEST(HostLoadTest, ParsesTheAggregateLineOnly)
     ASSERT_TRUE(ticks);
     EXPECT_EQ(ticks->total, 1000u);
     EXPECT_EQ(ticks->busy, 160u); // user nice system irq softirq steal; idle and iowait are not busy
-    for (const char* text : {"", "cpu0 1 2 3 4", "cpu  1 2 x 4", "cpu  1 2", "cpu  -1 2 3 4",
-                             "cpu  18446744073709551615 1 0 0"}) {
+    for (const char* text :
+         {"", "cpu0 1 2 3 4", "cpu  1 2 x 4", "cpu  1 2", "cpu  -1 2 3 4", "cpu  18446744073709551615 1 0 0"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(HostLoad::parse(text));
     }

@@ -1,4 +1,16 @@
 #include "SmcsimProcess.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/HardwareProfile.h"
 #include "app/hardware/LiveHardware.h"
@@ -6,16 +18,6 @@
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
 #include "fakes/TempFolder.h"
-
-#include <cmath>
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tavelin {
 namespace {
@@ -41,8 +43,8 @@ protected:
 
     bool start(const std::string& profile, std::vector<std::string> extra = {})
     {
-        std::vector<std::string> arguments {"--profile", SmcsimProcess::profilePath(profile), "--socket", socket(),
-                                            "--load", "0"};
+        std::vector<std::string> arguments{
+            "--profile", SmcsimProcess::profilePath(profile), "--socket", socket(), "--load", "0"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return process.start(arguments, socket(), (folder / "stderr").string());
     }
@@ -78,14 +80,14 @@ TEST_F(SmcsimProcessTest, GarbageOnTheSocketIsRefusedAndTheConnectionKeepsWorkin
 {
     ASSERT_TRUE(start("fanless-apple-silicon-laptop")) << errors();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     std::uint8_t garbage[SMC_PARAM_SIZE + 30];
     std::memset(garbage, 0x77, sizeof garbage);
     ASSERT_EQ(::send(fd, garbage, sizeof garbage, 0), static_cast<ssize_t>(sizeof garbage));
-    smc_param reply {};
+    smc_param reply{};
     ASSERT_EQ(::recv(fd, &reply, sizeof reply, MSG_WAITALL), static_cast<ssize_t>(sizeof reply));
     EXPECT_NE(reply.result, 0);
     ::close(fd); // mid-request: the device must shrug this off
@@ -119,9 +121,9 @@ TEST_F(SmcsimProcessTest, DiscoveryOverLiveHardwareMatchesTheProfileItself)
 TEST_F(SmcsimProcessTest, EachShippedProfileClassifiesAsIntended)
 {
     const std::pair<std::string, FanControlSupport> cases[] = {
-        {"two-fan-apple-silicon-laptop", FanControlSupport {FanControlSupport::ModeKeys {}}},
-        {"fanless-apple-silicon-laptop", FanControlSupport {FanControlSupport::NoFans {}}},
-        {"unknown-fan-controller", FanControlSupport {FanControlSupport::Unsupported {"fan 1 has no control register"}}},
+        {"two-fan-apple-silicon-laptop", FanControlSupport{FanControlSupport::ModeKeys{}}},
+        {"fanless-apple-silicon-laptop", FanControlSupport{FanControlSupport::NoFans{}}},
+        {"unknown-fan-controller", FanControlSupport{FanControlSupport::Unsupported{"fan 1 has no control register"}}},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -184,9 +186,9 @@ TEST_F(SmcsimProcessTest, DeviceRestartIsNotMistakenForMissingKeys)
 
 TEST_F(SmcsimProcessTest, FaultsGivenAtStartApply)
 {
-    ASSERT_TRUE(start("two-fan-apple-silicon-laptop",
-                      {"--writer-uid", std::to_string(::getuid()), "--fault", "unlock-stuck", "--fault",
-                       "dropout=Tp01", "--fault", "pressure=3"}))
+    ASSERT_TRUE(
+        start("two-fan-apple-silicon-laptop", {"--writer-uid", std::to_string(::getuid()), "--fault", "unlock-stuck",
+                                               "--fault", "dropout=Tp01", "--fault", "pressure=3"}))
         << errors();
     EXPECT_EQ(smc_write_number("Ftst", 1.0), 0);
     EXPECT_EQ(smc_read_number("Ftst"), 0.0);
