@@ -11,6 +11,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+/* The block is a wire format: its layout must not depend on the compiler's whims. */
+_Static_assert(sizeof(smc_param) == SMC_PARAM_SIZE, "smc_param is 80 bytes");
+_Static_assert(offsetof(smc_param, info_size) == 28 && offsetof(smc_param, info_type) == 32
+                   && offsetof(smc_param, info_attributes) == 36 && offsetof(smc_param, result) == 40
+                   && offsetof(smc_param, command) == 42 && offsetof(smc_param, data32) == 44
+                   && offsetof(smc_param, data) == 48,
+               "smc_param field offsets");
+_Static_assert(sizeof(smc_value) == 48, "smc_value is 48 bytes");
+
 /* Internal outcome of one call: the device refused (a fact about the key) or could not be reached
  * (a fact about this moment). Only the first may be remembered in the key cache. */
 enum
