@@ -1,5 +1,6 @@
 #include "SmcsimProcess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,19 +58,21 @@ protected:
 
 TEST_F(SmcsimProcessTest, ReadsAndEnumeratesTheProfileThroughTheSocket)
 {
-    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", writer())) << errors();
-    EXPECT_EQ(smc_read_number("FNum"), 2.0);
-    EXPECT_EQ(smc_read_number("F1Mx"), 6200.0);
-    EXPECT_EQ(smc_read_number("Tp05"), 45.5);
-    EXPECT_EQ(smc_read_number("TB1T"), 30.25);
-    EXPECT_EQ(smc_read_number("PPBR"), 4.0);
+    const std::string name = "two-fan-apple-silicon-laptop";
+    const auto profile = HardwareProfile::decoded(TempFolder::read(SmcsimProcess::profilePath(name)));
+    ASSERT_TRUE(profile) << profile.error().message;
+    ASSERT_TRUE(start(name, writer())) << errors();
+
+    for (const auto& [key, value] : profile->smc)
+        EXPECT_EQ(smc_read_number(key.c_str()), value) << key;
     EXPECT_TRUE(std::isnan(smc_read_number("TZZZ")));
-    const auto keys = SMC::allKeys();
-    EXPECT_EQ(keys.size(), smc_key_count());
-    EXPECT_EQ(keys.size(), 35u);
-    const auto hid = SMC::hidTemperatures();
-    EXPECT_EQ(hid.size(), 8u);
-    EXPECT_EQ(hid.at("gas gauge battery"), 30.5);
+    std::vector<std::string> expectedKeys = profile->allKeys();
+    expectedKeys.push_back("#KEY");
+    expectedKeys.push_back(SMC_THERMAL_PRESSURE_KEY);
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    EXPECT_EQ(smc_key_count(), expectedKeys.size());
+    EXPECT_EQ(SMC::allKeys(), expectedKeys);
+    EXPECT_EQ(SMC::hidTemperatures(), profile->hid);
 
     ASSERT_EQ(smc_write_number("Ftst", 1.0), 0);
     ASSERT_EQ(smc_write_number("F1Md", 1.0), 0);
