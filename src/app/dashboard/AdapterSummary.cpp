@@ -1,0 +1,27 @@
+#include "app/dashboard/AdapterSummary.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tavelin {
+
+std::string formatOneDecimal(double value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 1);
+    if (ec != std::errc()) {
+        return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    }
+    return std::string(buffer, end);
+}
+
+std::string adapterSummary(const SystemSnapshot& snapshot)
+{
+    std::string text = snapshot.adapterWatts ? std::to_string(*snapshot.adapterWatts) + " W adapter" : "Adapter";
+    if (snapshot.adapterInput) {
+        text += " · delivering " + formatOneDecimal(*snapshot.adapterInput) + " W";
+    }
+    return text;
+}
+
+} // namespace tavelin

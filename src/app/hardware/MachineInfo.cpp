@@ -1,0 +1,40 @@
+#include "app/hardware/MachineInfo.h"
+
+#include "platform/linux/ProcFs.h"
+#include "platform/linux/SysFs.h"
+
+#include <unistd.h>
+
+namespace tavelin {
+
+MachineInfo MachineInfo::read(const std::filesystem::path& root, const std::optional<std::string>& profileModel)
+{
+    const ProcFs proc(root);
+    const SysFs sys(root);
+    MachineInfo info;
+    const auto product = sys.dmi("product_name");
+    info.model = profileModel && !profileModel->empty() ? *profileModel : product;
+    info.name = product.empty() ? info.model : product;
+    info.chip = proc.cpuModelName();
+    if (const auto online = sys.onlineCpuCount()) {
+        info.activeProcessorCount = *online;
+    } else if (const auto stat = proc.stat()) {
+        info.activeProcessorCount = static_cast<int>(stat->cores.size());
+    }
+    info.performanceCores = sys.performanceCpuCount().value_or(0);
+    info.efficiencyCores = sys.efficiencyCpuCount().value_or(0);
+    if (const auto memory = proc.meminfo()) {
+        if (const auto it = memory->find("MemTotal"); it != memory->end()) {
+            info.physicalMemory = it->second;
+        }
+    }
+    return info;
+}
+
+const MachineInfo& MachineInfo::current()
+{
+    static const MachineInfo info = read("/", std::nullopt);
+    return info;
+}
+
+} // namespace tavelin

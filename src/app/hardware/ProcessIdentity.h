@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace tavelin {
+
+// Tells a process apart from a later one that reuses its id: the id plus its start time
+// (seconds since 1970 and the microseconds part).
+struct ProcessIdentity
+{
+    std::int32_t pid = 0;
+    std::uint64_t startSec = 0;
+    std::uint64_t startUsec = 0;
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+} // namespace tavelin
+
+template <>
+struct std::hash<tavelin::ProcessIdentity>
+{
+    std::size_t operator()(const tavelin::ProcessIdentity& identity) const noexcept
+    {
+        std::size_t h = std::hash<std::int32_t>{}(identity.pid);
+        h ^= std::hash<std::uint64_t>{}(identity.startSec) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= std::hash<std::uint64_t>{}(identity.startUsec) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h;
+    }
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/hardware/SystemSnapshot.h"
+#include "csmc/smc.h"
+#include "platform/linux/ProcFs.h"
+#include "platform/linux/SysFs.h"
+#include "platform/runtime/Clock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelin {
+
+// Measures load, memory, power, battery and thermal state into a SystemSnapshot. Sources: /proc
+// (stat, meminfo, loadavg, uptime), /sys (power_supply, drm gpu_busy_percent, ACPI platform
+// profile) under the given root, and the SMC device's power and thermal keys through `smcKey`.
+// Used from one serial queue only (the poller's); not reentrant. Graphics load and the battery
+// are slow reads and refresh at most every 10 s (monotonic clock) unless asked for more often.
+class SystemSampler
+{
+public:
+    // An SMC key's decoded value, absent when it cannot be read.
+    using KeyReader = std::function<std::optional<double>(const std::string& key)>;
+
+    // The SMC key the device reports its thermal pressure in (0 nominal … 3 critical).
+    static constexpr const char* thermalStateKey = SMC_THERMAL_PRESSURE_KEY;
+
+    SystemSampler(const Clock& clock, std::filesystem::path root, KeyReader smcKey);
+
+    SystemSnapshot sample();
+    // Fills gpuLoad from the busiest card; leaves it alone when no card reports a usable value.
+    void readGPULoad(SystemSnapshot& snapshot) const;
+
+    // Read graphics load on every sample; the poller sets it on its queue.
+    bool highFrequencyGPU = false;
+
+    // Marks the battery for a read at the next sample (a power-source change was seen). Safe from
+    // any thread; shared by every sampler of the process.
+    static void notePowerSourceChanged();
+
+    // The poller's fresh graphics reading stores its result here.
+    std::optional<double> cachedGPULoad;
+    std::optional<MonoTime> gpuReadAt;
+
+private:
+    struct Ticks
+    {
+        std::uint64_t user = 0;
+        std::uint64_t system = 0;
+        std::uint64_t busy = 0;
+        std::uint64_t total = 0;
+    };
+    struct CoreTicks
+    {
+        std::uint64_t busy = 0;
+        std::uint64_t total = 0;
+    };
+
+    void readCPU(const std::optional<ProcFs::Stat>& stat, SystemSnapshot& snapshot);
+    std::vector<double> coreLoads(const std::optional<ProcFs::Stat>& stat);
+    void readMemory(SystemSnapshot& snapshot) const;
+    void readBattery(SystemSnapshot& snapshot) const;
+    std::optional<double> smcPower(const char* key) const;
+
+    const Clock& m_clock;
+    ProcFs m_proc;
+    SysFs m_sys;
+    KeyReader m_smcKey;
+    std::optional<Ticks> m_lastTicks;
+    std::vector<CoreTicks> m_lastCoreTicks;
+    SystemSnapshot m_battery;
+    std::optional<MonoTime> m_batteryReadAt;
+
+    static std::atomic<bool> s_powerSourceChanged;
+};
+
+} // namespace tavelin

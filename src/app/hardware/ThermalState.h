@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tavelin {
+
+// The platform's thermal pressure, as the SMC device reports it (nominal when it reports none).
+// Raw values 0 to 3 are what history series and stored files carry.
+enum class ThermalState : std::uint8_t
+{
+    nominal = 0,
+    fair = 1,
+    serious = 2,
+    critical = 3,
+};
+
+inline int rawValue(ThermalState state) { return static_cast<int>(state); }
+
+} // namespace tavelin

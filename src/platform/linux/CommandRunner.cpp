@@ -1,0 +1,135 @@
+#include "platform/linux/CommandRunner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavelin {
+
+std::string commandRunnerErrorText(CommandRunner::Error error)
+{
+    switch (error) {
+    case CommandRunner::Error::notFound:
+        return "the program could not be started";
+    case CommandRunner::Error::timedOut:
+        return "the program did not finish in time";
+    case CommandRunner::Error::failed:
+        return "the program's output could not be read";
+    }
+    return "the program failed";
+}
+
+namespace {
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
+
+} // namespace
+
+Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(const std::vector<std::string>& argv,
+                                                                            std::chrono::milliseconds timeout,
+                                                                            std::size_t maxOutputBytes)
+{
+    if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
+        return makeUnexpected(Error::notFound);
+    }
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return makeUnexpected(Error::failed);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    char env0[] = "LC_ALL=C";
+    char env1[] = "PATH=/usr/bin:/bin";
+    char* env[] = {env0, env1, nullptr};
+
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv.front().c_str(), &actions, nullptr, args.data(), env);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return makeUnexpected(Error::notFound);
+    }
+
+    Output output;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool timedOut = false;
+    bool readFailed = false;
+    char buffer[16384];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            readFailed = true;
+            break;
+        }
+        if (ready == 0) {
+            continue;
+        }
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof(buffer));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            readFailed = true;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        const auto room = maxOutputBytes - std::min(maxOutputBytes, output.standardOutput.size());
+        output.standardOutput.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+    }
+    ::close(pipeFds[0]);
+    if (timedOut || readFailed) {
+        ::kill(pid, SIGKILL);
+    }
+    const int status = waitFor(pid);
+    if (timedOut) {
+        return makeUnexpected(Error::timedOut);
+    }
+    if (readFailed || status < 0) {
+        return makeUnexpected(Error::failed);
+    }
+    output.exitStatus = status;
+    return output;
+}
+
+} // namespace tavelin
