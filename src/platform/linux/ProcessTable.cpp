@@ -1,13 +1,14 @@
 #include "platform/linux/ProcessTable.h"
 
-#include "platform/linux/TextParsing.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/linux/TextParsing.h"
 
 namespace tavelin {
 

@@ -1,9 +1,11 @@
 #include "app/hardware/HardwarePoller.h"
-#include "fakes/ManualMainQueue.h"
-#include "fakes/TempFolder.h"
+
+#include <mutex>
 
 #include <gtest/gtest.h>
-#include <mutex>
+
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -214,10 +216,8 @@ TEST_F(HardwarePollerTest, JudgesAColdIdleGraphicsProcessorPowerGated)
         bool gated;
     };
     const Case cases[] = {
-        {"cold and idle", 5, "3", false, true},
-        {"busy", 5, "6", false, false},
-        {"implausibly cold", -25, "3", false, false},
-        {"processor degraded", 5, "3", true, false},
+        {"cold and idle", 5, "3", false, true},       {"busy", 5, "6", false, false},
+        {"implausibly cold", -25, "3", false, false}, {"processor degraded", 5, "3", true, false},
         {"load unknown", 5, nullptr, false, false},
     };
     for (const auto& c : cases) {
@@ -236,8 +236,8 @@ TEST_F(HardwarePollerTest, JudgesAColdIdleGraphicsProcessorPowerGated)
         EXPECT_EQ(reading.gpuPowerGated, c.gated);
         EXPECT_EQ(reading.degradedAggregates.count("gpu.max"), c.gated ? 0u : 1u);
         EXPECT_EQ(reading.degradedAggregates.count("chip.max"), c.gated ? 0u : 1u);
-        const auto expectedChip = c.gated ? std::vector<std::string>{"cpu.max"}
-                                          : std::vector<std::string>{"cpu.max", "gpu.max"};
+        const auto expectedChip =
+            c.gated ? std::vector<std::string>{"cpu.max"} : std::vector<std::string>{"cpu.max", "gpu.max"};
         EXPECT_EQ(reading.aggregateInputs.at("chip.max"), expectedChip);
         if (c.busyPercent != nullptr && c.gpuLeaf > -20 && !c.cpuDegraded) {
             EXPECT_TRUE(reading.stats.gpuLoad.has_value()) << "the fresh graphics reading lands in the snapshot";
@@ -269,7 +269,8 @@ TEST_F(HardwarePollerTest, ProcessRowsFollowTheSamplingSwitch)
 {
     const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
     const auto busy = [&](std::uint64_t ticks) {
-        root.write("proc/77/stat", "77 (worker) R 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) + " 0 0 0 20 0 1 0 5 0 9\n");
+        root.write("proc/77/stat",
+                   "77 (worker) R 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) + " 0 0 0 20 0 1 0 5 0 9\n");
     };
     root.write("proc/stat", "cpu 1 1 1 1\nbtime 1700000000\n");
     busy(0);
@@ -337,7 +338,7 @@ TEST(HardwareReadingTest, AppendsHistorySeries)
     reading.appendHistory(history, t0, 2);
     reading.appendHistory(history, t0 + 2s, 2);
     const std::map<std::string, double> expected = {
-        {"fan.1", 2500}, {"cpu.max", 61.5}, {"sys.cpu", 25},     {"sys.gpu", 50},     {"sys.power", 12},
+        {"fan.1", 2500}, {"cpu.max", 61.5}, {"sys.cpu", 25},     {"sys.gpu", 50},    {"sys.power", 12},
         {"sys.mem", 2},  {"sys.batt", -7},  {"sys.battpct", 80}, {"sys.thermal", 2},
     };
     ASSERT_EQ(history.size(), expected.size()) << "no swap series without swap";
