@@ -1,4 +1,8 @@
 #include "SmcsimProcess.h"
+#include "app/hardware/FanControlSupport.h"
+#include "app/hardware/HardwareProfile.h"
+#include "app/hardware/LiveHardware.h"
+#include "app/hardware/SensorCatalog.h"
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
 #include "fakes/TempFolder.h"
@@ -6,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavelin {
@@ -65,14 +71,78 @@ TEST_F(SmcsimProcessTest, ReadsAndEnumeratesTheProfileThroughTheSocket)
     EXPECT_EQ(smc_read_number("F1Md"), 1.0);
 }
 
-TEST_F(SmcsimProcessTest, WritesFromOtherUsersAreRefused)
+TEST_F(SmcsimProcessTest, DiscoveryOverLiveHardwareMatchesTheProfileItself)
 {
-    if (::getuid() == 0)
-        GTEST_SKIP() << "root may always write";
+    const std::string name = "two-fan-apple-silicon-laptop";
+    const auto profile = HardwareProfile::decoded(TempFolder::read(SmcsimProcess::profilePath(name)));
+    ASSERT_TRUE(profile) << profile.error().message;
+    ASSERT_TRUE(start(name)) << errors();
+    const LiveHardware live;
+    for (const bool showAllKeys : {false, true}) {
+        SCOPED_TRACE(showAllKeys);
+        const auto overLive = SensorCatalog::discoverWithMetadata(showAllKeys, live);
+        EXPECT_EQ(overLive, SensorCatalog::discoverWithMetadata(showAllKeys, *profile));
+        EXPECT_FALSE(overLive.descriptors.empty());
+    }
+
+    const auto captured = HardwareProfile::capture(live, profile->model, profile->architecture);
+    std::map<std::string, double> fanAndTemperatureKeys;
+    for (const auto& [key, value] : profile->smc)
+        if (key[0] == 'F' || key[0] == 'T')
+            fanAndTemperatureKeys[key] = value;
+    EXPECT_EQ(captured.smc, fanAndTemperatureKeys);
+    EXPECT_EQ(captured.hid, profile->hid);
+}
+
+TEST_F(SmcsimProcessTest, EachShippedProfileClassifiesAsIntended)
+{
+    const std::pair<std::string, FanControlSupport> cases[] = {
+        {"two-fan-apple-silicon-laptop", FanControlSupport {FanControlSupport::ModeKeys {}}},
+        {"fanless-apple-silicon-laptop", FanControlSupport {FanControlSupport::NoFans {}}},
+        {"unknown-fan-controller", FanControlSupport {FanControlSupport::Unsupported {"fan 1 has no control register"}}},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        smc_set_transport(nullptr, nullptr); // a new device: forget the previous one's keys
+        ASSERT_TRUE(start(name)) << errors();
+        const LiveHardware live;
+        EXPECT_EQ(FanControlSupport::classify([&](const std::string& key) { return live.number(key); }), expected);
+        process.stop();
+    }
+}
+
+// Runs a write attempt as an ordinary user in a child process (dropping root when the test runs as
+// root, so the peer check really sees someone else); returns smc_write_number's answer.
+int writeAsUser(uid_t uid, const std::string& folder)
+{
+    ::chmod(folder.c_str(), 0755);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        smc_set_transport(nullptr, nullptr); // a connection of our own, under the new uid
+        if (::getuid() == 0 && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(100);
+        const int result = smc_write_number("Ftst", 1.0);
+        ::_exit(result == 0 ? 0 : result == -1 ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return -99;
+    return WEXITSTATUS(status) == 0 ? 0 : WEXITSTATUS(status) == 1 ? -1 : -WEXITSTATUS(status);
+}
+
+TEST_F(SmcsimProcessTest, OnlyRootAndTheWriterUidMayWrite)
+{
+    const uid_t user = ::getuid() == 0 ? 65534 : ::getuid();
     ASSERT_TRUE(start("two-fan-apple-silicon-laptop")) << errors();
+    EXPECT_EQ(writeAsUser(user, folder.path().string()), -1);
     EXPECT_EQ(smc_read_number("Ftst"), 0.0);
-    EXPECT_EQ(smc_write_number("Ftst", 1.0), -1);
-    EXPECT_EQ(smc_read_number("Ftst"), 0.0);
+    process.stop();
+
+    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", {"--writer-uid", std::to_string(user)})) << errors();
+    EXPECT_EQ(writeAsUser(user, folder.path().string()), 0);
+    smc_set_transport(nullptr, nullptr);
+    EXPECT_EQ(smc_read_number("Ftst"), 1.0);
 }
 
 TEST_F(SmcsimProcessTest, DeviceRestartIsNotMistakenForMissingKeys)
