@@ -272,6 +272,11 @@ void HistoryStore::write(const DiskPayload& payload,
 
 // ---- Recording ----
 
+void HistoryStore::record(const HardwareReading& reading, WallTime at)
+{
+    record(reading.fans, reading.sensors, reading.stats, at);
+}
+
 void HistoryStore::record(const std::vector<Fan>& fans,
                           const std::vector<Sensor>& sensors,
                           const SystemSnapshot& stats,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hardware/HardwareReading.h"
 #include "app/hardware/History.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Fan.h"
@@ -76,6 +77,8 @@ public:
     // One reading at its wall-clock time: fan speeds, the chart temperatures, the system figures,
     // and the peaks of every fan and sensor. Non-finite values are ignored. At most one flush per
     // 60 s of reading time.
+    void record(const HardwareReading& reading, WallTime at);
+    // The same from the parts of a reading that the store uses.
     void record(const std::vector<Fan>& fans,
                 const std::vector<Sensor>& sensors,
                 const SystemSnapshot& stats,

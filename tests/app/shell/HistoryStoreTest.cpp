@@ -34,7 +34,11 @@ struct Fixture
     }
     void record(std::vector<Fan> fans, std::vector<Sensor> sensors, WallTime at, SystemSnapshot stats = {})
     {
-        store->record(fans, sensors, stats, at);
+        HardwareReading reading;
+        reading.fans = std::move(fans);
+        reading.sensors = std::move(sensors);
+        reading.stats = stats;
+        store->record(reading, at);
     }
     void flushAndWait()
     {
