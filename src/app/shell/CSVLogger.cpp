@@ -127,6 +127,14 @@ void CSVLogger::updateConfig(CSVLoggingConfig config)
     m_queue.async([this, config = std::move(config)] { applyConfig(config); });
 }
 
+void CSVLogger::log(const HardwareReading& reading,
+                    const std::map<int, FanMode>& modes,
+                    const std::vector<std::string>& activeAlerts,
+                    WallTime at)
+{
+    log(reading.fans, reading.sensors, reading.stats, modes, activeAlerts, at);
+}
+
 void CSVLogger::log(const std::vector<Fan>& fans,
                     const std::vector<Sensor>& sensors,
                     const SystemSnapshot& stats,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hardware/HardwareReading.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Fan.h"
 #include "app/model/FanMode.h"
@@ -66,9 +67,14 @@ public:
     // changed one writes what is pending under the old one, then starts afresh (stopped and capped
     // states forgotten, status cleared).
     void updateConfig(CSVLoggingConfig config);
-    // One tick's row: the fans, sensors and system figures of the reading, the modes by fan index,
-    // the names of the active alert rules and the row's instant. Returns at once; does nothing but
-    // read a flag while logging is off.
+    // One tick's row: the reading, the modes by fan index, the names of the active alert rules and
+    // the row's instant. Returns at once; does nothing but read a flag while logging is off. Only
+    // the reading's fans, sensors and system figures are copied.
+    void log(const HardwareReading& reading,
+             const std::map<int, FanMode>& modes,
+             const std::vector<std::string>& activeAlerts,
+             WallTime at);
+    // The same row from the parts of a reading that it uses.
     void log(const std::vector<Fan>& fans,
              const std::vector<Sensor>& sensors,
              const SystemSnapshot& stats,
@@ -79,6 +85,10 @@ public:
     void flushAsync(std::shared_ptr<DispatchGroup> group);
 
     // The header and row for one tick. Numbers never depend on the locale.
+    static FormattedRow format(const HardwareReading& reading,
+                               const std::map<int, FanMode>& modes,
+                               const std::vector<std::string>& activeAlerts,
+                               WallTime at);
     static FormattedRow format(const std::vector<Fan>& fans,
                                const std::vector<Sensor>& sensors,
                                const SystemSnapshot& stats,

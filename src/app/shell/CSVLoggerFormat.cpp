@@ -141,6 +141,14 @@ std::string optionalFixed(const std::optional<double>& value, double factor, int
 
 } // namespace
 
+CSVLogger::FormattedRow CSVLogger::format(const HardwareReading& reading,
+                                          const std::map<int, FanMode>& modes,
+                                          const std::vector<std::string>& activeAlerts,
+                                          WallTime at)
+{
+    return format(reading.fans, reading.sensors, reading.stats, modes, activeAlerts, at);
+}
+
 CSVLogger::FormattedRow CSVLogger::format(const std::vector<Fan>& fans,
                                           const std::vector<Sensor>& sensors,
                                           const SystemSnapshot& stats,

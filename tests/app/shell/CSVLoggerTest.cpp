@@ -73,7 +73,10 @@ struct Harness
     }
     void row(WallTime at, std::vector<Fan> fans = twoFans(), std::vector<std::string> alerts = {})
     {
-        logger->log(fans, sensors(), SystemSnapshot {}, {}, alerts, at);
+        HardwareReading reading;
+        reading.fans = std::move(fans);
+        reading.sensors = sensors();
+        logger->log(reading, {}, alerts, at);
     }
     void flush()
     {
