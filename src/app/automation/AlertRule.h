@@ -12,13 +12,13 @@ namespace tavelin {
 
 // The parameters of alert kinds live outside AlertRule so that its Kind variant is complete (and
 // default-constructible) where AlertRule's own fields are declared; AlertRule names them below.
-enum class AlertTempScopeValue
+enum class AlertTempScope
 {
     anySensor,
     hottestCPU,
     specific,
 };
-enum class AlertJobMetricValue
+enum class AlertJobMetric
 {
     cpu,
     gpu,
@@ -38,7 +38,7 @@ struct AlertFanFault // a driven fan misses its acknowledged speed
 };
 struct AlertTemperatureAbove // the hottest sensor of the scope reaches the threshold
 {
-    AlertTempScopeValue scope = AlertTempScopeValue::anySensor;
+    AlertTempScope scope = AlertTempScope::anySensor;
     std::optional<std::string> sensorID; // used by `specific`
     double thresholdCelsius = 0;
     double durationSeconds = 0;
@@ -46,7 +46,7 @@ struct AlertTemperatureAbove // the hottest sensor of the scope reaches the thre
 };
 struct AlertJobFinished // a load that was high falls to belowPercent or less
 {
-    AlertJobMetricValue metric = AlertJobMetricValue::cpu;
+    AlertJobMetric metric = AlertJobMetric::cpu;
     double belowPercent = 0;
     double durationSeconds = 0;
     bool operator==(const AlertJobFinished&) const = default;
@@ -73,8 +73,8 @@ struct AlertBatteryService
 // imported or hand-edited list may hold; the alert engine only evaluates enabled, valid rules.
 struct AlertRule
 {
-    using TempScope = AlertTempScopeValue;
-    using JobMetric = AlertJobMetricValue;
+    using TempScope = AlertTempScope;
+    using JobMetric = AlertJobMetric;
     using ThermalLevel = AlertThermalLevel;
     using FanFault = AlertFanFault;
     using TemperatureAbove = AlertTemperatureAbove;

@@ -138,6 +138,21 @@ TEST_F(ScheduleTimeTest, FallBackTakesTheFirstOfARepeatedTime)
     EXPECT_EQ(overnight->endsAt - overnight->startsAt, 9h);
 }
 
+// Berlin 2026-10-25 (a Sunday): 02:00-03:00 happens twice; with the spring day above, both
+// changes of one zone.
+TEST_F(ScheduleTimeTest, BerlinAutumnDayRepeatsAnHour)
+{
+    const WallTime firstHalfPastTwo = WallTime(std::chrono::seconds(1792888200)); // 00:30 UTC, CEST
+    EXPECT_EQ(WeeklyScheduleRule::resolveBoundary(berlin(2026, 10, 25, 0, 0), 150, m_berlin), firstHalfPastTwo);
+    const auto overnight = rule({7}, 1320, 360).activeOccurrence(berlin(2026, 10, 25, 2, 45), m_berlin);
+    ASSERT_TRUE(overnight);
+    EXPECT_EQ(overnight->startsAt, berlin(2026, 10, 24, 22, 0));
+    EXPECT_EQ(overnight->endsAt - overnight->startsAt, 9h);
+    // The day after the change begins on time.
+    EXPECT_EQ(rule({1}, 1320, 360).activeOccurrence(berlin(2026, 10, 26, 5, 59), m_berlin)->endsAt,
+              berlin(2026, 10, 26, 6, 0));
+}
+
 TEST_F(ScheduleTimeTest, BoundaryMinutesAreClamped)
 {
     const WallTime noon = berlin(2026, 6, 15, 12, 0);

@@ -1,0 +1,42 @@
+#include "app/automation/UserText.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+TEST(UserTextTest, TrimsUnicodeSpaceButKeepsEverythingElse)
+{
+    struct Case
+    {
+        const char* label;
+        std::string input;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {"ascii", " \t\r\n name \n", "name"},
+        {"ideographic and no-break spaces", "\xE3\x80\x80\xC2\xA0name\xE2\x80\xA8", "name"},
+        {"inner space stays", "  a  b  ", "a  b"},
+        {"only space", " \xE2\x80\x83 ", ""},
+        {"stray continuation byte is content", "\x80 x \x80", "\x80 x \x80"},
+        {"truncated sequence at the end is content", "x \xE3\x80", "x \xE3\x80"},
+        {"overlong space is content", "\xC0\xA0x", "\xC0\xA0x"},
+        {"zero-width space is not white space", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(trimmedText(c.input), c.trimmed);
+    }
+}
+
+TEST(UserTextTest, CountsUserPerceivedCharacters)
+{
+    EXPECT_EQ(characterCount(""), 0u);
+    EXPECT_EQ(characterCount("abc"), 3u);
+    EXPECT_EQ(characterCount("e\xCC\x81"), 1u);                         // e + combining acute
+    EXPECT_EQ(characterCount("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 1u); // thumbs up + skin tone
+    EXPECT_EQ(characterCount("\xFF\xFE"), 2u);
+}
+
+} // namespace
+} // namespace tavelin
