@@ -145,23 +145,29 @@ TEST_F(HelperDaemonIntegrationTest, ClientsTheRequirementDoesNotNameAreNotTruste
     }
 }
 
-// A copy of the trusted client with its identity beside it, but one byte added: the running image
-// no longer matches the identity, so the identifier it claims counts for nothing.
+// Copies of the trusted client with its identity beside them, one of them with a byte added: its
+// running image no longer matches the identity, so the identifier it claims counts for nothing.
 TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
 {
-    const auto copy = folder / "helper-test-client";
-    std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, copy);
-    std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", copy.string() + ".identity");
+    // Both files are written before either runs: a file being executed cannot be written.
+    const auto genuine = folder / "genuine-client";
+    const auto altered = folder / "altered-client";
+    for (const auto& copy : {genuine, altered}) {
+        std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, copy);
+        std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity",
+                                   copy.string() + ".identity");
+    }
+    {
+        std::ofstream append(altered, std::ios::app);
+        append << '\0';
+        append.close();
+        ASSERT_TRUE(append.good());
+    }
     startHelper({"identifier \"com.pellam.corvane.helper-test-client\""});
-    {
-        ChildProcess genuine({copy.string(), helperSocket}, {}, (folder / "client.err").string());
-        EXPECT_EQ(genuine.request("VERSION"), "OK 2");
-    }
-    {
-        std::ofstream(copy, std::ios::app) << '\0';
-        ChildProcess altered({copy.string(), helperSocket}, {}, (folder / "client.err").string());
-        EXPECT_EQ(altered.request("VERSION"), "DENIED 2");
-    }
+    ChildProcess trusted({genuine.string(), helperSocket}, {}, (folder / "client.err").string());
+    EXPECT_EQ(trusted.request("VERSION"), "OK 2");
+    ChildProcess untrusted({altered.string(), helperSocket}, {}, (folder / "client.err").string());
+    EXPECT_EQ(untrusted.request("VERSION"), "DENIED 2");
 }
 
 TEST_F(HelperDaemonIntegrationTest, OverlongRequestClosesTheConnection)
