@@ -1,10 +1,5 @@
 #pragma once
 
-#include "app/hardware/SystemSnapshot.h"
-#include "platform/linux/ProcFs.h"
-#include "platform/linux/SysFs.h"
-#include "platform/runtime/Clock.h"
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +7,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/hardware/SystemSnapshot.h"
+#include "csmc/smc.h"
+#include "platform/linux/ProcFs.h"
+#include "platform/linux/SysFs.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 
@@ -27,7 +28,7 @@ public:
     using KeyReader = std::function<std::optional<double>(const std::string& key)>;
 
     // The SMC key the device reports its thermal pressure in (0 nominal … 3 critical).
-    static constexpr const char* thermalStateKey = "TPrs";
+    static constexpr const char* thermalStateKey = SMC_THERMAL_PRESSURE_KEY;
 
     SystemSampler(const Clock& clock, std::filesystem::path root, KeyReader smcKey);
 

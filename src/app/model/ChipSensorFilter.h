@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
-
 #include <array>
+
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -20,7 +20,7 @@ TAVELIN_JSON_RAW_ENUM(ChipSensorFilter,
                       {ChipSensorFilter::cpuOnly, "CPU only"},
                       {ChipSensorFilter::gpuOnly, "GPU only"})
 
-inline constexpr std::array<ChipSensorFilter, 3> allChipSensorFilters {
-    ChipSensorFilter::both, ChipSensorFilter::cpuOnly, ChipSensorFilter::gpuOnly};
+inline constexpr std::array<ChipSensorFilter, 3> allChipSensorFilters{ChipSensorFilter::both, ChipSensorFilter::cpuOnly,
+                                                                      ChipSensorFilter::gpuOnly};
 
 } // namespace tavelin

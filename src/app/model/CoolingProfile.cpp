@@ -63,7 +63,7 @@ double CoolingProfile::rpm(double forDemand, const Fan& fan)
 
 const std::set<std::string>& CoolingProfile::chassisSensorIDs()
 {
-    static const std::set<std::string> ids {"smc:Ts0P", "smc:Ts1P", "chassis.airflow"};
+    static const std::set<std::string> ids{"smc:Ts0P", "smc:Ts1P", "chassis.airflow"};
     return ids;
 }
 

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/model/Fan.h"
 #include "app/model/ProfileEvaluation.h"
 #include "app/model/SensorCurve.h"
@@ -7,13 +14,6 @@
 #include "app/model/TemperatureUnit.h"
 #include "platform/Uuid.h"
 #include "platform/json/JsonCodec.h"
-
-#include <functional>
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace tavelin {
 

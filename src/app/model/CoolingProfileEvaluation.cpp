@@ -1,7 +1,7 @@
-#include "app/model/CoolingProfile.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "app/model/CoolingProfile.h"
 
 namespace tavelin {
 
@@ -22,8 +22,8 @@ struct Reading
     bool powerGatedIdle = false;
 };
 
-const Reading partialFailure {true, std::nullopt, true, false};
-const Reading powerGatedIdle {true, std::nullopt, false, true};
+const Reading partialFailure{true, std::nullopt, true, false};
+const Reading powerGatedIdle{true, std::nullopt, false, true};
 
 // Readings outside this range come from a sensor that is absent, asleep or broken; steering a fan
 // by them would be worse than running it at full speed.
@@ -57,7 +57,8 @@ public:
         , m_aggregateInputs(aggregateInputs)
         , m_degraded(degraded)
         , m_gpuPowerGated(gpuPowerGated)
-    {}
+    {
+    }
 
     Reading resolve(const std::string& id, std::optional<ChipSensorFilter> filter) const
     {
@@ -86,11 +87,12 @@ private:
     {
         if (gatedGraphics(id)) {
             const auto value = read(id);
-            return liveWhileGated(value) ? Reading {true, value, false, false} : powerGatedIdle;
+            return liveWhileGated(value) ? Reading{true, value, false, false} : powerGatedIdle;
         }
         if (m_degraded.contains(id))
             return partialFailure;
-        if (const auto inputs = m_aggregateInputs.find(id); inputs != m_aggregateInputs.end() && !inputs->second.empty()) {
+        if (const auto inputs = m_aggregateInputs.find(id);
+            inputs != m_aggregateInputs.end() && !inputs->second.empty()) {
             double highest = 0;
             for (const auto& input : inputs->second) {
                 const auto value = read(input);
@@ -98,7 +100,7 @@ private:
                     return partialFailure;
                 highest = std::max(highest, *value);
             }
-            return Reading {true, highest, false, false};
+            return Reading{true, highest, false, false};
         }
         const auto value = read(id);
         Reading reading;
@@ -138,7 +140,7 @@ private:
                     return partialFailure;
                 highest = std::max(highest.value_or(*reading.value), *reading.value);
             }
-            return highest ? Reading {true, highest, false, false} : powerGatedIdle;
+            return highest ? Reading{true, highest, false, false} : powerGatedIdle;
         }
 
         if (const auto value = read(chipMax); m_discovered.contains(chipMax) || value) {
@@ -166,8 +168,9 @@ private:
             reading.value = cpu;
         else if (gpu)
             reading.value = gpu;
-        reading.existsOnHardware = m_discovered.contains(cpuMax) || m_discovered.contains(cpuAvg)
-            || m_discovered.contains(gpuMax) || m_discovered.contains(gpuAvg) || reading.value.has_value();
+        reading.existsOnHardware = m_discovered.contains(cpuMax) || m_discovered.contains(cpuAvg) ||
+                                   m_discovered.contains(gpuMax) || m_discovered.contains(gpuAvg) ||
+                                   reading.value.has_value();
         return reading;
     }
 
@@ -215,7 +218,7 @@ struct Label
 
 ProfileEvaluation maxSpeed(std::string label, int count)
 {
-    return ProfileEvaluation {100, std::move(label), true, count};
+    return ProfileEvaluation{100, std::move(label), true, count};
 }
 
 } // namespace
@@ -234,7 +237,7 @@ ProfileEvaluation CoolingProfile::evaluate(const SensorValueLookup& sensorValue,
     if (std::isfinite(floorPercent)) {
         demand = std::clamp(floorPercent, 0.0, 100.0);
         if (demand != 0)
-            label = Label {Label::Kind::floor, nullptr, demand};
+            label = Label{Label::Kind::floor, nullptr, demand};
     }
 
     const bool targetEnabled = targetTemp && targetTemp->enabled;
@@ -252,7 +255,7 @@ ProfileEvaluation CoolingProfile::evaluate(const SensorValueLookup& sensorValue,
         if (reading.powerGatedIdle) {
             ++count;
             if (demand == 0 && label.kind == Label::Kind::idle)
-                label = Label {Label::Kind::curveIdle, &curve, 0};
+                label = Label{Label::Kind::curveIdle, &curve, 0};
             continue;
         }
         if (curve.optionalOnHardware && !reading.existsOnHardware)
@@ -264,7 +267,7 @@ ProfileEvaluation CoolingProfile::evaluate(const SensorValueLookup& sensorValue,
         // Less or equal: a later curve that ties, or a curve at exactly the floor, names the demand.
         if (demand <= *percent) {
             demand = *percent;
-            label = Label {Label::Kind::curve, &curve, *reading.value};
+            label = Label{Label::Kind::curve, &curve, *reading.value};
         }
     }
 
@@ -282,14 +285,14 @@ ProfileEvaluation CoolingProfile::evaluate(const SensorValueLookup& sensorValue,
             // Strictly less: a curve that ties with the target keeps the label.
             if (demand < target) {
                 demand = target;
-                label = Label {Label::Kind::target, nullptr, *reading.value};
+                label = Label{Label::Kind::target, nullptr, *reading.value};
             }
         }
     }
 
     if (count == 0)
         return maxSpeed("No active sensors available — max speed", 0);
-    return ProfileEvaluation {std::clamp(demand, 0.0, 100.0), label.text(*this, unit), false, count};
+    return ProfileEvaluation{std::clamp(demand, 0.0, 100.0), label.text(*this, unit), false, count};
 }
 
 } // namespace tavelin

@@ -42,7 +42,7 @@ std::vector<CurvePoint> FanCurve::points(Template forTemplate, double minRPM, do
 {
     std::vector<CurvePoint> result;
     for (const auto& [temp, fraction] : shape(forTemplate))
-        result.push_back(CurvePoint {Uuid::random(), temp, std::round(minRPM + (maxRPM - minRPM) * fraction)});
+        result.push_back(CurvePoint{Uuid::random(), temp, std::round(minRPM + (maxRPM - minRPM) * fraction)});
     return result;
 }
 
@@ -74,9 +74,9 @@ bool FanCurve::handsOff(double at, const std::vector<CurvePoint>& points, bool w
 {
     if (points.empty())
         return false;
-    const double lowest =
-        std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.temp < b.temp; })
-            ->temp;
+    const double lowest = std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+                              return a.temp < b.temp;
+                          })->temp;
     if (at >= lowest)
         return false;
     if (std::isnan(at))

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/model/CurvePoint.h"
-
 #include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "app/model/CurvePoint.h"
 
 namespace tavelin {
 
@@ -20,7 +20,7 @@ struct FanCurve
         balanced,
         performance,
     };
-    static constexpr std::array<Template, 3> allTemplates {Template::quiet, Template::balanced, Template::performance};
+    static constexpr std::array<Template, 3> allTemplates{Template::quiet, Template::balanced, Template::performance};
 
     // "Quiet", "Balanced", "Performance".
     static std::string_view rawValue(Template curveTemplate);

@@ -7,21 +7,19 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> caseNames {"auto", "constant", "sensor", "curve", "profile"};
+constexpr std::array<std::string_view, 5> caseNames{"auto", "constant", "sensor", "curve", "profile"};
 
-template <class... Handlers>
-struct Overloaded : Handlers...
+template <class... Handlers> struct Overloaded : Handlers...
 {
     using Handlers::operator()...;
 };
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
 
 void to_json(json::Json& out, const FanMode& mode)
 {
-    out = std::visit(Overloaded {
+    out = std::visit(Overloaded{
                          [](const FanMode::Auto&) { return json::singleKeyObject("auto"); },
                          [](const FanMode::Constant& c) {
                              json::Json payload = json::Json::object();
@@ -76,19 +74,19 @@ void from_json(const json::Json& in, FanMode& mode)
     try {
         if (caseName == "auto") {
             json::expectObject(fields);
-            mode = FanMode::Auto {};
+            mode = FanMode::Auto{};
         } else if (caseName == "constant") {
-            mode = FanMode::Constant {json::required<double>(fields, "rpm")};
+            mode = FanMode::Constant{json::required<double>(fields, "rpm")};
         } else if (caseName == "sensor") {
-            mode = FanMode::Sensor {json::required<std::string>(fields, "sensorID"),
-                                    json::required<double>(fields, "startTemp"),
-                                    json::required<double>(fields, "maxTemp")};
+            mode =
+                FanMode::Sensor{json::required<std::string>(fields, "sensorID"),
+                                json::required<double>(fields, "startTemp"), json::required<double>(fields, "maxTemp")};
         } else if (caseName == "curve") {
-            mode = FanMode::Curve {json::required<std::string>(fields, "sensorID"),
-                                   json::required<std::vector<CurvePoint>>(fields, "points"),
-                                   json::optional<bool>(fields, "systemBelow")};
+            mode = FanMode::Curve{json::required<std::string>(fields, "sensorID"),
+                                  json::required<std::vector<CurvePoint>>(fields, "points"),
+                                  json::optional<bool>(fields, "systemBelow")};
         } else {
-            mode = FanMode::Profile {json::required<CoolingProfile>(fields, "_0")};
+            mode = FanMode::Profile{json::required<CoolingProfile>(fields, "_0")};
         }
     } catch (const json::DecodingError& error) {
         json::fail(std::string(caseName) + ": " + error.what());

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/model/CoolingProfile.h"
-#include "app/model/CurvePoint.h"
-#include "platform/json/JsonCodec.h"
-
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "app/model/CoolingProfile.h"
+#include "app/model/CurvePoint.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -59,21 +59,32 @@ struct FanMode
     Value value;
 
     FanMode() = default;
-    FanMode(Auto mode) : value(mode) {}
-    FanMode(Constant mode) : value(mode) {}
-    FanMode(Sensor mode) : value(std::move(mode)) {}
-    FanMode(Curve mode) : value(std::move(mode)) {}
-    FanMode(Profile mode) : value(std::move(mode)) {}
+    FanMode(Auto mode)
+        : value(mode)
+    {
+    }
+    FanMode(Constant mode)
+        : value(mode)
+    {
+    }
+    FanMode(Sensor mode)
+        : value(std::move(mode))
+    {
+    }
+    FanMode(Curve mode)
+        : value(std::move(mode))
+    {
+    }
+    FanMode(Profile mode)
+        : value(std::move(mode))
+    {
+    }
 
     bool operator==(const FanMode&) const = default;
 
     bool isAuto() const { return std::holds_alternative<Auto>(value); }
     // The payload of a case, or null when the mode is another case.
-    template <class Case>
-    const Case* as() const
-    {
-        return std::get_if<Case>(&value);
-    }
+    template <class Case> const Case* as() const { return std::get_if<Case>(&value); }
 };
 
 void to_json(json::Json& out, const FanMode& mode);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
-
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -30,10 +30,9 @@ struct MenuBarConfig
         batteryPercent,
         customSensor,
     };
-    static constexpr std::array<Readout, 10> allReadouts {
-        Readout::cpuTemp, Readout::gpuTemp,     Readout::hottestTemp,    Readout::fanRPM,
-        Readout::fanPercent, Readout::gpuLoad,  Readout::cpuLoad,        Readout::systemPower,
-        Readout::batteryPercent, Readout::customSensor,
+    static constexpr std::array<Readout, 10> allReadouts{
+        Readout::cpuTemp, Readout::gpuTemp, Readout::hottestTemp, Readout::fanRPM,         Readout::fanPercent,
+        Readout::gpuLoad, Readout::cpuLoad, Readout::systemPower, Readout::batteryPercent, Readout::customSensor,
     };
     // The text the settings window shows when the user picks readouts ("CPU temperature").
     static std::string_view label(Readout readout);
@@ -44,7 +43,7 @@ struct MenuBarConfig
         horizontal,
         stacked,
     };
-    static constexpr std::array<Layout, 2> allLayouts {Layout::horizontal, Layout::stacked};
+    static constexpr std::array<Layout, 2> allLayouts{Layout::horizontal, Layout::stacked};
 
     // The fan symbol; shown anyway when `items` is empty, so the label is never blank.
     bool showIcon = true;
@@ -52,7 +51,7 @@ struct MenuBarConfig
     bool showControlMarker = true;
     Layout layout = Layout::horizontal;
     // In display order; repeats allowed.
-    std::vector<Readout> items {Readout::cpuTemp, Readout::fanRPM};
+    std::vector<Readout> items{Readout::cpuTemp, Readout::fanRPM};
     // The fan the fan readouts show; below 0 means the highest value over all fans.
     int fanIndex = 0;
     // The sensor the customSensor readout shows.

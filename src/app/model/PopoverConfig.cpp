@@ -1,8 +1,8 @@
 #include "app/model/PopoverConfig.h"
 
-#include "app/model/Preset.h"
-
 #include <algorithm>
+
+#include "app/model/Preset.h"
 
 namespace tavelin {
 

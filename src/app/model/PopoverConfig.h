@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
-
 #include <array>
 #include <set>
 #include <vector>
+
+#include "platform/Uuid.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -25,10 +25,10 @@ struct PopoverConfig
         temperatures,
         presets,
     };
-    static constexpr std::array<Section, 5> allSections {
-        Section::fans, Section::systemMetrics, Section::topProcesses, Section::temperatures, Section::presets};
+    static constexpr std::array<Section, 5> allSections{Section::fans, Section::systemMetrics, Section::topProcesses,
+                                                        Section::temperatures, Section::presets};
 
-    std::vector<Section> sections {allSections.begin(), allSections.end()};
+    std::vector<Section> sections{allSections.begin(), allSections.end()};
     std::set<Section> hiddenSections;
     std::set<Uuid> hiddenPresetIDs;
 

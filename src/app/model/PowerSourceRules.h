@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/Uuid.h"
 #include "platform/json/JsonCodec.h"
-
-#include <optional>
 
 namespace tavelin {
 

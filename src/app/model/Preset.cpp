@@ -6,22 +6,22 @@ namespace {
 
 Preset profilePreset(const CoolingProfile& profile)
 {
-    return Preset {profile.id, profile.name, Preset::Kind::builtIn, {}, profile};
+    return Preset{profile.id, profile.name, Preset::Kind::builtIn, {}, profile};
 }
 
 } // namespace
 
 const Preset& Preset::automatic()
 {
-    static const Preset preset {Uuid::fromLiteral("00000000-0000-0000-0000-000000000001"), "Automatic",
-                                Kind::automatic, {}, std::nullopt};
+    static const Preset preset{
+        Uuid::fromLiteral("00000000-0000-0000-0000-000000000001"), "Automatic", Kind::automatic, {}, std::nullopt};
     return preset;
 }
 
 const Preset& Preset::fullBlast()
 {
-    static const Preset preset {Uuid::fromLiteral("00000000-0000-0000-0000-000000000002"), "Full Blast",
-                                Kind::fullBlast, {}, std::nullopt};
+    static const Preset preset{
+        Uuid::fromLiteral("00000000-0000-0000-0000-000000000002"), "Full Blast", Kind::fullBlast, {}, std::nullopt};
     return preset;
 }
 
@@ -51,7 +51,7 @@ const Preset& Preset::performance()
 
 std::vector<Preset> Preset::builtIns(bool hasChassisSensors)
 {
-    std::vector<Preset> presets {automatic(), quiet(), balanced()};
+    std::vector<Preset> presets{automatic(), quiet(), balanced()};
     if (hasChassisSensors)
         presets.push_back(coolChassis());
     presets.push_back(performance());

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/model/CoolingProfile.h"
-#include "app/model/FanMode.h"
-#include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/model/CoolingProfile.h"
+#include "app/model/FanMode.h"
+#include "platform/Uuid.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

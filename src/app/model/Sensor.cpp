@@ -13,10 +13,10 @@ void combine(std::size_t& seed, std::size_t value)
 
 std::size_t std::hash<tavelin::Sensor>::operator()(const tavelin::Sensor& sensor) const noexcept
 {
-    std::size_t seed = std::hash<std::string> {}(sensor.id);
-    tavelin::combine(seed, std::hash<std::string> {}(sensor.name));
-    tavelin::combine(seed, std::hash<int> {}(static_cast<int>(sensor.group)));
+    std::size_t seed = std::hash<std::string>{}(sensor.id);
+    tavelin::combine(seed, std::hash<std::string>{}(sensor.name));
+    tavelin::combine(seed, std::hash<int>{}(static_cast<int>(sensor.group)));
     // +0.0 and -0.0 compare equal, so they must hash alike.
-    tavelin::combine(seed, std::hash<double> {}(sensor.value == 0 ? 0.0 : sensor.value));
+    tavelin::combine(seed, std::hash<double>{}(sensor.value == 0 ? 0.0 : sensor.value));
     return seed;
 }

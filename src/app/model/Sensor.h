@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/model/SensorGroup.h"
-
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include "app/model/SensorGroup.h"
 
 namespace tavelin {
 
@@ -24,8 +24,7 @@ struct Sensor
 
 } // namespace tavelin
 
-template <>
-struct std::hash<tavelin::Sensor>
+template <> struct std::hash<tavelin::Sensor>
 {
     std::size_t operator()(const tavelin::Sensor& sensor) const noexcept;
 };

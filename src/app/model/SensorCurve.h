@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/model/ChipSensorFilter.h"
 #include "app/model/PercentCurvePoint.h"
 #include "platform/Uuid.h"
 #include "platform/json/JsonCodec.h"
-
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace tavelin {
 

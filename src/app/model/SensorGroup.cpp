@@ -21,7 +21,7 @@ std::string_view rawValue(SensorGroup group)
     return "Other SMC Keys";
 }
 
-std::optional<SensorGroup> sensorGroupFromRawValue(std::string_view text)
+std::optional<SensorGroup> SensorGroupFromRawValue(std::string_view text)
 {
     for (const SensorGroup group : allSensorGroups)
         if (rawValue(group) == text)

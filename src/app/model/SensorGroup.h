@@ -18,13 +18,13 @@ enum class SensorGroup
     other,
 };
 
-inline constexpr std::array<SensorGroup, 6> allSensorGroups {
+inline constexpr std::array<SensorGroup, 6> allSensorGroups{
     SensorGroup::cpu,     SensorGroup::gpu,    SensorGroup::storage,
     SensorGroup::battery, SensorGroup::system, SensorGroup::other,
 };
 
 std::string_view rawValue(SensorGroup group);
 // Exact match of a raw value ("Other SMC Keys"); any other text is no group.
-std::optional<SensorGroup> sensorGroupFromRawValue(std::string_view text);
+std::optional<SensorGroup> SensorGroupFromRawValue(std::string_view text);
 
 } // namespace tavelin

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
-
 #include <string>
+
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

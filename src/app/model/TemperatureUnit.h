@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
-
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -21,8 +21,8 @@ TAVELIN_JSON_RAW_ENUM(TemperatureUnit,
                       {TemperatureUnit::celsius, "celsius"},
                       {TemperatureUnit::fahrenheit, "fahrenheit"})
 
-inline constexpr std::array<TemperatureUnit, 2> allTemperatureUnits {TemperatureUnit::celsius,
-                                                                     TemperatureUnit::fahrenheit};
+inline constexpr std::array<TemperatureUnit, 2> allTemperatureUnits{TemperatureUnit::celsius,
+                                                                    TemperatureUnit::fahrenheit};
 
 // "C" or "F".
 std::string_view suffix(TemperatureUnit unit);

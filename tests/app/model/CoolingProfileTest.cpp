@@ -1,9 +1,9 @@
 #include "app/model/CoolingProfile.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -39,7 +39,9 @@ struct World
     }
 };
 
-SensorCurve curve(const std::string& name, const std::string& sensorID, std::vector<std::pair<double, double>> points,
+SensorCurve curve(const std::string& name,
+                  const std::string& sensorID,
+                  std::vector<std::pair<double, double>> points,
                   bool optionalOnHardware = false)
 {
     SensorCurve result;
@@ -47,12 +49,12 @@ SensorCurve curve(const std::string& name, const std::string& sensorID, std::vec
     result.sensorID = sensorID;
     result.optionalOnHardware = optionalOnHardware;
     for (const auto& [temp, percent] : points)
-        result.points.push_back(PercentCurvePoint {Uuid::random(), temp, percent});
+        result.points.push_back(PercentCurvePoint{Uuid::random(), temp, percent});
     return result;
 }
 
-CoolingProfile profileOf(std::vector<SensorCurve> curves, double floor = 0,
-                         std::optional<TargetTempConfig> target = std::nullopt)
+CoolingProfile
+profileOf(std::vector<SensorCurve> curves, double floor = 0, std::optional<TargetTempConfig> target = std::nullopt)
 {
     CoolingProfile profile;
     profile.name = "Test";
@@ -75,7 +77,7 @@ TEST(CoolingProfileTest, EvaluationPicksTheHighestInputAndNamesIt)
     cpuOnly.chipFilter = ChipSensorFilter::cpuOnly;
     SensorCurve disabled = curve("Off", "smc:TX", {{1, 100}});
     disabled.enabled = false;
-    const TargetTempConfig target70 {true, "cpu.avg", 70, 10};
+    const TargetTempConfig target70{true, "cpu.avg", 70, 10};
     const SensorCurve optionalPalm = curve("Palm Rest Left", "smc:Ts0P", {{20, 0}, {40, 100}}, true);
 
     const struct
@@ -91,30 +93,33 @@ TEST(CoolingProfileTest, EvaluationPicksTheHighestInputAndNamesIt)
         {"balanced at 65", CoolingProfile::balanced(), World::reading({{"chip.max", 65}}), 30, "Chip (65°C)", false, 1},
         {"curve at zero names itself", CoolingProfile::balanced(), World::reading({{"chip.max", 44}}), 0, "Chip (44°C)",
          false, 1},
-        {"curve ties the floor", profileOf({chipRamp}, 20), World::reading({{"chip.max", 50}}), 20, "Chip (50°C)", false, 1},
+        {"curve ties the floor", profileOf({chipRamp}, 20), World::reading({{"chip.max", 50}}), 20, "Chip (50°C)",
+         false, 1},
         {"curve below the floor", profileOf({chipRamp}, 20), World::reading({{"chip.max", 49.5}}), 20,
          "Minimum floor (20%)", false, 1},
         {"floor rounds halves away", profileOf({chipRamp}, 12.5), World::reading({{"chip.max", 40}}), 12.5,
          "Minimum floor (13%)", false, 1},
-        {"floor above 100", profileOf({chipRamp}, 150), World::reading({{"chip.max", 40}}), 100,
-         "Minimum floor (100%)", false, 1},
-        {"floor not a number", profileOf({chipRamp}, nan), World::reading({{"chip.max", 50}}), 20, "Chip (50°C)", false, 1},
+        {"floor above 100", profileOf({chipRamp}, 150), World::reading({{"chip.max", 40}}), 100, "Minimum floor (100%)",
+         false, 1},
+        {"floor not a number", profileOf({chipRamp}, nan), World::reading({{"chip.max", 50}}), 20, "Chip (50°C)", false,
+         1},
         {"later tie takes the label", profileOf({chipRamp, curve("Palm", "smc:Ts0P", {{20, 0}, {40, 40}})}),
          World::reading({{"chip.max", 60}, {"smc:Ts0P", 40}}), 40, "Palm (40°C)", false, 2},
         {"quiet without chassis sensors", CoolingProfile::quiet(), World::reading({{"chip.max", 45}}), 0, "Chip (45°C)",
          false, 1},
         {"disabled curves are ignored", profileOf({disabled, chipRamp}), World::reading({{"chip.max", 50}}), 20,
          "Chip (50°C)", false, 1},
-        {"target raises demand", profileOf({chipRamp}, 0, target70), World::reading({{"chip.max", 45}, {"cpu.avg", 72}}),
-         70, "Target 70°C (72°C)", false, 2},
+        {"target raises demand", profileOf({chipRamp}, 0, target70),
+         World::reading({{"chip.max", 45}, {"cpu.avg", 72}}), 70, "Target 70°C (72°C)", false, 2},
         {"curve keeps a tie with the target", profileOf({chipRamp}, 0, target70),
          World::reading({{"chip.max", 70}, {"cpu.avg", 71}}), 60, "Chip (70°C)", false, 2},
-        {"target alone", profileOf({}, 0, target70), World::reading({{"cpu.avg", 70}}), 50, "Target 70°C (70°C)", false, 1},
+        {"target alone", profileOf({}, 0, target70), World::reading({{"cpu.avg", 70}}), 50, "Target 70°C (70°C)", false,
+         1},
         {"gated graphics counts as idle", profileOf({chipRamp}), gated, 0, "Chip (idle)", false, 1},
         {"cpu only falls back to the average", profileOf({cpuOnly}), cpuAvgOnly, 40, "Chip (60°C)", false, 1},
         {"chip reads its discovered inputs", profileOf({chipRamp}), cpuAvgOnly, 70, "Chip (75°C)", false, 1},
-        {"chip falls back to the hotter group", profileOf({chipRamp}), World::reading({{"cpu.avg", 60}, {"gpu.avg", 75}}),
-         70, "Chip (75°C)", false, 1},
+        {"chip falls back to the hotter group", profileOf({chipRamp}),
+         World::reading({{"cpu.avg", 60}, {"gpu.avg", 75}}), 70, "Chip (75°C)", false, 1},
         // Unusable inputs: the fan runs at full speed and the label says why.
         {"missing sensor after a good curve",
          profileOf({chipRamp, curve("Palm", "smc:Ts0P", {{20, 0}, {40, 40}}), curve("Never", "smc:Nope", {{1, 1}})}),
@@ -132,7 +137,7 @@ TEST(CoolingProfileTest, EvaluationPicksTheHighestInputAndNamesIt)
          "No active sensor inputs — max speed", true, 0},
         {"only optional and absent", profileOf({optionalPalm}), World::reading({{"chip.max", 50}}), 100,
          "No active sensors available — max speed", true, 0},
-        {"target out of range", profileOf({chipRamp}, 0, TargetTempConfig {true, "cpu.avg", 130, 10}),
+        {"target out of range", profileOf({chipRamp}, 0, TargetTempConfig{true, "cpu.avg", 130, 10}),
          World::reading({{"chip.max", 50}, {"cpu.avg", 50}}), 100, "Target temperature invalid — max speed", true, 1},
         {"target sensor missing", profileOf({chipRamp}, 0, target70), World::reading({{"chip.max", 50}}), 100,
          "Target sensor unavailable — max speed", true, 1},
@@ -151,10 +156,10 @@ TEST(CoolingProfileTest, LabelsFollowTheTemperatureUnit)
 {
     const World world = World::reading({{"chip.max", 45}, {"cpu.avg", 72}});
     EXPECT_EQ(world.evaluate(profileOf({chipRamp}), TemperatureUnit::fahrenheit).winningInput, "Chip (113°F)");
-    EXPECT_EQ(world.evaluate(profileOf({chipRamp}, 0, TargetTempConfig {true, "cpu.avg", 70, 10}),
-                             TemperatureUnit::fahrenheit)
-                  .winningInput,
-              "Target 158°F (162°F)");
+    EXPECT_EQ(
+        world.evaluate(profileOf({chipRamp}, 0, TargetTempConfig{true, "cpu.avg", 70, 10}), TemperatureUnit::fahrenheit)
+            .winningInput,
+        "Target 158°F (162°F)");
 }
 
 TEST(CoolingProfileTest, ChipResolutionUsesAggregateInputs)
@@ -191,16 +196,16 @@ TEST(CoolingProfileTest, ValidationNamesTheFirstProblem)
         CoolingProfile profile;
         std::optional<std::string> error;
     } cases[] = {
-        {"nothing", profileOf({}, 0, TargetTempConfig {false, "cpu.avg", 70, 10}),
+        {"nothing", profileOf({}, 0, TargetTempConfig{false, "cpu.avg", 70, 10}),
          "Enable at least one sensor curve or a target temperature."},
-        {"target alone", profileOf({}, 0, TargetTempConfig {true, "cpu.avg", 70, 10}), std::nullopt},
+        {"target alone", profileOf({}, 0, TargetTempConfig{true, "cpu.avg", 70, 10}), std::nullopt},
         {"repairable curve", profileOf({curve("Chip", "chip.max", {{80, 100}, {40, 0}, {200, 50}})}), std::nullopt},
         {"one usable point", profileOf({curve("Palm Rest Left", "smc:Ts0P", {{40, 10}, {nan, 20}})}),
          "Curve “Palm Rest Left” needs at least 2 valid points with increasing temperatures."},
         {"disabled bad curve", profileOf({disabledBad, chipRamp}), std::nullopt},
-        {"zero band", profileOf({chipRamp}, 0, TargetTempConfig {true, "cpu.avg", 70, 0}),
+        {"zero band", profileOf({chipRamp}, 0, TargetTempConfig{true, "cpu.avg", 70, 0}),
          "Target temperature must be a valid temperature between 0 and 125 °C."},
-        {"disabled bad target", profileOf({chipRamp}, 0, TargetTempConfig {false, "cpu.avg", 700, 0}), std::nullopt},
+        {"disabled bad target", profileOf({chipRamp}, 0, TargetTempConfig{false, "cpu.avg", 700, 0}), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +232,7 @@ TEST(CoolingProfileTest, ThermalCap)
         {"only a disabled curve reaches 95", profileOf({disabledHot, chipRamp}), true},
         {"no curves", profileOf({}), true},
         {"high floor", profileOf({chipRamp}, 95), false},
-        {"enabled target", profileOf({chipRamp}, 0, TargetTempConfig {true, "cpu.avg", 70, 10}), false},
+        {"enabled target", profileOf({chipRamp}, 0, TargetTempConfig{true, "cpu.avg", 70, 10}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,9 +242,9 @@ TEST(CoolingProfileTest, ThermalCap)
 
 TEST(CoolingProfileTest, SpeedFromDemandStaysInTheFanRange)
 {
-    const Fan fan {0, "Left", 1200, 6000, 0, 0, false};
-    const Fan inverted {1, "Right", 6000, 1200, 0, 0, false};
-    const Fan huge {2, "Odd", -1e308, 1e308, 0, 0, false};
+    const Fan fan{0, "Left", 1200, 6000, 0, 0, false};
+    const Fan inverted{1, "Right", 6000, 1200, 0, 0, false};
+    const Fan huge{2, "Odd", -1e308, 1e308, 0, 0, false};
     const struct
     {
         const Fan& fan;
@@ -286,7 +291,7 @@ TEST(CoolingProfileTest, BuiltInsAreValidAndStable)
         }
     }
     EXPECT_EQ(CoolingProfile::coolChassis().curves[2].id.string(), "00000000-0000-0000-0003-000000000012");
-    EXPECT_EQ(CoolingProfile::chassisSensorIDs(), (std::set<std::string> {"smc:Ts0P", "smc:Ts1P", "chassis.airflow"}));
+    EXPECT_EQ(CoolingProfile::chassisSensorIDs(), (std::set<std::string>{"smc:Ts0P", "smc:Ts1P", "chassis.airflow"}));
 }
 
 TEST(CoolingProfileTest, JsonKeepsAnAbsentTargetAbsent)
@@ -297,7 +302,7 @@ TEST(CoolingProfileTest, JsonKeepsAnAbsentTargetAbsent)
     EXPECT_FALSE(written->contains("targetTemp"));
     EXPECT_EQ(json::decodeJson<CoolingProfile>(*written), profile);
 
-    profile.targetTemp = TargetTempConfig {true, "cpu.avg", 70, 10};
+    profile.targetTemp = TargetTempConfig{true, "cpu.avg", 70, 10};
     EXPECT_EQ(json::decode<CoolingProfile>(*json::encode(profile)), profile);
 
     json::Json missing = *written;

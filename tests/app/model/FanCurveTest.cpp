@@ -1,8 +1,8 @@
 #include "app/model/FanCurve.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -11,7 +11,7 @@ std::vector<CurvePoint> curve(std::initializer_list<std::pair<double, double>> p
 {
     std::vector<CurvePoint> result;
     for (const auto& [temp, rpm] : points)
-        result.push_back(CurvePoint {Uuid::random(), temp, rpm});
+        result.push_back(CurvePoint{Uuid::random(), temp, rpm});
     return result;
 }
 
@@ -46,8 +46,12 @@ TEST(FanCurveTest, InterpolatesAlongSortedPointsFlatBeyondTheEnds)
         double at;
         double expected;
     } cases[] = {
-        {"middle", reversed, 50, 2000},   {"below", reversed, 30, 1000},       {"above", reversed, 70, 3000},
-        {"at first", reversed, 40, 1000}, {"tiny step", tight, 50.0002, 4000}, {"falling", falling, 60, 3000},
+        {"middle", reversed, 50, 2000},
+        {"below", reversed, 30, 1000},
+        {"above", reversed, 70, 3000},
+        {"at first", reversed, 40, 1000},
+        {"tiny step", tight, 50.0002, 4000},
+        {"falling", falling, 60, 3000},
         {"not a number", reversed, std::nan(""), 3000},
     };
     for (const auto& c : cases) {
@@ -68,8 +72,9 @@ TEST(FanCurveTest, HandOffHasAThreeDegreeHysteresisBelowTheLowestPoint)
         double at;
         bool expected;
     } cases[] = {
-        {false, 38, false}, {false, 37, true},          {false, 20, true}, {true, 39.9, true},
-        {true, 40, false},  {true, std::nan(""), true}, {false, std::nan(""), false},
+        {false, 38, false},           {false, 37, true}, {false, 20, true},
+        {true, 39.9, true},           {true, 40, false}, {true, std::nan(""), true},
+        {false, std::nan(""), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.was << " " << c.at);

@@ -10,17 +10,17 @@ const Uuid pointID = Uuid::fromLiteral("6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B");
 TEST(FanModeTest, EveryCaseSurvivesARoundTrip)
 {
     CoolingProfile profile = CoolingProfile::balanced();
-    profile.targetTemp = TargetTempConfig {true, "cpu.avg", 70, 10};
+    profile.targetTemp = TargetTempConfig{true, "cpu.avg", 70, 10};
     profile.curves[0].chipFilter = ChipSensorFilter::gpuOnly;
     const FanMode modes[] = {
-        FanMode {},
-        FanMode::Constant {2450.5},
-        FanMode::Sensor {"smc:Tp01", 45, 85},
-        FanMode::Curve {"cpu.max", {{pointID, 40, 1200}, {Uuid::random(), 80, 6000}}, std::nullopt},
-        FanMode::Curve {"cpu.max", {}, false},
-        FanMode::Curve {"cpu.max", {}, true},
-        FanMode::Profile {profile},
-        FanMode::Profile {CoolingProfile::quiet()},
+        FanMode{},
+        FanMode::Constant{2450.5},
+        FanMode::Sensor{"smc:Tp01", 45, 85},
+        FanMode::Curve{"cpu.max", {{pointID, 40, 1200}, {Uuid::random(), 80, 6000}}, std::nullopt},
+        FanMode::Curve{"cpu.max", {}, false},
+        FanMode::Curve{"cpu.max", {}, true},
+        FanMode::Profile{profile},
+        FanMode::Profile{CoolingProfile::quiet()},
     };
     for (const auto& mode : modes) {
         const auto text = json::encode(mode);
@@ -32,12 +32,12 @@ TEST(FanModeTest, EveryCaseSurvivesARoundTrip)
 
 TEST(FanModeTest, WrittenFormUsesCaseAndFieldNames)
 {
-    EXPECT_EQ(*json::encode(FanMode {}), R"({"auto":{}})");
-    EXPECT_EQ(*json::encode(FanMode {FanMode::Constant {2000}}), R"({"constant":{"rpm":2000.0}})");
-    EXPECT_EQ(*json::encode(FanMode {FanMode::Curve {"cpu.avg", {{pointID, 40, 1200}}, std::nullopt}}),
+    EXPECT_EQ(*json::encode(FanMode{}), R"({"auto":{}})");
+    EXPECT_EQ(*json::encode(FanMode{FanMode::Constant{2000}}), R"({"constant":{"rpm":2000.0}})");
+    EXPECT_EQ(*json::encode(FanMode{FanMode::Curve{"cpu.avg", {{pointID, 40, 1200}}, std::nullopt}}),
               R"({"curve":{"points":[{"id":"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B","rpm":1200.0,"temp":40.0}],)"
               R"("sensorID":"cpu.avg"}})");
-    const auto profile = json::encodeJson(FanMode {FanMode::Profile {CoolingProfile::balanced()}});
+    const auto profile = json::encodeJson(FanMode{FanMode::Profile{CoolingProfile::balanced()}});
     ASSERT_TRUE(profile);
     EXPECT_EQ((*profile)["profile"]["_0"]["id"], "00000000-0000-0000-0000-000000000011");
 }
@@ -90,11 +90,11 @@ TEST(FanModeTest, DecodingNeedsExactlyOneCaseKey)
 
 TEST(FanModeTest, CurvesWithFreshPointIdentitiesDiffer)
 {
-    const FanMode a = FanMode::Curve {"cpu.avg", {{Uuid::random(), 40, 1200}}, std::nullopt};
-    const FanMode b = FanMode::Curve {"cpu.avg", {{Uuid::random(), 40, 1200}}, std::nullopt};
+    const FanMode a = FanMode::Curve{"cpu.avg", {{Uuid::random(), 40, 1200}}, std::nullopt};
+    const FanMode b = FanMode::Curve{"cpu.avg", {{Uuid::random(), 40, 1200}}, std::nullopt};
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a);
-    EXPECT_TRUE(FanMode {}.isAuto());
+    EXPECT_TRUE(FanMode{}.isAuto());
 }
 
 } // namespace

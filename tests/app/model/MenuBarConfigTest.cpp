@@ -33,7 +33,7 @@ TEST(MenuBarConfigTest, MigratesEarlierSettings)
         EXPECT_EQ(config.fanIndex, c.expectedFan);
         EXPECT_EQ(config.customSensorID, c.expectedSensor);
     }
-    EXPECT_EQ(MenuBarConfig {}, MenuBarConfig::migrated(true, 0, "cpu.avg"));
+    EXPECT_EQ(MenuBarConfig{}, MenuBarConfig::migrated(true, 0, "cpu.avg"));
 }
 
 TEST(MenuBarConfigTest, StoresLayoutByItsDisplayText)
@@ -44,11 +44,13 @@ TEST(MenuBarConfigTest, StoresLayoutByItsDisplayText)
     config.fanIndex = -1;
     const auto text = json::encode(config);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, R"({"customSensorID":"cpu.avg","fanIndex":-1,"items":["batteryPercent","batteryPercent","gpuLoad"],)"
-                     R"("layout":"Compact two-line","showControlMarker":true,"showIcon":true})");
+    EXPECT_EQ(*text,
+              R"({"customSensorID":"cpu.avg","fanIndex":-1,"items":["batteryPercent","batteryPercent","gpuLoad"],)"
+              R"("layout":"Compact two-line","showControlMarker":true,"showIcon":true})");
     EXPECT_EQ(json::decode<MenuBarConfig>(*text), config);
 
-    const std::string good = R"({"customSensorID":"x","fanIndex":0,"items":[],"showControlMarker":true,"showIcon":true,)";
+    const std::string good =
+        R"({"customSensorID":"x","fanIndex":0,"items":[],"showControlMarker":true,"showIcon":true,)";
     EXPECT_TRUE(json::decode<MenuBarConfig>(good + R"("layout":"Single line"})"));
     EXPECT_FALSE(json::decode<MenuBarConfig>(good + R"("layout":"horizontal"})"));
     EXPECT_FALSE(json::decode<MenuBarConfig>(R"({"customSensorID":"x","fanIndex":0,"items":["fanRpm"],)"

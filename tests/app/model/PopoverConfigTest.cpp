@@ -1,8 +1,8 @@
 #include "app/model/PopoverConfig.h"
 
-#include "app/model/Preset.h"
-
 #include <gtest/gtest.h>
+
+#include "app/model/Preset.h"
 
 namespace tavelin {
 namespace {
@@ -14,10 +14,10 @@ TEST(PopoverConfigTest, NormalizingDropsRepeatsAndAppendsMissingSections)
 {
     PopoverConfig config;
     config.sections = {Section::presets, Section::fans, Section::presets};
-    EXPECT_EQ(config.normalized().sections, (Sections {Section::presets, Section::fans, Section::systemMetrics,
-                                                       Section::topProcesses, Section::temperatures}));
+    EXPECT_EQ(config.normalized().sections, (Sections{Section::presets, Section::fans, Section::systemMetrics,
+                                                      Section::topProcesses, Section::temperatures}));
     config.sections.clear();
-    EXPECT_EQ(config.normalized().sections, PopoverConfig {}.sections);
+    EXPECT_EQ(config.normalized().sections, PopoverConfig{}.sections);
 }
 
 TEST(PopoverConfigTest, AutomaticPresetCanNeverBeHidden)
@@ -27,7 +27,7 @@ TEST(PopoverConfigTest, AutomaticPresetCanNeverBeHidden)
     config.hiddenPresetIDs = {Preset::automatic().id, Preset::quiet().id, gone};
     config.hiddenSections = {Section::temperatures};
     const auto normal = config.normalized();
-    EXPECT_EQ(normal.hiddenPresetIDs, (std::set<Uuid> {Preset::quiet().id, gone}));
+    EXPECT_EQ(normal.hiddenPresetIDs, (std::set<Uuid>{Preset::quiet().id, gone}));
     EXPECT_EQ(normal.hiddenSections, config.hiddenSections);
 }
 
@@ -36,7 +36,7 @@ TEST(PopoverConfigTest, HiddenSectionsKeepTheirPlace)
     PopoverConfig config;
     config.sections = {Section::presets, Section::fans};
     config.hiddenSections = {Section::fans, Section::topProcesses};
-    EXPECT_EQ(config.visibleSections(), (Sections {Section::presets, Section::systemMetrics, Section::temperatures}));
+    EXPECT_EQ(config.visibleSections(), (Sections{Section::presets, Section::systemMetrics, Section::temperatures}));
     config.hiddenSections.erase(Section::fans);
     EXPECT_EQ(config.visibleSections().at(1), Section::fans);
     config.hiddenSections = {PopoverConfig::allSections.begin(), PopoverConfig::allSections.end()};

@@ -1,7 +1,8 @@
 #include "app/model/Preset.h"
-#include "app/model/PowerSourceRules.h"
 
 #include <gtest/gtest.h>
+
+#include "app/model/PowerSourceRules.h"
 
 namespace tavelin {
 namespace {
@@ -17,9 +18,9 @@ std::vector<std::string> names(const std::vector<Preset>& presets)
 TEST(PresetTest, BuiltInsInDisplayOrderWithCoolChassisOnlyWithChassisSensors)
 {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(names(Preset::builtIns(false)), (Names {"Automatic", "Quiet", "Balanced", "Performance", "Full Blast"}));
+    EXPECT_EQ(names(Preset::builtIns(false)), (Names{"Automatic", "Quiet", "Balanced", "Performance", "Full Blast"}));
     EXPECT_EQ(names(Preset::builtIns(true)),
-              (Names {"Automatic", "Quiet", "Balanced", "Cool Chassis", "Performance", "Full Blast"}));
+              (Names{"Automatic", "Quiet", "Balanced", "Cool Chassis", "Performance", "Full Blast"}));
 }
 
 TEST(PresetTest, BuiltInsHaveFixedIdentitiesSharedWithTheirProfiles)
@@ -34,7 +35,8 @@ TEST(PresetTest, BuiltInsHaveFixedIdentitiesSharedWithTheirProfiles)
         {Preset::automatic(), "00000000-0000-0000-0000-000000000001", Preset::Kind::automatic, nullptr},
         {Preset::fullBlast(), "00000000-0000-0000-0000-000000000002", Preset::Kind::fullBlast, nullptr},
         {Preset::quiet(), "00000000-0000-0000-0000-000000000014", Preset::Kind::builtIn, &CoolingProfile::quiet()},
-        {Preset::balanced(), "00000000-0000-0000-0000-000000000011", Preset::Kind::builtIn, &CoolingProfile::balanced()},
+        {Preset::balanced(), "00000000-0000-0000-0000-000000000011", Preset::Kind::builtIn,
+         &CoolingProfile::balanced()},
         {Preset::coolChassis(), "00000000-0000-0000-0000-000000000012", Preset::Kind::builtIn,
          &CoolingProfile::coolChassis()},
         {Preset::performance(), "00000000-0000-0000-0000-000000000013", Preset::Kind::builtIn,
@@ -66,7 +68,8 @@ TEST(PresetTest, BuiltInsHaveFixedIdentitiesSharedWithTheirProfiles)
 TEST(PresetTest, ModesAreKeyedByDecimalFanIndex)
 {
     const char* base = R"({"id":"00000000-0000-0000-0000-0000000000AA","name":"Mine","kind":"custom",)";
-    const auto preset = json::decode<Preset>(std::string(base) + R"("modes":{"1":{"auto":{}},"0":{"constant":{"rpm":3000}}}})");
+    const auto preset =
+        json::decode<Preset>(std::string(base) + R"("modes":{"1":{"auto":{}},"0":{"constant":{"rpm":3000}}}})");
     ASSERT_TRUE(preset);
     ASSERT_EQ(preset->modes.size(), 2u);
     EXPECT_TRUE(preset->modes.at(1).isAuto());
@@ -78,7 +81,8 @@ TEST(PresetTest, ModesAreKeyedByDecimalFanIndex)
         SCOPED_TRACE(rest);
         EXPECT_FALSE(json::decode<Preset>(std::string(base) + rest));
     }
-    EXPECT_FALSE(json::decode<Preset>(R"({"id":"00000000-0000-0000-0000-0000000000AA","name":"Mine","kind":"manual","modes":{}})"));
+    EXPECT_FALSE(json::decode<Preset>(
+        R"({"id":"00000000-0000-0000-0000-0000000000AA","name":"Mine","kind":"manual","modes":{}})"));
 }
 
 TEST(PresetTest, PowerBucketFollowsSourceLevelAndLowBatteryPreset)
@@ -112,11 +116,11 @@ TEST(PresetTest, PowerBucketFollowsSourceLevelAndLowBatteryPreset)
 
 TEST(PresetTest, PowerRulesKeepAbsentChoicesAbsent)
 {
-    EXPECT_EQ(*json::encode(PowerSourceRules {}), R"({"enabled":false})");
+    EXPECT_EQ(*json::encode(PowerSourceRules{}), R"({"enabled":false})");
     PowerSourceRules enabledOnly;
     enabledOnly.enabled = true;
     EXPECT_EQ(json::decode<PowerSourceRules>(R"({"enabled":true,"acPresetID":null})"), enabledOnly);
-    PowerSourceRules rules {true, Preset::balanced().id, std::nullopt, 15, Preset::quiet().id};
+    PowerSourceRules rules{true, Preset::balanced().id, std::nullopt, 15, Preset::quiet().id};
     EXPECT_EQ(json::decode<PowerSourceRules>(*json::encode(rules)), rules);
     EXPECT_FALSE(json::decode<PowerSourceRules>(R"({"acPresetID":"00000000-0000-0000-0000-000000000001"})"));
     EXPECT_FALSE(json::decode<PowerSourceRules>(R"({"enabled":true,"lowBatteryThreshold":12.5})"));

@@ -1,9 +1,9 @@
 #include "app/model/RefreshInterval.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -17,7 +17,7 @@ TEST(RefreshIntervalTest, PicksTheNearestOptionAndKeepsTheSmallerOnATie)
         double expected;
     } cases[] = {
         {std::nan(""), 2}, {infinity, 2}, {-infinity, 2}, {-3, 0.5}, {0.75, 0.5}, {1.5, 1},
-        {2.5, 2},          {4, 3},        {7.5, 5},        {7.6, 10}, {100, 10},   {3, 3},
+        {2.5, 2},          {4, 3},        {7.5, 5},       {7.6, 10}, {100, 10},   {3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);

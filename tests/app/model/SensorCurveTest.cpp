@@ -1,10 +1,11 @@
 #include "app/model/SensorCurve.h"
-#include "app/model/TargetTempConfig.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
+
+#include "app/model/TargetTempConfig.h"
 
 namespace tavelin {
 namespace {
@@ -20,7 +21,7 @@ SensorCurve curveOf(const Pairs& points)
     curve.name = "Chip";
     curve.sensorID = "chip.max";
     for (const auto& [temp, percent] : points)
-        curve.points.push_back(PercentCurvePoint {Uuid::random(), temp, percent});
+        curve.points.push_back(PercentCurvePoint{Uuid::random(), temp, percent});
     return curve;
 }
 
@@ -82,7 +83,9 @@ TEST(SensorCurveTest, SanitizingRepairsPointsInOrder)
         {"infinite percent dropped", {{40, 10}, {50, infinity}, {60, 30}}, {{40, 10}, {60, 30}}},
         {"clamped percent", {{40, -10}, {60, 150}}, {{40, 0}, {60, 100}}},
         {"nothing", {}, {}},
-        {"crowded top collapses", {{124.8, 0}, {124.9, 1}, {125, 2}, {125, 3}}, {{123.5, 0}, {124, 1}, {124.5, 2}, {125, 3}}},
+        {"crowded top collapses",
+         {{124.8, 0}, {124.9, 1}, {125, 2}, {125, 3}},
+         {{123.5, 0}, {124, 1}, {124.5, 2}, {125, 3}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,14 +116,21 @@ TEST(SensorCurveTest, PercentInterpolatesStoredPointsOnly)
         double at;
         std::optional<double> expected;
     } cases[] = {
-        {65, 50}, {30, 0}, {95, 100}, {45, 0}, {85, 100}, {nan, std::nullopt}, {infinity, std::nullopt}, {-infinity, std::nullopt},
+        {65, 50},
+        {30, 0},
+        {95, 100},
+        {45, 0},
+        {85, 100},
+        {nan, std::nullopt},
+        {infinity, std::nullopt},
+        {-infinity, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
         EXPECT_EQ(curve.percent(c.at), c.expected);
     }
-    EXPECT_EQ(curveOf({{50, 20}, {50.001, 80}, {60, 90}}).percent(50.0005), 80);
-    EXPECT_EQ(curveOf({{85, 100}, {45, 0}}).percent(65), std::nullopt); // not sanitised here
+    EXPECT_EQ(curveOf({{50, 20}, {50.0008, 80}, {60, 90}}).percent(50.0004), 80); // no division by the tiny span
+    EXPECT_EQ(curveOf({{85, 100}, {45, 0}}).percent(65), std::nullopt);           // not sanitised here
 }
 
 TEST(SensorCurveTest, TargetDemandIsFiftyAtTheSetPointAndSafeWhenUnusable)
@@ -132,13 +142,13 @@ TEST(SensorCurveTest, TargetDemandIsFiftyAtTheSetPointAndSafeWhenUnusable)
         double at;
         double expected;
     } cases[] = {
-        {70, 10, 70, 50}, {70, 10, 65, 0},  {70, 10, 75, 100}, {70, 10, 72, 70},  {70, 10, 20, 0},
-        {70, 0.5, 70, 100}, {130, 10, 70, 100}, {-1, 10, 70, 100}, {70, 10, nan, 100}, {70, nan, 70, 100},
-        {nan, 10, 70, 100}, {70, infinity, 70, 100}, {0, 1, 0, 50}, {125, 1, 125, 50},
+        {70, 10, 70, 50},   {70, 10, 65, 0},         {70, 10, 75, 100}, {70, 10, 72, 70},   {70, 10, 20, 0},
+        {70, 0.5, 70, 100}, {130, 10, 70, 100},      {-1, 10, 70, 100}, {70, 10, nan, 100}, {70, nan, 70, 100},
+        {nan, 10, 70, 100}, {70, infinity, 70, 100}, {0, 1, 0, 50},     {125, 1, 125, 50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.target << " " << c.band << " " << c.at);
-        EXPECT_DOUBLE_EQ((TargetTempConfig {true, "cpu.avg", c.target, c.band}.demand(c.at)), c.expected);
+        EXPECT_DOUBLE_EQ((TargetTempConfig{true, "cpu.avg", c.target, c.band}.demand(c.at)), c.expected);
     }
 }
 
@@ -163,7 +173,7 @@ TEST(SensorCurveTest, JsonKeepsAnAbsentFilterAbsentAndRefusesUnknownOnes)
     missing.erase("optionalOnHardware");
     EXPECT_FALSE(json::decodeJson<SensorCurve>(missing));
 
-    const TargetTempConfig target {true, "cpu.avg", 70, 10};
+    const TargetTempConfig target{true, "cpu.avg", 70, 10};
     EXPECT_EQ(json::decode<TargetTempConfig>(*json::encode(target)), target);
     EXPECT_FALSE(json::decode<TargetTempConfig>(R"({"enabled":true,"sensorID":"cpu.avg","targetTemp":70})"));
 }

@@ -1,9 +1,11 @@
 #include "app/model/TemperatureUnit.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -21,6 +23,14 @@ TEST(TemperatureUnitTest, FormatsWholeDegreesWithHalvesToEven)
         {TemperatureUnit::celsius, 22.5, "22°C"},
         {TemperatureUnit::celsius, 23.5, "24°C"},
         {TemperatureUnit::celsius, -0.4, "-0°C"},
+        {TemperatureUnit::celsius, -0.5, "-0°C"},
+        {TemperatureUnit::celsius, -0.0, "-0°C"},
+        {TemperatureUnit::celsius, 0.0, "0°C"},
+        {TemperatureUnit::celsius, -1.5, "-2°C"},
+        {TemperatureUnit::celsius, -2.5, "-2°C"},
+        {TemperatureUnit::celsius, 0.49999999999999994, "0°C"},
+        {TemperatureUnit::celsius, 4503599627370497.0, "4503599627370497°C"},
+        {TemperatureUnit::celsius, 1e15 + 0.5, "1000000000000000°C"},
         {TemperatureUnit::celsius, 1234.0, "1234°C"},
         {TemperatureUnit::fahrenheit, 21.6, "71°F"},
         {TemperatureUnit::fahrenheit, 0, "32°F"},
@@ -30,6 +40,20 @@ TEST(TemperatureUnitTest, FormatsWholeDegreesWithHalvesToEven)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(format(c.unit, c.celsius), c.text);
+    }
+}
+
+TEST(TemperatureUnitTest, RoundsExactlyAsPrintfDoes)
+{
+    // The test process runs in the "C" locale, so printf is the reference here.
+    std::mt19937_64 engine(7);
+    std::uniform_real_distribution<double> wide(-2e15, 2e15);
+    std::uniform_int_distribution<int> halves(-4000, 4000);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = i % 2 == 0 ? wide(engine) / std::pow(10.0, i % 16) : halves(engine) / 2.0;
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.0f°C", value);
+        ASSERT_EQ(format(TemperatureUnit::celsius, value), expected) << value;
     }
 }
 

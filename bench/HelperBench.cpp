@@ -1,0 +1,193 @@
+// The helper as the application meets it: a real corvane-helper over a real smcsim, 32 trusted
+// clients each on its own persistent connection sending "PING" as fast as replies come back.
+// Reports round trips per second, the 50th and 99th percentile round-trip latency, and the
+// daemon's resident memory with all 32 connections open (VmRSS) and at its peak (VmHWM).
+// This program trusts itself: it writes its own code identity beside itself and hands the
+// helper a requirement naming its cdhash.
+#include "fakes/LineSocketClient.h"
+#include "platform/identity/CodeIdentity.h"
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tavelin::LineSocketClient;
+
+pid_t spawn(const std::vector<std::string>& arguments)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+long statusKb(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            std::istringstream values(line.substr(field.size() + 1));
+            long kb = 0;
+            values >> kb;
+            return kb;
+        }
+    }
+    return -1;
+}
+
+// Both processes on temporary sockets, for the life of the benchmark.
+class Daemons
+{
+public:
+    Daemons()
+    {
+        char folder[] = "/tmp/helperbench.XXXXXX";
+        if (::mkdtemp(folder) == nullptr)
+            return;
+        m_folder = folder;
+        const std::string smcSocket = m_folder + "/smc.sock";
+        helperSocket = m_folder + "/helper.sock";
+        m_smcsim = spawn({std::string(TAVELIN_BINARY_DIR) + "/bin/smcsim", "--profile",
+                          std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json",
+                          "--socket", smcSocket, "--load", "0"});
+        if (!LineSocketClient(smcSocket).connected())
+            return;
+
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const auto hash = [&]() -> std::optional<std::string> {
+            const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+            auto result = tavelin::sha256HexOfDescriptor(fd, tavelin::maxExecutableBytes);
+            ::close(fd);
+            return result;
+        }();
+        if (!hash)
+            return;
+        std::ofstream(self + ".identity")
+            << tavelin::encodeCodeIdentity({"com.pellam.corvane.helper-bench", *hash, std::nullopt});
+
+        ::setenv("TAVELIN_SMC_DEVICE", smcSocket.c_str(), 1);
+        ::setenv("TAVELIN_HELPER_SOCKET", helperSocket.c_str(), 1);
+        helper = spawn({std::string(TAVELIN_BINARY_DIR) + "/bin/corvane-helper", "cdhash H\"" + *hash + "\""});
+        LineSocketClient probe(helperSocket);
+        ready = probe.request("VERSION") == "OK 2";
+    }
+
+    ~Daemons()
+    {
+        stop(helper);
+        stop(m_smcsim);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    bool ready = false;
+    pid_t helper = -1;
+    std::string helperSocket;
+
+private:
+    std::string m_folder;
+    pid_t m_smcsim = -1;
+};
+
+void BM_HelperPingWith32Clients(benchmark::State& state)
+{
+    Daemons daemons;
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    constexpr int clientCount = 32;
+    const auto runFor = std::chrono::milliseconds(state.range(0));
+
+    std::vector<std::unique_ptr<LineSocketClient>> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        clients.push_back(std::make_unique<LineSocketClient>(daemons.helperSocket));
+        if (clients.back()->request("VERSION") != "OK 2") {
+            state.SkipWithError("a client was not trusted");
+            return;
+        }
+    }
+
+    std::vector<double> latenciesUs;
+    std::atomic<bool> failed {false};
+    long roundTrips = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::mutex merge;
+        std::vector<std::thread> threads;
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + runFor;
+        for (auto& client : clients) {
+            threads.emplace_back([&, connection = client.get()] {
+                std::vector<double> own;
+                own.reserve(200000);
+                while (std::chrono::steady_clock::now() < until) {
+                    const auto sent = std::chrono::steady_clock::now();
+                    if (connection->request("PING") != "OK") {
+                        failed = true;
+                        return;
+                    }
+                    own.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
+                }
+                std::lock_guard lock(merge);
+                latenciesUs.insert(latenciesUs.end(), own.begin(), own.end());
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        roundTrips = static_cast<long>(latenciesUs.size());
+        state.SetIterationTime(seconds);
+    }
+    if (failed || latenciesUs.empty()) {
+        state.SkipWithError("a PING went unanswered");
+        return;
+    }
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    auto percentile = [&](double p) {
+        return latenciesUs[std::min(latenciesUs.size() - 1, static_cast<std::size_t>(p * static_cast<double>(latenciesUs.size())))];
+    };
+    state.counters["round_trips_per_s"] = static_cast<double>(roundTrips) / seconds;
+    state.counters["p50_us"] = percentile(0.50);
+    state.counters["p99_us"] = percentile(0.99);
+    state.counters["helper_rss_kb"] = static_cast<double>(statusKb(daemons.helper, "VmRSS"));
+    state.counters["helper_anon_kb"] = static_cast<double>(statusKb(daemons.helper, "RssAnon"));
+    state.counters["helper_peak_rss_kb"] = static_cast<double>(statusKb(daemons.helper, "VmHWM"));
+}
+BENCHMARK(BM_HelperPingWith32Clients)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "app/hardware/HardwareReader.h"
+#include "app/hardware/SensorDiscovery.h"
+
+namespace tavelin {
+
+// Which temperature sensors this Mac offers, their names and groups, the aggregates (CPU and GPU
+// averages and maxima, the chip's hottest reading, chassis airflow), and how any sensor is read
+// and tested for plausibility. Stateless; discovery reads through the reader it is given, so the
+// reader's own serialisation rule applies.
+namespace SensorCatalog {
+
+struct TableRow
+{
+    std::string_view key;
+    std::string_view name;
+    SensorGroup group;
+};
+
+extern const std::array<TableRow, 29> sensorTable;
+extern const std::array<std::string_view, 5> chassisKeys;
+extern const std::array<std::string_view, 3> airflowKeys;
+
+// Never fails: missing keys, unreadable values and an empty HID dictionary leave sensors out.
+SensorDiscovery discoverWithMetadata(bool showAllKeys, const HardwareReader& hardware);
+
+using SmcReader = std::function<std::optional<double>(const std::string&)>;
+// The plausible value in °C, or nullopt. Leaves: SMC keys starting with "Tg" count from 10 °C
+// (inclusive), every other leaf lies strictly between 1 and 130 °C; aggregates skip absent members.
+std::optional<double> read(const SensorSource& source, const std::map<std::string, double>& hid, const SmcReader& smc);
+
+// Every HID product name the descriptors' sources use, at any depth.
+std::set<std::string> hidNames(const std::vector<SensorDescriptor>& descriptors);
+
+} // namespace SensorCatalog
+
+} // namespace tavelin

@@ -1,0 +1,507 @@
+#include "app/shell/HistoryStore.h"
+
+#include "core/TavelinIdentity.h"
+#include "platform/Log.h"
+#include "platform/files/FileIO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace tavelin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double bytesPerGiB = 1073741824.0;
+
+bool hasSeries(const Sensor& sensor)
+{
+    static const char* const aggregates[] = {"cpu.avg", "cpu.max", "gpu.avg", "gpu.max", "chip.max", "chassis.airflow"};
+    if (sensor.group == SensorGroup::storage || sensor.group == SensorGroup::battery)
+        return true;
+    return std::any_of(std::begin(aggregates), std::end(aggregates),
+                       [&](const char* id) { return sensor.id == id; });
+}
+
+std::optional<double> optionalScaled(const std::optional<double>& value, double factor)
+{
+    if (!value)
+        return std::nullopt;
+    return *value * factor;
+}
+
+// Moves an unreadable history file out of the way without replacing an earlier copy.
+Expected<fs::path, std::string> setAside(const fs::path& file)
+{
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path candidate = file;
+        candidate += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
+        std::error_code ignored;
+        if (fs::exists(fs::symlink_status(candidate, ignored)))
+            continue;
+        if (std::rename(file.c_str(), candidate.c_str()) == 0)
+            return candidate;
+        return makeUnexpected(std::error_code(errno, std::generic_category()).message());
+    }
+    return makeUnexpected(std::string("too many damaged copies"));
+}
+
+std::optional<HistoryStore::DiskPayload> decodePayload(std::string_view text)
+{
+    auto parsed = json::parse(text);
+    if (!parsed)
+        return std::nullopt;
+    try {
+        const auto& object = json::expectObject(*parsed);
+        HistoryStore::DiskPayload payload;
+        payload.schemaVersion = json::required<std::int64_t>(object, "schemaVersion");
+        const auto series = object.find("series");
+        const auto peaks = object.find("persistentPeaks");
+        if (series == object.end() || peaks == object.end())
+            return std::nullopt;
+        for (const auto& [key, buckets] : json::expectObject(*series).items())
+            payload.series[key] = json::decodeAs<std::vector<HistoryBucket>>(buckets);
+        for (const auto& [key, peak] : json::expectObject(*peaks).items())
+            payload.persistentPeaks[key] = json::decodeDouble(peak);
+        return payload;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(std::optional<fs::path> fileURL,
+                           bool loadSynchronously,
+                           MainQueue& mainQueue,
+                           const Clock& clock,
+                           WriteErrorHandler onWriteError)
+    : m_fileURL(std::move(fileURL))
+    , m_mainQueue(mainQueue)
+    , m_clock(clock)
+    , m_onWriteError(std::move(onWriteError))
+{
+    if (loadSynchronously) {
+        if (auto payload = readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState)) {
+            m_series = std::move(payload->series);
+            m_persistentPeaks = std::move(payload->persistentPeaks);
+        }
+    } else {
+        m_pendingInitialLoad = m_fileURL.has_value();
+    }
+}
+
+HistoryStore::~HistoryStore() = default;
+
+std::optional<fs::path> HistoryStore::defaultFileURL()
+{
+    return fileURLFromEnvironment(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::optional<fs::path> HistoryStore::fileURLFromEnvironment(const char* xdgDataHome, const char* home)
+{
+    fs::path dataHome;
+    if (xdgDataHome && fs::path(xdgDataHome).is_absolute())
+        dataHome = xdgDataHome;
+    else if (home && fs::path(home).is_absolute())
+        dataHome = fs::path(home) / ".local" / "share";
+    else
+        return std::nullopt;
+    return dataHome / std::string(TavelinIdentity::bundleID) / "history-v1.json";
+}
+
+// ---- Loading and flushing ----
+
+void HistoryStore::loadAsync(std::function<void()> beforeRead, std::function<void()> completion)
+{
+    if (!m_fileURL) {
+        m_pendingInitialLoad = false;
+        return;
+    }
+    m_pendingInitialLoad = true;
+    const auto historyEpoch = m_historyEpoch;
+    const auto peaksEpoch = m_peaksEpoch;
+    std::weak_ptr<char> alive = m_alive;
+    m_ioQueue.async([this, alive, historyEpoch, peaksEpoch, beforeRead = std::move(beforeRead),
+                     completion = std::move(completion)] {
+        if (beforeRead)
+            beforeRead();
+        auto payload = std::make_shared<std::optional<DiskPayload>>(
+            readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState));
+        m_mainQueue.post([this, alive, historyEpoch, peaksEpoch, payload, completion] {
+            if (alive.lock()) {
+                if (*payload)
+                    mergeLoaded(**payload, historyEpoch == m_historyEpoch, peaksEpoch == m_peaksEpoch);
+                m_pendingInitialLoad = false;
+                if (m_deferredFlushAfterLoad || m_dirty) {
+                    m_deferredFlushAfterLoad = false;
+                    flushAsync();
+                }
+            }
+            if (completion)
+                completion();
+        });
+    });
+}
+
+void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
+{
+    if (!m_fileURL)
+        return;
+    if (m_pendingInitialLoad) {
+        m_deferredFlushAfterLoad = true;
+        return;
+    }
+    auto snapshot = std::make_shared<DiskPayload>(DiskPayload {1, m_series, m_persistentPeaks});
+    m_dirty = false;
+    if (group)
+        group->enter();
+    m_ioQueue.async([this, snapshot, path = *m_fileURL, handler = m_onWriteError, group] {
+        write(*snapshot, path, m_fileState, handler);
+        if (group)
+            group->leave();
+    });
+}
+
+std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::optional<fs::path>& fileURL, WallTime now)
+{
+    if (!fileURL)
+        return std::nullopt;
+    auto bytes = readFileBounded(*fileURL, maxFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    auto decoded = decodePayload(*bytes);
+    if (!decoded || decoded->schemaVersion != 1)
+        return std::nullopt;
+
+    DiskPayload result;
+    const double cutoff = secondsSinceEpoch(now) - windowSeconds;
+    for (auto& [key, buckets] : decoded->series) {
+        std::vector<HistoryBucket> kept;
+        for (const auto& bucket : buckets)
+            if (bucket.minuteStart >= cutoff && std::isfinite(bucket.min) && std::isfinite(bucket.sum)
+                && std::isfinite(bucket.max) && bucket.count > 0)
+                kept.push_back(bucket);
+        if (kept.size() > maxBucketsPerSeries)
+            kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
+        if (!kept.empty())
+            result.series.emplace(key, std::move(kept));
+    }
+    for (const auto& [key, peak] : decoded->persistentPeaks)
+        if (std::isfinite(peak))
+            result.persistentPeaks.emplace(key, peak);
+    return result;
+}
+
+std::optional<HistoryStore::DiskPayload> HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL,
+                                                                       WallTime now,
+                                                                       FileState& state)
+{
+    auto payload = readFromDisk(fileURL, now);
+    if (payload || !fileURL)
+        return payload;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(*fileURL, error)))
+        return std::nullopt;
+    // The next flush would replace a file this version cannot read (damaged, or written by a
+    // newer one); keep it beside the new one instead of losing it.
+    auto movedTo = setAside(*fileURL);
+    if (movedTo) {
+        Log::error(LogCategory::lifecycle,
+                   "History file could not be read; kept as \"" + movedTo->string() + "\"");
+    } else {
+        state.unreadableInPlace = true;
+        Log::error(LogCategory::lifecycle, "History file could not be read or set aside: " + movedTo.error());
+    }
+    return std::nullopt;
+}
+
+std::string HistoryStore::encode(const DiskPayload& payload)
+{
+    json::Json series = json::Json::object();
+    for (const auto& [key, buckets] : payload.series)
+        series[key] = json::encodeValue(buckets);
+    json::Json peaks = json::Json::object();
+    for (const auto& [key, peak] : payload.persistentPeaks)
+        peaks[key] = peak;
+    json::Json object = json::Json::object();
+    object["schemaVersion"] = payload.schemaVersion;
+    object["series"] = std::move(series);
+    object["persistentPeaks"] = std::move(peaks);
+    auto text = json::dump(object);
+    return text ? *text : std::string();
+}
+
+void HistoryStore::write(const DiskPayload& payload,
+                         const fs::path& fileURL,
+                         FileState& state,
+                         const WriteErrorHandler& onError)
+{
+    auto fail = [&](const std::string& description) {
+        Log::error(LogCategory::lifecycle, "HistoryStore write failed: " + description);
+        if (onError)
+            onError("History could not be saved: " + description);
+    };
+
+    std::error_code error;
+    fs::create_directories(fileURL.parent_path(), error);
+    if (error)
+        return fail(error.message());
+    if (state.unreadableInPlace) {
+        std::error_code ignored;
+        if (fs::exists(fs::symlink_status(fileURL, ignored))) {
+            auto movedTo = setAside(fileURL);
+            if (!movedTo)
+                return fail("the unreadable history file could not be set aside (" + movedTo.error() + ")");
+        }
+        state.unreadableInPlace = false;
+    }
+    const std::string text = encode(payload);
+    if (text.empty())
+        return fail("the history could not be encoded");
+    if (auto written = writeFileAtomically(fileURL, text); !written)
+        return fail(written.error().message);
+    if (onError)
+        onError(std::nullopt);
+}
+
+// ---- Recording ----
+
+void HistoryStore::record(const HardwareReading& reading, WallTime at)
+{
+    record(reading.fans, reading.sensors, reading.stats, at);
+}
+
+void HistoryStore::record(const std::vector<Fan>& fans,
+                          const std::vector<Sensor>& sensors,
+                          const SystemSnapshot& stats,
+                          WallTime at)
+{
+    const double t = secondsSinceEpoch(at);
+    const double minute = std::floor(t / 60) * 60;
+    const double cutoff = minute - windowSeconds;
+
+    for (const auto& fan : fans) {
+        if (!std::isfinite(fan.currentRPM))
+            continue;
+        const std::string key = "fan." + std::to_string(fan.id);
+        addBucket(key, fan.currentRPM, minute, cutoff);
+        applyPeak(key, fan.currentRPM);
+    }
+    for (const auto& sensor : sensors) {
+        if (!std::isfinite(sensor.value))
+            continue;
+        applyPeak(sensor.id, sensor.value);
+        if (hasSeries(sensor))
+            addBucket(sensor.id, sensor.value, minute, cutoff);
+    }
+    addBucket("sys.cpu", optionalScaled(stats.cpuLoad, 100), minute, cutoff);
+    addBucket("sys.gpu", optionalScaled(stats.gpuLoad, 100), minute, cutoff);
+    addBucket("sys.power", stats.systemPower, minute, cutoff);
+    addBucket("sys.mem", optionalScaled(stats.memoryUsed, 1 / bytesPerGiB), minute, cutoff);
+    addBucket("sys.swap", stats.swapTotal > 0 ? std::optional<double>(stats.swapUsed / bytesPerGiB) : std::nullopt,
+              minute, cutoff);
+    addBucket("sys.batt", stats.batteryPower, minute, cutoff);
+    addBucket("sys.battpct",
+              stats.batteryPercent ? std::optional<double>(static_cast<double>(*stats.batteryPercent)) : std::nullopt,
+              minute, cutoff);
+    addBucket("sys.thermal", static_cast<double>(rawValue(stats.thermalState)), minute, cutoff);
+
+    if (m_dirty && (!m_lastFlush || t - *m_lastFlush >= flushIntervalSeconds)) {
+        m_lastFlush = t;
+        flushAsync();
+    }
+}
+
+void HistoryStore::addBucket(const std::string& key, std::optional<double> value, double minute, double cutoff)
+{
+    if (!value || !std::isfinite(*value))
+        return;
+    auto& list = m_series[key];
+    if (!list.empty() && list.back().minuteStart == minute) {
+        auto& last = list.back();
+        if (*value < last.min)
+            last.min = *value;
+        if (*value >= last.max)
+            last.max = *value;
+        last.sum += *value;
+        last.count += 1;
+    } else if (list.empty() || list.back().minuteStart < minute) {
+        list.push_back({minute, *value, *value, 1, *value});
+        const auto firstKept = std::find_if(list.begin(), list.end(),
+                                            [cutoff](const HistoryBucket& b) { return b.minuteStart >= cutoff; });
+        auto eraseEnd = firstKept;
+        if (static_cast<std::size_t>(list.end() - eraseEnd) > maxBucketsPerSeries)
+            eraseEnd = list.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries);
+        list.erase(list.begin(), eraseEnd);
+    }
+    // A value dated before the series' last minute (the clock was set back) is dropped, but the
+    // store still counts as changed.
+    m_dirty = true;
+}
+
+void HistoryStore::applyPeak(const std::string& key, double value)
+{
+    const auto found = m_persistentPeaks.find(key);
+    if (found == m_persistentPeaks.end()) {
+        m_persistentPeaks.emplace(key, value);
+        m_dirty = true;
+    } else if (value > found->second) {
+        found->second = value;
+        m_dirty = true;
+    }
+}
+
+void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks)
+{
+    if (mergeHistory) {
+        for (const auto& [key, loaded] : payload.series) {
+            std::map<double, HistoryBucket> byMinute;
+            for (const auto& bucket : loaded)
+                byMinute[bucket.minuteStart] = bucket;
+            if (const auto existing = m_series.find(key); existing != m_series.end())
+                for (const auto& bucket : existing->second)
+                    byMinute[bucket.minuteStart] = bucket;
+            std::vector<HistoryBucket> merged;
+            merged.reserve(byMinute.size());
+            for (const auto& entry : byMinute)
+                merged.push_back(entry.second);
+            if (merged.size() > maxBucketsPerSeries)
+                merged.erase(merged.begin(), merged.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
+            m_series[key] = std::move(merged);
+        }
+    }
+    if (mergePeaks) {
+        for (const auto& [key, peak] : payload.persistentPeaks) {
+            auto [found, inserted] = m_persistentPeaks.emplace(key, peak);
+            if (!inserted)
+                found->second = std::max(found->second, peak);
+        }
+    }
+}
+
+// ---- Queries and clearing ----
+
+std::vector<HistoryBucket> HistoryStore::buckets(const std::string& key, WallTime since) const
+{
+    std::vector<HistoryBucket> result;
+    const auto found = m_series.find(key);
+    if (found == m_series.end())
+        return result;
+    const double from = secondsSinceEpoch(since);
+    for (const auto& bucket : found->second)
+        if (bucket.minuteStart >= from)
+            result.push_back(bucket);
+    return result;
+}
+
+std::vector<std::vector<History::Sample>> HistoryStore::chartSegments(const std::string& key,
+                                                                      WallTime since,
+                                                                      bool preferPeak,
+                                                                      int maximumCount) const
+{
+    const auto list = buckets(key, since);
+    std::vector<std::vector<History::Sample>> result;
+    if (list.empty())
+        return result;
+
+    auto sampleOf = [preferPeak](const HistoryBucket& bucket) {
+        return History::Sample {wallTimeFromEpochSeconds(bucket.minuteStart), preferPeak ? bucket.max : bucket.mean()};
+    };
+    auto convertWhole = [&](std::size_t begin, std::size_t end) {
+        std::vector<History::Sample> samples;
+        samples.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i)
+            samples.push_back(sampleOf(list[i]));
+        return samples;
+    };
+    auto thin = [&](std::size_t begin, std::size_t end, std::size_t target) {
+        const std::size_t length = end - begin;
+        const double step = static_cast<double>(length) / static_cast<double>(target);
+        std::vector<History::Sample> samples;
+        samples.reserve(target + 1);
+        double position = 0;
+        std::size_t groupStart = 0;
+        while (groupStart < length) {
+            position += step;
+            const auto groupEnd = static_cast<std::size_t>(position);
+            const std::size_t upTo = std::min(length, std::max(groupEnd, groupStart + 1));
+            if (preferPeak) {
+                std::size_t best = groupStart;
+                for (std::size_t i = groupStart + 1; i < upTo; ++i)
+                    if (list[begin + i].max > list[begin + best].max)
+                        best = i;
+                samples.push_back(sampleOf(list[begin + best]));
+            } else {
+                samples.push_back(sampleOf(list[begin + upTo - 1]));
+            }
+            if (groupEnd >= length)
+                break;
+            groupStart = groupEnd;
+        }
+        return samples;
+    };
+
+    const double total = static_cast<double>(std::max<std::size_t>(list.size(), 1));
+    std::size_t segmentStart = 0;
+    for (std::size_t i = 1; i <= list.size(); ++i) {
+        if (i < list.size() && list[i].minuteStart - list[i - 1].minuteStart <= 120)
+            continue;
+        const std::size_t length = i - segmentStart;
+        const double target = std::trunc(static_cast<double>(maximumCount) * static_cast<double>(length) / total);
+        if (target < 2)
+            result.push_back(length < 3 ? convertWhole(segmentStart, i) : thin(segmentStart, i, 2));
+        else if (target >= static_cast<double>(length))
+            result.push_back(convertWhole(segmentStart, i));
+        else
+            result.push_back(thin(segmentStart, i, static_cast<std::size_t>(target)));
+        segmentStart = i;
+    }
+    return result;
+}
+
+std::optional<double> HistoryStore::persistentPeak(const std::string& key) const
+{
+    const auto found = m_persistentPeaks.find(key);
+    if (found == m_persistentPeaks.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void HistoryStore::setWriteErrorHandler(WriteErrorHandler handler)
+{
+    m_onWriteError = std::move(handler);
+}
+
+void HistoryStore::clearHistory()
+{
+    ++m_historyEpoch;
+    m_series.clear();
+    m_dirty = true;
+    flushAsync();
+}
+
+void HistoryStore::resetPeaks()
+{
+    ++m_peaksEpoch;
+    m_persistentPeaks.clear();
+    m_dirty = true;
+    flushAsync();
+}
+
+void HistoryStore::clearAll()
+{
+    ++m_historyEpoch;
+    ++m_peaksEpoch;
+    m_series.clear();
+    m_persistentPeaks.clear();
+    m_dirty = true;
+    flushAsync();
+}
+
+} // namespace tavelin

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "app/hardware/HardwareReading.h"
+#include "app/hardware/History.h"
+#include "app/hardware/SystemSnapshot.h"
+#include "app/model/Fan.h"
+#include "app/model/Sensor.h"
+#include "app/shell/DispatchGroup.h"
+#include "app/shell/HistoryBucket.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialQueue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelin {
+
+// The last 24 hours of fan speeds, selected temperatures and eight system figures as one-minute
+// buckets (at most 1440 per series), and the highest value ever seen per fan and sensor, kept in
+// "history-v1.json" so that both survive restarts. Everything is owned and called on the main
+// queue; file reads and writes run on the serial queue "com.pellam.corvane.historystore", which
+// only ever sees copies. Writes are atomic. A file that cannot be read is set aside (".damaged",
+// ".damaged-2" …) before anything replaces it, so a flush never destroys what it could not read.
+// With no file location the store lives in memory only. The main queue and clock must outlive it.
+class HistoryStore
+{
+public:
+    // Called on the work queue after each write: none on success, else the user's text.
+    using WriteErrorHandler = std::function<void(const std::optional<std::string>&)>;
+
+    static constexpr std::size_t maxBucketsPerSeries = 1440;
+    static constexpr double windowSeconds = 86400;
+    static constexpr double flushIntervalSeconds = 60;
+    // A full day of a few dozen series is a few megabytes; anything far beyond is not ours.
+    static constexpr std::size_t maxFileBytes = 64 * 1024 * 1024;
+
+    // The file as it is stored.
+    struct DiskPayload
+    {
+        std::int64_t schemaVersion = 1;
+        std::map<std::string, std::vector<HistoryBucket>> series;
+        std::map<std::string, double> persistentPeaks;
+        bool operator==(const DiskPayload&) const = default;
+    };
+
+    // With `loadSynchronously` the file is read now, on the calling thread. Otherwise, when a file
+    // is given, the initial load is pending until loadAsync() has run; flushes wait for it.
+    HistoryStore(std::optional<std::filesystem::path> fileURL,
+                 bool loadSynchronously,
+                 MainQueue& mainQueue,
+                 const Clock& clock,
+                 WriteErrorHandler onWriteError = {});
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // "<data home>/com.pellam.corvane/history-v1.json": an absolute XDG_DATA_HOME, else
+    // "<home>/.local/share"; none without either.
+    static std::optional<std::filesystem::path> defaultFileURL();
+    static std::optional<std::filesystem::path> fileURLFromEnvironment(const char* xdgDataHome, const char* home);
+
+    // Reads the file on the work queue (after `beforeRead`, if given) and merges it on the main
+    // queue, where memory wins over the file minute by minute and a clear made meanwhile wins over
+    // the file; then `completion` runs on the main queue. Without a file: nothing at all.
+    void loadAsync(std::function<void()> beforeRead, std::function<void()> completion);
+    // Hands a snapshot to the work queue for writing; `group` is entered now and left after the
+    // write. While the initial load is pending the flush waits for it and the group is not entered.
+    void flushAsync(std::shared_ptr<DispatchGroup> group = nullptr);
+
+    // One reading at its wall-clock time: fan speeds, the chart temperatures, the system figures,
+    // and the peaks of every fan and sensor. Non-finite values are ignored. At most one flush per
+    // 60 s of reading time.
+    void record(const HardwareReading& reading, WallTime at);
+    // The same from the parts of a reading that the store uses.
+    void record(const std::vector<Fan>& fans,
+                const std::vector<Sensor>& sensors,
+                const SystemSnapshot& stats,
+                WallTime at);
+
+    // The key's buckets starting at or after `since`, oldest first.
+    std::vector<HistoryBucket> buckets(const std::string& key, WallTime since) const;
+    // Chart points of about `maximumCount` in all: runs of buckets without a gap of more than one
+    // minute, each thinned in proportion to its length (the highest bucket of each group when
+    // `preferPeak`, else the group's last bucket at its mean).
+    std::vector<std::vector<History::Sample>> chartSegments(const std::string& key,
+                                                            WallTime since,
+                                                            bool preferPeak,
+                                                            int maximumCount) const;
+    std::optional<double> persistentPeak(const std::string& key) const;
+
+    void setWriteErrorHandler(WriteErrorHandler handler);
+    void clearHistory();
+    void resetPeaks();
+    void clearAll();
+
+    // The stored file's contents, or none: missing, unreadable, damaged, too large or another
+    // schema version. Buckets older than 24 hours before `now`, with non-finite values or without
+    // a positive count are dropped one by one, as are non-finite peaks.
+    static std::optional<DiskPayload> readFromDisk(const std::optional<std::filesystem::path>& fileURL, WallTime now);
+    static std::string encode(const DiskPayload& payload);
+
+    bool isInitialLoadPending() const { return m_pendingInitialLoad; }
+    bool isDirty() const { return m_dirty; }
+
+private:
+    // What the work queue alone knows about the file.
+    struct FileState
+    {
+        // A file was there but could not be read, and could not yet be moved aside.
+        bool unreadableInPlace = false;
+    };
+
+    void addBucket(const std::string& key, std::optional<double> value, double minute, double cutoff);
+    void applyPeak(const std::string& key, double value);
+    void mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks);
+    // Work queue only.
+    static std::optional<DiskPayload> readAndPreserve(const std::optional<std::filesystem::path>& fileURL,
+                                                      WallTime now,
+                                                      FileState& state);
+    static void write(const DiskPayload& payload,
+                      const std::filesystem::path& fileURL,
+                      FileState& state,
+                      const WriteErrorHandler& onError);
+
+    const std::optional<std::filesystem::path> m_fileURL;
+    MainQueue& m_mainQueue;
+    const Clock& m_clock;
+    WriteErrorHandler m_onWriteError;
+    std::map<std::string, std::vector<HistoryBucket>> m_series;
+    std::map<std::string, double> m_persistentPeaks;
+    std::uint64_t m_historyEpoch = 0;
+    std::uint64_t m_peaksEpoch = 0;
+    bool m_pendingInitialLoad = false;
+    bool m_deferredFlushAfterLoad = false;
+    std::optional<double> m_lastFlush; // seconds since 1970 of the reading; none: the distant past
+    bool m_dirty = false;
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    FileState m_fileState; // touched on m_ioQueue only (and during construction)
+
+    // Last, so that queued writes finish before the state above goes.
+    SerialQueue m_ioQueue {"com.pellam.corvane.historystore"};
+};
+
+} // namespace tavelin

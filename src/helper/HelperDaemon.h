@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/Expected.h"
+#include "core/HelperCommandProcessor.h"
+#include "helper/HelperServer.h"
+#include "helper/SMCFanHardware.h"
+#include "platform/runtime/MainQueue.h"
+
+#include <mutex>
+
+namespace tavelin {
+
+// CorvaneHelper's life: recover control a previous run left behind, serve the socket, return the
+// fans of closed connections every second, and return every owned fan before exiting. One lock
+// (smcLock) serialises every SMC access and every use of the processor. The cleanup timer runs on
+// `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
+class HelperDaemon
+{
+public:
+    HelperDaemon(SMCFanHardware& hardware,
+                 PeerAuthorizer& authorizer,
+                 MainQueue& cleanupQueue,
+                 HelperServerOptions serverOptions);
+    ~HelperDaemon();
+    HelperDaemon(const HelperDaemon&) = delete;
+    HelperDaemon& operator=(const HelperDaemon&) = delete;
+
+    // Recovers orphaned control (before the socket exists), starts the cleanup timer, then opens
+    // the socket and starts accepting. A failure is the fatal error text for the caller to report.
+    [[nodiscard]] Expected<void, ListenFailure> start();
+    // One tick of the cleanup timer.
+    void cleanup();
+    // Takes the SMC lock for good and returns every owned fan; the caller then exits. Waits for a
+    // request being handled to finish first.
+    void terminate();
+
+    // Tests look inside; hold smcLock() while touching the processor.
+    std::mutex& smcLock() { return m_smcLock; }
+    HelperCommandProcessor& processor() { return m_processor; }
+    bool orphanedControlPending();
+
+private:
+    SMCFanHardware& m_hardware;
+    MainQueue& m_cleanupQueue;
+    std::mutex m_smcLock;
+    HelperCommandProcessor m_processor;
+    HelperServer m_server;
+    bool m_orphanedControl = false;
+    TimerId m_cleanupTimer = 0;
+    // Declared last so it is released first: the server's threads then finish before the lock goes.
+    std::unique_lock<std::mutex> m_heldForExit;
+};
+
+} // namespace tavelin

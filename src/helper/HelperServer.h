@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/Expected.h"
+#include "core/HelperCommandProcessor.h"
+#include "helper/PeerAuthorizer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace tavelin {
+
+struct HelperServerOptions
+{
+    std::string socketPath;
+    int maxConnections = 32;
+    int backlog = 8;
+    // A peer that is not trusted gets this long to send its one request.
+    std::chrono::milliseconds untrustedReceiveTimeout {2000};
+};
+
+struct ListenFailure
+{
+    std::string message;
+    bool operator==(const ListenFailure&) const = default;
+};
+
+// The helper's socket: one accept thread, one thread per connection up to maxConnections (a
+// further connection is closed at once, unanswered). Each connection's trust is decided once,
+// when it is accepted. Requests run through the processor under `smcLock`; sockets are read and
+// replies written with the lock released, so a slow peer never holds up the others. A connection
+// ends on end of stream, an overlong (more than 256 bytes before the line feed) or non-UTF-8
+// request, a reply that cannot be written whole, or after its one reply to an untrusted peer; the
+// processor then hands its fans back.
+class HelperServer
+{
+public:
+    HelperServer(HelperServerOptions options,
+                 PeerAuthorizer& authorizer,
+                 std::mutex& smcLock,
+                 HelperCommandProcessor& processor);
+    ~HelperServer();
+    HelperServer(const HelperServer&) = delete;
+    HelperServer& operator=(const HelperServer&) = delete;
+
+    // Replaces whatever is at the socket path with a listening socket that every local user may
+    // connect to (mode 0666: the peer check, not the file mode, is the guard). The message of a
+    // failure is the daemon's fatal error text.
+    [[nodiscard]] Expected<void, ListenFailure> open();
+    // Starts the accept thread; open() must have succeeded.
+    void start();
+    // Stops accepting, ends every connection and waits for their threads; the daemon itself never
+    // stops this way, tests do.
+    void stop();
+
+    int activeConnections() const;
+
+private:
+    void acceptLoop();
+    void serve(int fd, std::uint32_t connectionID);
+    // Runs one complete request line; false ends the connection.
+    bool answer(int fd, const std::string& line, std::uint32_t connectionID, bool trusted);
+    void finishConnection(int fd);
+
+    const HelperServerOptions m_options;
+    PeerAuthorizer& m_authorizer;
+    std::mutex& m_smcLock;
+    HelperCommandProcessor& m_processor;
+
+    int m_listenFd = -1;
+    std::thread m_acceptThread;
+    std::atomic<bool> m_stopping {false};
+    std::uint32_t m_lastConnectionID = 0;
+
+    mutable std::mutex m_connectionsMutex;
+    std::condition_variable m_connectionsChanged;
+    std::set<int> m_connectionFds;
+};
+
+} // namespace tavelin

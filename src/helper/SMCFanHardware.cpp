@@ -1,0 +1,251 @@
+#include "helper/SMCFanHardware.h"
+
+#include "core/HelperProtocol.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavelin {
+
+namespace {
+
+constexpr std::chrono::milliseconds pollInterval {100};
+constexpr int unlockReads = 100;
+constexpr int manualAttempts = 150;
+constexpr int automaticReads = 100;
+constexpr int stayReads = 15;
+constexpr int lockReads = 100;
+
+const std::string unlockKey = "Ftst";
+const std::string fanCountKey = "FNum";
+const std::string legacyMaskKey = "FS! ";
+
+std::string fanKey(int fan, const char* suffix)
+{
+    return "F" + std::to_string(fan) + suffix;
+}
+
+bool isAutomaticMode(double mode)
+{
+    return mode == 0 || mode == 3;
+}
+
+// Truncates toward zero; values beyond the 64-bit range saturate, not-a-number is absent.
+std::optional<std::int64_t> truncated(double value)
+{
+    if (std::isnan(value))
+        return std::nullopt;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (value >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+} // namespace
+
+SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc, std::filesystem::path controlMarker, Sleep sleep)
+    : m_smc(smc)
+    , m_controlMarker(std::move(controlMarker))
+    , m_sleep(std::move(sleep))
+{
+}
+
+std::int64_t SMCFanHardware::fanCount()
+{
+    const double count = m_smc.readNumber(fanCountKey);
+    if (!std::isfinite(count))
+        return 0;
+    return truncated(count).value_or(0);
+}
+
+std::optional<FanSpeedRange> SMCFanHardware::bounds(int fan)
+{
+    const double minimum = m_smc.readNumber(fanKey(fan, "Mn"));
+    const double maximum = m_smc.readNumber(fanKey(fan, "Mx"));
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum > maximum)
+        return std::nullopt;
+    return FanSpeedRange {minimum, maximum};
+}
+
+bool SMCFanHardware::set(int fan, double rpm)
+{
+    if (!forceManual(fan))
+        return false;
+    return m_smc.writeNumber(fanKey(fan, "Tg"), rpm) == 0;
+}
+
+bool SMCFanHardware::automatic(int fan)
+{
+    return setAuto(fan);
+}
+
+std::optional<std::string> SMCFanHardware::modeKey(int fan)
+{
+    for (const char* suffix : {"Md", "md"}) {
+        std::string key = fanKey(fan, suffix);
+        if (std::isfinite(m_smc.readNumber(key)))
+            return key;
+    }
+    return std::nullopt;
+}
+
+bool SMCFanHardware::forceManual(int fan)
+{
+    // First, before anything can fail: a crash from here on must leave a trace for the next start.
+    createControlMarker();
+    const auto mode = modeKey(fan);
+    if (!mode)
+        return forceLegacy(fan);
+    if (m_smc.readNumber(*mode) == 1)
+        return true;
+    if (!unlockManualControl())
+        return false;
+    for (int attempt = 0; attempt < manualAttempts; ++attempt) {
+        if (m_smc.writeNumber(*mode, 1) == 0 && m_smc.readNumber(*mode) == 1)
+            return true;
+        m_sleep(pollInterval);
+    }
+    return false;
+}
+
+bool SMCFanHardware::setAuto(int fan)
+{
+    const auto mode = modeKey(fan);
+    if (!mode)
+        return setAutoLegacy(fan);
+    // Once this process has unlocked, a mode that merely reads automatic is not trusted: the full
+    // sequence runs so that the unlock is known to be undone afterwards.
+    if (!m_didUnlock && m_smc.readNumber(unlockKey) == 0 && isAutomaticMode(m_smc.readNumber(*mode)))
+        return true;
+    if (!unlockManualControl())
+        return false;
+    if (m_smc.writeNumber(*mode, 0) != 0)
+        return false;
+    if (!pollUntil(*mode, automaticReads, isAutomaticMode))
+        return false;
+    // The SMC may flip a fan back to manual shortly after accepting automatic; watch for it.
+    for (int read = 0; read < stayReads; ++read) {
+        if (!isAutomaticMode(m_smc.readNumber(*mode)))
+            return false;
+        m_sleep(pollInterval);
+    }
+    return true;
+}
+
+bool SMCFanHardware::releaseManualUnlock()
+{
+    if (m_didUnlock) {
+        if (m_smc.writeNumber(unlockKey, 0) != 0)
+            return false;
+        if (!pollUntil(unlockKey, lockReads, [](double value) { return value == 0; }))
+            return false;
+        m_didUnlock = false;
+    }
+    clearControl();
+    return true;
+}
+
+void SMCFanHardware::clearControl()
+{
+    std::error_code ignored;
+    std::filesystem::remove(m_controlMarker, ignored);
+}
+
+bool SMCFanHardware::recoverOrphanedControl()
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(m_controlMarker, error);
+    if (error || !std::filesystem::exists(status))
+        return true;
+    if (std::isfinite(m_smc.readNumber(unlockKey)))
+        m_didUnlock = true;
+    const double reported = m_smc.readNumber(fanCountKey);
+    std::int64_t count = 0;
+    if (std::isfinite(reported) && reported >= 0)
+        count = truncated(reported).value_or(0);
+    // No run forces a fan beyond the protocol's limit, so a larger count is a broken reading that
+    // must not keep the lock for millions of fans.
+    if (count > HelperProtocol::maxFanCount)
+        count = HelperProtocol::maxFanCount;
+    bool allReturned = true;
+    for (int fan = 0; fan < static_cast<int>(count); ++fan) {
+        if (!setAuto(fan))
+            allReturned = false;
+    }
+    if (!allReturned)
+        return false;
+    return releaseManualUnlock();
+}
+
+bool SMCFanHardware::unlockManualControl()
+{
+    const double state = m_smc.readNumber(unlockKey);
+    // Already unlocked, or a machine without the unlock key: nothing to write.
+    if (!std::isfinite(state) || state == 1)
+        return true;
+    m_didUnlock = true;
+    if (m_smc.writeNumber(unlockKey, 1) != 0)
+        return false;
+    return pollUntil(unlockKey, unlockReads, [](double value) { return value == 1; });
+}
+
+std::optional<std::int64_t> SMCFanHardware::readLegacyMask()
+{
+    const double mask = m_smc.readNumber(legacyMaskKey);
+    if (!std::isfinite(mask) || mask <= -1 || mask >= 65536)
+        return std::nullopt;
+    return static_cast<std::int64_t>(mask);
+}
+
+bool SMCFanHardware::forceLegacy(int fan)
+{
+    const auto mask = readLegacyMask();
+    if (!mask || fan < 0 || fan > 65535)
+        return false;
+    std::int64_t forced = *mask;
+    if (fan <= 15)
+        forced |= std::int64_t {1} << fan;
+    return m_smc.writeNumber(legacyMaskKey, static_cast<double>(forced)) == 0;
+}
+
+bool SMCFanHardware::setAutoLegacy(int fan)
+{
+    const auto mask = readLegacyMask();
+    if (!mask || fan < 0 || fan > 65535)
+        return false;
+    std::int64_t released = *mask;
+    if (fan <= 15)
+        released &= ~(std::int64_t {1} << fan);
+    if (m_smc.writeNumber(legacyMaskKey, static_cast<double>(released)) != 0)
+        return false;
+    const auto after = readLegacyMask();
+    if (!after)
+        return false;
+    return fan > 15 || (*after & (std::int64_t {1} << fan)) == 0;
+}
+
+void SMCFanHardware::createControlMarker()
+{
+    // Never follows a link planted at the marker's path; the contents do not matter.
+    const int fd = ::open(m_controlMarker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool SMCFanHardware::pollUntil(const std::string& key, int attempts, const std::function<bool(double)>& accept)
+{
+    for (int read = 0; read < attempts; ++read) {
+        if (accept(m_smc.readNumber(key)))
+            return true;
+        if (read + 1 < attempts)
+            m_sleep(pollInterval);
+    }
+    return false;
+}
+
+} // namespace tavelin

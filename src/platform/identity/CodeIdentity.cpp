@@ -1,0 +1,249 @@
+#include "platform/identity/CodeIdentity.h"
+
+#include "platform/json/JsonCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavelin {
+
+namespace {
+
+bool isLowerHex(std::string_view text, std::size_t length)
+{
+    if (text.size() != length)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<unsigned char>> fromHex(std::string_view text)
+{
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<unsigned char> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = nibble(text[i]);
+        const int low = nibble(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+bool teamSignatureValid(const CodeIdentity& identity)
+{
+    const auto& team = *identity.team;
+    const auto key = fromHex(team.publicKeyHex);
+    const auto signature = fromHex(team.signatureHex);
+    if (!key || !signature || key->size() != 32 || signature->size() != 64)
+        return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()), &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!pkey || !context)
+        return false;
+    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+        return false;
+    const std::string message = teamSignedMessage(identity.identifier, identity.cdhash, team.teamIdentifier);
+    return EVP_DigestVerify(context.get(), signature->data(), signature->size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size())
+        == 1;
+}
+
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+std::string_view codeIdentityErrorText(CodeIdentityError error)
+{
+    switch (error) {
+    case CodeIdentityError::imageUnreadable:
+        return "The executable could not be read.";
+    case CodeIdentityError::identityMissing:
+        return "The executable has no code identity.";
+    case CodeIdentityError::identityMalformed:
+        return "The code identity is malformed.";
+    case CodeIdentityError::hashMismatch:
+        return "The executable does not match its code identity.";
+    case CodeIdentityError::teamSignatureInvalid:
+        return "The team signature is invalid.";
+    case CodeIdentityError::processChanged:
+        return "The process changed while it was being checked.";
+    }
+    return "The code identity could not be checked.";
+}
+
+std::string teamSignedMessage(std::string_view identifier, std::string_view cdhash, std::string_view teamIdentifier)
+{
+    std::string message = "tavelin-code-identity-1\n";
+    message.append(identifier).append("\n").append(cdhash).append("\n").append(teamIdentifier);
+    return message;
+}
+
+Expected<CodeIdentity, CodeIdentityError> decodeCodeIdentity(std::string_view text)
+{
+    if (text.size() > maxCodeIdentityBytes)
+        return makeUnexpected(CodeIdentityError::identityMalformed);
+    auto parsed = json::parse(text);
+    if (!parsed || !parsed->is_object())
+        return makeUnexpected(CodeIdentityError::identityMalformed);
+    const json::Json& object = *parsed;
+    auto text_ = [&](const char* key) -> std::optional<std::string> {
+        const auto found = object.find(key);
+        if (found == object.end() || !found->is_string())
+            return std::nullopt;
+        return found->get<std::string>();
+    };
+    CodeIdentity identity;
+    const auto identifier = text_("identifier");
+    const auto cdhash = text_("cdhash");
+    if (!identifier || identifier->empty() || !cdhash || !isLowerHex(*cdhash, 64))
+        return makeUnexpected(CodeIdentityError::identityMalformed);
+    identity.identifier = *identifier;
+    identity.cdhash = *cdhash;
+
+    const auto team = text_("teamIdentifier");
+    const auto key = text_("teamPublicKey");
+    const auto signature = text_("teamSignature");
+    const bool anyTeamField = object.contains("teamIdentifier") || object.contains("teamPublicKey")
+        || object.contains("teamSignature");
+    if (anyTeamField) {
+        if (!team || team->empty() || !key || !isLowerHex(*key, 64) || !signature || !isLowerHex(*signature, 128))
+            return makeUnexpected(CodeIdentityError::identityMalformed);
+        identity.team = TeamSignature {*team, *key, *signature};
+    }
+    return identity;
+}
+
+std::string encodeCodeIdentity(const CodeIdentity& identity)
+{
+    json::Json object = json::Json::object();
+    object["identifier"] = identity.identifier;
+    object["cdhash"] = identity.cdhash;
+    if (identity.team) {
+        object["teamIdentifier"] = identity.team->teamIdentifier;
+        object["teamPublicKey"] = identity.team->publicKeyHex;
+        object["teamSignature"] = identity.team->signatureHex;
+    }
+    return object.dump(2) + "\n";
+}
+
+std::optional<std::string> sha256HexOfDescriptor(int fd, std::size_t maxBytes)
+{
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    std::array<unsigned char, 16 * 1024> buffer {};
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+        if (total > maxBytes)
+            return std::nullopt;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
+            return std::nullopt;
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+        return std::nullopt;
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2U);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(hexDigits[digest[i] >> 4]);
+        hex.push_back(hexDigits[digest[i] & 0x0F]);
+    }
+    return hex;
+}
+
+Expected<CodeIdentity, CodeIdentityError> verifyCodeIdentity(const CodeIdentity& identity,
+                                                             std::string_view actualCdhash)
+{
+    if (identity.cdhash != actualCdhash)
+        return makeUnexpected(CodeIdentityError::hashMismatch);
+    if (identity.team && !teamSignatureValid(identity))
+        return makeUnexpected(CodeIdentityError::teamSignatureInvalid);
+    return identity;
+}
+
+Expected<CodeIdentity, CodeIdentityError> readCodeIdentityFile(const std::filesystem::path& file)
+{
+    // Non-blocking, so that a FIFO planted under the identity's name cannot stall the reader.
+    Descriptor descriptor {::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    struct stat info {};
+    if (descriptor.fd < 0 || ::fstat(descriptor.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return makeUnexpected(CodeIdentityError::identityMissing);
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxCodeIdentityBytes)
+        return makeUnexpected(CodeIdentityError::identityMalformed);
+    std::string text(maxCodeIdentityBytes + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(descriptor.fd, text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return makeUnexpected(CodeIdentityError::identityMissing);
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
+    return decodeCodeIdentity(text);
+}
+
+Expected<CodeIdentity, CodeIdentityError> verifyStaticCode(const std::filesystem::path& executable)
+{
+    Descriptor image {::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat info {};
+    if (image.fd < 0 || ::fstat(image.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return makeUnexpected(CodeIdentityError::imageUnreadable);
+    const auto hash = sha256HexOfDescriptor(image.fd, maxExecutableBytes);
+    if (!hash)
+        return makeUnexpected(CodeIdentityError::imageUnreadable);
+    std::filesystem::path identityPath = executable;
+    identityPath += std::string(codeIdentitySuffix);
+    auto identity = readCodeIdentityFile(identityPath);
+    if (!identity)
+        return makeUnexpected(identity.error());
+    return verifyCodeIdentity(*identity, *hash);
+}
+
+} // namespace tavelin

@@ -1,0 +1,240 @@
+#include "platform/identity/CodeRequirement.h"
+
+#include <cctype>
+#include <optional>
+
+namespace tavelin {
+
+namespace {
+
+enum class TokenKind
+{
+    word,
+    string,
+    hash,
+    symbol,
+};
+
+struct Token
+{
+    TokenKind kind;
+    std::string text;
+};
+
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
+}
+
+// Splits the text into tokens; absent on anything it cannot read (an open string, a stray byte).
+std::optional<std::vector<Token>> lex(std::string_view text)
+{
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else if (c == 'H' && i + 1 < text.size() && text[i + 1] == '"') {
+            const std::size_t close = text.find('"', i + 2);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            tokens.push_back({TokenKind::hash, std::string(text.substr(i + 2, close - i - 2))});
+            i = close + 1;
+        } else if (c == '"') {
+            std::string value;
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                if (text[i] == '\\' && i + 1 < text.size()) {
+                    value.push_back(text[i + 1]);
+                    i += 2;
+                } else if (text[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    value.push_back(text[i++]);
+                }
+            }
+            if (!closed)
+                return std::nullopt;
+            tokens.push_back({TokenKind::string, std::move(value)});
+        } else if (c == '[' || c == ']' || c == '=' || c == '(' || c == ')' || c == '!') {
+            tokens.push_back({TokenKind::symbol, std::string(1, c)});
+            ++i;
+        } else if (isWordChar(c)) {
+            const std::size_t start = i;
+            while (i < text.size() && isWordChar(text[i]))
+                ++i;
+            tokens.push_back({TokenKind::word, std::string(text.substr(start, i - start))});
+        } else {
+            return std::nullopt;
+        }
+    }
+    return tokens;
+}
+
+std::optional<std::string> normalizedHash(const std::string& hex)
+{
+    if (hex.size() != 64)
+        return std::nullopt;
+    std::string lower;
+    for (const char c : hex) {
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0)
+            return std::nullopt;
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return lower;
+}
+
+class Parser
+{
+public:
+    explicit Parser(std::vector<Token> tokens)
+        : m_tokens(std::move(tokens))
+    {
+    }
+
+    Expected<std::vector<CodeRequirement::Clause>, CodeRequirement::ParseError> requirement()
+    {
+        std::vector<CodeRequirement::Clause> clauses;
+        for (;;) {
+            auto next = clause();
+            if (!next)
+                return makeUnexpected(next.error());
+            clauses.push_back(std::move(*next));
+            if (atEnd())
+                return clauses;
+            if (!acceptWord("and"))
+                return makeUnexpected(unsupportedOrSyntax());
+        }
+    }
+
+private:
+    using Error = CodeRequirement::ParseError;
+
+    Expected<CodeRequirement::Clause, Error> clause()
+    {
+        if (acceptWord("identifier")) {
+            acceptSymbol("=");
+            const auto value = stringValue();
+            if (!value)
+                return makeUnexpected(Error::syntax);
+            return CodeRequirement::Identifier {*value};
+        }
+        if (acceptWord("cdhash")) {
+            acceptSymbol("=");
+            const auto value = hashValue();
+            if (!value)
+                return makeUnexpected(Error::syntax);
+            return CodeRequirement::Cdhash {*value};
+        }
+        if (acceptWord("anchor")) {
+            acceptSymbol("=");
+            if (!peekIs(TokenKind::hash))
+                return makeUnexpected(unsupportedOrSyntax());
+            const auto value = hashValue();
+            if (!value)
+                return makeUnexpected(Error::syntax);
+            return CodeRequirement::Anchor {*value};
+        }
+        if (acceptWord("certificate")) {
+            if (!acceptWord("leaf") || !acceptSymbol("["))
+                return makeUnexpected(unsupportedOrSyntax());
+            if (!acceptWord("subject.OU"))
+                return makeUnexpected(unsupportedOrSyntax());
+            if (!acceptSymbol("]") || !acceptSymbol("="))
+                return makeUnexpected(Error::syntax);
+            const auto value = stringValue();
+            if (!value)
+                return makeUnexpected(Error::syntax);
+            return CodeRequirement::TeamIdentifier {*value};
+        }
+        return makeUnexpected(unsupportedOrSyntax());
+    }
+
+    Error unsupportedOrSyntax() const { return atEnd() ? Error::syntax : Error::unsupported; }
+
+    bool atEnd() const { return m_position >= m_tokens.size(); }
+
+    bool peekIs(TokenKind kind) const { return !atEnd() && m_tokens[m_position].kind == kind; }
+
+    bool acceptWord(std::string_view word)
+    {
+        if (!peekIs(TokenKind::word) || m_tokens[m_position].text != word)
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    bool acceptSymbol(std::string_view symbol)
+    {
+        if (!peekIs(TokenKind::symbol) || m_tokens[m_position].text != symbol)
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    std::optional<std::string> stringValue()
+    {
+        if (!peekIs(TokenKind::string) && !peekIs(TokenKind::word))
+            return std::nullopt;
+        std::string value = m_tokens[m_position++].text;
+        if (value.empty())
+            return std::nullopt;
+        return value;
+    }
+
+    std::optional<std::string> hashValue()
+    {
+        if (!peekIs(TokenKind::hash))
+            return std::nullopt;
+        return normalizedHash(m_tokens[m_position++].text);
+    }
+
+    std::vector<Token> m_tokens;
+    std::size_t m_position = 0;
+};
+
+} // namespace
+
+Expected<CodeRequirement, CodeRequirement::ParseError> CodeRequirement::parse(std::string_view text)
+{
+    auto tokens = lex(text);
+    if (!tokens)
+        return makeUnexpected(ParseError::syntax);
+    if (tokens->empty())
+        return makeUnexpected(ParseError::empty);
+    Parser parser(std::move(*tokens));
+    auto clauses = parser.requirement();
+    if (!clauses)
+        return makeUnexpected(clauses.error());
+    CodeRequirement requirement;
+    requirement.m_clauses = std::move(*clauses);
+    return requirement;
+}
+
+bool CodeRequirement::isSatisfiedBy(const CodeIdentity& identity) const
+{
+    for (const auto& clause : m_clauses) {
+        const bool satisfied = std::visit(
+            [&](const auto& c) -> bool {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, Identifier>)
+                    return identity.identifier == c.identifier;
+                else if constexpr (std::is_same_v<T, Cdhash>)
+                    return identity.cdhash == c.hashHex;
+                else if constexpr (std::is_same_v<T, Anchor>)
+                    return identity.team && identity.team->publicKeyHex == c.publicKeyHex;
+                else
+                    return identity.team && identity.team->teamIdentifier == c.teamIdentifier;
+            },
+            clause);
+        if (!satisfied)
+            return false;
+    }
+    return !m_clauses.empty();
+}
+
+} // namespace tavelin

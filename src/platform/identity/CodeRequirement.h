@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Expected.h"
+#include "platform/identity/CodeIdentity.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tavelin {
+
+// A code requirement: the stand-in for the Mac's requirement language, a small subset of it.
+//   requirement := clause { "and" clause }
+//   clause      := "identifier" [ "=" ] string
+//                | "cdhash" [ "=" ] hash
+//                | "anchor" [ "=" ] hash
+//                | "certificate" "leaf" "[" "subject.OU" "]" "=" string
+//   string      := '"' text '"' (backslash escapes the next character) | a bare word of letters,
+//                  digits, '.', '-' and '_'
+//   hash        := 'H"' 64 hexadecimal digits '"'  (either case)
+// identifier: the identity's identifier equals the string. cdhash: the executable's SHA-256 is
+// the hash. anchor: the identity carries a valid team signature made with the Ed25519 public key
+// given as the hash. certificate leaf[subject.OU]: the identity carries a valid team signature
+// under this team identifier; on its own it pins no key, so pair it with anchor. Anything else
+// ("or", "not", parentheses, other clauses) is refused at parse time, so an unsupported
+// requirement never trusts more than it says.
+class CodeRequirement
+{
+public:
+    struct Identifier
+    {
+        std::string identifier;
+        bool operator==(const Identifier&) const = default;
+    };
+    struct Cdhash
+    {
+        std::string hashHex;
+        bool operator==(const Cdhash&) const = default;
+    };
+    struct Anchor
+    {
+        std::string publicKeyHex;
+        bool operator==(const Anchor&) const = default;
+    };
+    struct TeamIdentifier
+    {
+        std::string teamIdentifier;
+        bool operator==(const TeamIdentifier&) const = default;
+    };
+    using Clause = std::variant<Identifier, Cdhash, Anchor, TeamIdentifier>;
+
+    enum class ParseError
+    {
+        empty,
+        syntax,
+        unsupported,
+    };
+
+    [[nodiscard]] static Expected<CodeRequirement, ParseError> parse(std::string_view text);
+
+    // `identity` must come from verifyCodeIdentity() (or the peer check built on it): clauses trust
+    // its cdhash and team signature as checked.
+    bool isSatisfiedBy(const CodeIdentity& identity) const;
+    const std::vector<Clause>& clauses() const { return m_clauses; }
+
+private:
+    std::vector<Clause> m_clauses;
+};
+
+} // namespace tavelin

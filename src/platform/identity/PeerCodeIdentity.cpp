@@ -1,0 +1,183 @@
+#include "platform/identity/PeerCodeIdentity.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tavelin {
+
+namespace {
+
+// SO_PEERPIDFD (Linux 6.5): a pidfd for the process that connected, immune to pid reuse. The C
+// library headers of this distribution predate it.
+constexpr int peerPidFdOption = 77;
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name)
+{
+    Descriptor file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return std::nullopt;
+    std::string text;
+    std::array<char, 1024> buffer {};
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return text;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.size() > 64 * 1024)
+            return std::nullopt;
+    }
+}
+
+// Field 22 of /proc/<pid>/stat, counted after the command name's closing parenthesis (the name
+// itself may hold blanks and parentheses).
+std::optional<std::uint64_t> startTimeAt(int procDirFd)
+{
+    const auto stat = readSmallFileAt(procDirFd, "stat");
+    if (!stat)
+        return std::nullopt;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::size_t pos = close + 1;
+    // After ")" come fields 3, 4, ...; the start time is the 20th of them.
+    for (int field = 3; field <= 22; ++field) {
+        while (pos < stat->size() && (*stat)[pos] == ' ')
+            ++pos;
+        const std::size_t end = stat->find(' ', pos);
+        const std::size_t stop = end == std::string::npos ? stat->size() : end;
+        if (field == 22) {
+            std::uint64_t value = 0;
+            const auto [ptr, ec] = std::from_chars(stat->data() + pos, stat->data() + stop, value);
+            if (ec != std::errc() || ptr != stat->data() + stop)
+                return std::nullopt;
+            return value;
+        }
+        pos = stop;
+    }
+    return std::nullopt;
+}
+
+// The pid a pidfd stands for, from its fdinfo; absent once the process is gone.
+std::optional<pid_t> pidOfPidFd(int pidFd)
+{
+    const std::string name = "/proc/self/fdinfo/" + std::to_string(pidFd);
+    const auto info = readSmallFileAt(AT_FDCWD, name.c_str());
+    if (!info)
+        return std::nullopt;
+    const std::size_t at = info->find("\nPid:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::size_t pos = at + 5;
+    while (pos < info->size() && ((*info)[pos] == ' ' || (*info)[pos] == '\t'))
+        ++pos;
+    pid_t pid = 0;
+    const auto [ptr, ec] = std::from_chars(info->data() + pos, info->data() + info->size(), pid);
+    if (ec != std::errc() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+// Called through syscall(): this C library's <sys/pidfd.h> lacks C linkage for C++.
+int openPidFd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+
+bool alive(int pidFd)
+{
+    return ::syscall(SYS_pidfd_send_signal, pidFd, 0, nullptr, 0U) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+        return makeUnexpected(CodeIdentityError::imageUnreadable);
+
+    int rawPidFd = -1;
+    length = sizeof(rawPidFd);
+    if (::getsockopt(socketFd, SOL_SOCKET, peerPidFdOption, &rawPidFd, &length) != 0)
+        rawPidFd = openPidFd(credentials.pid);
+    const Descriptor pidFd(rawPidFd);
+    if (!pidFd.valid() || pidOfPidFd(pidFd.get()) != credentials.pid)
+        return makeUnexpected(CodeIdentityError::processChanged);
+
+    // A /proc/<pid> directory descriptor keeps naming the process it was opened for; checking the
+    // pidfd after opening it proves the pid was not reused in between.
+    const std::string procPath = "/proc/" + std::to_string(credentials.pid);
+    const Descriptor procDir(::open(procPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procDir.valid() || !alive(pidFd.get()))
+        return makeUnexpected(CodeIdentityError::processChanged);
+    const auto startTime = startTimeAt(procDir.get());
+    if (!startTime)
+        return makeUnexpected(CodeIdentityError::processChanged);
+
+    const Descriptor image(::openat(procDir.get(), "exe", O_RDONLY | O_CLOEXEC));
+    struct stat imageInfo {};
+    if (!image.valid() || ::fstat(image.get(), &imageInfo) != 0 || !S_ISREG(imageInfo.st_mode))
+        return makeUnexpected(CodeIdentityError::imageUnreadable);
+    std::array<char, 4096> linkBuffer {};
+    const ssize_t linkLength = ::readlinkat(procDir.get(), "exe", linkBuffer.data(), linkBuffer.size());
+    if (linkLength <= 0 || static_cast<std::size_t>(linkLength) >= linkBuffer.size())
+        return makeUnexpected(CodeIdentityError::imageUnreadable);
+    const std::string imagePath(linkBuffer.data(), static_cast<std::size_t>(linkLength));
+
+    const auto hash = sha256HexOfDescriptor(image.get(), maxExecutableBytes);
+    if (!hash)
+        return makeUnexpected(CodeIdentityError::imageUnreadable);
+    auto identity = readCodeIdentityFile(imagePath + std::string(codeIdentitySuffix));
+
+    // Everything read above must still describe the process now.
+    struct stat imageNow {};
+    if (!alive(pidFd.get()) || startTimeAt(procDir.get()) != startTime
+        || ::fstatat(procDir.get(), "exe", &imageNow, 0) != 0 || !sameFile(imageNow, imageInfo))
+        return makeUnexpected(CodeIdentityError::processChanged);
+
+    if (!identity)
+        return makeUnexpected(identity.error());
+    return verifyCodeIdentity(*identity, *hash);
+}
+
+} // namespace tavelin

@@ -1,0 +1,309 @@
+#include "app/shell/HistoryStore.h"
+
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const double minute0 = 1'800'000'000; // a whole minute, seconds since 1970
+const WallTime t0 = wallTimeFromEpochSeconds(minute0);
+
+std::vector<Fan> fan(double rpm, int id = 0)
+{
+    return {Fan {id, "Fan", 1000, 5000, rpm, rpm, false}};
+}
+
+struct Fixture
+{
+    ManualMainQueue main;
+    std::optional<fs::path> file;
+    std::unique_ptr<HistoryStore> store;
+
+    explicit Fixture(std::optional<fs::path> at = std::nullopt, bool sync = true)
+        : file(std::move(at))
+    {
+        main.clock().setWallNow(t0);
+        store = std::make_unique<HistoryStore>(file, sync, main, main.clock());
+    }
+    void record(std::vector<Fan> fans, std::vector<Sensor> sensors, WallTime at, SystemSnapshot stats = {})
+    {
+        HardwareReading reading;
+        reading.fans = std::move(fans);
+        reading.sensors = std::move(sensors);
+        reading.stats = stats;
+        store->record(reading, at);
+    }
+    void flushAndWait()
+    {
+        auto group = std::make_shared<DispatchGroup>();
+        store->flushAsync(group);
+        ASSERT_TRUE(group->wait(5s));
+    }
+    void reopen(bool sync = true)
+    {
+        store.reset();
+        store = std::make_unique<HistoryStore>(file, sync, main, main.clock());
+    }
+};
+
+TEST(HistoryStoreTest, RecordsOneBucketPerMinuteAndSkipsWhatCannotBeCharted)
+{
+    Fixture f;
+    SystemSnapshot stats;
+    stats.cpuLoad = 0.25;
+    stats.memoryUsed = 2.0 * 1073741824.0;
+    stats.swapUsed = 1e9;
+    stats.swapTotal = 0;
+    stats.batteryPercent = 80;
+    stats.thermalState = ThermalState::fair;
+    const std::vector<Sensor> sensors {{"cpu.max", "CPU", SensorGroup::cpu, 70},
+                                       {"smc:Ts0S", "SSD", SensorGroup::storage, 40},
+                                       {"smc:Tm0P", "Board", SensorGroup::system, 45},
+                                       {"smc:Tz99", "Raw", SensorGroup::other, std::nan("")}};
+    f.record(fan(2000), sensors, t0 + 1s, stats);
+    f.record(fan(1000), sensors, t0 + 59900ms, stats);
+    f.record(fan(3000), sensors, t0 + 60s, stats);
+
+    EXPECT_EQ(f.store->buckets("fan.0", t0),
+              (std::vector<HistoryBucket> {{minute0, 1000, 3000, 2, 2000}, {minute0 + 60, 3000, 3000, 1, 3000}}));
+    EXPECT_EQ(f.store->buckets("sys.cpu", t0).front(), (HistoryBucket {minute0, 25, 50, 2, 25}));
+    EXPECT_EQ(f.store->buckets("sys.mem", t0).front().max, 2);
+    EXPECT_EQ(f.store->buckets("sys.battpct", t0).front().max, 80);
+    EXPECT_EQ(f.store->buckets("sys.thermal", t0).front().max, 1);
+    EXPECT_TRUE(f.store->buckets("sys.swap", t0).empty()) << "no swap configured";
+    EXPECT_TRUE(f.store->buckets("sys.gpu", t0).empty()) << "absent figures are skipped";
+    EXPECT_EQ(f.store->buckets("smc:Ts0S", t0).size(), 2u) << "storage sensors are charted";
+    EXPECT_TRUE(f.store->buckets("smc:Tm0P", t0).empty()) << "other system sensors only keep a peak";
+    EXPECT_EQ(f.store->persistentPeak("smc:Tm0P"), 45);
+    EXPECT_EQ(f.store->persistentPeak("fan.0"), 3000);
+    EXPECT_EQ(f.store->persistentPeak("smc:Tz99"), std::nullopt) << "non-finite values never enter";
+    EXPECT_EQ(f.store->persistentPeak("sys.cpu"), std::nullopt) << "system series have no peaks";
+
+    // A reading from before the last minute (clock set back) changes no bucket but still raises peaks.
+    f.record(fan(4000), {}, t0 + 5s);
+    EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 2u);
+    EXPECT_EQ(f.store->buckets("fan.0", t0).front().count, 2);
+    EXPECT_EQ(f.store->persistentPeak("fan.0"), 4000);
+    f.record(fan(std::numeric_limits<double>::infinity()), {}, t0 + 120s);
+    EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 2u);
+
+    EXPECT_EQ(f.store->buckets("fan.0", t0 + 1s).size(), 1u) << "a time inside a minute leaves that minute out";
+    EXPECT_TRUE(f.store->buckets("unknown", t0).empty());
+}
+
+TEST(HistoryStoreTest, KeepsTheLast1440MinutesOfEachSeries)
+{
+    Fixture f;
+    for (int i = 0; i < 25 * 60; ++i)
+        f.record(fan(1000 + i), {}, t0 + std::chrono::minutes(i));
+    const auto kept = f.store->buckets("fan.0", t0);
+    ASSERT_EQ(kept.size(), 1440u);
+    EXPECT_EQ(kept.back().minuteStart - kept.front().minuteStart, 1439 * 60);
+}
+
+TEST(HistoryStoreTest, ChartSegmentsSplitAtGapsAndThinInProportion)
+{
+    Fixture f;
+    // 1440 buckets of one speed, so every group of the peak thinning has equal maxima.
+    for (int i = 0; i < 1440; ++i)
+        f.record(fan(1200), {}, t0 + std::chrono::minutes(i));
+    const auto whole = f.store->chartSegments("fan.0", t0, true, 300);
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(whole[0].size(), 301u) << "300 steps of 4.8 leave the last bucket a group of its own";
+    EXPECT_EQ(whole[0][0].date, t0);
+    EXPECT_EQ(whole[0][1].date, t0 + 4min) << "group [4, 9): the earliest of equal maxima";
+    EXPECT_EQ(whole[0][2].date, t0 + 9min);
+    EXPECT_EQ(whole[0][1].value, 1200);
+    EXPECT_EQ(whole[0].back().date, t0 + 1439min);
+
+    const auto means = f.store->chartSegments("fan.0", t0, false, 300);
+    EXPECT_EQ(means[0][0].date, t0 + 3min) << "without peaks: the group's last bucket";
+
+    Fixture gaps;
+    const int minutes[] = {0, 2, 5, 6, 10, 11, 12};
+    for (int m : minutes)
+        gaps.record(fan(m), {}, t0 + std::chrono::minutes(m));
+    const auto segments = gaps.store->chartSegments("fan.0", t0, true, 1);
+    ASSERT_EQ(segments.size(), 3u) << "120 s apart stays together, 180 s apart splits";
+    EXPECT_EQ(segments[0].size(), 2u) << "2 buckets under a tiny budget are returned whole";
+    EXPECT_EQ(segments[1].size(), 2u);
+    EXPECT_EQ(segments[2].size(), 2u) << "3 buckets under a tiny budget are thinned to 2";
+    EXPECT_TRUE(gaps.store->chartSegments("unknown", t0, true, 300).empty());
+}
+
+TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndMemoryWinsOverTheFile)
+{
+    TempFolder folder;
+    Fixture f(folder / "nested" / "history-v1.json");
+    f.record(fan(1500), {{"cpu.avg", "CPU", SensorGroup::cpu, 60}}, t0);
+    f.record(fan(2500), {}, t0 + 61s);
+    f.flushAndWait();
+    EXPECT_FALSE(f.store->isDirty());
+
+    f.reopen();
+    EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 2u);
+    EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
+    EXPECT_EQ(f.store->persistentPeak("cpu.avg"), 60);
+
+    // Background load: readings recorded meanwhile keep their minute; peaks take the larger.
+    f.reopen(false);
+    EXPECT_TRUE(f.store->isInitialLoadPending());
+    f.record(fan(900), {}, t0 + 61s);
+    bool completed = false;
+    f.store->loadAsync(nullptr, [&] { completed = true; });
+    ASSERT_TRUE(f.main.runUntil([&] { return completed; }));
+    const auto merged = f.store->buckets("fan.0", t0);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0].max, 1500);
+    EXPECT_EQ(merged[1], (HistoryBucket {minute0 + 60, 900, 900, 1, 900}));
+    EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
+}
+
+TEST(HistoryStoreTest, FlushesWaitForThePendingLoadAndClearsWinOverIt)
+{
+    TempFolder folder;
+    Fixture seed(folder / "history-v1.json");
+    seed.record(fan(1500), {}, t0);
+    seed.flushAndWait();
+
+    struct Case
+    {
+        const char* name;
+        void (HistoryStore::*clear)();
+        bool seriesBack;
+        bool peaksBack;
+    };
+    const Case cases[] = {{"clearHistory", &HistoryStore::clearHistory, false, true},
+                          {"resetPeaks", &HistoryStore::resetPeaks, true, false},
+                          {"clearAll", &HistoryStore::clearAll, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed.flushAndWait(); // the seed's contents back in the file
+        Fixture f(folder / "history-v1.json", false);
+        auto group = std::make_shared<DispatchGroup>();
+        f.store->flushAsync(group);
+        EXPECT_TRUE(group->wait(0s)) << "a flush during the load does not enter the group";
+
+        bool completed = false;
+        f.store->loadAsync(nullptr, [&] { completed = true; });
+        (f.store.get()->*c.clear)();
+        ASSERT_TRUE(f.main.runUntil([&] { return completed; }));
+        EXPECT_EQ(f.store->buckets("fan.0", t0).size(), c.seriesBack ? 1u : 0u);
+        EXPECT_EQ(f.store->persistentPeak("fan.0").has_value(), c.peaksBack);
+
+        f.flushAndWait(); // behind the write the load's end started
+        f.reopen();
+        EXPECT_EQ(f.store->buckets("fan.0", t0).size(), c.seriesBack ? 1u : 0u);
+        EXPECT_EQ(f.store->persistentPeak("fan.0").has_value(), c.peaksBack);
+    }
+}
+
+TEST(HistoryStoreTest, UnreadableFilesAreIgnoredAndSetAsideNotOverwritten)
+{
+    const std::string valid =
+        R"({"schemaVersion":1,"series":{"fan.0":[{"minuteStart":1800000000,"min":1,"sum":1,"count":1,"max":1}]},"persistentPeaks":{"fan.0":1}})";
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"truncated", valid.substr(0, valid.size() / 2)},
+        {"garbage", "\x89PNG\r\n\x1a\n not json"},
+        {"another version", R"({"schemaVersion":2,"series":{},"persistentPeaks":{}})"},
+        {"member missing", R"({"schemaVersion":1,"series":{}})"},
+        {"fractional count",
+         R"({"schemaVersion":1,"series":{"fan.0":[{"minuteStart":1800000000,"min":1,"sum":1,"count":1.5,"max":1}]},"persistentPeaks":{}})"},
+        {"oversized", ""},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const auto file = folder.write("history-v1.json", contents);
+        if (std::string(name) == "oversized") {
+            ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(HistoryStore::maxFileBytes + 1)), 0);
+        }
+        const auto sizeBefore = fs::file_size(file);
+
+        Fixture f(file, false);
+        f.record(fan(700), {}, t0);
+        bool completed = false;
+        f.store->loadAsync(nullptr, [&] { completed = true; });
+        ASSERT_TRUE(f.main.runUntil([&] { return completed; }));
+        EXPECT_EQ(f.store->buckets("fan.0", t0), (std::vector<HistoryBucket> {{minute0, 700, 700, 1, 700}}))
+            << "what memory holds stays as it is";
+        EXPECT_EQ(f.store->persistentPeak("fan.0"), 700);
+
+        f.flushAndWait();
+        ASSERT_TRUE(fs::exists(folder / "history-v1.json.damaged"));
+        EXPECT_EQ(fs::file_size(folder / "history-v1.json.damaged"), sizeBefore);
+        f.reopen();
+        EXPECT_EQ(f.store->persistentPeak("fan.0"), 700) << "the next flush wrote a readable file";
+    }
+}
+
+TEST(HistoryStoreTest, DropsStaleOrEmptyBucketsOneByOne)
+{
+    TempFolder folder;
+    const auto file = folder.write(
+        "history-v1.json",
+        R"({"schemaVersion":1,"unknown":true,"series":{
+            "fan.0":[{"minuteStart":1799900000,"min":1,"sum":1,"count":1,"max":1},
+                     {"minuteStart":1799999940,"min":2,"sum":0,"count":0,"max":2},
+                     {"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3}],
+            "fan.1":[{"minuteStart":1799000000,"min":1,"sum":1,"count":1,"max":1}]},
+           "persistentPeaks":{"fan.0":3}})");
+    const auto payload = HistoryStore::readFromDisk(file, t0);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->series.at("fan.0"), (std::vector<HistoryBucket> {{minute0, 3, 3, 1, 3}}));
+    EXPECT_EQ(payload->series.count("fan.1"), 0u) << "a series with nothing left is left out";
+    EXPECT_EQ(payload->persistentPeaks, (std::map<std::string, double> {{"fan.0", 3}}));
+    EXPECT_FALSE(HistoryStore::readFromDisk(folder / "missing.json", t0));
+    EXPECT_FALSE(HistoryStore::readFromDisk(std::nullopt, t0));
+}
+
+TEST(HistoryStoreTest, WriteFailureIsReportedAndLeavesTheOldFile)
+{
+    TempFolder folder;
+    folder.write("blocked", "a file where the folder should be");
+    std::vector<std::optional<std::string>> reports;
+    std::mutex mutex;
+    Fixture f(folder / "blocked" / "history-v1.json");
+    f.store->setWriteErrorHandler([&](const std::optional<std::string>& text) {
+        std::lock_guard lock(mutex);
+        reports.push_back(text);
+    });
+    f.record(fan(1000), {}, t0);
+    f.flushAndWait();
+    ASSERT_EQ(reports.size(), 2u) << "the recording's own flush and ours";
+    ASSERT_TRUE(reports[0]);
+    EXPECT_EQ(reports[0]->rfind("History could not be saved: ", 0), 0u) << *reports[0];
+    EXPECT_EQ(TempFolder::read(folder / "blocked"), "a file where the folder should be");
+
+    Fixture ok(folder / "fine" / "history-v1.json");
+    bool reportedNone = false;
+    ok.store->setWriteErrorHandler([&](const std::optional<std::string>& text) { reportedNone = !text; });
+    ok.flushAndWait();
+    EXPECT_TRUE(reportedNone);
+
+    Fixture memoryOnly;
+    memoryOnly.record(fan(1000), {}, t0);
+    auto group = std::make_shared<DispatchGroup>();
+    memoryOnly.store->flushAsync(group);
+    EXPECT_TRUE(group->wait(0s)) << "without a file nothing is written and the group is not entered";
+}
+
+TEST(HistoryStoreTest, FileLivesInTheDataHomeOfTheBundle)
+{
+    EXPECT_EQ(HistoryStore::fileURLFromEnvironment("/xdg/data", "/home/ann"),
+              fs::path("/xdg/data/com.pellam.corvane/history-v1.json"));
+    EXPECT_EQ(HistoryStore::fileURLFromEnvironment("relative", "/home/ann"),
+              fs::path("/home/ann/.local/share/com.pellam.corvane/history-v1.json"));
+    EXPECT_EQ(HistoryStore::fileURLFromEnvironment(nullptr, nullptr), std::nullopt);
+}
+
+} // namespace
+} // namespace tavelin

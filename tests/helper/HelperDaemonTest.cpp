@@ -1,0 +1,172 @@
+#include "helper/HelperDaemon.h"
+
+#include "FakeSmcKeys.h"
+#include "fakes/LineSocketClient.h"
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tavelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TrustEveryone final : public PeerAuthorizer
+{
+public:
+    bool isAuthorized(int) override { return true; }
+};
+
+// A daemon over two SMC fans held in memory, its cleanup timer on virtual time.
+class HelperDaemonTest : public testing::Test
+{
+protected:
+    HelperDaemonTest()
+    {
+        smc.values = {{"FNum", 2}, {"Ftst", 0}, {"F0Md", 0}, {"F1Md", 0}, {"F0Mn", 1200},
+                      {"F0Mx", 6000}, {"F1Mn", 1200}, {"F1Mx", 6000}, {"F0Tg", 0}, {"F1Tg", 0}};
+    }
+
+    double key(const std::string& name)
+    {
+        std::lock_guard lock(daemon.smcLock());
+        return smc.values[name];
+    }
+
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    TempFolder folder;
+    std::string socketPath = (folder / "helper.sock").string();
+    std::filesystem::path marker = socketPath + ".control";
+    FakeSmcKeys smc;
+    SMCFanHardware hardware {smc, marker, [](std::chrono::milliseconds) {}};
+    TrustEveryone authorizer;
+    ManualMainQueue queue;
+    HelperDaemon daemon {hardware, authorizer, queue, HelperServerOptions {socketPath}};
+};
+
+TEST_F(HelperDaemonTest, RecoversLeftoverControlBeforeTheSocketExists)
+{
+    folder.write("helper.sock.control", "");
+    smc.values["F0Md"] = 1;
+    smc.values["Ftst"] = 1;
+    bool socketExistedDuringRecovery = false;
+    smc.afterWrite = [&](const std::string&, double) {
+        socketExistedDuringRecovery = socketExistedDuringRecovery || std::filesystem::exists(socketPath);
+    };
+    ASSERT_TRUE(daemon.start().has_value());
+    EXPECT_FALSE(socketExistedDuringRecovery);
+    EXPECT_EQ(smc.values["F0Md"], 0);
+    EXPECT_EQ(smc.values["Ftst"], 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(daemon.orphanedControlPending());
+}
+
+TEST_F(HelperDaemonTest, WithoutMarkerNoFanIsTouched)
+{
+    smc.values["F0Md"] = 1;
+    ASSERT_TRUE(daemon.start().has_value());
+    EXPECT_TRUE(smc.log.empty());
+    queue.advanceBy(3s);
+    std::lock_guard lock(daemon.smcLock());
+    EXPECT_TRUE(smc.log.empty());
+}
+
+TEST_F(HelperDaemonTest, FailedRecoveryIsRetriedByTheCleanupTimer)
+{
+    folder.write("helper.sock.control", "");
+    smc.values["F0Md"] = 1;
+    smc.refusedWrites = {"F0Md"};
+    ASSERT_TRUE(daemon.start().has_value());
+    EXPECT_TRUE(daemon.orphanedControlPending());
+    EXPECT_TRUE(std::filesystem::exists(marker));
+
+    {
+        std::lock_guard lock(daemon.smcLock());
+        smc.refusedWrites.clear();
+    }
+    queue.advanceBy(1s);
+    EXPECT_FALSE(daemon.orphanedControlPending());
+    EXPECT_EQ(key("F0Md"), 0);
+    EXPECT_EQ(key("Ftst"), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// A recovery that fails again on the first tick still locks manual control again: with no fan
+// owned, the same tick undoes the unlock and removes the marker, and the next tick ends it.
+TEST_F(HelperDaemonTest, RecoveryEndsOnceTheUnlockIsUndone)
+{
+    folder.write("helper.sock.control", "");
+    smc.values["F0Md"] = 1;
+    smc.refusedWrites = {"F0Md"};
+    ASSERT_TRUE(daemon.start().has_value());
+    queue.advanceBy(1s);
+    EXPECT_EQ(key("Ftst"), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(daemon.orphanedControlPending());
+    queue.advanceBy(1s);
+    EXPECT_FALSE(daemon.orphanedControlPending());
+}
+
+TEST_F(HelperDaemonTest, ClosedConnectionsFanIsRetriedEverySecond)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    {
+        LineSocketClient client(socketPath);
+        ASSERT_EQ(client.request("SET 0 3000"), "OK");
+        EXPECT_EQ(key("F0Md"), 1);
+        EXPECT_EQ(key("F0Tg"), 3000);
+        EXPECT_TRUE(std::filesystem::exists(marker));
+        std::lock_guard lock(daemon.smcLock());
+        smc.refusedWrites = {"F0Md"};
+    }
+    // The close is handled on the connection's thread; its hand-back fails.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(daemon.smcLock());
+        return std::count(smc.log.begin(), smc.log.end(), "write F0Md 0") >= 1;
+    }));
+    EXPECT_EQ(key("F0Md"), 1);
+
+    {
+        std::lock_guard lock(daemon.smcLock());
+        smc.refusedWrites.clear();
+    }
+    queue.advanceBy(1s);
+    EXPECT_EQ(key("F0Md"), 0);
+    EXPECT_EQ(key("Ftst"), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::lock_guard lock(daemon.smcLock());
+    EXPECT_TRUE(daemon.processor().owners().empty());
+}
+
+TEST_F(HelperDaemonTest, TerminateReturnsEveryOwnedFan)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    LineSocketClient first(socketPath);
+    LineSocketClient second(socketPath);
+    ASSERT_EQ(first.request("SET 0 3000"), "OK");
+    ASSERT_EQ(second.request("SET 1 2500"), "OK");
+
+    daemon.terminate();
+    EXPECT_EQ(smc.values["F0Md"], 0);
+    EXPECT_EQ(smc.values["F1Md"], 0);
+    EXPECT_EQ(smc.values["Ftst"], 0);
+    EXPECT_TRUE(daemon.processor().owners().empty());
+    // The lock stays taken: a request arriving now is never handled.
+    EXPECT_TRUE(first.send("SET 0 3000\n"));
+    EXPECT_EQ(first.readLine(200ms), std::nullopt);
+}
+
+} // namespace
+} // namespace tavelin

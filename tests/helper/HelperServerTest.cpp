@@ -1,0 +1,198 @@
+#include "helper/HelperServer.h"
+
+#include "fakes/FakeFanHardware.h"
+#include "fakes/LineSocketClient.h"
+#include "fakes/TempFolder.h"
+#include "helper/Utf8.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace tavelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FixedAuthorizer final : public PeerAuthorizer
+{
+public:
+    explicit FixedAuthorizer(bool trusted)
+        : m_trusted(trusted)
+    {
+    }
+    bool isAuthorized(int) override { return m_trusted; }
+
+private:
+    bool m_trusted;
+};
+
+class HelperServerTest : public testing::Test
+{
+protected:
+    void startServer(bool trusted, std::chrono::milliseconds untrustedTimeout = 2000ms)
+    {
+        authorizer = std::make_unique<FixedAuthorizer>(trusted);
+        HelperServerOptions options {path, 32, 8, untrustedTimeout};
+        server = std::make_unique<HelperServer>(options, *authorizer, smcLock, processor);
+        const auto opened = server->open();
+        ASSERT_TRUE(opened.has_value()) << opened.error().message;
+        server->start();
+    }
+
+    bool fanManual(int fan)
+    {
+        std::lock_guard lock(smcLock);
+        return hardware.fans[static_cast<std::size_t>(fan)].manual;
+    }
+
+    TempFolder folder;
+    std::string path = (folder / "helper.sock").string();
+    FakeFanHardware hardware {2};
+    std::mutex smcLock;
+    HelperCommandProcessor processor {hardware};
+    std::unique_ptr<FixedAuthorizer> authorizer;
+    std::unique_ptr<HelperServer> server;
+};
+
+TEST_F(HelperServerTest, UntrustedPeerGetsOneReplyAndIsClosed)
+{
+    startServer(false);
+    for (const auto& [request, reply] : {std::pair {"VERSION", "DENIED 2"}, std::pair {"SET 0 2000", "ERR unauthorized client"}}) {
+        SCOPED_TRACE(request);
+        LineSocketClient client(path);
+        EXPECT_EQ(client.request(request), reply);
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    EXPECT_FALSE(fanManual(0));
+}
+
+TEST_F(HelperServerTest, SilentUntrustedPeerIsDropped)
+{
+    startServer(false, 200ms);
+    LineSocketClient client(path);
+    EXPECT_TRUE(client.closedByPeer(3000ms));
+}
+
+TEST_F(HelperServerTest, TrustedPeerSendsManyRequestsIncludingPipelinedOnes)
+{
+    startServer(true);
+    LineSocketClient client(path);
+    EXPECT_EQ(client.request("VERSION"), "OK 2");
+    EXPECT_EQ(client.request("SET 0 2000"), "OK");
+    EXPECT_TRUE(fanManual(0));
+    ASSERT_TRUE(client.send("PING\nAUTO 0\nFROB\n"));
+    EXPECT_EQ(client.readLine(), "OK");
+    EXPECT_EQ(client.readLine(), "OK");
+    EXPECT_EQ(client.readLine(), "ERR unknown command");
+    EXPECT_FALSE(fanManual(0));
+}
+
+TEST_F(HelperServerTest, RequestLengthLimitAndEncoding)
+{
+    startServer(true);
+    {
+        LineSocketClient client(path);
+        EXPECT_EQ(client.request("PING" + std::string(252, ' ')), "OK");
+        // Split over several writes: the limit is on the line, not on one read.
+        ASSERT_TRUE(client.send(std::string(200, ' ')));
+        ASSERT_TRUE(client.send(std::string(57, ' ')));
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    {
+        LineSocketClient client(path);
+        EXPECT_TRUE(client.send("PING\xff\n"));
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    {
+        LineSocketClient client(path);
+        EXPECT_EQ(client.request("SET 0 2000\r"), "ERR invalid command");
+    }
+}
+
+TEST_F(HelperServerTest, ThirtyThirdConnectionIsClosedAtOnce)
+{
+    startServer(true);
+    std::vector<std::unique_ptr<LineSocketClient>> clients;
+    for (int i = 0; i < 32; ++i) {
+        clients.push_back(std::make_unique<LineSocketClient>(path));
+        ASSERT_EQ(clients.back()->request("PING"), "OK") << "connection " << i;
+    }
+    LineSocketClient extra(path);
+    EXPECT_TRUE(extra.closedByPeer());
+    for (auto& client : clients)
+        EXPECT_EQ(client->request("PING"), "OK");
+
+    clients.front()->close();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server->activeConnections() > 31 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    LineSocketClient again(path);
+    EXPECT_EQ(again.request("PING"), "OK");
+}
+
+TEST_F(HelperServerTest, ClosingAConnectionReturnsItsFans)
+{
+    startServer(true);
+    LineSocketClient owner(path);
+    LineSocketClient other(path);
+    ASSERT_EQ(owner.request("SET 0 2000"), "OK");
+    EXPECT_EQ(other.request("SET 0 3000"), "ERR fan controlled by another connection");
+    owner.close();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fanManual(0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(fanManual(0));
+    EXPECT_EQ(other.request("SET 0 3000"), "OK");
+}
+
+TEST_F(HelperServerTest, ReplacesAStaleSocketFileAndLetsEveryUserConnect)
+{
+    folder.write("helper.sock", "stale");
+    startServer(true);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0666U);
+    LineSocketClient client(path);
+    EXPECT_EQ(client.request("PING"), "OK");
+}
+
+TEST_F(HelperServerTest, ReportsWhyItCannotListen)
+{
+    FixedAuthorizer nobody(false);
+    HelperServer missingFolder({(folder / "absent" / "helper.sock").string()}, nobody, smcLock, processor);
+    EXPECT_EQ(missingFolder.open().error().message, "bind() failed: 2");
+    HelperServer tooLong({std::string(200, 'x')}, nobody, smcLock, processor);
+    EXPECT_FALSE(tooLong.open().has_value());
+}
+
+TEST(Utf8Test, AcceptsOnlyWellFormedText)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"PING", true},
+        {"SET 0 2000 \xc2\xb0 \xe2\x80\x94 \xf0\x9f\x92\xa8", true},
+        {std::string("A\0B", 3), true},
+        {"\xff", false},
+        {"\xc0\xaf", false},
+        {"\xe0\x80\xaf", false},
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false},
+        {"\xe2\x80", false},
+        {"\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid);
+    }
+}
+
+} // namespace
+} // namespace tavelin

@@ -1,0 +1,257 @@
+#include "helper/SMCFanHardware.h"
+
+#include "FakeSmcKeys.h"
+#include "fakes/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+using Writes = std::vector<std::string>;
+
+class SMCFanHardwareTest : public testing::Test
+{
+protected:
+    SMCFanHardwareTest()
+    {
+        smc.values = {{"FNum", 2}, {"Ftst", 0}, {"F0Md", 0}, {"F1Md", 0}, {"F0Mn", 1200}, {"F0Mx", 6000},
+                      {"F0Tg", 0}, {"F1Tg", 0}};
+    }
+
+    bool markerExists() const { return std::filesystem::exists(marker); }
+
+    FakeSmcKeys smc;
+    TempFolder folder;
+    std::filesystem::path marker = folder / "helper.sock.control";
+    int sleeps = 0;
+    SMCFanHardware hardware {smc, marker, [this](std::chrono::milliseconds interval) {
+                                 EXPECT_EQ(interval.count(), 100);
+                                 ++sleeps;
+                             }};
+};
+
+TEST_F(SMCFanHardwareTest, ReadsCountAndBounds)
+{
+    EXPECT_EQ(hardware.fanCount(), 2);
+    smc.values["FNum"] = 2.9;
+    EXPECT_EQ(hardware.fanCount(), 2);
+    smc.values["FNum"] = 1e300;
+    EXPECT_EQ(hardware.fanCount(), std::numeric_limits<std::int64_t>::max());
+    smc.values.erase("FNum");
+    EXPECT_EQ(hardware.fanCount(), 0);
+
+    EXPECT_EQ(hardware.bounds(0), (FanSpeedRange {1200, 6000}));
+    EXPECT_EQ(hardware.bounds(1), std::nullopt);
+    smc.values["F0Mn"] = 7000;
+    EXPECT_EQ(hardware.bounds(0), std::nullopt);
+}
+
+TEST_F(SMCFanHardwareTest, ForcingUnlocksOnceAndReturningLocksAgain)
+{
+    ASSERT_TRUE(hardware.set(0, 2000));
+    EXPECT_EQ(smc.writes(), (Writes {"write Ftst 1", "write F0Md 1", "write F0Tg 2000"}));
+    EXPECT_TRUE(hardware.didUnlock());
+    EXPECT_TRUE(markerExists());
+
+    smc.log.clear();
+    ASSERT_TRUE(hardware.set(1, 3000));
+    EXPECT_EQ(smc.writes(), (Writes {"write F1Md 1", "write F1Tg 3000"}));
+
+    smc.log.clear();
+    ASSERT_TRUE(hardware.automatic(0));
+    ASSERT_TRUE(hardware.automatic(1));
+    EXPECT_EQ(smc.writes(), (Writes {"write F0Md 0", "write F1Md 0"}));
+    EXPECT_EQ(sleeps, 2 * 15);
+
+    smc.log.clear();
+    ASSERT_TRUE(hardware.releaseManualUnlock());
+    EXPECT_EQ(smc.writes(), (Writes {"write Ftst 0"}));
+    EXPECT_FALSE(hardware.didUnlock());
+    EXPECT_FALSE(markerExists());
+}
+
+TEST_F(SMCFanHardwareTest, FanAlreadyManualOnlyGetsItsTarget)
+{
+    smc.values["F0Md"] = 1;
+    ASSERT_TRUE(hardware.set(0, 2500));
+    EXPECT_EQ(smc.writes(), (Writes {"write F0Tg 2500"}));
+    EXPECT_TRUE(markerExists());
+    EXPECT_FALSE(hardware.didUnlock());
+}
+
+TEST_F(SMCFanHardwareTest, UnlockThatIsAlreadyOpenOrMissingIsNotWritten)
+{
+    for (const std::optional<double> unlock : {std::optional<double> {1}, std::optional<double> {}}) {
+        SCOPED_TRACE(unlock ? "unlocked" : "no unlock key");
+        if (unlock)
+            smc.values["Ftst"] = *unlock;
+        else
+            smc.values.erase("Ftst");
+        smc.log.clear();
+        ASSERT_TRUE(hardware.set(0, 2000));
+        ASSERT_TRUE(hardware.automatic(0));
+        EXPECT_EQ(smc.writes(), (Writes {"write F0Md 1", "write F0Tg 2000", "write F0Md 0"}));
+        EXPECT_FALSE(hardware.didUnlock());
+        // Nothing to lock again: only the marker goes.
+        ASSERT_TRUE(hardware.releaseManualUnlock());
+        EXPECT_EQ(smc.writes().size(), 3U);
+        EXPECT_FALSE(markerExists());
+    }
+}
+
+TEST_F(SMCFanHardwareTest, QuickAnswerOnlyBeforeThisProcessUnlocked)
+{
+    for (const double mode : {0.0, 3.0}) {
+        smc.values["F0Md"] = mode;
+        EXPECT_TRUE(hardware.setAuto(0));
+    }
+    EXPECT_TRUE(smc.writes().empty());
+    EXPECT_EQ(sleeps, 0);
+
+    ASSERT_TRUE(hardware.set(1, 2000));
+    smc.log.clear();
+    smc.values["F0Md"] = 0;
+    ASSERT_TRUE(hardware.setAuto(0));
+    EXPECT_EQ(smc.writes(), (Writes {"write F0Md 0"}));
+    EXPECT_EQ(sleeps, 15);
+}
+
+TEST_F(SMCFanHardwareTest, AutomaticConfirmationAcceptsThreeAndCatchesAFlipBack)
+{
+    smc.values["F0Md"] = 1;
+    smc.values["Ftst"] = 1;
+    smc.afterWrite = [this](const std::string& key, double value) {
+        if (key == "F0Md" && value == 0)
+            smc.values["F0Md"] = 3;
+    };
+    EXPECT_TRUE(hardware.setAuto(0));
+
+    smc.values["F0Md"] = 1;
+    // Confirmed at once, then the SMC takes the fan back on the fourth read of the stay check.
+    smc.scriptedReads["F0Md"] = {1, 0, 0, 0, 0, 0, 1};
+    EXPECT_FALSE(hardware.setAuto(0));
+}
+
+TEST_F(SMCFanHardwareTest, LowerCaseModeKeyWhenTheUpperOneIsMissing)
+{
+    smc.values.erase("F0Md");
+    smc.values["F0md"] = 0;
+    EXPECT_EQ(hardware.modeKey(0), "F0md");
+    ASSERT_TRUE(hardware.set(0, 2000));
+    EXPECT_EQ(smc.values["F0md"], 1);
+    EXPECT_EQ(smc.values.count("F0Md"), 0U);
+}
+
+TEST_F(SMCFanHardwareTest, LegacyBitmaskForFansWithoutModeKey)
+{
+    smc.values.erase("F0Md");
+    smc.values.erase("F1Md");
+    smc.values["FS! "] = 2;
+    ASSERT_TRUE(hardware.forceManual(0));
+    EXPECT_EQ(smc.values["FS! "], 3);
+
+    smc.values["FS! "] = 3;
+    smc.log.clear();
+    ASSERT_TRUE(hardware.setAuto(1));
+    EXPECT_EQ(smc.writes(), (Writes {"write FS!  1"}));
+
+    // The bit must read clear afterwards.
+    smc.ignoredWrites = {"FS! "};
+    EXPECT_FALSE(hardware.setAuto(0));
+    smc.ignoredWrites.clear();
+
+    smc.values["FS! "] = 70000;
+    EXPECT_FALSE(hardware.forceManual(0));
+    EXPECT_FALSE(hardware.setAuto(1));
+    smc.values.erase("FS! ");
+    EXPECT_FALSE(hardware.forceManual(0));
+}
+
+TEST_F(SMCFanHardwareTest, TimeoutsGiveUpAndKeepTheTrace)
+{
+    // The unlock never reads back as 1.
+    smc.ignoredWrites = {"Ftst"};
+    EXPECT_FALSE(hardware.set(0, 2000));
+    EXPECT_EQ(sleeps, 99);
+    EXPECT_EQ(smc.reads["Ftst"], 1 + 100);
+    EXPECT_TRUE(hardware.didUnlock());
+    EXPECT_TRUE(markerExists());
+
+    // The mode never reads 1: 150 attempts, then give up.
+    smc.ignoredWrites = {"F0Md"};
+    smc.values["Ftst"] = 1;
+    smc.log.clear();
+    sleeps = 0;
+    EXPECT_FALSE(hardware.forceManual(0));
+    EXPECT_EQ(smc.writes().size(), 150U);
+    EXPECT_EQ(sleeps, 150);
+
+    // Automatic never confirmed, and a refused unlock write.
+    smc.values["F0Md"] = 1;
+    EXPECT_FALSE(hardware.setAuto(0));
+    smc.values["Ftst"] = 0;
+    smc.refusedWrites = {"Ftst"};
+    EXPECT_FALSE(hardware.setAuto(0));
+    EXPECT_FALSE(hardware.releaseManualUnlock());
+    EXPECT_TRUE(markerExists());
+}
+
+TEST_F(SMCFanHardwareTest, ReleaseWithoutUnlockOnlyRemovesTheMarker)
+{
+    folder.write("helper.sock.control", "");
+    ASSERT_TRUE(hardware.releaseManualUnlock());
+    EXPECT_TRUE(smc.writes().empty());
+    EXPECT_FALSE(markerExists());
+}
+
+TEST_F(SMCFanHardwareTest, MarkerIsNeverFollowedThroughALink)
+{
+    const auto target = folder.write("victim", "keep");
+    std::filesystem::create_symlink(target, marker);
+    ASSERT_TRUE(hardware.set(0, 2000));
+    EXPECT_EQ(TempFolder::read(target), "keep");
+}
+
+TEST_F(SMCFanHardwareTest, RecoveryReturnsFansOnlyWhenTheMarkerExists)
+{
+    smc.values["F0Md"] = 1;
+    smc.values["Ftst"] = 1;
+    EXPECT_TRUE(hardware.recoverOrphanedControl());
+    EXPECT_TRUE(smc.writes().empty());
+    EXPECT_EQ(smc.values["F0Md"], 1);
+
+    folder.write("helper.sock.control", "");
+    EXPECT_TRUE(hardware.recoverOrphanedControl());
+    EXPECT_EQ(smc.writes(), (Writes {"write F0Md 0", "write F1Md 0", "write Ftst 0"}));
+    EXPECT_FALSE(markerExists());
+    EXPECT_FALSE(hardware.didUnlock());
+}
+
+TEST_F(SMCFanHardwareTest, FailedRecoveryKeepsTheMarkerForTheNextTry)
+{
+    folder.write("helper.sock.control", "");
+    smc.values["F0Md"] = 1;
+    smc.refusedWrites = {"F0Md"};
+    EXPECT_FALSE(hardware.recoverOrphanedControl());
+    EXPECT_TRUE(markerExists());
+    EXPECT_EQ(smc.values["F1Md"], 0);
+    EXPECT_TRUE(hardware.didUnlock());
+
+    // A broken fan count neither stops the recovery nor keeps it busy for ever.
+    smc.refusedWrites.clear();
+    smc.values["FNum"] = 4e9;
+    smc.values["FS! "] = 0;
+    EXPECT_TRUE(hardware.recoverOrphanedControl());
+    EXPECT_EQ(smc.reads.count("F16Md"), 0U);
+    EXPECT_FALSE(markerExists());
+
+    folder.write("helper.sock.control", "");
+    smc.values["FNum"] = std::nan("");
+    smc.log.clear();
+    EXPECT_TRUE(hardware.recoverOrphanedControl());
+    EXPECT_EQ(smc.writes(), (Writes {"write Ftst 0"}));
+}
+
+} // namespace
+} // namespace tavelin

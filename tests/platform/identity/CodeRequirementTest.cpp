@@ -1,0 +1,91 @@
+#include "platform/identity/CodeRequirement.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+const std::string hashA(64, 'a');
+const std::string hashB(64, 'b');
+const std::string keyK(64, 'c');
+
+TEST(CodeRequirementTest, ParsesTheSupportedSubsetAndRefusesTheRest)
+{
+    using E = CodeRequirement::ParseError;
+    struct Case
+    {
+        std::string text;
+        std::optional<E> error;
+    };
+    const Case cases[] = {
+        {R"(identifier "com.pellam.corvane")", std::nullopt},
+        {R"(identifier com.pellam.corvane)", std::nullopt},
+        {R"(identifier = "com.pellam.corvane")", std::nullopt},
+        {"cdhash H\"" + hashA + "\"", std::nullopt},
+        {"cdhash H\"" + std::string(64, 'A') + "\"", std::nullopt},
+        {R"(identifier "a" and cdhash H")" + hashA + R"(" and anchor H")" + keyK
+             + R"(" and certificate leaf[subject.OU] = "TEAM1")",
+         std::nullopt},
+        {"", E::empty},
+        {"  \n", E::empty},
+        {R"(identifier)", E::syntax},
+        {R"(identifier "")", E::syntax},
+        {R"(identifier "open)", E::syntax},
+        {R"(identifier "a" and)", E::syntax},
+        {R"(identifier "a" "b")", E::unsupported},
+        {"cdhash H\"" + std::string(40, 'a') + "\"", E::syntax},
+        {"cdhash H\"" + std::string(63, 'a') + "g\"", E::syntax},
+        {"cdhash \"" + hashA + "\"", E::syntax},
+        {R"(identifier "a" or identifier "b")", E::unsupported},
+        {R"(anchor apple generic)", E::unsupported},
+        {R"(certificate leaf[subject.CN] = "x")", E::unsupported},
+        {R"(! identifier "a")", E::unsupported},
+        {R"((identifier "a"))", E::unsupported},
+        {R"(identifier "a"; rm -rf /)", E::syntax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = CodeRequirement::parse(c.text);
+        if (c.error)
+            EXPECT_EQ(parsed.error(), *c.error);
+        else
+            EXPECT_TRUE(parsed.has_value());
+    }
+}
+
+TEST(CodeRequirementTest, EveryClauseMustHold)
+{
+    const CodeIdentity unsigned_ {"com.pellam.corvane", hashA, std::nullopt};
+    const CodeIdentity signed_ {"com.pellam.corvane", hashA, TeamSignature {"TEAM1", keyK, std::string(128, 'd')}};
+    struct Case
+    {
+        std::string requirement;
+        bool unsignedSatisfies;
+        bool signedSatisfies;
+    };
+    const Case cases[] = {
+        {R"(identifier "com.pellam.corvane")", true, true},
+        {R"(identifier "com.pellam.corvane.helper")", false, false},
+        {R"(identifier "com.pellam.corvan")", false, false},
+        {"cdhash H\"" + hashA + "\"", true, true},
+        {"cdhash H\"" + std::string(64, 'A') + "\"", true, true},
+        {"cdhash H\"" + hashB + "\"", false, false},
+        {R"(identifier "com.pellam.corvane" and cdhash H")" + hashB + "\"", false, false},
+        {"anchor H\"" + keyK + "\"", false, true},
+        {"anchor H\"" + hashB + "\"", false, false},
+        {R"(certificate leaf[subject.OU] = "TEAM1")", false, true},
+        {R"(certificate leaf[subject.OU] = "TEAM2")", false, false},
+        {R"(identifier "com.pellam.corvane" and anchor H")" + keyK + R"(" and certificate leaf[subject.OU] = TEAM1)",
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requirement);
+        const auto requirement = CodeRequirement::parse(c.requirement);
+        ASSERT_TRUE(requirement.has_value());
+        EXPECT_EQ(requirement->isSatisfiedBy(unsigned_), c.unsignedSatisfies);
+        EXPECT_EQ(requirement->isSatisfiedBy(signed_), c.signedSatisfies);
+    }
+}
+
+} // namespace
+} // namespace tavelin
