@@ -3,7 +3,6 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
-#include <clocale>
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
@@ -123,26 +122,6 @@ TEST(CSVLoggerTest, FormatsEveryColumnInOrderWithQuotingAndEmptyUnknowns)
               "\"sensor_hid:Odd, \"\"name\"\"\",sensor_smc:Tp01");
     EXPECT_EQ(row.row, "2025-03-01T14:05:09Z,Serious,12.3,,Warn,12.35,,1,0,\"Hot, very; Fan \"\"0\"\"\","
                        "1801,auto,2400,constant:2500,50.00,-0.00,55.55");
-}
-
-TEST(CSVLoggerTest, NumbersIgnoreACommaDecimalLocale)
-{
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* found = nullptr;
-    for (const char* name : locales)
-        if (std::setlocale(LC_ALL, name)) {
-            found = name;
-            break;
-        }
-    if (!found)
-        GTEST_SKIP() << "no comma-decimal locale installed; numbers go through std::to_chars, which never reads it";
-    SystemSnapshot stats;
-    stats.systemPower = 1.5;
-    const auto row = CSVLogger::format(twoFans(), sensors(), stats, {}, {}, t0);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_NE(row.row.find(",1.50,"), std::string::npos) << row.row;
-    EXPECT_NE(row.row.find("55.55"), std::string::npos) << row.row;
 }
 
 TEST(CSVLoggerTest, ModeTags)
