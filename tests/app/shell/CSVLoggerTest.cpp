@@ -221,6 +221,23 @@ TEST(CSVLoggerTest, ChangedColumnsGoToAnAlternateAndReturnToTheirOwnFile)
     EXPECT_EQ(TempFolder::read(folder / "tavelin-log.csv"), first + "2025-03-01T14:05:1");
 }
 
+TEST(CSVLoggerTest, AFolderRemovedWhileLoggingIsCreatedAgainWithoutLosingRows)
+{
+    TempFolder folder;
+    Harness h;
+    h.configure(folder / "logs");
+    h.row(t0);
+    h.sync();
+    fs::remove_all(folder / "logs");
+    h.row(t0 + 20s);
+    h.sync();
+    EXPECT_EQ(h.lastError(), "CSV open failed (errno 2).");
+    h.row(t0 + 40s);
+    h.sync();
+    EXPECT_EQ(lineCount(folder / "logs" / "tavelin-log.csv"), 3u) << "header and both kept rows";
+    EXPECT_EQ(h.lastError(), std::nullopt);
+}
+
 TEST(CSVLoggerTest, TwentyIncompatibleFilesCapTheKey)
 {
     TempFolder folder;
