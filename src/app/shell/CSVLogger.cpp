@@ -304,6 +304,10 @@ CSVLogger::WriteOutcome CSVLogger::writeBatchLocked(const PendingBatch& batch, c
                 return WriteOutcome::discard;
             }
             publishStatus(std::nullopt, errnoText("CSV open failed (errno ", openError));
+            // Creating a file fails this way only when the held folder was removed: let the next
+            // flush create and open it again instead of failing until the settings change.
+            if (openError == ENOENT)
+                closeDirectory();
             return WriteOutcome::keep;
         }
         LockedFile file(fd);

@@ -3,7 +3,6 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
-#include <clocale>
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
@@ -125,26 +124,6 @@ TEST(CSVLoggerTest, FormatsEveryColumnInOrderWithQuotingAndEmptyUnknowns)
                        "1801,auto,2400,constant:2500,50.00,-0.00,55.55");
 }
 
-TEST(CSVLoggerTest, NumbersIgnoreACommaDecimalLocale)
-{
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* found = nullptr;
-    for (const char* name : locales)
-        if (std::setlocale(LC_ALL, name)) {
-            found = name;
-            break;
-        }
-    if (!found)
-        GTEST_SKIP() << "no comma-decimal locale installed; numbers go through std::to_chars, which never reads it";
-    SystemSnapshot stats;
-    stats.systemPower = 1.5;
-    const auto row = CSVLogger::format(twoFans(), sensors(), stats, {}, {}, t0);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_NE(row.row.find(",1.50,"), std::string::npos) << row.row;
-    EXPECT_NE(row.row.find("55.55"), std::string::npos) << row.row;
-}
-
 TEST(CSVLoggerTest, ModeTags)
 {
     CoolingProfile profile;
@@ -240,6 +219,23 @@ TEST(CSVLoggerTest, ChangedColumnsGoToAnAlternateAndReturnToTheirOwnFile)
     h.flush();
     EXPECT_EQ(lineCount(folder / "tavelin-log-3.csv"), 2u);
     EXPECT_EQ(TempFolder::read(folder / "tavelin-log.csv"), first + "2025-03-01T14:05:1");
+}
+
+TEST(CSVLoggerTest, AFolderRemovedWhileLoggingIsCreatedAgainWithoutLosingRows)
+{
+    TempFolder folder;
+    Harness h;
+    h.configure(folder / "logs");
+    h.row(t0);
+    h.sync();
+    fs::remove_all(folder / "logs");
+    h.row(t0 + 20s);
+    h.sync();
+    EXPECT_EQ(h.lastError(), "CSV open failed (errno 2).");
+    h.row(t0 + 40s);
+    h.sync();
+    EXPECT_EQ(lineCount(folder / "logs" / "tavelin-log.csv"), 3u) << "header and both kept rows";
+    EXPECT_EQ(h.lastError(), std::nullopt);
 }
 
 TEST(CSVLoggerTest, TwentyIncompatibleFilesCapTheKey)

@@ -106,6 +106,7 @@ TEST(ConfigBackupCodecTest, RefusesWhatItCannotTrustWithTheFirstProblem)
         {"truncated", [&] { return validText.substr(0, validText.size() - 3); }, E::invalidFormat()},
         {"garbage", [] { return std::string("\x7f" "ELF\x02\x01"); }, E::invalidFormat()},
         {"array", [] { return std::string("[1, 2]"); }, E::invalidFormat()},
+        {"deeply nested", [] { return std::string(200000, '[') + std::string(200000, ']'); }, E::invalidFormat()},
         {"no version", [] { return std::string(R"({"modes":{},"presets":[]})"); }, E::invalidFormat()},
         {"version as text", with([](Json& d) { d["schemaVersion"] = "2"; }), E::invalidFormat()},
         {"version 3", with([](Json& d) { d["schemaVersion"] = 3; }), E::unsupportedSchemaVersion(3)},

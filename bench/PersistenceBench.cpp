@@ -1,0 +1,155 @@
+// The two persistence steps that run on every control tick: handing one CSV row to the logger
+// (and what its queue then does with it), and recording one reading into the history store.
+#include "app/shell/CSVLogger.h"
+#include "app/shell/HistoryStore.h"
+#include "fakes/ManualMainQueue.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A laptop-sized reading: two fans, twenty charted or listed sensors, twenty raw SMC keys.
+HardwareReading typicalReading()
+{
+    HardwareReading reading;
+    reading.fans = {Fan {0, "Left", 1200, 6000, 2400, 2400, true}, Fan {1, "Right", 1200, 6000, 2410, 2400, true}};
+    const SensorGroup groups[] = {SensorGroup::cpu, SensorGroup::gpu, SensorGroup::storage, SensorGroup::battery,
+                                  SensorGroup::system};
+    for (int i = 0; i < 20; ++i)
+        reading.sensors.push_back({"smc:Tp" + std::to_string(10 + i), "Sensor", groups[i % 5], 40.0 + i * 0.37});
+    for (int i = 0; i < 20; ++i)
+        reading.sensors.push_back({"smc:Tz" + std::to_string(10 + i), "Raw", SensorGroup::other, 35.5});
+    reading.sensors.push_back({"cpu.max", "CPU", SensorGroup::cpu, 61.2});
+    reading.sensors.push_back({"cpu.avg", "CPU", SensorGroup::cpu, 55.1});
+    reading.stats.cpuLoad = 0.42;
+    reading.stats.gpuLoad = 0.11;
+    reading.stats.systemPower = 18.25;
+    reading.stats.memoryUsed = 9.5e9;
+    reading.stats.swapUsed = 1e8;
+    reading.stats.swapTotal = 2e9;
+    reading.stats.batteryPower = -12.5;
+    reading.stats.batteryPercent = 77;
+    return reading;
+}
+
+struct ScratchFolder
+{
+    fs::path path;
+    ScratchFolder()
+    {
+        char pattern[] = "/tmp/persistencebench.XXXXXX";
+        if (::mkdtemp(pattern))
+            path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+void waitForQueue(CSVLogger& logger)
+{
+    auto group = std::make_shared<DispatchGroup>();
+    logger.flushAsync(group);
+    group->wait(10s);
+}
+
+// What the tick pays: one flag read under the lock and a copy of the reading onto the queue.
+void BM_CSVLoggerLogCall(benchmark::State& state)
+{
+    ScratchFolder folder;
+    SystemClock clock;
+    CSVLogger logger(clock.wallNow(), clock, *Calendar::inTimeZone("UTC"));
+    logger.updateConfig({true, folder.path.string(), CSVLoggingConfig::Rotation::single, 500});
+    const auto reading = typicalReading();
+    const std::map<int, FanMode> modes {{0, FanMode::Constant {2400}}};
+    WallTime at = clock.wallNow();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        logger.log(reading, modes, {}, at);
+        at += 2s;
+        if (++count % 1000 == 0) {
+            state.PauseTiming();
+            waitForQueue(logger); // keeps the backlog, and so memory, bounded
+            state.ResumeTiming();
+        }
+    }
+    waitForQueue(logger);
+    state.SetItemsProcessed(count);
+}
+BENCHMARK(BM_CSVLoggerLogCall);
+
+// Everything one row costs from the tick to the disk: formatting and buffering on the queue, and
+// its share of a batch write (open, lock, header check, append, close every 10 rows).
+void BM_CSVLoggerRowToDisk(benchmark::State& state)
+{
+    ScratchFolder folder;
+    SystemClock clock;
+    CSVLogger logger(clock.wallNow(), clock, *Calendar::inTimeZone("UTC"));
+    logger.updateConfig({true, folder.path.string(), CSVLoggingConfig::Rotation::single, 500});
+    const auto reading = typicalReading();
+    const std::map<int, FanMode> modes {{0, FanMode::Constant {2400}}};
+    WallTime at = clock.wallNow();
+    constexpr int rowsPerRound = 100;
+    for (auto _ : state) {
+        for (int i = 0; i < rowsPerRound; ++i) {
+            logger.log(reading, modes, {}, at);
+            at += 2s;
+        }
+        waitForQueue(logger);
+        state.PauseTiming();
+        // Stay far below the size cap so every round really appends.
+        fs::remove(folder.path / "tavelin-log.csv");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rowsPerRound);
+}
+BENCHMARK(BM_CSVLoggerRowToDisk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_CSVLoggerFormat(benchmark::State& state)
+{
+    const auto reading = typicalReading();
+    const std::map<int, FanMode> modes {{0, FanMode::Constant {2400}}};
+    const WallTime at = std::chrono::system_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CSVLogger::format(reading, modes, {}, at));
+}
+BENCHMARK(BM_CSVLoggerFormat);
+
+// One reading into the minute buckets and peaks, on the main queue. With a file, every 60 s of
+// reading time also copies the whole store into a snapshot for the write queue.
+void BM_HistoryStoreRecord(benchmark::State& state)
+{
+    ScratchFolder folder;
+    ManualMainQueue main;
+    std::optional<fs::path> file;
+    if (state.range(0))
+        file = folder.path / "history-v1.json";
+    HistoryStore store(file, true, main, main.clock());
+    const auto reading = typicalReading();
+    WallTime at = main.clock().wallNow();
+    // A full day first, so trimming and snapshots work on full series.
+    for (int i = 0; i < 43200; ++i) {
+        store.record(reading, at);
+        at += 2s;
+    }
+    for (auto _ : state) {
+        store.record(reading, at);
+        at += 2s;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HistoryStoreRecord)->Arg(0)->Arg(1)->ArgNames({"withFile"});
+
+} // namespace
+} // namespace tavelin
