@@ -104,7 +104,7 @@ private:
         }
         const auto value = read(id);
         Reading reading;
-        reading.existsOnHardware = m_discovered.contains(id) || value.has_value();
+        reading.existsOnHardware = value.has_value() || m_discovered.contains(id);
         if (value && plausible(*value))
             reading.value = value;
         return reading;
@@ -143,7 +143,7 @@ private:
             return highest ? Reading{true, highest, false, false} : powerGatedIdle;
         }
 
-        if (const auto value = read(chipMax); m_discovered.contains(chipMax) || value) {
+        if (const auto value = read(chipMax); value || m_discovered.contains(chipMax)) {
             Reading reading;
             reading.existsOnHardware = true;
             if (value && plausible(*value))
