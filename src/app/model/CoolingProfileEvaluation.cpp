@@ -260,7 +260,7 @@ ProfileEvaluation CoolingProfile::evaluate(const SensorValueLookup& sensorValue,
         }
         if (curve.optionalOnHardware && !reading.existsOnHardware)
             continue;
-        const auto percent = reading.partialFailure || !reading.value ? std::nullopt : curve.percent(*reading.value);
+        const auto percent = reading.partialFailure || !reading.value ? std::nullopt : curve.percentAssumingValid(*reading.value);
         if (!percent)
             return maxSpeed(curve.name + " unavailable — max speed", count);
         ++count;
