@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "app/model/CoolingProfile.h"
 
@@ -204,15 +205,26 @@ struct Label
             return "Idle";
         case Kind::floor:
             // value is the floor clamped to 0...100, so the whole number always fits.
-            return "Minimum floor (" + std::to_string(static_cast<int>(std::round(value))) + "%)";
+            return withDetail("Minimum floor", std::to_string(static_cast<int>(std::round(value))) + "%");
         case Kind::curve:
-            return curve->name + " (" + format(unit, value) + ")";
+            return withDetail(curve->name, format(unit, value));
         case Kind::curveIdle:
-            return curve->name + " (idle)";
+            return withDetail(curve->name, "idle");
         case Kind::target:
-            return "Target " + format(unit, profile.targetTemp->targetTemp) + " (" + format(unit, value) + ")";
+            return withDetail("Target " + format(unit, profile.targetTemp->targetTemp), format(unit, value));
         }
         return "Idle";
+    }
+
+private:
+    // "name (detail)" in one allocation: most labels outgrow the short-string buffer, and a chain
+    // of operator+ reallocated once per piece on every tick.
+    static std::string withDetail(std::string_view name, std::string_view detail)
+    {
+        std::string text;
+        text.reserve(name.size() + detail.size() + 3);
+        text.append(name).append(" (").append(detail).append(")");
+        return text;
     }
 };
 
