@@ -27,10 +27,11 @@ const Reading partialFailure{true, std::nullopt, true, false};
 const Reading powerGatedIdle{true, std::nullopt, false, true};
 
 // Readings outside this range come from a sensor that is absent, asleep or broken; steering a fan
-// by them would be worse than running it at full speed.
+// by them would be worse than running it at full speed. The comparisons alone reject NaN and
+// both infinities; this runs for every input of every aggregate on each tick.
 bool plausible(double value)
 {
-    return std::isfinite(value) && value > 1 && value < 130;
+    return value > 1 && value < 130;
 }
 
 // A powered-down graphics processor reports stale or near-zero values; only readings in this range
