@@ -2,19 +2,20 @@
 // read of the discovered sensors and both fans, the power and thermal keys, and the system
 // sampler over this machine's real /proc and /sys. Processor time is the whole process's (the
 // poll runs on the poller's queue thread), which is what a tick costs the application.
-#include "app/hardware/HardwarePoller.h"
-#include "app/hardware/LiveHardware.h"
-#include "csmc/smc.h"
-#include "fakes/ManualMainQueue.h"
-
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "app/hardware/HardwarePoller.h"
+#include "app/hardware/LiveHardware.h"
+#include "csmc/smc.h"
+#include "fakes/ManualMainQueue.h"
 
 namespace {
 
@@ -87,8 +88,14 @@ void runPolls(benchmark::State& state, bool sampleProcesses)
     state.counters["sensors"] = static_cast<double>(sensors);
 }
 
-void BM_FullPoll(benchmark::State& state) { runPolls(state, false); }
-void BM_FullPollWithTopProcesses(benchmark::State& state) { runPolls(state, true); }
+void BM_FullPoll(benchmark::State& state)
+{
+    runPolls(state, false);
+}
+void BM_FullPollWithTopProcesses(benchmark::State& state)
+{
+    runPolls(state, true);
+}
 
 BENCHMARK(BM_FullPoll)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPollWithTopProcesses)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);

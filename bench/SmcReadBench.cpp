@@ -1,16 +1,17 @@
 // One cached SMC key read through the socket transport to a running smcsim: the cost every sensor
 // and fan read pays on each poll once its key information is cached.
-#include "csmc/smc.h"
-
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "csmc/smc.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "csmc/SMC.h"
 
-#include "csmc/smc.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "csmc/smc.h"
 
 namespace tavelin::SMC {
 
@@ -73,7 +74,7 @@ std::vector<std::string> allKeys()
 {
     const std::uint32_t count = smc_key_count();
     std::vector<std::string> keys;
-    keys.reserve(count);
+    keys.reserve(std::min<std::uint32_t>(count, 4096)); // the count comes from outside
     for (std::uint32_t index = 0; index < count; ++index) {
         char name[5] = {};
         if (smc_key_at(index, name) != 0)

@@ -11,13 +11,33 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+/* The block is a wire format: its layout must not depend on the compiler's whims. */
+_Static_assert(sizeof(smc_param) == SMC_PARAM_SIZE, "smc_param is 80 bytes");
+_Static_assert(offsetof(smc_param, info_size) == 28 && offsetof(smc_param, info_type) == 32
+                   && offsetof(smc_param, info_attributes) == 36 && offsetof(smc_param, result) == 40
+                   && offsetof(smc_param, command) == 42 && offsetof(smc_param, data32) == 44
+                   && offsetof(smc_param, data) == 48,
+               "smc_param field offsets");
+_Static_assert(sizeof(smc_value) == 48, "smc_value is 48 bytes");
+
 /* Internal outcome of one call: the device refused (a fact about the key) or could not be reached
  * (a fact about this moment). Only the first may be remembered in the key cache. */
-enum { CALL_OK = 0, CALL_REFUSED = -1, CALL_UNREACHABLE = -3 };
+enum
+{
+    CALL_OK = 0,
+    CALL_REFUSED = -1,
+    CALL_UNREACHABLE = -3
+};
 
-enum { STATE_EMPTY = 0, STATE_KNOWN = 1, STATE_MISSING = 2 };
+enum
+{
+    STATE_EMPTY = 0,
+    STATE_KNOWN = 1,
+    STATE_MISSING = 2
+};
 
-typedef struct keyinfo_entry {
+typedef struct keyinfo_entry
+{
     uint32_t key;
     uint8_t state;
     smc_keyinfo info;
@@ -147,8 +167,8 @@ static long socket_exchange(const uint8_t* request, uint8_t* reply, size_t capac
     smc_param header;
     memcpy(&header, reply, sizeof header);
     if (request[offsetof(smc_param, command)] == SMC_CMD_HID_LIST && header.result == 0) {
-        if (header.data32 > SMC_HID_MAX_SERVICES
-            || SMC_PARAM_SIZE + (size_t)header.data32 * SMC_HID_NAME_RECORD > capacity) {
+        if (header.data32 > SMC_HID_MAX_SERVICES ||
+            SMC_PARAM_SIZE + (size_t)header.data32 * SMC_HID_NAME_RECORD > capacity) {
             /* The stream can no longer be trusted to be in step. */
             close_connection();
             return -1;
@@ -355,8 +375,8 @@ uint32_t smc_key_count(void)
     smc_value value;
     if (smc_read("#KEY", &value) != 0)
         return 0;
-    return ((uint32_t)value.data[0] << 24) | ((uint32_t)value.data[1] << 16) | ((uint32_t)value.data[2] << 8)
-        | value.data[3];
+    return ((uint32_t)value.data[0] << 24) | ((uint32_t)value.data[1] << 16) | ((uint32_t)value.data[2] << 8) |
+           value.data[3];
 }
 
 int smc_key_at(uint32_t index, char name[5])
@@ -505,8 +525,8 @@ static void hid_rebuild(void)
     }
     smc_param header;
     memcpy(&header, reply_buffer, sizeof header);
-    if (header.result != 0 || header.data32 > SMC_HID_MAX_SERVICES
-        || (size_t)length < SMC_PARAM_SIZE + (size_t)header.data32 * SMC_HID_NAME_RECORD)
+    if (header.result != 0 || header.data32 > SMC_HID_MAX_SERVICES ||
+        (size_t)length < SMC_PARAM_SIZE + (size_t)header.data32 * SMC_HID_NAME_RECORD)
         return;
     for (uint32_t i = 0; i < header.data32; ++i) {
         char name[SMC_HID_NAME_RECORD + 1];

@@ -67,29 +67,32 @@ extern "C" {
 #define SMC_KEYINFO_CACHE_SIZE 2048
 
 /* The 80-byte parameter block of one SMC call; unnamed bytes travel as zero. */
-typedef struct smc_param {
-    uint32_t key;            /* bytes 0-3: four-character code, first character most significant */
-    uint8_t unused[24];      /* bytes 4-27 */
-    uint32_t info_size;      /* bytes 28-31: data size of a read or write; output of command 9 */
-    uint32_t info_type;      /* bytes 32-35: output of command 9, four-character code */
-    uint8_t info_attributes; /* byte 36: output of command 9, not interpreted */
-    uint8_t padding1[3];     /* bytes 37-39 */
-    uint8_t result;          /* byte 40: nonzero when the device refused */
-    uint8_t status;          /* byte 41 */
-    uint8_t command;         /* byte 42 */
-    uint8_t padding2;        /* byte 43 */
-    uint32_t data32;         /* bytes 44-47: index for command 8 and the HID read */
+typedef struct smc_param
+{
+    uint32_t key;               /* bytes 0-3: four-character code, first character most significant */
+    uint8_t unused[24];         /* bytes 4-27 */
+    uint32_t info_size;         /* bytes 28-31: data size of a read or write; output of command 9 */
+    uint32_t info_type;         /* bytes 32-35: output of command 9, four-character code */
+    uint8_t info_attributes;    /* byte 36: output of command 9, not interpreted */
+    uint8_t padding1[3];        /* bytes 37-39 */
+    uint8_t result;             /* byte 40: nonzero when the device refused */
+    uint8_t status;             /* byte 41 */
+    uint8_t command;            /* byte 42 */
+    uint8_t padding2;           /* byte 43 */
+    uint32_t data32;            /* bytes 44-47: index for command 8 and the HID read */
     uint8_t data[SMC_MAX_DATA]; /* bytes 48-79 */
 } smc_param;
 
-typedef struct smc_keyinfo {
+typedef struct smc_keyinfo
+{
     uint32_t data_size;
     uint32_t data_type;
     uint8_t attributes;
 } smc_keyinfo;
 
 /* One read's result; key and type are four characters and a NUL, data holds `size` bytes. */
-typedef struct smc_value {
+typedef struct smc_value
+{
     char key[5];
     char type[5];
     uint32_t size;

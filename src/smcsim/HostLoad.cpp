@@ -8,7 +8,8 @@ namespace tavelin {
 
 HostLoad::HostLoad(std::string root)
     : m_path(std::move(root) + "/proc/stat")
-{}
+{
+}
 
 std::optional<HostLoad::Ticks> HostLoad::parse(std::string_view procStat)
 {

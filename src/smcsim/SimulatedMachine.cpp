@@ -1,10 +1,10 @@
 #include "smcsim/SimulatedMachine.h"
 
-#include "platform/json/JsonCodec.h"
-
 #include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -15,8 +15,8 @@ constexpr std::size_t maxHidNameBytes = 127;
 
 bool isModeKey(const std::string& key)
 {
-    return key.size() == 4 && key[0] == 'F' && key[1] >= '0' && key[1] <= '9'
-        && (key.compare(2, 2, "Md") == 0 || key.compare(2, 2, "md") == 0);
+    return key.size() == 4 && key[0] == 'F' && key[1] >= '0' && key[1] <= '9' &&
+           (key.compare(2, 2, "Md") == 0 || key.compare(2, 2, "md") == 0);
 }
 
 std::string defaultType(const std::string& key, const std::string& temperatureType)
@@ -73,7 +73,9 @@ double numberAt(const json::Json& object, const std::string& field, const std::s
     return number;
 }
 
-void readSimulation(const json::Json& section, SimulatedMachine& machine, std::map<std::string, std::string>& types,
+void readSimulation(const json::Json& section,
+                    SimulatedMachine& machine,
+                    std::map<std::string, std::string>& types,
                     std::string& temperatureType)
 {
     if (!section.is_object())
@@ -96,8 +98,8 @@ void readSimulation(const json::Json& section, SimulatedMachine& machine, std::m
             return;
         const auto& array = section.at(field);
         if (!array.is_array() || array.size() != target.size())
-            throw json::DecodingError(std::string("simulation \"") + field + "\" needs " + std::to_string(target.size())
-                                      + " numbers");
+            throw json::DecodingError(std::string("simulation \"") + field + "\" needs " +
+                                      std::to_string(target.size()) + " numbers");
         for (std::size_t i = 0; i < target.size(); ++i) {
             if (!array[i].is_number() || !std::isfinite(array[i].template get<double>()))
                 throw json::DecodingError(std::string("simulation \"") + field + "\" holds something not a number");
@@ -113,7 +115,8 @@ void readSimulation(const json::Json& section, SimulatedMachine& machine, std::m
             throw json::DecodingError("simulation \"temperatureType\" is not a string");
         temperatureType = section.at("temperatureType").get<std::string>();
         if (smcTypeSize(temperatureType) == 0)
-            throw json::DecodingError("simulation \"temperatureType\" names an unknown type \"" + temperatureType + "\"");
+            throw json::DecodingError("simulation \"temperatureType\" names an unknown type \"" + temperatureType +
+                                      "\"");
     }
     if (section.contains("types")) {
         const auto& object = section.at("types");
@@ -190,7 +193,7 @@ Expected<SimulatedMachine, std::string> SimulatedMachine::parse(std::string_view
             const Range range = rangeOf(type);
             if (number < range.low || number > range.high || (range.whole && std::trunc(number) != number))
                 throw json::DecodingError("smc key \"" + key + "\" value does not fit its type \"" + type + "\"");
-            machine.smc[key] = Key {type, number};
+            machine.smc[key] = Key{type, number};
         }
         for (const auto& [key, type] : types)
             if (!machine.smc.count(key))

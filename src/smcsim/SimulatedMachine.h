@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/Expected.h"
-
 #include <array>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/Expected.h"
 
 namespace tavelin {
 
@@ -41,14 +41,14 @@ struct SimulatedMachine
     };
 
     std::string model;
-    std::map<std::string, Key> smc;                   // key name (four bytes) -> type and value
+    std::map<std::string, Key> smc;                  // key name (four bytes) -> type and value
     std::vector<std::pair<std::string, double>> hid; // product name -> °C, in file order
-    std::array<double, 2> fanCurveCelsius {50.0, 90.0};
+    std::array<double, 2> fanCurveCelsius{50.0, 90.0};
     double fanSlewRpmPerSecond = 1500.0;
     double loadHeatingCelsius = 30.0;
     double fanCoolingCelsius = 15.0;
     double timeConstantSeconds = 8.0;
-    std::array<double, 3> pressureCelsius {90.0, 98.0, 105.0};
+    std::array<double, 3> pressureCelsius{90.0, 98.0, 105.0};
 
     // The file's text to a machine, or a message naming what is wrong with it.
     [[nodiscard]] static Expected<SimulatedMachine, std::string> parse(std::string_view text);

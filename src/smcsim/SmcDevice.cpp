@@ -28,8 +28,8 @@ bool isMode(const std::string& name)
 
 bool isWritable(const std::string& name)
 {
-    return name == "Ftst" || name == "FS! " || isMode(name)
-        || (name.size() == 4 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9' && name.compare(2, 2, "Tg") == 0);
+    return name == "Ftst" || name == "FS! " || isMode(name) ||
+           (name.size() == 4 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9' && name.compare(2, 2, "Tg") == 0);
 }
 
 // Whole number in [low, high] from any double; NaN gives 0.
@@ -99,11 +99,11 @@ SmcDevice::SmcDevice(const SimulatedMachine& machine, const Clock& clock, LoadSo
         key.thermal = name[0] == 'T' && plausible(definition.value);
         m_keys[smc_key_code(name.c_str())] = key;
     }
-    m_keys[smc_key_code(SMC_THERMAL_PRESSURE_KEY)] = Key {"ui8 ", 1, 0.0};
-    m_keys[smc_key_code("#KEY")] = Key {"ui32", 4, static_cast<double>(m_keys.size() + 1)};
+    m_keys[smc_key_code(SMC_THERMAL_PRESSURE_KEY)] = Key{"ui8 ", 1, 0.0};
+    m_keys[smc_key_code("#KEY")] = Key{"ui32", 4, static_cast<double>(m_keys.size() + 1)};
 
     for (const auto& [name, celsius] : machine.hid)
-        m_hid.push_back(HidService {name, celsius, celsius, plausible(celsius)});
+        m_hid.push_back(HidService{name, celsius, celsius, plausible(celsius)});
 
     const auto fanCount = machine.smc.count("FNum") ? machine.smc.at("FNum").value : 0.0;
     for (int index = 0; index < std::min(16, static_cast<int>(fanCount)); ++index) {
@@ -227,7 +227,8 @@ void SmcDevice::step(double seconds, double load)
             if (targetKey)
                 target = std::clamp(targetKey->value, low, high);
         } else {
-            const double fraction = std::isfinite(hot) ? std::clamp((hot - curve[0]) / (curve[1] - curve[0]), 0.0, 1.0) : 0.0;
+            const double fraction =
+                std::isfinite(hot) ? std::clamp((hot - curve[0]) / (curve[1] - curve[0]), 0.0, 1.0) : 0.0;
             target = low + fraction * (high - low);
             if (targetKey)
                 targetKey->value = target;
@@ -264,7 +265,7 @@ std::uint8_t SmcDevice::write(std::uint32_t code, Key& key, const smc_param& req
         return resultRefused;
     if (request.info_size != key.size)
         return resultBadRequest;
-    smc_value written {};
+    smc_value written{};
     std::memcpy(written.type, key.type.c_str(), 4);
     written.size = key.size;
     std::memcpy(written.data, request.data, key.size);
@@ -312,7 +313,8 @@ void SmcDevice::control(const smc_param& request, smc_param& reply)
     std::memcpy(text, request.data, SMC_MAX_DATA);
     const std::string argument(text);
     if (name == "RWRT") {
-        const bool allZero = std::all_of(std::begin(request.data), std::end(request.data), [](auto b) { return b == 0; });
+        const bool allZero =
+            std::all_of(std::begin(request.data), std::end(request.data), [](auto b) { return b == 0; });
         setRefusedWrites(on, allZero ? std::string() : codeText(smc_key_code(text)));
     } else if (name == "MFLP") {
         setModeFlipBack(on);
@@ -335,7 +337,7 @@ std::vector<std::uint8_t> SmcDevice::handle(const std::uint8_t* bytes, bool call
     advance();
     smc_param request;
     std::memcpy(&request, bytes, sizeof request);
-    smc_param reply {};
+    smc_param reply{};
     reply.key = request.key;
     reply.command = request.command;
     std::vector<std::uint8_t> extra;

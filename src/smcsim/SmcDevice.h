@@ -1,9 +1,5 @@
 #pragma once
 
-#include "csmc/smc.h"
-#include "platform/runtime/Clock.h"
-#include "smcsim/SimulatedMachine.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +7,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "csmc/smc.h"
+#include "platform/runtime/Clock.h"
+#include "smcsim/SimulatedMachine.h"
 
 namespace tavelin {
 
@@ -84,7 +84,7 @@ private:
         bool writable = false;
         double baseline = 0.0; // file value of a simulated temperature
         bool thermal = false;
-        int flipReads = 0;      // reads left before a flipped-back mode key reverts
+        int flipReads = 0; // reads left before a flipped-back mode key reverts
         double flipBackValue = 0.0;
     };
     struct Fan

@@ -1,15 +1,16 @@
 #include "smcsim/SmcServer.h"
 
-#include "smcsim/SmcDevice.h"
-
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <vector>
+
+#include "smcsim/SmcDevice.h"
 
 namespace tavelin {
 
@@ -43,7 +44,8 @@ bool sendAll(int fd, const std::vector<std::uint8_t>& bytes)
 SmcServer::SmcServer(SmcDevice& device, std::optional<uid_t> writerUid)
     : m_device(device)
     , m_writerUid(writerUid)
-{}
+{
+}
 
 SmcServer::~SmcServer()
 {
@@ -55,13 +57,15 @@ SmcServer::~SmcServer()
 
 Expected<void, std::string> SmcServer::listen(const std::string& path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path)
         return makeUnexpected("socket path \"" + path + "\" is empty or too long");
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode))
             return makeUnexpected(path + " exists and is not a socket");
@@ -86,9 +90,9 @@ void SmcServer::run(const std::atomic<bool>& stop)
     std::vector<Client> clients;
     while (!stop.load()) {
         std::vector<pollfd> fds;
-        fds.push_back(pollfd {m_listener, POLLIN, 0});
+        fds.push_back(pollfd{m_listener, POLLIN, 0});
         for (const auto& client : clients)
-            fds.push_back(pollfd {client.fd, POLLIN, 0});
+            fds.push_back(pollfd{client.fd, POLLIN, 0});
         const int ready = ::poll(fds.data(), fds.size(), 200);
         if (ready <= 0)
             continue;
@@ -127,17 +131,17 @@ void SmcServer::run(const std::atomic<bool>& stop)
                 ::close(fd);
                 continue;
             }
-            ucred credentials {};
+            ucred credentials{};
             socklen_t length = sizeof credentials;
             if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
                 ::close(fd);
                 continue;
             }
             // A reader that never drains its replies must not stall every other client.
-            timeval timeout {1, 0};
+            timeval timeout{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
             const bool mayWrite = credentials.uid == 0 || (m_writerUid && credentials.uid == *m_writerUid);
-            clients.push_back(Client {fd, mayWrite, {}});
+            clients.push_back(Client{fd, mayWrite, {}});
         }
     }
     for (const auto& client : clients)

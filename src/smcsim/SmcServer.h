@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/Expected.h"
-
 #include <atomic>
 #include <optional>
 #include <string>
+
 #include <sys/types.h>
+
+#include "core/Expected.h"
 
 namespace tavelin {
 

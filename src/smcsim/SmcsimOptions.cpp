@@ -1,9 +1,9 @@
 #include "smcsim/SmcsimOptions.h"
 
-#include "smcsim/SmcDevice.h"
-
 #include <charconv>
 #include <cstdlib>
+
+#include "smcsim/SmcDevice.h"
 
 namespace tavelin {
 

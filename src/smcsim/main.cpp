@@ -1,3 +1,8 @@
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
 #include "platform/runtime/Clock.h"
 #include "smcsim/HostLoad.h"
 #include "smcsim/SimulatedMachine.h"
@@ -5,14 +10,9 @@
 #include "smcsim/SmcServer.h"
 #include "smcsim/SmcsimOptions.h"
 
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <memory>
-
 namespace {
 
-std::atomic<bool> stopRequested {false};
+std::atomic<bool> stopRequested{false};
 
 void requestStop(int)
 {
@@ -48,7 +48,9 @@ int main(int argc, char** argv)
         }
     }
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = requestStop;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

@@ -1,12 +1,13 @@
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
 #include "fakes/FakeSmcDevice.h"
-
-#include <cmath>
-#include <cstring>
-#include <gtest/gtest.h>
-#include <set>
-#include <string>
 
 namespace tavelin {
 namespace {
@@ -20,7 +21,7 @@ protected:
 TEST_F(SmcAccessTest, ReadsKeyWithItsTypeAndSize)
 {
     device.setKey("TC0P", "sp78", {0x28, 0x80});
-    smc_value value {};
+    smc_value value{};
     ASSERT_EQ(smc_read("TC0P", &value), 0);
     EXPECT_STREQ(value.key, "TC0P");
     EXPECT_STREQ(value.type, "sp78");
@@ -33,9 +34,9 @@ TEST_F(SmcAccessTest, ShortNameIsReadAsNamePlusBlanksWithoutReadingPastItsEnd)
 {
     device.setUi8("FS! ", 2);
     // A heap buffer that ends at its NUL: AddressSanitizer catches any read past it.
-    auto* name = new char[3] {'F', 'S', '\0'};
+    auto* name = new char[3]{'F', 'S', '\0'};
     device.setUi8("FS  ", 7);
-    smc_value value {};
+    smc_value value{};
     ASSERT_EQ(smc_read(name, &value), 0);
     EXPECT_STREQ(value.key, "FS");
     EXPECT_DOUBLE_EQ(smc_decode(&value, nullptr), 7.0);
@@ -46,7 +47,7 @@ TEST_F(SmcAccessTest, ShortNameIsReadAsNamePlusBlanksWithoutReadingPastItsEnd)
 TEST_F(SmcAccessTest, DataLongerThan32BytesIsRefused)
 {
     device.setKey("BIG!", "ch8*", std::vector<std::uint8_t>(33, 0x41));
-    smc_value value {};
+    smc_value value{};
     EXPECT_EQ(smc_read("BIG!", &value), -1);
     EXPECT_EQ(device.callsOf(SMC_CMD_READ_KEY), 0);
 }
@@ -109,7 +110,7 @@ TEST_F(SmcAccessTest, EnumeratesKeysThroughTheKeyCount)
     device.setFloat("F0Ac", 1.0f);
     device.setUi8("FNum", 1);
     EXPECT_EQ(smc_key_count(), 3u);
-    EXPECT_EQ(SMC::allKeys(), (std::vector<std::string> {"#KEY", "F0Ac", "FNum"}));
+    EXPECT_EQ(SMC::allKeys(), (std::vector<std::string>{"#KEY", "F0Ac", "FNum"}));
     char name[5] = {};
     EXPECT_EQ(smc_key_at(3, name), -1);
 }
@@ -134,14 +135,10 @@ TEST_F(SmcAccessTest, WriteNumberEncodesByTheKeysType)
     std::vector<std::uint8_t> floatBytes(4);
     std::memcpy(floatBytes.data(), &single, 4);
     const Case cases[] = {
-        {"F0Tg", "fpe2", 2, 2000.0, {0x1F, 0x40}},
-        {"F1Tg", "flt ", 4, 1850.0, floatBytes},
-        {"F0Md", "ui8 ", 1, 1.9, {0x01}},
-        {"F1Md", "si8 ", 1, -1.0, {0xFF}},
-        {"FS! ", "ui16", 2, 3.0, {0x00, 0x03}},
-        {"W32A", "ui32", 4, 1e12, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"W32B", "ui32", 4, -5.0, {0, 0, 0, 0}},
-        {"W32C", "ui32", 4, std::nan(""), {0, 0, 0, 0}},
+        {"F0Tg", "fpe2", 2, 2000.0, {0x1F, 0x40}}, {"F1Tg", "flt ", 4, 1850.0, floatBytes},
+        {"F0Md", "ui8 ", 1, 1.9, {0x01}},          {"F1Md", "si8 ", 1, -1.0, {0xFF}},
+        {"FS! ", "ui16", 2, 3.0, {0x00, 0x03}},    {"W32A", "ui32", 4, 1e12, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"W32B", "ui32", 4, -5.0, {0, 0, 0, 0}},   {"W32C", "ui32", 4, std::nan(""), {0, 0, 0, 0}},
         {"W16A", "ui16", 2, 1e12, {0xFF, 0xFF}}, // clamps to INT32_MAX, keeps the low bits
     };
     for (const auto& c : cases) {
@@ -170,18 +167,19 @@ TEST_F(SmcAccessTest, WriteWithWrongLengthNeverReachesTheDevice)
     EXPECT_EQ(smc_write("Ftst", bytes, 40), -1);
     EXPECT_EQ(device.callsOf(SMC_CMD_WRITE_KEY), 0);
     EXPECT_EQ(smc_write("Ftst", bytes, 1), 0);
-    EXPECT_EQ(device.key("Ftst")->bytes, std::vector<std::uint8_t> {1});
+    EXPECT_EQ(device.key("Ftst")->bytes, std::vector<std::uint8_t>{1});
 }
 
 class HidTest : public SmcAccessTest
-{};
+{
+};
 
 TEST_F(HidTest, SharedNamesAverageAndOutOfRangeReadingsAreDropped)
 {
-    device.hid = {{"PMU tdie1", 40.0}, {"PMU tdie1", 42.0}, {"hot", 150.0}, {"cold", -40.0},
-                  {"edge", -39.5}, {"silent", std::nullopt}};
+    device.hid = {{"PMU tdie1", 40.0}, {"PMU tdie1", 42.0}, {"hot", 150.0},
+                  {"cold", -40.0},     {"edge", -39.5},     {"silent", std::nullopt}};
     const auto temperatures = SMC::hidTemperatures();
-    EXPECT_EQ(temperatures, (std::map<std::string, double> {{"PMU tdie1", 41.0}, {"edge", -39.5}}));
+    EXPECT_EQ(temperatures, (std::map<std::string, double>{{"PMU tdie1", 41.0}, {"edge", -39.5}}));
 }
 
 TEST_F(HidTest, NamesOf64BytesOrMoreAreLeftOut)
@@ -195,12 +193,12 @@ TEST_F(HidTest, NamesOf64BytesOrMoreAreLeftOut)
 TEST_F(HidTest, FilterKeepsOnlyWantedNamesAndEmptyOrNoneRemovesIt)
 {
     device.hid = {{"PMU tdie1", 40.0}, {"NAND CH0 temp", 35.0}, {"gas gauge battery", 30.0}};
-    SMC::setHIDWanted(std::set<std::string> {"gas gauge battery", "PMU tdie1"});
+    SMC::setHIDWanted(std::set<std::string>{"gas gauge battery", "PMU tdie1"});
     EXPECT_EQ(SMC::hidTemperatures().size(), 2u);
     EXPECT_EQ(device.callsOf(SMC_CMD_HID_READ), 2);
-    SMC::setHIDWanted(std::set<std::string> {});
+    SMC::setHIDWanted(std::set<std::string>{});
     EXPECT_EQ(SMC::hidTemperatures().size(), 3u);
-    SMC::setHIDWanted(std::set<std::string> {"NAND CH0 temp"});
+    SMC::setHIDWanted(std::set<std::string>{"NAND CH0 temp"});
     EXPECT_EQ(SMC::hidTemperatures().size(), 1u);
     SMC::setHIDWanted(std::nullopt);
     EXPECT_EQ(SMC::hidTemperatures().size(), 3u);
@@ -235,7 +233,10 @@ TEST_F(HidTest, UnreachableDeviceIsAskedForItsServicesAgainAtTheNextCall)
 TEST(SmcUtf8Test, InvalidSequencesAreReplaced)
 {
     EXPECT_EQ(SMC::decodeUtf8Lossy("Ab\xC3\xA9"), "Ab\xC3\xA9");
-    EXPECT_EQ(SMC::decodeUtf8Lossy("A\xFF" "B"), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("A\xFF"
+                                   "B"),
+              "A\xEF\xBF\xBD"
+              "B");
     EXPECT_EQ(SMC::decodeUtf8Lossy("\xC3"), "\xEF\xBF\xBD");
     EXPECT_EQ(SMC::decodeUtf8Lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }

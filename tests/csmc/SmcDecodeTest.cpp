@@ -1,16 +1,17 @@
-#include "csmc/smc.h"
-
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "csmc/smc.h"
 
 namespace {
 
 smc_value valueOf(const char* type, std::vector<std::uint8_t> bytes)
 {
-    smc_value value {};
+    smc_value value{};
     std::memcpy(value.type, type, 5);
     value.size = static_cast<std::uint32_t>(bytes.size());
     std::memcpy(value.data, bytes.data(), bytes.size());

@@ -16,7 +16,7 @@ FakeSmcDevice::~FakeSmcDevice()
 
 void FakeSmcDevice::setKey(const std::string& name, const std::string& type, std::vector<std::uint8_t> bytes)
 {
-    m_keys[smc_key_code(name.c_str())] = Key {type, std::move(bytes)};
+    m_keys[smc_key_code(name.c_str())] = Key{type, std::move(bytes)};
 }
 
 void FakeSmcDevice::setFloat(const std::string& name, float value)
@@ -61,7 +61,7 @@ long FakeSmcDevice::exchange(void* context, const std::uint8_t* request, std::ui
 
 long FakeSmcDevice::handle(const smc_param& request, std::uint8_t* reply, std::size_t capacity)
 {
-    smc_param out {};
+    smc_param out{};
     out.key = request.key;
     out.command = request.command;
     std::size_t length = SMC_PARAM_SIZE;

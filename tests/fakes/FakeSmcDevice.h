@@ -1,12 +1,12 @@
 #pragma once
 
-#include "csmc/smc.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "csmc/smc.h"
 
 namespace tavelin {
 

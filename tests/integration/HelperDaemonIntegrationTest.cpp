@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -126,14 +127,40 @@ TEST_F(HelperDaemonIntegrationTest, UntrustedPeersAreAnsweredOnceAndDisconnected
     EXPECT_EQ(key("F0Md"), 0);
 }
 
-TEST_F(HelperDaemonIntegrationTest, WithoutAUsableRequirementNobodyIsTrusted)
+TEST_F(HelperDaemonIntegrationTest, ClientsTheRequirementDoesNotNameAreNotTrusted)
 {
-    for (const auto& arguments : {std::vector<std::string> {}, std::vector<std::string> {"identifier \"a\" or cdhash"}}) {
+    // Missing, unparsable, and naming another program.
+    const std::vector<std::string> requirements[] = {
+        {},
+        {"identifier \"com.pellam.corvane.helper-test-client\" or cdhash"},
+        {"identifier \"com.pellam.corvane\""},
+    };
+    for (const auto& arguments : requirements) {
+        SCOPED_TRACE(arguments.empty() ? "none" : arguments.front());
         startHelper(arguments);
         auto client = trustedClient();
         EXPECT_EQ(client->request("VERSION"), "DENIED 2");
         EXPECT_TRUE(client->outputEnds());
         helper.reset();
+    }
+}
+
+// A copy of the trusted client with its identity beside it, but one byte added: the running image
+// no longer matches the identity, so the identifier it claims counts for nothing.
+TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
+{
+    const auto copy = folder / "helper-test-client";
+    std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, copy);
+    std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", copy.string() + ".identity");
+    startHelper({"identifier \"com.pellam.corvane.helper-test-client\""});
+    {
+        ChildProcess genuine({copy.string(), helperSocket}, {}, (folder / "client.err").string());
+        EXPECT_EQ(genuine.request("VERSION"), "OK 2");
+    }
+    {
+        std::ofstream(copy, std::ios::app) << '\0';
+        ChildProcess altered({copy.string(), helperSocket}, {}, (folder / "client.err").string());
+        EXPECT_EQ(altered.request("VERSION"), "DENIED 2");
     }
 }
 

@@ -1,7 +1,8 @@
 #include "smcsim/SimulatedMachine.h"
 
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -9,12 +10,14 @@ namespace {
 std::string profileWith(const std::string& smc, const std::string& extra = {})
 {
     return R"({"schemaVersion":1,"model":"Mac15,7","os":"14.5.0","architecture":"arm64","origin":"simulated",)"
-           R"("smc":)" + smc + R"(,"hid":{"PMU tdie1":40})" + extra + "}";
+           R"("smc":)" +
+           smc + R"(,"hid":{"PMU tdie1":40})" + extra + "}";
 }
 
 TEST(SimulatedMachineTest, ShippedProfilesLoad)
 {
-    for (const char* name : {"two-fan-apple-silicon-laptop", "fanless-apple-silicon-laptop", "unknown-fan-controller"}) {
+    for (const char* name :
+         {"two-fan-apple-silicon-laptop", "fanless-apple-silicon-laptop", "unknown-fan-controller"}) {
         SCOPED_TRACE(name);
         const auto machine = SimulatedMachine::load(std::string(TAVELIN_SOURCE_DIR) + "/profiles/" + name + ".json");
         ASSERT_TRUE(machine) << machine.error();
@@ -24,9 +27,9 @@ TEST(SimulatedMachineTest, ShippedProfilesLoad)
 
 TEST(SimulatedMachineTest, AssignsDefaultTypesAndHonoursOverrides)
 {
-    const auto machine = SimulatedMachine::parse(profileWith(
-        R"({"FNum":2,"F0Md":1,"F0md":0,"Ftst":0,"FS! ":3,"F0Ac":1200.5,"TC0P":40.5,"TB0T":30,"PSTR":8.5})",
-        R"(,"simulation":{"temperatureType":"sp78","types":{"TB0T":"fpe2"}})"));
+    const auto machine = SimulatedMachine::parse(
+        profileWith(R"({"FNum":2,"F0Md":1,"F0md":0,"Ftst":0,"FS! ":3,"F0Ac":1200.5,"TC0P":40.5,"TB0T":30,"PSTR":8.5})",
+                    R"(,"simulation":{"temperatureType":"sp78","types":{"TB0T":"fpe2"}})"));
     ASSERT_TRUE(machine) << machine.error();
     const std::pair<const char*, const char*> expected[] = {{"FNum", "ui8 "}, {"F0Md", "ui8 "}, {"F0md", "ui8 "},
                                                             {"Ftst", "ui8 "}, {"FS! ", "ui16"}, {"F0Ac", "flt "},

@@ -1,13 +1,15 @@
-#include "csmc/SMC.h"
-#include "csmc/smc.h"
-#include "fakes/ManualMainQueue.h"
 #include "smcsim/SmcDevice.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <random>
+
+#include <gtest/gtest.h>
+
+#include "csmc/SMC.h"
+#include "csmc/smc.h"
+#include "fakes/ManualMainQueue.h"
 
 namespace tavelin {
 namespace {
@@ -16,7 +18,8 @@ using namespace std::chrono_literals;
 
 SimulatedMachine twoFanLaptop()
 {
-    auto machine = SimulatedMachine::load(std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json");
+    auto machine =
+        SimulatedMachine::load(std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json");
     EXPECT_TRUE(machine) << machine.error();
     return *machine;
 }
@@ -36,24 +39,24 @@ protected:
 
     smc_param request(std::uint8_t command, const char* key = "", std::uint32_t data32 = 0, bool writer = true)
     {
-        smc_param in {};
+        smc_param in{};
         in.command = command;
         in.key = smc_key_code(key);
         in.data32 = data32;
         const auto reply = device.handle(reinterpret_cast<const std::uint8_t*>(&in), writer);
-        smc_param out {};
+        smc_param out{};
         std::memcpy(&out, reply.data(), SMC_PARAM_SIZE);
         return out;
     }
 
     smc_param control(const char* name, std::uint32_t data32, const std::string& argument = {})
     {
-        smc_param in {};
+        smc_param in{};
         in.command = SMC_CMD_CONTROL;
         in.key = smc_key_code(name);
         in.data32 = data32;
         std::memcpy(in.data, argument.data(), std::min<std::size_t>(argument.size(), SMC_MAX_DATA));
-        smc_param out {};
+        smc_param out{};
         std::memcpy(&out, device.handle(reinterpret_cast<const std::uint8_t*>(&in), true).data(), SMC_PARAM_SIZE);
         return out;
     }
@@ -72,14 +75,14 @@ TEST_F(SmcDeviceTest, ServesTheProfileWithRealTypesAndSizes)
         std::uint32_t size;
         double value;
     };
-    const Case cases[] = {{"FNum", "ui8 ", 1, 2},     {"F0Ac", "flt ", 4, 1200}, {"F1Mx", "flt ", 4, 6200},
-                          {"F0Md", "ui8 ", 1, 0},     {"Ftst", "ui8 ", 1, 0},    {"Tp01", "flt ", 4, 44.25},
-                          {"TB0T", "sp78", 2, 30.5},  {"PSTR", "flt ", 4, 8.5},  {"#KEY", "ui32", 4, 35},
+    const Case cases[] = {{"FNum", "ui8 ", 1, 2},    {"F0Ac", "flt ", 4, 1200}, {"F1Mx", "flt ", 4, 6200},
+                          {"F0Md", "ui8 ", 1, 0},    {"Ftst", "ui8 ", 1, 0},    {"Tp01", "flt ", 4, 44.25},
+                          {"TB0T", "sp78", 2, 30.5}, {"PSTR", "flt ", 4, 8.5},  {"#KEY", "ui32", 4, 35},
                           {"XTPL", "ui8 ", 1, 0}};
     elapse(5s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        smc_value value {};
+        smc_value value{};
         ASSERT_EQ(smc_read(c.key, &value), 0);
         EXPECT_STREQ(value.type, c.type);
         EXPECT_EQ(value.size, c.size);
@@ -105,13 +108,13 @@ TEST_F(SmcDeviceTest, MalformedRequestsAreRefusedNeverFatal)
     for (int round = 0; round < 2000; ++round) {
         for (auto& byte : bytes)
             byte = static_cast<std::uint8_t>(random());
-        EXPECT_GE(device.handle(bytes, round % 2 == 0).size(), std::size_t {SMC_PARAM_SIZE});
+        EXPECT_GE(device.handle(bytes, round % 2 == 0).size(), std::size_t{SMC_PARAM_SIZE});
     }
 }
 
 TEST_F(SmcDeviceTest, WritesNeedAWriterAndAWritableKeyOfTheRightSize)
 {
-    smc_param in {};
+    smc_param in{};
     in.command = SMC_CMD_WRITE_KEY;
     in.key = smc_key_code("F0Tg");
     in.info_size = 4;
@@ -226,7 +229,7 @@ TEST_F(SmcDeviceTest, FaultsSwitchOnAndOffAtRunTime)
     EXPECT_EQ(SMC::hidTemperatures().count("PMU tdie2"), 1u);
 
     EXPECT_EQ(control("DROP", 1).result, SmcDevice::resultBadRequest);
-    smc_param in {};
+    smc_param in{};
     in.command = SMC_CMD_CONTROL;
     in.key = smc_key_code("MFLP");
     in.data32 = 1;
@@ -249,7 +252,8 @@ protected:
     }
     LegacyBitmaskTest()
         : SmcDeviceTest(machine())
-    {}
+    {
+    }
 };
 
 TEST_F(LegacyBitmaskTest, BitmaskForcesOnlyItsFans)

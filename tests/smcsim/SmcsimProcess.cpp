@@ -3,11 +3,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tavelin {
@@ -36,7 +37,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& errorF
 bool accepts(const std::string& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -61,7 +62,8 @@ SmcsimProcess::~SmcsimProcess()
     stop();
 }
 
-bool SmcsimProcess::start(const std::vector<std::string>& arguments, const std::string& socketPath,
+bool SmcsimProcess::start(const std::vector<std::string>& arguments,
+                          const std::string& socketPath,
                           const std::string& errorFile)
 {
     m_pid = spawn(arguments, errorFile);

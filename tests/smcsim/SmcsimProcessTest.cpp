@@ -1,4 +1,17 @@
 #include "SmcsimProcess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/HardwareProfile.h"
 #include "app/hardware/LiveHardware.h"
@@ -6,13 +19,6 @@
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
 #include "fakes/TempFolder.h"
-
-#include <cmath>
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tavelin {
 namespace {
@@ -38,8 +44,8 @@ protected:
 
     bool start(const std::string& profile, std::vector<std::string> extra = {})
     {
-        std::vector<std::string> arguments {"--profile", SmcsimProcess::profilePath(profile), "--socket", socket(),
-                                            "--load", "0"};
+        std::vector<std::string> arguments{
+            "--profile", SmcsimProcess::profilePath(profile), "--socket", socket(), "--load", "0"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return process.start(arguments, socket(), (folder / "stderr").string());
     }
@@ -52,23 +58,44 @@ protected:
 
 TEST_F(SmcsimProcessTest, ReadsAndEnumeratesTheProfileThroughTheSocket)
 {
-    ASSERT_TRUE(start("two-fan-apple-silicon-laptop", writer())) << errors();
-    EXPECT_EQ(smc_read_number("FNum"), 2.0);
-    EXPECT_EQ(smc_read_number("F1Mx"), 6200.0);
-    EXPECT_EQ(smc_read_number("Tp05"), 45.5);
-    EXPECT_EQ(smc_read_number("TB1T"), 30.25);
-    EXPECT_EQ(smc_read_number("PPBR"), 4.0);
+    const std::string name = "two-fan-apple-silicon-laptop";
+    const auto profile = HardwareProfile::decoded(TempFolder::read(SmcsimProcess::profilePath(name)));
+    ASSERT_TRUE(profile) << profile.error().message;
+    ASSERT_TRUE(start(name, writer())) << errors();
+
+    for (const auto& [key, value] : profile->smc)
+        EXPECT_EQ(smc_read_number(key.c_str()), value) << key;
     EXPECT_TRUE(std::isnan(smc_read_number("TZZZ")));
-    const auto keys = SMC::allKeys();
-    EXPECT_EQ(keys.size(), smc_key_count());
-    EXPECT_EQ(keys.size(), 35u);
-    const auto hid = SMC::hidTemperatures();
-    EXPECT_EQ(hid.size(), 8u);
-    EXPECT_EQ(hid.at("gas gauge battery"), 30.5);
+    std::vector<std::string> expectedKeys = profile->allKeys();
+    expectedKeys.push_back("#KEY");
+    expectedKeys.push_back(SMC_THERMAL_PRESSURE_KEY);
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    EXPECT_EQ(smc_key_count(), expectedKeys.size());
+    EXPECT_EQ(SMC::allKeys(), expectedKeys);
+    EXPECT_EQ(SMC::hidTemperatures(), profile->hid);
 
     ASSERT_EQ(smc_write_number("Ftst", 1.0), 0);
     ASSERT_EQ(smc_write_number("F1Md", 1.0), 0);
     EXPECT_EQ(smc_read_number("F1Md"), 1.0);
+}
+
+TEST_F(SmcsimProcessTest, GarbageOnTheSocketIsRefusedAndTheConnectionKeepsWorking)
+{
+    ASSERT_TRUE(start("fanless-apple-silicon-laptop")) << errors();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::uint8_t garbage[SMC_PARAM_SIZE + 30];
+    std::memset(garbage, 0x77, sizeof garbage);
+    ASSERT_EQ(::send(fd, garbage, sizeof garbage, 0), static_cast<ssize_t>(sizeof garbage));
+    smc_param reply{};
+    ASSERT_EQ(::recv(fd, &reply, sizeof reply, MSG_WAITALL), static_cast<ssize_t>(sizeof reply));
+    EXPECT_NE(reply.result, 0);
+    ::close(fd); // mid-request: the device must shrug this off
+    EXPECT_EQ(smc_read_number("FNum"), 0.0);
+    EXPECT_EQ(smc_read_number("Tp01"), 47.5);
 }
 
 TEST_F(SmcsimProcessTest, DiscoveryOverLiveHardwareMatchesTheProfileItself)
@@ -97,9 +124,9 @@ TEST_F(SmcsimProcessTest, DiscoveryOverLiveHardwareMatchesTheProfileItself)
 TEST_F(SmcsimProcessTest, EachShippedProfileClassifiesAsIntended)
 {
     const std::pair<std::string, FanControlSupport> cases[] = {
-        {"two-fan-apple-silicon-laptop", FanControlSupport {FanControlSupport::ModeKeys {}}},
-        {"fanless-apple-silicon-laptop", FanControlSupport {FanControlSupport::NoFans {}}},
-        {"unknown-fan-controller", FanControlSupport {FanControlSupport::Unsupported {"fan 1 has no control register"}}},
+        {"two-fan-apple-silicon-laptop", FanControlSupport{FanControlSupport::ModeKeys{}}},
+        {"fanless-apple-silicon-laptop", FanControlSupport{FanControlSupport::NoFans{}}},
+        {"unknown-fan-controller", FanControlSupport{FanControlSupport::Unsupported{"fan 1 has no control register"}}},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -162,9 +189,9 @@ TEST_F(SmcsimProcessTest, DeviceRestartIsNotMistakenForMissingKeys)
 
 TEST_F(SmcsimProcessTest, FaultsGivenAtStartApply)
 {
-    ASSERT_TRUE(start("two-fan-apple-silicon-laptop",
-                      {"--writer-uid", std::to_string(::getuid()), "--fault", "unlock-stuck", "--fault",
-                       "dropout=Tp01", "--fault", "pressure=3"}))
+    ASSERT_TRUE(
+        start("two-fan-apple-silicon-laptop", {"--writer-uid", std::to_string(::getuid()), "--fault", "unlock-stuck",
+                                               "--fault", "dropout=Tp01", "--fault", "pressure=3"}))
         << errors();
     EXPECT_EQ(smc_write_number("Ftst", 1.0), 0);
     EXPECT_EQ(smc_read_number("Ftst"), 0.0);

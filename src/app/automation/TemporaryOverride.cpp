@@ -13,7 +13,9 @@ std::string TemporaryOverride::remainingText(WallTime now) const
     if (const auto* untilQuit = std::get_if<UntilAppQuits>(&expiry))
         return "until " + untilQuit->process.name + " quits";
 
-    double seconds = std::chrono::duration<double>(std::get<Deadline>(expiry).date - now).count();
+    // Subtracting in doubles: the instants themselves may lie centuries apart (a hand-edited or
+    // far-off date), where a tick difference would overflow.
+    double seconds = secondsSinceEpoch(std::get<Deadline>(expiry).date) - secondsSinceEpoch(now);
     if (!(seconds > 0))
         seconds = 0;
     // Far-future deadlines saturate rather than overflow the minute count.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/hardware/SystemSnapshot.h"
-
 #include <string>
+
+#include "app/hardware/SystemSnapshot.h"
 
 namespace tavelin {
 

@@ -13,7 +13,7 @@ bool isWholeIn(double value, double low, double high)
 
 FanControlSupport unsupported(std::string reason)
 {
-    return FanControlSupport {FanControlSupport::Unsupported {std::move(reason)}};
+    return FanControlSupport{FanControlSupport::Unsupported{std::move(reason)}};
 }
 
 } // namespace
@@ -22,7 +22,7 @@ FanControlSupport FanControlSupport::classify(const KeyReader& read)
 {
     const auto fanCount = read("FNum");
     if (!fanCount || *fanCount == 0.0)
-        return FanControlSupport {NoFans {}};
+        return FanControlSupport{NoFans{}};
     if (!isWholeIn(*fanCount, 1, 16))
         return unsupported("unexpected fan count");
 
@@ -32,8 +32,8 @@ FanControlSupport FanControlSupport::classify(const KeyReader& read)
         const std::string number = std::to_string(index + 1);
         const auto minimum = read(prefix + "Mn");
         const auto maximum = read(prefix + "Mx");
-        if (!minimum || !maximum || !std::isfinite(*minimum) || !std::isfinite(*maximum) || *minimum < 0
-            || *minimum >= *maximum || *maximum > 20000)
+        if (!minimum || !maximum || !std::isfinite(*minimum) || !std::isfinite(*maximum) || *minimum < 0 ||
+            *minimum >= *maximum || *maximum > 20000)
             return unsupported("fan " + number + " reports no valid speed range");
         auto mode = read(prefix + "Md");
         if (!mode)
@@ -45,7 +45,7 @@ FanControlSupport FanControlSupport::classify(const KeyReader& read)
     }
     const auto unlock = read("Ftst");
     if (!unlock || *unlock == 0.0 || *unlock == 1.0)
-        return FanControlSupport {ModeKeys {}};
+        return FanControlSupport{ModeKeys{}};
     return unsupported("unexpected unlock value");
 }
 
@@ -54,8 +54,8 @@ std::optional<std::string> FanControlSupport::explanation() const
     if (std::holds_alternative<NoFans>(value))
         return std::string("This Mac has no fans. Tavelin shows temperatures only.");
     if (const auto* reason = std::get_if<Unsupported>(&value))
-        return "Tavelin doesn't recognise this Mac's fan controller (" + reason->reason
-            + "), so it monitors only and never changes your fans.";
+        return "Tavelin doesn't recognise this Mac's fan controller (" + reason->reason +
+               "), so it monitors only and never changes your fans.";
     return std::nullopt;
 }
 

@@ -26,7 +26,7 @@ struct FanControlSupport
     };
 
     // Unsupported (with its reason), NoFans or ModeKeys, in that order.
-    std::variant<Unsupported, NoFans, ModeKeys> value = NoFans {};
+    std::variant<Unsupported, NoFans, ModeKeys> value = NoFans{};
 
     using KeyReader = std::function<std::optional<double>(const std::string&)>;
     // Stops at the first failed check; an absent "FNum" means no fans, an absent "Ftst" is fine.
@@ -40,14 +40,13 @@ struct FanControlSupport
 
 } // namespace tavelin
 
-template <>
-struct std::hash<tavelin::FanControlSupport>
+template <> struct std::hash<tavelin::FanControlSupport>
 {
     std::size_t operator()(const tavelin::FanControlSupport& support) const noexcept
     {
         const std::size_t index = support.value.index();
         if (const auto* unsupported = std::get_if<tavelin::FanControlSupport::Unsupported>(&support.value))
-            return std::hash<std::string> {}(unsupported->reason) ^ (index * 0x9E3779B97F4A7C15ull);
+            return std::hash<std::string>{}(unsupported->reason) ^ (index * 0x9E3779B97F4A7C15ull);
         return index;
     }
 };

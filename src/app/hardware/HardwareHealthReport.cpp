@@ -1,13 +1,14 @@
 #include "app/hardware/HardwareHealthReport.h"
 
-#include "app/dashboard/AdapterSummary.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
+
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
+
+#include "app/dashboard/AdapterSummary.h"
 
 namespace tavelin {
 
@@ -15,9 +16,8 @@ namespace {
 
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return text;
 }
 
@@ -47,7 +47,8 @@ std::string shortTime(WallTime time)
     return result;
 }
 
-HardwareHealthReport::Item fansItem(const std::vector<Fan>& fans, const std::vector<Sensor>& sensors, TemperatureUnit unit)
+HardwareHealthReport::Item
+fansItem(const std::vector<Fan>& fans, const std::vector<Sensor>& sensors, TemperatureUnit unit)
 {
     using Severity = HardwareHealthReport::Severity;
     HardwareHealthReport::Item item{"fans", "Fans", "", Severity::healthy};
@@ -59,21 +60,22 @@ HardwareHealthReport::Item fansItem(const std::vector<Fan>& fans, const std::vec
     if (fans.empty()) {
         item.severity = Severity::info;
         item.detail = "No fans reported — this Mac may be fanless.";
-    } else if (std::any_of(fans.begin(), fans.end(), [](const Fan& f) { return !(f.maxRPM > 0) || f.maxRPM < f.minRPM; })) {
+    } else if (std::any_of(fans.begin(), fans.end(),
+                           [](const Fan& f) { return !(f.maxRPM > 0) || f.maxRPM < f.minRPM; })) {
         item.severity = Severity::warning;
         item.detail = "A fan reports invalid RPM limits.";
     } else if (cpu > 85 && std::any_of(fans.begin(), fans.end(), [](const Fan& f) { return f.currentRPM < 1; })) {
         item.severity = Severity::warning;
         item.detail = "A fan is at 0 rpm while CPU is at " + format(unit, cpu) + ".";
     } else {
-        item.detail = std::to_string(fans.size()) + " fan" + (fans.size() == 1 ? "" : "s") + " responding within limits.";
+        item.detail =
+            std::to_string(fans.size()) + " fan" + (fans.size() == 1 ? "" : "s") + " responding within limits.";
     }
     return item;
 }
 
-HardwareHealthReport::Item sensorsItem(const std::vector<Sensor>& sensors,
-                                       const std::set<std::string>& degraded,
-                                       TemperatureUnit unit)
+HardwareHealthReport::Item
+sensorsItem(const std::vector<Sensor>& sensors, const std::set<std::string>& degraded, TemperatureUnit unit)
 {
     using Severity = HardwareHealthReport::Severity;
     HardwareHealthReport::Item item{"sensors", "Sensors", "", Severity::healthy};
@@ -151,8 +153,8 @@ HardwareHealthReport::Item batteryItem(const SystemSnapshot& stats)
         detail += " · " + std::to_string(*stats.batteryCycles) + " cycles";
     }
     const auto lower = lowered(stats.batteryCondition.value_or(""));
-    const bool worn = lower.find("service") != std::string::npos || lower.find("poor") != std::string::npos
-                      || lower.find("replace") != std::string::npos || (stats.batteryHealth && *stats.batteryHealth < 80);
+    const bool worn = lower.find("service") != std::string::npos || lower.find("poor") != std::string::npos ||
+                      lower.find("replace") != std::string::npos || (stats.batteryHealth && *stats.batteryHealth < 80);
     return {"battery", "Battery Health", detail, worn ? Severity::warning : Severity::healthy};
 }
 
@@ -160,9 +162,10 @@ HardwareHealthReport::Item adapterItem(const SystemSnapshot& stats)
 {
     using Severity = HardwareHealthReport::Severity;
     auto detail = adapterSummary(stats);
-    if (!stats.isCharging && stats.adapterInput && *stats.adapterInput < 1 && stats.batteryPowerSMC
-        && *stats.batteryPowerSMC > 1) {
-        return {"adapter", "Power Adapter", detail + " — running on battery despite attached charger.", Severity::warning};
+    if (!stats.isCharging && stats.adapterInput && *stats.adapterInput < 1 && stats.batteryPowerSMC &&
+        *stats.batteryPowerSMC > 1) {
+        return {"adapter", "Power Adapter", detail + " — running on battery despite attached charger.",
+                Severity::warning};
     }
     return {"adapter", "Power Adapter", detail, Severity::healthy};
 }
@@ -218,8 +221,8 @@ std::optional<HardwareHealthReport::Item> uptimeItem(const SystemSnapshot& stats
         parts.push_back("Up " + HardwareHealthReport::formatUptime(std::max(0.0, since)));
     }
     if (stats.loadAverages.size() == 3) {
-        parts.push_back("load " + twoDecimals(stats.loadAverages[0]) + ", " + twoDecimals(stats.loadAverages[1]) + ", "
-                        + twoDecimals(stats.loadAverages[2]));
+        parts.push_back("load " + twoDecimals(stats.loadAverages[0]) + ", " + twoDecimals(stats.loadAverages[1]) +
+                        ", " + twoDecimals(stats.loadAverages[2]));
     }
     if (bootDate && wakeDate && *wakeDate > *bootDate) {
         parts.push_back("last wake " + shortTime(*wakeDate));
@@ -242,8 +245,8 @@ std::string HardwareHealthReport::formatUptime(double seconds)
     const double wholeMinutes = std::isfinite(seconds) ? std::trunc(seconds / 60.0) : 1.0;
     const auto minutes = static_cast<std::int64_t>(std::clamp(wholeMinutes, 1.0, 1e15));
     if (minutes >= 1440) {
-        return std::to_string(minutes / 1440) + "d " + std::to_string(minutes % 1440 / 60) + "h "
-               + std::to_string(minutes % 60) + "m";
+        return std::to_string(minutes / 1440) + "d " + std::to_string(minutes % 1440 / 60) + "h " +
+               std::to_string(minutes % 60) + "m";
     }
     if (minutes < 60) {
         return std::to_string(minutes) + "m";

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/control/HelperState.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Fan.h"
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"
 #include "platform/runtime/Clock.h"
-
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace tavelin {
 

@@ -1,12 +1,12 @@
 #include "app/hardware/HardwarePoller.h"
 
-#include "app/hardware/MachineInfo.h"
-#include "app/hardware/SensorCatalog.h"
-#include "platform/Log.h"
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
+
+#include "app/hardware/MachineInfo.h"
+#include "app/hardware/SensorCatalog.h"
+#include "platform/Log.h"
 
 namespace tavelin {
 
@@ -17,14 +17,20 @@ HardwarePoller::HardwarePoller(std::unique_ptr<HardwareReader> hardware,
     : m_hardware(std::move(hardware))
     , m_mainQueue(mainQueue)
     , m_clock(clock)
-    , m_sampler(clock, environment.systemRoot,
+    , m_sampler(clock,
+                environment.systemRoot,
                 [reader = m_hardware.get()](const std::string& key) { return reader->number(key); })
-    , m_processSampler(environment.systemRoot, environment.ownPid, std::move(environment.mainBundle),
+    , m_processSampler(environment.systemRoot,
+                       environment.ownPid,
+                       std::move(environment.mainBundle),
                        std::move(environment.runningApps))
 {
 }
 
-HardwarePoller::~HardwarePoller() { *m_alive = false; }
+HardwarePoller::~HardwarePoller()
+{
+    *m_alive = false;
+}
 
 void HardwarePoller::poll(std::function<void(HardwareReading)> completion)
 {
@@ -202,9 +208,9 @@ HardwarePoller::SensorResult HardwarePoller::readSensors(SystemSnapshot& stats)
     // A powered-down graphics processor reads cold and would mark its aggregates degraded (and
     // send fans to full speed under a profile); only a cold, idle one with a healthy CPU is gated.
     const auto gated = [&]() -> bool {
-        const bool cpuHealthy =
-            std::any_of(result.sensors.begin(), result.sensors.end(), [](const Sensor& s) { return s.id == "cpu.max"; })
-            && !result.degraded.count("cpu.max");
+        const bool cpuHealthy = std::any_of(result.sensors.begin(), result.sensors.end(),
+                                            [](const Sensor& s) { return s.id == "cpu.max"; }) &&
+                                !result.degraded.count("cpu.max");
         if (!cpuHealthy) {
             return false;
         }
@@ -266,7 +272,8 @@ std::vector<Fan> HardwarePoller::readFans()
         // Read once: the fan list is fixed by the poller's first fan read.
         std::vector<std::pair<double, double>> limits;
         for (int i = 0; i < count; ++i) {
-            limits.emplace_back(m_hardware->number(key(i, "Mn")).value_or(0), m_hardware->number(key(i, "Mx")).value_or(0));
+            limits.emplace_back(m_hardware->number(key(i, "Mn")).value_or(0),
+                                m_hardware->number(key(i, "Mx")).value_or(0));
         }
         m_fanLimits = std::move(limits);
     }

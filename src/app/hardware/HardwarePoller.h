@@ -1,5 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/HardwareProfile.h"
 #include "app/hardware/HardwareReader.h"
@@ -10,15 +19,6 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/SerialQueue.h"
-
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <utility>
-#include <vector>
 
 namespace tavelin {
 
@@ -40,7 +40,9 @@ public:
         ProcessSampler::RunningAppLookup runningApps;
     };
 
-    HardwarePoller(std::unique_ptr<HardwareReader> hardware, MainQueue& mainQueue, const Clock& clock,
+    HardwarePoller(std::unique_ptr<HardwareReader> hardware,
+                   MainQueue& mainQueue,
+                   const Clock& clock,
                    Environment environment);
     ~HardwarePoller();
     HardwarePoller(const HardwarePoller&) = delete;

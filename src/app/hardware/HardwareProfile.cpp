@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+
 #include <sys/utsname.h>
 
 namespace tavelin {
@@ -69,8 +70,8 @@ std::string HardwareProfile::versionFromRelease(const std::string& release)
     return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
 }
 
-HardwareProfile HardwareProfile::capture(const HardwareReader& reader, const std::string& model,
-                                         const std::string& architecture)
+HardwareProfile
+HardwareProfile::capture(const HardwareReader& reader, const std::string& model, const std::string& architecture)
 {
     reader.setHIDWanted(std::nullopt);
     HardwareProfile profile;
@@ -81,7 +82,7 @@ HardwareProfile HardwareProfile::capture(const HardwareReader& reader, const std
         if (value && std::isfinite(*value))
             profile.smc[key] = *value;
     }
-    utsname system {};
+    utsname system{};
     profile.os = versionFromRelease(::uname(&system) == 0 ? system.release : "");
     profile.hid = reader.hidTemperatures();
     profile.schemaVersion = 1;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "app/hardware/HardwareReader.h"
 #include "platform/json/JsonCodec.h"
-
-#include <cstdint>
 
 namespace tavelin {
 
@@ -30,8 +30,8 @@ struct HardwareProfile final : HardwareReader
 
     // Reads every "F" and "T" key and every HID temperature of `reader`, clearing its HID filter
     // first (it stays cleared). `os` is this system's version as "major.minor.patch".
-    static HardwareProfile capture(const HardwareReader& reader, const std::string& model,
-                                   const std::string& architecture);
+    static HardwareProfile
+    capture(const HardwareReader& reader, const std::string& model, const std::string& architecture);
     // Pretty-printed JSON with sorted keys; fails on a non-finite value.
     [[nodiscard]] Expected<std::string, json::CodecError> encoded() const;
     [[nodiscard]] static Expected<HardwareProfile, json::CodecError> decoded(std::string_view text);

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/History.h"
 #include "app/hardware/ProcessSample.h"
@@ -7,12 +13,6 @@
 #include "app/model/Fan.h"
 #include "app/model/Sensor.h"
 #include "platform/runtime/Clock.h"
-
-#include <cstdint>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace tavelin {
 

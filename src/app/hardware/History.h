@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/runtime/Clock.h"
-
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+
 #include <nlohmann/json.hpp>
 
 namespace tavelin {
@@ -42,9 +43,8 @@ bool contains(const std::string& haystack, std::string_view needle)
 
 bool isSystemLine(const JournalShutdownFetcher::JournalLine& line)
 {
-    return line.transport == "kernel" || line.transport == "driver" || line.identifier == "kernel"
-           || line.identifier == "systemd" || line.identifier == "systemd-journald"
-           || line.identifier == "systemd-logind";
+    return line.transport == "kernel" || line.transport == "driver" || line.identifier == "kernel" ||
+           line.identifier == "systemd" || line.identifier == "systemd-journald" || line.identifier == "systemd-logind";
 }
 
 } // namespace
@@ -93,17 +93,17 @@ std::int64_t JournalShutdownFetcher::judgeBoot(const std::vector<JournalLine>& l
     bool orderly = false;
     for (const auto& line : lines) {
         const bool fromKernel = line.transport == "kernel" || line.identifier == "kernel";
-        if (fromKernel && (contains(line.message, "critical temperature reached")
-                           || contains(line.message, "Critical temperature reached"))) {
+        if (fromKernel && (contains(line.message, "critical temperature reached") ||
+                           contains(line.message, "Critical temperature reached"))) {
             return -3;
         }
         if (line.identifier == "systemd-journald" && contains(line.message, "Journal stopped")) {
             orderly = true;
         }
-        if (line.identifier == "systemd" && contains(line.message, "Reached target")
-            && (contains(line.message, "Power-Off") || contains(line.message, "Power Off")
-                || contains(line.message, "Reboot") || contains(line.message, "Halt")
-                || contains(line.message, "Shutdown") || contains(line.message, "Kexec"))) {
+        if (line.identifier == "systemd" && contains(line.message, "Reached target") &&
+            (contains(line.message, "Power-Off") || contains(line.message, "Power Off") ||
+             contains(line.message, "Reboot") || contains(line.message, "Halt") || contains(line.message, "Shutdown") ||
+             contains(line.message, "Kexec"))) {
             orderly = true;
         }
     }
@@ -112,8 +112,7 @@ std::int64_t JournalShutdownFetcher::judgeBoot(const std::vector<JournalLine>& l
 
 Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string> JournalShutdownFetcher::operator()() const
 {
-    const auto oldest = m_clock.wallNow()
-                        - std::chrono::duration_cast<WallTime::duration>(Seconds(m_lookbackSeconds));
+    const auto oldest = m_clock.wallNow() - std::chrono::duration_cast<WallTime::duration>(Seconds(m_lookbackSeconds));
     const int limit = std::min(std::max(m_maxEntries, 1), entryCap);
     std::vector<ShutdownCauseClassifier::LogEntry> entries;
     bool sawSystemLine = false;

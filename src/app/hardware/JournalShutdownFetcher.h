@@ -1,12 +1,12 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/hardware/ShutdownCauseClassifier.h"
 #include "core/Expected.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/runtime/Clock.h"
-
-#include <string>
-#include <vector>
 
 namespace tavelin {
 
@@ -34,7 +34,7 @@ public:
     {
         WallTime date;
         std::string identifier; // SYSLOG_IDENTIFIER
-        std::string transport; // _TRANSPORT
+        std::string transport;  // _TRANSPORT
         std::string message;
     };
     // Lines that do not parse as journal entries are skipped.

@@ -1,9 +1,9 @@
 #include "app/hardware/LiveHardware.h"
 
+#include <cmath>
+
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
-
-#include <cmath>
 
 namespace tavelin {
 

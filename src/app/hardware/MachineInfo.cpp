@@ -1,9 +1,9 @@
 #include "app/hardware/MachineInfo.h"
 
+#include <unistd.h>
+
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/SysFs.h"
-
-#include <unistd.h>
 
 namespace tavelin {
 

@@ -14,9 +14,9 @@ namespace tavelin {
 // unknown counts 0.
 struct MachineInfo
 {
-    std::string name; // product name; the model when there is none
+    std::string name;  // product name; the model when there is none
     std::string model; // model identifier
-    std::string chip; // processor brand text
+    std::string chip;  // processor brand text
     int activeProcessorCount = 0;
     int performanceCores = 0;
     int efficiencyCores = 0;

@@ -10,8 +10,8 @@ std::optional<WallTime> time(std::string_view name, const std::filesystem::path&
         return std::nullopt;
     }
     const auto stat = ProcFs(root).stat();
-    if (!stat || !stat->bootTimeSeconds || *stat->bootTimeSeconds <= 0
-        || *stat->bootTimeSeconds > 253402300799) { // beyond year 9999 is garbage
+    if (!stat || !stat->bootTimeSeconds || *stat->bootTimeSeconds <= 0 ||
+        *stat->bootTimeSeconds > 253402300799) { // beyond year 9999 is garbage
         return std::nullopt;
     }
     return WallTime(std::chrono::seconds(*stat->bootTimeSeconds));

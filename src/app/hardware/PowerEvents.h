@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/runtime/Clock.h"
-
 #include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

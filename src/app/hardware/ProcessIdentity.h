@@ -18,8 +18,7 @@ struct ProcessIdentity
 
 } // namespace tavelin
 
-template <>
-struct std::hash<tavelin::ProcessIdentity>
+template <> struct std::hash<tavelin::ProcessIdentity>
 {
     std::size_t operator()(const tavelin::ProcessIdentity& identity) const noexcept
     {

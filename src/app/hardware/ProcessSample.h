@@ -10,7 +10,7 @@ namespace tavelin {
 struct ProcessSample
 {
     std::int32_t id = 0; // process id
-    std::string name; // display name
+    std::string name;    // display name
     double cpuPercent = 0;
     std::uint64_t residentBytes = 0;
     std::uint64_t startSec = 0;

@@ -1,10 +1,11 @@
 #include "app/hardware/ProcessSampler.h"
 
-#include "platform/linux/ProcFs.h"
-
 #include <algorithm>
 #include <cmath>
+
 #include <unistd.h>
+
+#include "platform/linux/ProcFs.h"
 
 namespace tavelin {
 
@@ -150,7 +151,8 @@ std::string ProcessSampler::resolveDisplayName(const ProcessIdentity& identity,
         }
     }
     if (runningAppLookup) {
-        if (const auto app = runningAppLookup(identity.pid); app && app->localizedName && !app->localizedName->empty()) {
+        if (const auto app = runningAppLookup(identity.pid);
+            app && app->localizedName && !app->localizedName->empty()) {
             if (app->launchDate) {
                 const double started =
                     static_cast<double>(identity.startSec) + static_cast<double>(identity.startUsec) / 1e6;

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "app/hardware/ProcessIdentity.h"
-#include "app/hardware/ProcessSample.h"
-#include "platform/linux/ProcessTable.h"
-#include "platform/runtime/Clock.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +7,11 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "app/hardware/ProcessIdentity.h"
+#include "app/hardware/ProcessSample.h"
+#include "platform/linux/ProcessTable.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

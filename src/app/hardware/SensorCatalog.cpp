@@ -12,7 +12,7 @@ bool SensorSource::Hottest::operator==(const Hottest&) const = default;
 
 namespace SensorCatalog {
 
-const std::array<TableRow, 29> sensorTable {{
+const std::array<TableRow, 29> sensorTable{{
     {"TC0P", "CPU Proximity", SensorGroup::cpu},
     {"TC0D", "CPU Die", SensorGroup::cpu},
     {"TC0E", "CPU Die (Virtual)", SensorGroup::cpu},
@@ -44,8 +44,8 @@ const std::array<TableRow, 29> sensorTable {{
     {"TCHP", "Charger Proximity", SensorGroup::system},
 }};
 
-const std::array<std::string_view, 5> chassisKeys {"Ts0P", "Ts1P", "TaLP", "TaTP", "TaRF"};
-const std::array<std::string_view, 3> airflowKeys {"TaLP", "TaTP", "TaRF"};
+const std::array<std::string_view, 5> chassisKeys{"Ts0P", "Ts1P", "TaLP", "TaTP", "TaRF"};
+const std::array<std::string_view, 3> airflowKeys{"TaLP", "TaTP", "TaRF"};
 
 namespace {
 
@@ -151,8 +151,8 @@ SensorDiscovery discoverWithMetadata(bool showAllKeys, const HardwareReader& har
     std::stable_sort(dieNames.begin(), dieNames.end(),
                      [](const std::string& a, const std::string& b) { return dieNumber(a) < dieNumber(b); });
     for (const auto& name : dieNames)
-        cores.push_back({"hid:" + name, "CPU Die " + name.substr(pmuDiePrefix.size()), SensorGroup::cpu,
-                         SensorSource::hid(name)});
+        cores.push_back(
+            {"hid:" + name, "CPU Die " + name.substr(pmuDiePrefix.size()), SensorGroup::cpu, SensorSource::hid(name)});
     if (dieNames.empty()) {
         for (int i = 0; i < 16; ++i) {
             char key[8];
@@ -196,7 +196,7 @@ SensorDiscovery discoverWithMetadata(bool showAllKeys, const HardwareReader& har
     std::vector<std::string> chipInputs;
     std::vector<SensorSource> chipLeaves;
     std::vector<SensorSource> chipSources;
-    for (const auto& [input, leaves] : {std::pair {"cpu.max", &coreSources}, std::pair {"gpu.max", &gpuSources}}) {
+    for (const auto& [input, leaves] : {std::pair{"cpu.max", &coreSources}, std::pair{"gpu.max", &gpuSources}}) {
         if (!discovery.presentSensorIDs.count(input))
             continue;
         chipInputs.push_back(input);
@@ -247,7 +247,8 @@ SensorDiscovery discoverWithMetadata(bool showAllKeys, const HardwareReader& har
     if (!hasGroup(SensorGroup::storage)) {
         for (const auto& [name, value] : hid)
             if (startsWith(name, "NAND")) {
-                discovery.descriptors.push_back({"hid:" + name, "SSD (NAND)", SensorGroup::storage, SensorSource::hid(name)});
+                discovery.descriptors.push_back(
+                    {"hid:" + name, "SSD (NAND)", SensorGroup::storage, SensorSource::hid(name)});
                 discovery.presentSensorIDs.insert("hid:" + name);
                 break;
             }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/hardware/HardwareReader.h"
-#include "app/hardware/SensorDiscovery.h"
-
 #include <array>
 #include <functional>
 #include <string_view>
+
+#include "app/hardware/HardwareReader.h"
+#include "app/hardware/SensorDiscovery.h"
 
 namespace tavelin {
 
@@ -32,8 +32,7 @@ SensorDiscovery discoverWithMetadata(bool showAllKeys, const HardwareReader& har
 using SmcReader = std::function<std::optional<double>(const std::string&)>;
 // The plausible value in °C, or nullopt. Leaves: SMC keys starting with "Tg" count from 10 °C
 // (inclusive), every other leaf lies strictly between 1 and 130 °C; aggregates skip absent members.
-std::optional<double> read(const SensorSource& source, const std::map<std::string, double>& hid,
-                           const SmcReader& smc);
+std::optional<double> read(const SensorSource& source, const std::map<std::string, double>& hid, const SmcReader& smc);
 
 // Every HID product name the descriptors' sources use, at any depth.
 std::set<std::string> hidNames(const std::vector<SensorDescriptor>& descriptors);

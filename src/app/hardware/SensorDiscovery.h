@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/model/SensorGroup.h"
-
 #include <map>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "app/model/SensorGroup.h"
 
 namespace tavelin {
 
@@ -37,10 +37,10 @@ struct SensorSource
 
     std::variant<Smc, Hid, Average, Hottest> value;
 
-    static SensorSource smc(std::string key) { return {Smc {std::move(key)}}; }
-    static SensorSource hid(std::string name) { return {Hid {std::move(name)}}; }
-    static SensorSource average(std::vector<SensorSource> sources) { return {Average {std::move(sources)}}; }
-    static SensorSource hottest(std::vector<SensorSource> sources) { return {Hottest {std::move(sources)}}; }
+    static SensorSource smc(std::string key) { return {Smc{std::move(key)}}; }
+    static SensorSource hid(std::string name) { return {Hid{std::move(name)}}; }
+    static SensorSource average(std::vector<SensorSource> sources) { return {Average{std::move(sources)}}; }
+    static SensorSource hottest(std::vector<SensorSource> sources) { return {Hottest{std::move(sources)}}; }
 
     bool operator==(const SensorSource&) const = default;
 };

@@ -8,10 +8,10 @@ namespace tavelin {
 // What kind of shutdown a cause code stands for; the raw values are the texts shown.
 enum class ShutdownCauseCategory
 {
-    normal, // "Normal"
-    forced, // "Forced / Hard"
+    normal,  // "Normal"
+    forced,  // "Forced / Hard"
     thermal, // "Thermal"
-    power, // "Power / Battery"
+    power,   // "Power / Battery"
     unknown, // "Other"
 };
 

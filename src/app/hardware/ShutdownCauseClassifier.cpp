@@ -26,9 +26,9 @@ std::string_view rawValue(ShutdownCauseCategory category)
 
 std::optional<ShutdownCauseCategory> shutdownCauseCategoryFromRawValue(std::string_view text)
 {
-    for (const auto category : {ShutdownCauseCategory::normal, ShutdownCauseCategory::forced,
-                                ShutdownCauseCategory::thermal, ShutdownCauseCategory::power,
-                                ShutdownCauseCategory::unknown}) {
+    for (const auto category :
+         {ShutdownCauseCategory::normal, ShutdownCauseCategory::forced, ShutdownCauseCategory::thermal,
+          ShutdownCauseCategory::power, ShutdownCauseCategory::unknown}) {
         if (rawValue(category) == text) {
             return category;
         }
@@ -42,7 +42,10 @@ namespace {
 
 constexpr std::string_view phrase = "Previous shutdown cause:";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::size_t findCaseless(std::string_view haystack, std::string_view needle)
 {
@@ -64,7 +67,10 @@ std::size_t findCaseless(std::string_view haystack, std::string_view needle)
     return std::string_view::npos;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string minuteOf(WallTime date)
 {

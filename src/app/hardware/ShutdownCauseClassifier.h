@@ -1,9 +1,5 @@
 #pragma once
 
-#include "app/hardware/ShutdownCauseCategory.h"
-#include "app/hardware/ShutdownEvent.h"
-#include "platform/runtime/Clock.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +7,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "app/hardware/ShutdownCauseCategory.h"
+#include "app/hardware/ShutdownEvent.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

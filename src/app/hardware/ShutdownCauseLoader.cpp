@@ -23,8 +23,8 @@ int ShutdownCauseLoader::invocationCount() const
     return m_invocationCount;
 }
 
-ShutdownCauseLoader::LoadState ShutdownCauseLoader::stateFrom(
-    const Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string>& fetched)
+ShutdownCauseLoader::LoadState
+ShutdownCauseLoader::stateFrom(const Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string>& fetched)
 {
     if (!fetched) {
         return Unavailable{"System shutdown logs are unavailable in this session (" + fetched.error() + ")."};

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "app/hardware/ShutdownCauseClassifier.h"
-#include "app/hardware/ShutdownEvent.h"
-#include "core/Expected.h"
-#include "platform/runtime/MainQueue.h"
-#include "platform/runtime/SerialQueue.h"
-
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "app/hardware/ShutdownCauseClassifier.h"
+#include "app/hardware/ShutdownEvent.h"
+#include "core/Expected.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 namespace tavelin {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/hardware/ShutdownCauseCategory.h"
-#include "platform/runtime/Clock.h"
-
 #include <cstdint>
 #include <string>
+
+#include "app/hardware/ShutdownCauseCategory.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

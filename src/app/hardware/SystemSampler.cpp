@@ -57,7 +57,10 @@ std::optional<std::int64_t> wholePercent(std::int64_t part, std::int64_t whole)
     return std::min<std::int64_t>(part * 100 / whole, 100);
 }
 
-bool isPeripheral(const SysFs::PowerSupply& supply) { return supply.scope == "Device"; }
+bool isPeripheral(const SysFs::PowerSupply& supply)
+{
+    return supply.scope == "Device";
+}
 
 } // namespace
 
@@ -69,7 +72,10 @@ SystemSampler::SystemSampler(const Clock& clock, std::filesystem::path root, Key
 {
 }
 
-void SystemSampler::notePowerSourceChanged() { s_powerSourceChanged.store(true); }
+void SystemSampler::notePowerSourceChanged()
+{
+    s_powerSourceChanged.store(true);
+}
 
 SystemSnapshot SystemSampler::sample()
 {
@@ -150,8 +156,8 @@ void SystemSampler::readCPU(const std::optional<ProcFs::Stat>& stat, SystemSnaps
     ticks.system = t.system + t.irq + t.softirq + t.steal;
     ticks.busy = ticks.user + ticks.system;
     ticks.total = ticks.busy + t.idle + t.iowait;
-    if (m_lastTicks && ticks.total > m_lastTicks->total && ticks.busy >= m_lastTicks->busy
-        && ticks.user >= m_lastTicks->user && ticks.system >= m_lastTicks->system) {
+    if (m_lastTicks && ticks.total > m_lastTicks->total && ticks.busy >= m_lastTicks->busy &&
+        ticks.user >= m_lastTicks->user && ticks.system >= m_lastTicks->system) {
         const auto elapsed = ticks.total - m_lastTicks->total;
         snapshot.cpuLoad = fraction(ticks.busy - m_lastTicks->busy, elapsed);
         snapshot.cpuUser = fraction(ticks.user - m_lastTicks->user, elapsed);
@@ -228,8 +234,8 @@ void SystemSampler::readMemory(SystemSnapshot& snapshot) const
     }
     if (const auto anon = value("AnonPages")) {
         snapshot.memoryApp = *anon;
-        snapshot.memoryWired = value("Unevictable").value_or(0) + value("SUnreclaim").value_or(0)
-                               + value("KernelStack").value_or(0) + value("PageTables").value_or(0);
+        snapshot.memoryWired = value("Unevictable").value_or(0) + value("SUnreclaim").value_or(0) +
+                               value("KernelStack").value_or(0) + value("PageTables").value_or(0);
         snapshot.memoryCompressed = value("Zswap").value_or(0);
         snapshot.memoryCached =
             value("Cached").value_or(0) + value("Buffers").value_or(0) + value("SReclaimable").value_or(0);
@@ -329,10 +335,10 @@ void SystemSampler::readBattery(SystemSnapshot& snapshot) const
     }
 
     // A USB-PD source reports its negotiated maximum; fixed adapters report nothing.
-    if (onlineAdapter != nullptr && onlineAdapter->voltageMax && onlineAdapter->currentMax
-        && *onlineAdapter->voltageMax > 0 && *onlineAdapter->currentMax > 0) {
-        const double watts = static_cast<double>(*onlineAdapter->voltageMax) / 1e6
-                             * static_cast<double>(*onlineAdapter->currentMax) / 1e6;
+    if (onlineAdapter != nullptr && onlineAdapter->voltageMax && onlineAdapter->currentMax &&
+        *onlineAdapter->voltageMax > 0 && *onlineAdapter->currentMax > 0) {
+        const double watts = static_cast<double>(*onlineAdapter->voltageMax) / 1e6 *
+                             static_cast<double>(*onlineAdapter->currentMax) / 1e6;
         if (std::isfinite(watts) && watts >= 1 && watts < 100000) {
             snapshot.adapterWatts = static_cast<std::int64_t>(std::lround(watts));
         }

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "app/hardware/SystemSnapshot.h"
-#include "csmc/smc.h"
-#include "platform/linux/ProcFs.h"
-#include "platform/linux/SysFs.h"
-#include "platform/runtime/Clock.h"
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +7,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/hardware/SystemSnapshot.h"
+#include "csmc/smc.h"
+#include "platform/linux/ProcFs.h"
+#include "platform/linux/SysFs.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

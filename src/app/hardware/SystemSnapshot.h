@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/hardware/ThermalState.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/hardware/ThermalState.h"
 
 namespace tavelin {
 
@@ -58,13 +58,13 @@ struct SystemSnapshot
     std::optional<double> batteryVoltage;
     std::optional<double> batteryAmperage; // signed like batteryPower
     std::optional<double> batteryTemperature;
-    std::optional<std::int64_t> batteryMaxCapacity; // mAh
+    std::optional<std::int64_t> batteryMaxCapacity;    // mAh
     std::optional<std::int64_t> batteryDesignCapacity; // mAh
-    std::optional<double> timeRemaining; // s, to full while charging, to empty otherwise
-    std::optional<double> systemPower; // SMC "PSTR"
-    std::optional<double> chargerPower; // SMC "PDTR" when at least 0.5 W
-    std::optional<double> adapterInput; // SMC "PDTR" as read
-    std::optional<double> batteryPowerSMC; // SMC "PPBR", magnitude
+    std::optional<double> timeRemaining;               // s, to full while charging, to empty otherwise
+    std::optional<double> systemPower;                 // SMC "PSTR"
+    std::optional<double> chargerPower;                // SMC "PDTR" when at least 0.5 W
+    std::optional<double> adapterInput;                // SMC "PDTR" as read
+    std::optional<double> batteryPowerSMC;             // SMC "PPBR", magnitude
     std::optional<std::int64_t> adapterWatts;
     std::optional<std::int64_t> batteryPercent;
     bool isCharging = false;

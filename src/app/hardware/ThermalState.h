@@ -14,6 +14,9 @@ enum class ThermalState : std::uint8_t
     critical = 3,
 };
 
-inline int rawValue(ThermalState state) { return static_cast<int>(state); }
+inline int rawValue(ThermalState state)
+{
+    return static_cast<int>(state);
+}
 
 } // namespace tavelin

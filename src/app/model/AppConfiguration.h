@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
-#include "platform/settings/PreferencesStore.h"
-#include "platform/url/Url.h"
-
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/json/JsonCodec.h"
+#include "platform/settings/PreferencesStore.h"
+#include "platform/url/Url.h"
 
 namespace tavelin {
 
@@ -82,7 +82,8 @@ struct AppConfiguration
     bool operator==(const AppConfiguration&) const = default;
 };
 
-TAVELIN_JSON_RAW_ENUM_AS(AppConfigurationChannel, AppConfiguration::Channel,
+TAVELIN_JSON_RAW_ENUM_AS(AppConfigurationChannel,
+                         AppConfiguration::Channel,
                          {AppConfiguration::Channel::development, "development"},
                          {AppConfiguration::Channel::test, "test"},
                          {AppConfiguration::Channel::local, "local"},

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

@@ -11,7 +11,7 @@ constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 
 constexpr std::array<int, 256> makeReverse()
 {
-    std::array<int, 256> table {};
+    std::array<int, 256> table{};
     for (auto& entry : table)
         entry = -1;
     for (std::size_t i = 0; i < alphabet.size(); ++i)
@@ -29,9 +29,9 @@ std::string encode(std::string_view bytes)
     text.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t group = (std::uint32_t {static_cast<unsigned char>(bytes[i])} << 16)
-            | (std::uint32_t {static_cast<unsigned char>(bytes[i + 1])} << 8)
-            | std::uint32_t {static_cast<unsigned char>(bytes[i + 2])};
+        const std::uint32_t group = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
+                                    (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8) |
+                                    std::uint32_t{static_cast<unsigned char>(bytes[i + 2])};
         text += alphabet[(group >> 18) & 63];
         text += alphabet[(group >> 12) & 63];
         text += alphabet[(group >> 6) & 63];
@@ -39,13 +39,13 @@ std::string encode(std::string_view bytes)
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 1) {
-        const std::uint32_t group = std::uint32_t {static_cast<unsigned char>(bytes[i])} << 16;
+        const std::uint32_t group = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
         text += alphabet[(group >> 18) & 63];
         text += alphabet[(group >> 12) & 63];
         text += "==";
     } else if (rest == 2) {
-        const std::uint32_t group = (std::uint32_t {static_cast<unsigned char>(bytes[i])} << 16)
-            | (std::uint32_t {static_cast<unsigned char>(bytes[i + 1])} << 8);
+        const std::uint32_t group = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
+                                    (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8);
         text += alphabet[(group >> 18) & 63];
         text += alphabet[(group >> 12) & 63];
         text += alphabet[(group >> 6) & 63];

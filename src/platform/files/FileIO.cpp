@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace tavelin {
 
@@ -28,7 +29,7 @@ FileError failure(FileStatus status, std::string_view verb, const std::filesyste
         message += ": ";
         message += systemReason(code);
     }
-    return FileError {status, std::move(message)};
+    return FileError{status, std::move(message)};
 }
 
 FileStatus statusForOpen(int code, FileStatus otherwise)
@@ -129,7 +130,9 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
     };
 
     // mkostemp creates 0600; a file being replaced keeps the permissions its owner gave it.
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         if (::fchmod(file.get(), existing.st_mode & 07777) != 0)
             return abandon(errno);
@@ -165,14 +168,16 @@ Expected<std::string, FileError> readFileBounded(const std::filesystem::path& pa
     }
     FileDescriptor file(fd);
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(file.get(), &info) != 0)
         return makeUnexpected(failure(FileStatus::readFailed, "read", path, errno));
     if (!S_ISREG(info.st_mode))
-        return makeUnexpected(FileError {FileStatus::notRegularFile, "\"" + path.string() + "\" is not a regular file"});
+        return makeUnexpected(FileError{FileStatus::notRegularFile, "\"" + path.string() + "\" is not a regular file"});
     if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
-        return makeUnexpected(FileError {FileStatus::tooLarge,
-            "\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes"});
+        return makeUnexpected(FileError{FileStatus::tooLarge, "\"" + path.string() + "\" is larger than " +
+                                                                  std::to_string(maxBytes) + " bytes"});
 
     std::string contents;
     contents.reserve(static_cast<std::size_t>(info.st_size));
@@ -188,8 +193,8 @@ Expected<std::string, FileError> readFileBounded(const std::filesystem::path& pa
             break;
         // The size checked above may be stale (or zero, as for files under /proc).
         if (static_cast<std::size_t>(count) > maxBytes - contents.size())
-            return makeUnexpected(FileError {FileStatus::tooLarge,
-                "\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes"});
+            return makeUnexpected(FileError{FileStatus::tooLarge, "\"" + path.string() + "\" is larger than " +
+                                                                      std::to_string(maxBytes) + " bytes"});
         contents.append(chunk, static_cast<std::size_t>(count));
     }
     return contents;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/Expected.h"
-#include "platform/files/FileError.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "core/Expected.h"
+#include "platform/files/FileError.h"
 
 namespace tavelin {
 

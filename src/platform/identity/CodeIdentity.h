@@ -51,7 +51,7 @@ inline constexpr std::string_view codeIdentitySuffix = ".identity";
 // Identity files are tiny; anything larger is refused unread.
 inline constexpr std::size_t maxCodeIdentityBytes = 16 * 1024;
 // Executables larger than this are not hashed; no program of ours comes near it.
-inline constexpr std::size_t maxExecutableBytes = 1024UL * 1024UL * 1024UL;
+inline constexpr std::size_t maxExecutableBytes = 256UL * 1024UL * 1024UL;
 
 // The bytes a team signs: "tavelin-code-identity-1\n" identifier "\n" cdhash "\n" team.
 std::string teamSignedMessage(std::string_view identifier, std::string_view cdhash, std::string_view teamIdentifier);

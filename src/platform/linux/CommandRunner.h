@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/Expected.h"
-
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "core/Expected.h"
 
 namespace tavelin {
 
@@ -25,14 +25,13 @@ public:
     {
         notFound, // the program could not be started
         timedOut, // killed after the time limit
-        failed, // pipes or waiting failed
+        failed,   // pipes or waiting failed
     };
 
     virtual ~CommandRunner() = default;
     // argv[0] is the program's absolute path. Output beyond maxOutputBytes is discarded.
-    [[nodiscard]] virtual Expected<Output, Error> run(const std::vector<std::string>& argv,
-                                                      std::chrono::milliseconds timeout,
-                                                      std::size_t maxOutputBytes) = 0;
+    [[nodiscard]] virtual Expected<Output, Error>
+    run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout, std::size_t maxOutputBytes) = 0;
 };
 
 std::string commandRunnerErrorText(CommandRunner::Error error);
@@ -42,9 +41,8 @@ std::string commandRunnerErrorText(CommandRunner::Error error);
 class SubprocessRunner final : public CommandRunner
 {
 public:
-    [[nodiscard]] Expected<Output, Error> run(const std::vector<std::string>& argv,
-                                              std::chrono::milliseconds timeout,
-                                              std::size_t maxOutputBytes) override;
+    [[nodiscard]] Expected<Output, Error>
+    run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout, std::size_t maxOutputBytes) override;
 };
 
 } // namespace tavelin

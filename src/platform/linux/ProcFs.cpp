@@ -1,9 +1,9 @@
 #include "platform/linux/ProcFs.h"
 
-#include "platform/linux/TextParsing.h"
-
 #include <cmath>
 #include <string_view>
+
+#include "platform/linux/TextParsing.h"
 
 namespace tavelin {
 
@@ -32,8 +32,7 @@ std::optional<ProcFs::CpuTicks> parseCpuLine(const std::vector<std::string_view>
         }
         values[i] = *value;
     }
-    return ProcFs::CpuTicks{values[0], values[1], values[2], values[3],
-                            values[4], values[5], values[6], values[7]};
+    return ProcFs::CpuTicks{values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]};
 }
 
 bool isCoreLabel(std::string_view label)

@@ -33,7 +33,7 @@ public:
     struct Stat
     {
         std::optional<CpuTicks> total;
-        std::vector<CpuTicks> cores; // "cpuN" lines in file order
+        std::vector<CpuTicks> cores;                 // "cpuN" lines in file order
         std::optional<std::int64_t> bootTimeSeconds; // "btime", seconds since 1970
     };
 

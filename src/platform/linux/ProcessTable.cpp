@@ -1,13 +1,14 @@
 #include "platform/linux/ProcessTable.h"
 
-#include "platform/linux/TextParsing.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/linux/TextParsing.h"
 
 namespace tavelin {
 
@@ -121,10 +122,22 @@ std::optional<ProcessTable::Entry> ProcessTable::parseStat(std::string_view text
     if (!pid || *pid <= 0 || *pid > INT32_MAX) {
         return std::nullopt;
     }
-    const auto fields = splitFields(text.substr(close + 1));
-    // fields[0] is the state (field 3 of the file); utime is field 14, stime 15, starttime 22,
-    // rss 24.
-    if (fields.size() < 22) {
+    // Fields after the name, counted from the state (field 3 of the file): utime is field 14,
+    // stime 15, starttime 22, rss 24. Scanned in place: this runs for every process on every tick.
+    std::string_view fields[22];
+    std::size_t count = 0;
+    std::string_view rest = text.substr(close + 1);
+    while (count < 22) {
+        const auto start = rest.find_first_not_of(" \t\n");
+        if (start == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(start);
+        const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+        fields[count++] = rest.substr(0, end);
+        rest.remove_prefix(end);
+    }
+    if (count < 22) {
         return std::nullopt;
     }
     const auto user = parseUInt64(fields[11]);

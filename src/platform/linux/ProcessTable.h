@@ -18,7 +18,7 @@ public:
     struct Entry
     {
         std::int32_t pid = 0;
-        std::string name; // the "comm" field: may hold blanks, parentheses and line breaks
+        std::string name;            // the "comm" field: may hold blanks, parentheses and line breaks
         std::uint64_t userTicks = 0; // USER_HZ
         std::uint64_t systemTicks = 0;
         std::uint64_t startTicks = 0; // since boot

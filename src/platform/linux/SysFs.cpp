@@ -1,9 +1,9 @@
 #include "platform/linux/SysFs.h"
 
-#include "platform/linux/TextParsing.h"
-
 #include <algorithm>
 #include <system_error>
+
+#include "platform/linux/TextParsing.h"
 
 namespace tavelin {
 
@@ -16,7 +16,10 @@ SysFs::SysFs(std::filesystem::path root)
 
 namespace {
 
-std::string readText(const std::filesystem::path& path) { return readLine(path).value_or(std::string{}); }
+std::string readText(const std::filesystem::path& path)
+{
+    return readLine(path).value_or(std::string{});
+}
 
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder, bool& ok)
 {
@@ -104,7 +107,10 @@ std::string SysFs::dmi(const std::string& attribute) const
     return std::string(trim(*text));
 }
 
-std::string SysFs::platformProfile() const { return readText(m_root / "sys/firmware/acpi/platform_profile"); }
+std::string SysFs::platformProfile() const
+{
+    return readText(m_root / "sys/firmware/acpi/platform_profile");
+}
 
 std::optional<int> SysFs::onlineCpuCount() const
 {

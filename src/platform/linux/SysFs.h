@@ -18,8 +18,8 @@ public:
     struct PowerSupply
     {
         std::string name;
-        std::string type; // "Battery", "Mains", "USB", …
-        std::string scope; // "Device" marks a peripheral's battery (mouse, keyboard)
+        std::string type;   // "Battery", "Mains", "USB", …
+        std::string scope;  // "Device" marks a peripheral's battery (mouse, keyboard)
         std::string status; // "Charging", "Discharging", "Not charging", "Full", "Unknown"
         std::string health;
         std::optional<std::int64_t> online;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,8 +67,7 @@ std::optional<std::string> readLine(const std::filesystem::path& path)
 
 namespace {
 
-template <class T>
-std::optional<T> parseWhole(std::string_view text)
+template <class T> std::optional<T> parseWhole(std::string_view text)
 {
     text = trim(text);
     if (text.empty()) {
@@ -87,9 +87,18 @@ std::optional<T> parseWhole(std::string_view text)
 
 } // namespace
 
-std::optional<std::int64_t> parseInt64(std::string_view text) { return parseWhole<std::int64_t>(text); }
-std::optional<std::uint64_t> parseUInt64(std::string_view text) { return parseWhole<std::uint64_t>(text); }
-std::optional<double> parseDouble(std::string_view text) { return parseWhole<double>(text); }
+std::optional<std::int64_t> parseInt64(std::string_view text)
+{
+    return parseWhole<std::int64_t>(text);
+}
+std::optional<std::uint64_t> parseUInt64(std::string_view text)
+{
+    return parseWhole<std::uint64_t>(text);
+}
+std::optional<double> parseDouble(std::string_view text)
+{
+    return parseWhole<double>(text);
+}
 
 std::optional<std::int64_t> readInt64(const std::filesystem::path& path)
 {

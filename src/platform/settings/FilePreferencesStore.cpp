@@ -1,22 +1,23 @@
 #include "platform/settings/FilePreferencesStore.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include "core/TavelinIdentity.h"
 #include "platform/Log.h"
 #include "platform/encoding/Base64.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
-
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <limits>
-#include <map>
-#include <pwd.h>
-#include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace tavelin {
 
@@ -96,22 +97,22 @@ std::optional<PreferenceValue> decodeEntry(const Json& entry)
     const std::string& kind = only.key();
     const Json& payload = only.value();
     if (kind == "bool" && payload.is_boolean())
-        return PreferenceValue {payload.get<bool>()};
+        return PreferenceValue{payload.get<bool>()};
     if (kind == "integer") {
         if (const auto integer = decodeInteger(payload))
-            return PreferenceValue {*integer};
+            return PreferenceValue{*integer};
     } else if (kind == "double") {
         if (const auto number = decodeDouble(payload))
-            return PreferenceValue {*number};
+            return PreferenceValue{*number};
     } else if (kind == "string" && payload.is_string()) {
-        return PreferenceValue {payload.get<std::string>()};
+        return PreferenceValue{payload.get<std::string>()};
     } else if (kind == "data" && payload.is_string()) {
         if (auto bytes = Base64::decode(payload.get_ref<const std::string&>()))
-            return PreferenceValue {PreferenceData {std::move(*bytes)}};
+            return PreferenceValue{PreferenceData{std::move(*bytes)}};
     } else if (kind == "date") {
         if (const auto nanoseconds = decodeInteger(payload))
-            return PreferenceValue {WallTime(std::chrono::duration_cast<WallTime::duration>(
-                std::chrono::nanoseconds(*nanoseconds)))};
+            return PreferenceValue{
+                WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::nanoseconds(*nanoseconds)))};
     }
     return std::nullopt;
 }
@@ -148,8 +149,8 @@ Expected<std::string, std::string> encodeFile(const PreferenceMap& values)
 
 FileError folderError(const fs::path& folder, const std::error_code& code)
 {
-    return FileError {FileStatus::writeFailed,
-                      "Could not create the settings folder \"" + folder.string() + "\": " + code.message()};
+    return FileError{FileStatus::writeFailed,
+                     "Could not create the settings folder \"" + folder.string() + "\": " + code.message()};
 }
 
 // Moves a damaged file out of the way without ever replacing an earlier damaged copy.
@@ -172,12 +173,12 @@ Expected<fs::path, FileError> setAside(const fs::path& file)
         }
         if (code == EEXIST)
             continue;
-        return makeUnexpected(FileError {FileStatus::writeFailed, "Could not set aside the damaged settings file \""
-                                                                      + file.string() + "\": "
-                                                                      + std::error_code(code, std::generic_category()).message()});
+        return makeUnexpected(
+            FileError{FileStatus::writeFailed, "Could not set aside the damaged settings file \"" + file.string() +
+                                                   "\": " + std::error_code(code, std::generic_category()).message()});
     }
     return makeUnexpected(
-        FileError {FileStatus::writeFailed, "Too many damaged copies beside \"" + file.string() + "\""});
+        FileError{FileStatus::writeFailed, "Too many damaged copies beside \"" + file.string() + "\""});
 }
 
 Expected<PreferenceMap, FileError> loadStored(const fs::path& file)
@@ -190,7 +191,7 @@ Expected<PreferenceMap, FileError> loadStored(const fs::path& file)
             return std::move(*decoded);
         problem = decoded.error();
     } else if (contents.error().status == FileStatus::notFound) {
-        return PreferenceMap {};
+        return PreferenceMap{};
     } else if (contents.error().status == FileStatus::tooLarge) {
         problem = contents.error().message;
     } else {
@@ -200,9 +201,10 @@ Expected<PreferenceMap, FileError> loadStored(const fs::path& file)
     const auto moved = setAside(file);
     if (!moved)
         return makeUnexpected(moved.error());
-    Log::error(LogCategory::lifecycle, "Settings file \"" + file.string() + "\" is damaged (" + problem
-                                           + "); moved it to \"" + moved->string() + "\" and started with empty settings.");
-    return PreferenceMap {};
+    Log::error(LogCategory::lifecycle, "Settings file \"" + file.string() + "\" is damaged (" + problem +
+                                           "); moved it to \"" + moved->string() +
+                                           "\" and started with empty settings.");
+    return PreferenceMap{};
 }
 
 struct Registry
@@ -221,7 +223,7 @@ std::optional<fs::path> homeFromPasswordDatabase()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
         return std::nullopt;
@@ -235,7 +237,8 @@ Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore:
     std::error_code code;
     fs::path normalized = fs::absolute(file, code).lexically_normal();
     if (code)
-        return makeUnexpected(FileError {FileStatus::readFailed, "Could not resolve \"" + file.string() + "\": " + code.message()});
+        return makeUnexpected(
+            FileError{FileStatus::readFailed, "Could not resolve \"" + file.string() + "\": " + code.message()});
 
     Registry& shared = registry();
     std::lock_guard lock(shared.mutex);
@@ -246,10 +249,14 @@ Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore:
 
     const fs::path folder = normalized.parent_path();
     if (!fs::is_directory(folder, code)) {
-        if (!fs::create_directories(folder, code) || code)
-            return makeUnexpected(folderError(folder, code ? code : std::make_error_code(std::errc::not_a_directory)));
+        const bool created = fs::create_directories(folder, code);
+        if (code)
+            return makeUnexpected(folderError(folder, code));
+        if (!fs::is_directory(folder, code))
+            return makeUnexpected(folderError(folder, std::make_error_code(std::errc::not_a_directory)));
         // Settings are the user's own business.
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
+        if (created)
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
     }
 
     auto stored = loadStored(normalized);
@@ -262,8 +269,8 @@ Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore:
 
 std::optional<fs::path> FilePreferencesStore::fileForDomain(const fs::path& folder, std::string_view domain)
 {
-    if (domain.empty() || domain == "." || domain == ".." || domain.find('/') != std::string_view::npos
-        || domain.find('\0') != std::string_view::npos)
+    if (domain.empty() || domain == "." || domain == ".." || domain.find('/') != std::string_view::npos ||
+        domain.find('\0') != std::string_view::npos)
         return std::nullopt;
     return folder / (std::string(domain) + ".json");
 }
@@ -323,7 +330,7 @@ void FilePreferencesStore::writeLocked()
     if (text)
         written = writeFileAtomically(m_path, *text);
     else
-        written = makeUnexpected(FileError {FileStatus::writeFailed, text.error()});
+        written = makeUnexpected(FileError{FileStatus::writeFailed, text.error()});
 
     // One line when saving starts failing and one when it recovers, not one per setting.
     if (!written && !m_writeFailing)

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/Expected.h"
-#include "platform/files/FileError.h"
-#include "platform/settings/MemoryPreferencesStore.h"
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+
+#include "core/Expected.h"
+#include "platform/files/FileError.h"
+#include "platform/settings/MemoryPreferencesStore.h"
 
 namespace tavelin {
 
@@ -40,8 +40,8 @@ public:
     // and the caller should fall back to a memory store, when the folder cannot be created, the
     // file cannot be read (not a regular file, no permission), or a damaged file cannot be set
     // aside.
-    [[nodiscard]] static Expected<std::shared_ptr<FilePreferencesStore>, FileError> open(
-        const std::filesystem::path& file);
+    [[nodiscard]] static Expected<std::shared_ptr<FilePreferencesStore>, FileError>
+    open(const std::filesystem::path& file);
 
     // "<folder>/<domain>.json"; none when the domain is not a plain file name (empty, ".", "..",
     // or holding "/" or a NUL), so a name can never reach outside the folder.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/runtime/Clock.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <variant>
+
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

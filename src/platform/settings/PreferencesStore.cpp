@@ -22,11 +22,10 @@ std::int64_t saturatingInteger(double value)
     return static_cast<std::int64_t>(value);
 }
 
-template <class Result>
-Result numberAs(const std::optional<PreferenceValue>& value)
+template <class Result> Result numberAs(const std::optional<PreferenceValue>& value)
 {
     if (!value)
-        return Result {};
+        return Result{};
     return std::visit(
         [](const auto& held) -> Result {
             using Held = std::decay_t<decltype(held)>;
@@ -34,7 +33,7 @@ Result numberAs(const std::optional<PreferenceValue>& value)
                 if constexpr (std::is_same_v<Result, bool>)
                     return held;
                 else
-                    return held ? Result {1} : Result {0};
+                    return held ? Result{1} : Result{0};
             } else if constexpr (std::is_same_v<Held, std::int64_t>) {
                 if constexpr (std::is_same_v<Result, bool>)
                     return held != 0;
@@ -48,7 +47,7 @@ Result numberAs(const std::optional<PreferenceValue>& value)
                 else
                     return held;
             } else {
-                return Result {};
+                return Result{};
             }
         },
         *value);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/settings/PreferenceValue.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/settings/PreferenceValue.h"
 
 namespace tavelin {
 

@@ -1,6 +1,7 @@
 #include "app/dashboard/AdapterSummary.h"
 
 #include <clocale>
+
 #include <gtest/gtest.h>
 
 namespace tavelin {

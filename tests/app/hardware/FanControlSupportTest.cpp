@@ -1,8 +1,9 @@
 #include "app/hardware/FanControlSupport.h"
 
-#include <gtest/gtest.h>
 #include <map>
 #include <unordered_set>
+
+#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -25,7 +26,7 @@ Keys twoGoodFans()
 
 FanControlSupport unsupported(const std::string& reason)
 {
-    return FanControlSupport {FanControlSupport::Unsupported {reason}};
+    return FanControlSupport{FanControlSupport::Unsupported{reason}};
 }
 
 TEST(FanControlSupportTest, ClassifiesByTheFirstFailedCheck)
@@ -36,8 +37,8 @@ TEST(FanControlSupportTest, ClassifiesByTheFirstFailedCheck)
         std::map<std::string, std::optional<double>> changes; // nullopt removes the key
         FanControlSupport expected;
     };
-    const FanControlSupport modeKeys {FanControlSupport::ModeKeys {}};
-    const FanControlSupport noFans {FanControlSupport::NoFans {}};
+    const FanControlSupport modeKeys{FanControlSupport::ModeKeys{}};
+    const FanControlSupport noFans{FanControlSupport::NoFans{}};
     const Case cases[] = {
         {"two good fans", {}, modeKeys},
         {"no FNum", {{"FNum", std::nullopt}}, noFans},
@@ -56,7 +57,9 @@ TEST(FanControlSupportTest, ClassifiesByTheFirstFailedCheck)
         {"Ftst 2", {{"Ftst", 2}}, unsupported("unexpected unlock value")},
         {"Ftst 1", {{"Ftst", 1}}, modeKeys},
         {"no Ftst", {{"Ftst", std::nullopt}}, modeKeys},
-        {"range checked before mode", {{"F0Mx", 30000}, {"F0Md", 9}}, unsupported("fan 1 reports no valid speed range")},
+        {"range checked before mode",
+         {{"F0Mx", 30000}, {"F0Md", 9}},
+         unsupported("fan 1 reports no valid speed range")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,15 +76,15 @@ TEST(FanControlSupportTest, ClassifiesByTheFirstFailedCheck)
 
 TEST(FanControlSupportTest, ExplanationsAndHashing)
 {
-    EXPECT_EQ(FanControlSupport {FanControlSupport::NoFans {}}.explanation(),
+    EXPECT_EQ(FanControlSupport{FanControlSupport::NoFans{}}.explanation(),
               "This Mac has no fans. Tavelin shows temperatures only.");
     EXPECT_EQ(unsupported("unexpected unlock value").explanation(),
               "Tavelin doesn't recognise this Mac's fan controller (unexpected unlock value), so it monitors only "
               "and never changes your fans.");
-    EXPECT_EQ(FanControlSupport {FanControlSupport::ModeKeys {}}.explanation(), std::nullopt);
+    EXPECT_EQ(FanControlSupport{FanControlSupport::ModeKeys{}}.explanation(), std::nullopt);
 
-    std::unordered_set<FanControlSupport> set {unsupported("a"), unsupported("a"), unsupported("b"),
-                                               FanControlSupport {FanControlSupport::NoFans {}}};
+    std::unordered_set<FanControlSupport> set{unsupported("a"), unsupported("a"), unsupported("b"),
+                                              FanControlSupport{FanControlSupport::NoFans{}}};
     EXPECT_EQ(set.size(), 3u);
 }
 

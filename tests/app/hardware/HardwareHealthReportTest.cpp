@@ -50,29 +50,52 @@ TEST(HardwareHealthReportTest, FansAndSensors)
         HardwareHealthReport::Item sensorsItem;
     };
     const Case cases[] = {
-        {"nothing", {}, {}, {},
+        {"nothing",
+         {},
+         {},
+         {},
          {"fans", "Fans", "No fans reported — this Mac may be fanless.", Severity::info},
          {"sensors", "Sensors", "0 sensors reporting plausible readings.", Severity::warning}},
-        {"one fan", {fan(2000)}, {sensor("cpu.max", 60)}, {},
+        {"one fan",
+         {fan(2000)},
+         {sensor("cpu.max", 60)},
+         {},
          {"fans", "Fans", "1 fan responding within limits.", Severity::healthy},
          {"sensors", "Sensors", "1 sensors reporting plausible readings.", Severity::healthy}},
-        {"stalled fan, hot CPU", {fan(2000), fan(0)}, {sensor("cpu.max", 86)}, {},
+        {"stalled fan, hot CPU",
+         {fan(2000), fan(0)},
+         {sensor("cpu.max", 86)},
+         {},
          {"fans", "Fans", "A fan is at 0 rpm while CPU is at 86°C.", Severity::warning},
          {"sensors", "Sensors", "1 sensors reporting plausible readings.", Severity::healthy}},
-        {"stalled fan at exactly 85", {fan(2000), fan(0)}, {sensor("cpu.max", 85)}, {},
+        {"stalled fan at exactly 85",
+         {fan(2000), fan(0)},
+         {sensor("cpu.max", 85)},
+         {},
          {"fans", "Fans", "2 fans responding within limits.", Severity::healthy},
          {"sensors", "Sensors", "1 sensors reporting plausible readings.", Severity::healthy}},
-        {"bad limits", {fan(2000, 3000, 2000)}, {}, {},
+        {"bad limits",
+         {fan(2000, 3000, 2000)},
+         {},
+         {},
          {"fans", "Fans", "A fan reports invalid RPM limits.", Severity::warning},
          {"sensors", "Sensors", "0 sensors reporting plausible readings.", Severity::warning}},
-        {"very hot, other keys ignored", {fan(2000)},
-         {sensor("smc:TXYZ", 110, SensorGroup::other), sensor("smc:TC0P", 100), sensor("smc:TC0D", 100)}, {},
+        {"very hot, other keys ignored",
+         {fan(2000)},
+         {sensor("smc:TXYZ", 110, SensorGroup::other), sensor("smc:TC0P", 100), sensor("smc:TC0D", 100)},
+         {},
          {"fans", "Fans", "1 fan responding within limits.", Severity::healthy},
          {"sensors", "Sensors", "smc:TC0P name is very hot (100°C).", Severity::warning}},
-        {"other key alone", {fan(2000)}, {sensor("smc:TXYZ", 110, SensorGroup::other)}, {},
+        {"other key alone",
+         {fan(2000)},
+         {sensor("smc:TXYZ", 110, SensorGroup::other)},
+         {},
          {"fans", "Fans", "1 fan responding within limits.", Severity::healthy},
          {"sensors", "Sensors", "0 sensors reporting plausible readings.", Severity::warning}},
-        {"degraded", {fan(2000)}, {sensor("cpu.max", 50)}, {"gpu.max", "cpu.max"},
+        {"degraded",
+         {fan(2000)},
+         {sensor("cpu.max", 50)},
+         {"gpu.max", "cpu.max"},
          {"fans", "Fans", "1 fan responding within limits.", Severity::healthy},
          {"sensors", "Sensors",
           "Missing or implausible leaf reading in cpu.max, gpu.max — fail-safe active if used for control.",
@@ -93,10 +116,11 @@ TEST(HardwareHealthReportTest, PressureBatteryAndAdapter)
     stats.thermalState = ThermalState::fair;
     stats.memoryPressure = SystemSnapshot::MemoryPressure::warn;
     stats.isLowPowerMode = true;
-    EXPECT_EQ(item(evaluate({}, {}, stats), "pressure"),
-              (HardwareHealthReport::Item{"pressure", "Thermal & Memory",
-                                          "Thermal fair (macOS limiting performance) · Memory pressure warn · Low Power Mode",
-                                          Severity::warning}));
+    EXPECT_EQ(
+        item(evaluate({}, {}, stats), "pressure"),
+        (HardwareHealthReport::Item{"pressure", "Thermal & Memory",
+                                    "Thermal fair (macOS limiting performance) · Memory pressure warn · Low Power Mode",
+                                    Severity::warning}));
     EXPECT_EQ(item(evaluate({}, {}, {}), "pressure").detail, "Thermal nominal");
     EXPECT_EQ(item(evaluate({}, {}, {}), "pressure").severity, Severity::healthy);
 
@@ -106,7 +130,8 @@ TEST(HardwareHealthReportTest, PressureBatteryAndAdapter)
             {"Normal", std::nullopt, std::nullopt, "Condition: Normal", Severity::healthy},
             {std::nullopt, 80, 312, "Condition: Unknown · Capacity 80% · 312 cycles", Severity::healthy},
             {"Good", 79, std::nullopt, "Condition: Good · Capacity 79%", Severity::warning},
-            {"Service Recommended", 95, std::nullopt, "Condition: Service Recommended · Capacity 95%", Severity::warning},
+            {"Service Recommended", 95, std::nullopt, "Condition: Service Recommended · Capacity 95%",
+             Severity::warning},
         };
     for (const auto& [condition, health, cycles, detail, severity] : batteries) {
         SCOPED_TRACE(detail);
@@ -130,10 +155,11 @@ TEST(HardwareHealthReportTest, PressureBatteryAndAdapter)
     ac.adapterWatts = 96;
     ac.adapterInput = 0.2;
     ac.batteryPowerSMC = 8;
-    EXPECT_EQ(item(evaluate({}, {}, ac), "adapter"),
-              (HardwareHealthReport::Item{"adapter", "Power Adapter",
-                                          "96 W adapter · delivering 0.2 W — running on battery despite attached charger.",
-                                          Severity::warning}));
+    EXPECT_EQ(
+        item(evaluate({}, {}, ac), "adapter"),
+        (HardwareHealthReport::Item{"adapter", "Power Adapter",
+                                    "96 W adapter · delivering 0.2 W — running on battery despite attached charger.",
+                                    Severity::warning}));
     ac.isCharging = true;
     EXPECT_EQ(item(evaluate({}, {}, ac), "adapter").severity, Severity::healthy);
 }
@@ -163,9 +189,9 @@ TEST(HardwareHealthReportTest, UptimeAndLoad)
     SystemSnapshot stats;
     stats.uptimeSeconds = 90061;
     stats.loadAverages = {1.5, 0.255, 2};
-    EXPECT_EQ(item(evaluate({}, {}, stats), "uptime"),
-              (HardwareHealthReport::Item{"uptime", "Uptime & Load", "Up 1d 1h 1m · load 1.50, 0.26, 2.00",
-                                          Severity::info}));
+    EXPECT_EQ(
+        item(evaluate({}, {}, stats), "uptime"),
+        (HardwareHealthReport::Item{"uptime", "Uptime & Load", "Up 1d 1h 1m · load 1.50, 0.26, 2.00", Severity::info}));
 
     stats = {};
     const auto boot = now - std::chrono::hours(2);

@@ -1,19 +1,20 @@
-#include "app/hardware/HardwarePoller.h"
-#include "app/hardware/LiveHardware.h"
-#include "csmc/smc.h"
-#include "fakes/ManualMainQueue.h"
-#include "fakes/TempFolder.h"
-
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include "app/hardware/HardwarePoller.h"
+#include "app/hardware/LiveHardware.h"
+#include "csmc/smc.h"
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
 
 extern char** environ;
 
@@ -149,9 +150,8 @@ protected:
     std::vector<HardwareReading> tick(int count)
     {
         std::vector<HardwareReading> readings;
-        const auto timer = queue.scheduleRepeating(2s, [&] {
-            poller->poll([&](HardwareReading reading) { readings.push_back(std::move(reading)); });
-        });
+        const auto timer = queue.scheduleRepeating(
+            2s, [&] { poller->poll([&](HardwareReading reading) { readings.push_back(std::move(reading)); }); });
         for (int i = 0; i < count; ++i) {
             queue.advanceBy(2s);
             EXPECT_TRUE(queue.runUntil([&] { return static_cast<int>(readings.size()) > i; }));

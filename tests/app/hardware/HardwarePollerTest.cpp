@@ -1,9 +1,11 @@
 #include "app/hardware/HardwarePoller.h"
-#include "fakes/ManualMainQueue.h"
-#include "fakes/TempFolder.h"
+
+#include <mutex>
 
 #include <gtest/gtest.h>
-#include <mutex>
+
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -17,6 +19,7 @@ struct FakeMachine
     std::map<std::string, double> smc;
     std::map<std::string, double> hid;
     std::map<std::string, int> reads;
+    std::vector<std::optional<std::set<std::string>>> hidFilters;
 
     void set(const std::string& key, std::optional<double> value)
     {
@@ -57,7 +60,11 @@ public:
         std::lock_guard lock(m_machine->mutex);
         return m_machine->hid;
     }
-    void setHIDWanted(const std::optional<std::set<std::string>>&) const override {}
+    void setHIDWanted(const std::optional<std::set<std::string>>& names) const override
+    {
+        std::lock_guard lock(m_machine->mutex);
+        m_machine->hidFilters.push_back(names);
+    }
 
 private:
     std::shared_ptr<FakeMachine> m_machine;
@@ -84,7 +91,7 @@ protected:
         return reading.value_or(HardwareReading{});
     }
 
-    const Sensor* sensor(const HardwareReading& reading, const std::string& id)
+    static const Sensor* find(const HardwareReading& reading, const std::string& id)
     {
         for (const auto& s : reading.sensors) {
             if (s.id == id) {
@@ -171,22 +178,22 @@ TEST_F(HardwarePollerTest, SensorsDropOutAndDegradeTheirAggregates)
     auto poller = makePoller();
     auto reading = poller->initialRead(false);
     EXPECT_TRUE(reading.degradedAggregates.empty());
-    ASSERT_NE(sensor(reading, "cpu.max"), nullptr);
-    EXPECT_EQ(sensor(reading, "cpu.max")->value, 60);
+    ASSERT_NE(find(reading, "cpu.max"), nullptr);
+    EXPECT_EQ(find(reading, "cpu.max")->value, 60);
     EXPECT_EQ(reading.presentSensorIDs.count("smc:TM0P"), 1u);
 
     const std::pair<double, bool> edges[] = {{1, false}, {130, false}, {1.01, true}, {129.9, true}};
     for (const auto& [value, kept] : edges) {
         SCOPED_TRACE(value);
         machine->set("TM0P", value);
-        EXPECT_EQ(sensor(pollOnce(*poller), "smc:TM0P") != nullptr, kept);
+        EXPECT_EQ(find(pollOnce(*poller), "smc:TM0P") != nullptr, kept);
     }
     const std::pair<double, bool> gpuEdges[] = {{9.9, false}, {10, true}};
     for (const auto& [value, kept] : gpuEdges) {
         SCOPED_TRACE(value);
         machine->set("Tg05", value);
         const auto r = pollOnce(*poller);
-        EXPECT_EQ(sensor(r, "gpu.max") != nullptr, kept);
+        EXPECT_EQ(find(r, "gpu.max") != nullptr, kept);
         EXPECT_EQ(r.degradedAggregates.count("gpu.max") == 0, kept);
     }
 
@@ -197,8 +204,8 @@ TEST_F(HardwarePollerTest, SensorsDropOutAndDegradeTheirAggregates)
     }
     reading = pollOnce(*poller);
     EXPECT_EQ(reading.degradedAggregates, (std::set<std::string>{"chip.max", "cpu.max"}));
-    EXPECT_EQ(sensor(reading, "cpu.max")->value, 50) << "the aggregate goes on with what it has";
-    EXPECT_EQ(sensor(reading, "smc:TC1C"), nullptr);
+    EXPECT_EQ(find(reading, "cpu.max")->value, 50) << "the aggregate goes on with what it has";
+    EXPECT_EQ(find(reading, "smc:TC1C"), nullptr);
     EXPECT_EQ(machine->reads["TC0C"], 1) << "one device read per key and poll";
     EXPECT_EQ(reading.presentSensorIDs.count("smc:TM0P"), 1u) << "presence comes from discovery, not from this read";
 }
@@ -214,10 +221,8 @@ TEST_F(HardwarePollerTest, JudgesAColdIdleGraphicsProcessorPowerGated)
         bool gated;
     };
     const Case cases[] = {
-        {"cold and idle", 5, "3", false, true},
-        {"busy", 5, "6", false, false},
-        {"implausibly cold", -25, "3", false, false},
-        {"processor degraded", 5, "3", true, false},
+        {"cold and idle", 5, "3", false, true},       {"busy", 5, "6", false, false},
+        {"implausibly cold", -25, "3", false, false}, {"processor degraded", 5, "3", true, false},
         {"load unknown", 5, nullptr, false, false},
     };
     for (const auto& c : cases) {
@@ -236,8 +241,8 @@ TEST_F(HardwarePollerTest, JudgesAColdIdleGraphicsProcessorPowerGated)
         EXPECT_EQ(reading.gpuPowerGated, c.gated);
         EXPECT_EQ(reading.degradedAggregates.count("gpu.max"), c.gated ? 0u : 1u);
         EXPECT_EQ(reading.degradedAggregates.count("chip.max"), c.gated ? 0u : 1u);
-        const auto expectedChip = c.gated ? std::vector<std::string>{"cpu.max"}
-                                          : std::vector<std::string>{"cpu.max", "gpu.max"};
+        const auto expectedChip =
+            c.gated ? std::vector<std::string>{"cpu.max"} : std::vector<std::string>{"cpu.max", "gpu.max"};
         EXPECT_EQ(reading.aggregateInputs.at("chip.max"), expectedChip);
         if (c.busyPercent != nullptr && c.gpuLeaf > -20 && !c.cpuDegraded) {
             EXPECT_TRUE(reading.stats.gpuLoad.has_value()) << "the fresh graphics reading lands in the snapshot";
@@ -269,7 +274,8 @@ TEST_F(HardwarePollerTest, ProcessRowsFollowTheSamplingSwitch)
 {
     const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
     const auto busy = [&](std::uint64_t ticks) {
-        root.write("proc/77/stat", "77 (worker) R 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) + " 0 0 0 20 0 1 0 5 0 9\n");
+        root.write("proc/77/stat",
+                   "77 (worker) R 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) + " 0 0 0 20 0 1 0 5 0 9\n");
     };
     root.write("proc/stat", "cpu 1 1 1 1\nbtime 1700000000\n");
     busy(0);
@@ -309,6 +315,29 @@ TEST_F(HardwarePollerTest, ProcessRowsFollowTheSamplingSwitch)
     EXPECT_EQ(poller->visibilityGeneration(), 3u);
 }
 
+TEST_F(HardwarePollerTest, RediscoversAndCapturesWithTheHidFilterRestored)
+{
+    machine->smc = {{"FNum", 0}, {"TC0C", 50}, {"TZ9Z", 45}, {"PSTR", 5}};
+    machine->hid = {{"PMU tdie1", 40}, {"NAND CH0 temp", 35}, {"unused", 30}};
+    auto poller = makePoller();
+    auto reading = poller->initialRead(false);
+    EXPECT_EQ(machine->hidFilters.front(), std::nullopt) << "discovery sees every service";
+    const std::set<std::string> wanted{"NAND CH0 temp", "PMU tdie1"};
+    EXPECT_EQ(machine->hidFilters.back(), wanted);
+    EXPECT_EQ(find(reading, "smc:TZ9Z"), nullptr);
+
+    std::optional<HardwareReading> rediscovered;
+    poller->rediscover(true, [&](HardwareReading r) { rediscovered = std::move(r); });
+    ASSERT_TRUE(queue.runUntil([&] { return rediscovered.has_value(); }));
+    ASSERT_NE(find(*rediscovered, "smc:TZ9Z"), nullptr);
+    EXPECT_EQ(find(*rediscovered, "smc:TZ9Z")->group, SensorGroup::other);
+
+    const auto profile = poller->captureProfile();
+    EXPECT_EQ(profile.smc, (std::map<std::string, double>{{"FNum", 0}, {"TC0C", 50}, {"TZ9Z", 45}}));
+    EXPECT_EQ(profile.hid.size(), 3u);
+    EXPECT_EQ(machine->hidFilters.back(), wanted) << "capturing clears the filter; polls want it back";
+}
+
 TEST(HardwareReadingTest, AppendsHistorySeries)
 {
     const WallTime t0 = WallTime(std::chrono::seconds(1'800'000'000));
@@ -337,7 +366,7 @@ TEST(HardwareReadingTest, AppendsHistorySeries)
     reading.appendHistory(history, t0, 2);
     reading.appendHistory(history, t0 + 2s, 2);
     const std::map<std::string, double> expected = {
-        {"fan.1", 2500}, {"cpu.max", 61.5}, {"sys.cpu", 25},     {"sys.gpu", 50},     {"sys.power", 12},
+        {"fan.1", 2500}, {"cpu.max", 61.5}, {"sys.cpu", 25},     {"sys.gpu", 50},    {"sys.power", 12},
         {"sys.mem", 2},  {"sys.batt", -7},  {"sys.battpct", 80}, {"sys.thermal", 2},
     };
     ASSERT_EQ(history.size(), expected.size()) << "no swap series without swap";

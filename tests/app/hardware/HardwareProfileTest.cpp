@@ -1,10 +1,12 @@
 #include "app/hardware/HardwareProfile.h"
-#include "app/hardware/LiveHardware.h"
-#include "fakes/FakeSmcDevice.h"
 
 #include <algorithm>
 #include <cmath>
+
 #include <gtest/gtest.h>
+
+#include "app/hardware/LiveHardware.h"
+#include "fakes/FakeSmcDevice.h"
 
 namespace tavelin {
 namespace {
@@ -29,7 +31,10 @@ struct RecordingReader final : HardwareReader
         names.push_back("TMis"); // listed but unreadable
         return names;
     }
-    std::map<std::string, double> hidTemperatures() const override { return lastFilter && *lastFilter ? std::map<std::string, double> {} : hid; }
+    std::map<std::string, double> hidTemperatures() const override
+    {
+        return lastFilter && *lastFilter ? std::map<std::string, double>{} : hid;
+    }
     void setHIDWanted(const std::optional<std::set<std::string>>& names) const override { lastFilter = names; }
 };
 
@@ -38,9 +43,9 @@ TEST(HardwareProfileTest, CaptureRecordsFiniteFanAndTemperatureKeysAndAllHid)
     RecordingReader reader;
     reader.keys = {{"FNum", 2}, {"TC0P", 41.5}, {"PSTR", 9}, {"#KEY", 4}, {"TNan", std::nan("")}, {"Fbad", INFINITY}};
     reader.hid = {{"PMU tdie1", 44}};
-    reader.setHIDWanted(std::set<std::string> {"nothing"});
+    reader.setHIDWanted(std::set<std::string>{"nothing"});
     const auto profile = HardwareProfile::capture(reader, "Mac15,7", "arm64");
-    EXPECT_EQ(profile.smc, (std::map<std::string, double> {{"FNum", 2}, {"TC0P", 41.5}}));
+    EXPECT_EQ(profile.smc, (std::map<std::string, double>{{"FNum", 2}, {"TC0P", 41.5}}));
     EXPECT_EQ(profile.hid, reader.hid);
     ASSERT_TRUE(reader.lastFilter.has_value());
     EXPECT_EQ(*reader.lastFilter, std::nullopt); // cleared, and left cleared
@@ -65,10 +70,10 @@ TEST(HardwareProfileTest, ActsAsAReaderWithSortedKeysIgnoringTheFilter)
     HardwareProfile profile;
     profile.smc = {{"Tp01", 40}, {"F0Ac", 1200}, {"#KEY", 3}};
     profile.hid = {{"PMU tdie1", 44}};
-    EXPECT_EQ(profile.allKeys(), (std::vector<std::string> {"#KEY", "F0Ac", "Tp01"}));
+    EXPECT_EQ(profile.allKeys(), (std::vector<std::string>{"#KEY", "F0Ac", "Tp01"}));
     EXPECT_EQ(profile.number("F0Ac"), 1200.0);
     EXPECT_EQ(profile.number("F1Ac"), std::nullopt);
-    profile.setHIDWanted(std::set<std::string> {"other"});
+    profile.setHIDWanted(std::set<std::string>{"other"});
     EXPECT_EQ(profile.hidTemperatures(), profile.hid);
 }
 
@@ -85,8 +90,8 @@ TEST(HardwareProfileTest, EncodesSortedKeysWithoutAbsentNotesAndDecodesBack)
     ASSERT_TRUE(text) << text.error().message;
     EXPECT_EQ(text->find("notes"), std::string::npos);
     std::size_t last = 0;
-    for (const char* key : {"\"architecture\"", "\"hid\"", "\"model\"", "\"origin\"", "\"os\"", "\"schemaVersion\"",
-                            "\"smc\""}) {
+    for (const char* key :
+         {"\"architecture\"", "\"hid\"", "\"model\"", "\"origin\"", "\"os\"", "\"schemaVersion\"", "\"smc\""}) {
         const auto at = text->find(key);
         ASSERT_NE(at, std::string::npos) << key;
         EXPECT_GT(at, last) << key;
@@ -132,9 +137,9 @@ TEST(LiveHardwareTest, ReadsThroughTheSmcLayer)
     EXPECT_EQ(live.number("F0Ac"), 1200.0);
     EXPECT_EQ(live.number("Tbad"), std::nullopt); // undecodable is absent, never 0
     EXPECT_EQ(live.number("F1Ac"), std::nullopt);
-    EXPECT_EQ(live.allKeys(), (std::vector<std::string> {"#KEY", "F0Ac", "Tbad"}));
-    live.setHIDWanted(std::set<std::string> {"PMU tdie1"});
-    EXPECT_EQ(live.hidTemperatures(), (std::map<std::string, double> {{"PMU tdie1", 44.0}}));
+    EXPECT_EQ(live.allKeys(), (std::vector<std::string>{"#KEY", "F0Ac", "Tbad"}));
+    live.setHIDWanted(std::set<std::string>{"PMU tdie1"});
+    EXPECT_EQ(live.hidTemperatures(), (std::map<std::string, double>{{"PMU tdie1", 44.0}}));
     live.setHIDWanted(std::nullopt);
     EXPECT_EQ(live.hidTemperatures().size(), 2u);
 }

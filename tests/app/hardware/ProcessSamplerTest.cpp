@@ -1,8 +1,9 @@
 #include "app/hardware/ProcessSampler.h"
-#include "fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -21,8 +22,8 @@ protected:
     void process(int pid, const std::string& name, std::uint64_t userTicks, std::uint64_t startTicks = 500)
     {
         root.write("proc/" + std::to_string(pid) + "/stat",
-                   std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(userTicks)
-                       + " 0 0 0 20 0 1 0 " + std::to_string(startTicks) + " 0 10\n");
+                   std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(userTicks) +
+                       " 0 0 0 20 0 1 0 " + std::to_string(startTicks) + " 0 10\n");
     }
 
     ProcessSampler sampler(std::optional<ProcessSampler::BundleNames> bundle = std::nullopt,
@@ -43,9 +44,9 @@ TEST_F(ProcessSamplerTest, MeasuresShareBetweenTwoCallsBusiestFirst)
     process(12, "half", 0);
     EXPECT_TRUE(s.sampleTop(5, 100).empty()) << "the first call only records";
 
-    process(10, "busy", 2 * hz); // 2 s of processor time over 2 s
+    process(10, "busy", 2 * hz);    // 2 s of processor time over 2 s
     process(11, "idle", hz / 1000); // rounds to nothing
-    process(12, "half", hz); // 1 s over 2 s
+    process(12, "half", hz);        // 1 s over 2 s
     const auto rows = s.sampleTop(5, 102);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, 10);
@@ -147,8 +148,10 @@ TEST(ProcessDisplayNameTest, ResolvesOwnBundleRunningAppsAndOwnPrograms)
         {"own, not in a bundle", "corvane", 42, std::nullopt, nullptr, "Tavelin"},
         {"app launched together", "firefox-bin", 1, std::nullopt, app("Firefox", 1004.4, std::nullopt), "Firefox"},
         {"app launched 5 s apart", "firefox-bin", 1, std::nullopt, app("Firefox", 1005.5, std::nullopt), "firefox-bin"},
-        {"app without launch date, same exe", "gedit", 1, std::nullopt, app("Text Editor", std::nullopt, "gedit"), "Text Editor"},
-        {"app without launch date, other exe", "gedit", 1, std::nullopt, app("Text Editor", std::nullopt, "x"), "gedit"},
+        {"app without launch date, same exe", "gedit", 1, std::nullopt, app("Text Editor", std::nullopt, "gedit"),
+         "Text Editor"},
+        {"app without launch date, other exe", "gedit", 1, std::nullopt, app("Text Editor", std::nullopt, "x"),
+         "gedit"},
         {"app with empty name", "gedit", 1, std::nullopt, app("", 1000.5, std::nullopt), "gedit"},
         {"helper", "corvane-helper", 1, std::nullopt, nullptr, "Tavelin Helper"},
         {"helper, bundle style", "CorvaneHelper", 1, std::nullopt, nullptr, "Tavelin Helper"},

@@ -1,10 +1,11 @@
+#include <map>
+
+#include <gtest/gtest.h>
+
 #include "app/hardware/JournalShutdownFetcher.h"
 #include "app/hardware/ShutdownCauseClassifier.h"
 #include "app/hardware/ShutdownCauseLoader.h"
 #include "fakes/ManualMainQueue.h"
-
-#include <gtest/gtest.h>
-#include <map>
 
 namespace tavelin {
 namespace {
@@ -93,16 +94,16 @@ TEST(ShutdownCauseLoaderTest, DeliversLoadedOrUnavailableOnTheMainQueue)
     EXPECT_EQ(loaded.invocationCount(), 1);
 
     state.reset();
-    ShutdownCauseLoader failing(queue, [] { return Expected<std::vector<Entry>, std::string>(makeUnexpected(std::string("denied"))); });
+    ShutdownCauseLoader failing(
+        queue, [] { return Expected<std::vector<Entry>, std::string>(makeUnexpected(std::string("denied"))); });
     failing.loadRecentCauses([&](ShutdownCauseLoader::LoadState s) { state = std::move(s); });
     ASSERT_TRUE(queue.runUntil([&] { return state.has_value(); }));
     EXPECT_EQ(*state, ShutdownCauseLoader::LoadState(ShutdownCauseLoader::Unavailable{
                           "System shutdown logs are unavailable in this session (denied)."}));
 
     state.reset();
-    ShutdownCauseLoader throwing(queue, []() -> Expected<std::vector<Entry>, std::string> {
-        throw std::runtime_error("boom");
-    });
+    ShutdownCauseLoader throwing(
+        queue, []() -> Expected<std::vector<Entry>, std::string> { throw std::runtime_error("boom"); });
     throwing.loadRecentCauses([&](ShutdownCauseLoader::LoadState s) { state = std::move(s); });
     ASSERT_TRUE(queue.runUntil([&] { return state.has_value(); }));
     EXPECT_TRUE(std::holds_alternative<ShutdownCauseLoader::Unavailable>(*state));
@@ -113,7 +114,8 @@ TEST(ShutdownCauseLoaderTest, StaysSilentOnceGone)
     ManualMainQueue queue;
     bool called = false;
     {
-        ShutdownCauseLoader loader(queue, [] { return Expected<std::vector<Entry>, std::string>(std::vector<Entry>{}); });
+        ShutdownCauseLoader loader(queue,
+                                   [] { return Expected<std::vector<Entry>, std::string>(std::vector<Entry>{}); });
         loader.loadRecentCauses([&](ShutdownCauseLoader::LoadState) { called = true; });
     }
     queue.runUntilIdle();
@@ -143,12 +145,12 @@ public:
     }
 };
 
-std::string line(WallTime date, const std::string& identifier, const std::string& message,
-                 const std::string& transport = "journal")
+std::string
+line(WallTime date, const std::string& identifier, const std::string& message, const std::string& transport = "journal")
 {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count();
-    return R"({"__REALTIME_TIMESTAMP":")" + std::to_string(micros) + R"(","SYSLOG_IDENTIFIER":")" + identifier
-           + R"(","_TRANSPORT":")" + transport + R"(","MESSAGE":")" + message + "\"}\n";
+    return R"({"__REALTIME_TIMESTAMP":")" + std::to_string(micros) + R"(","SYSLOG_IDENTIFIER":")" + identifier +
+           R"(","_TRANSPORT":")" + transport + R"(","MESSAGE":")" + message + "\"}\n";
 }
 
 TEST(JournalShutdownFetcherTest, JudgesEachEarlierBootByItsTail)
@@ -156,12 +158,14 @@ TEST(JournalShutdownFetcherTest, JudgesEachEarlierBootByItsTail)
     ManualMainQueue queue;
     queue.clock().setWallNow(t0 + 24h);
     FakeJournal journal;
-    journal.boots["--boot=-1"] = line(t0 + 3h, "kernel", "thermal thermal_zone0: critical temperature reached (105 C), shutting down", "kernel")
-                                 + line(t0 + 3h + 5s, "systemd-journald", "Journal stopped");
-    journal.boots["--boot=-2"] = line(t0 + 2h, "systemd", "Started Session 2.") + "not json\n"
-                                 + line(t0 + 2h + 1s, "kernel", "usb 1-1: new device", "kernel");
-    journal.boots["--boot=-3"] = line(t0 + 1h, "systemd", "Reached target System Power Off.")
-                                 + line(t0 + 1h + 2s, "systemd-journald", "Journal stopped");
+    journal.boots["--boot=-1"] =
+        line(t0 + 3h, "kernel", "thermal thermal_zone0: critical temperature reached (105 C), shutting down",
+             "kernel") +
+        line(t0 + 3h + 5s, "systemd-journald", "Journal stopped");
+    journal.boots["--boot=-2"] = line(t0 + 2h, "systemd", "Started Session 2.") + "not json\n" +
+                                 line(t0 + 2h + 1s, "kernel", "usb 1-1: new device", "kernel");
+    journal.boots["--boot=-3"] = line(t0 + 1h, "systemd", "Reached target System Power Off.") +
+                                 line(t0 + 1h + 2s, "systemd-journald", "Journal stopped");
     journal.boots["--boot=-4"] = line(t0 - 8 * 24h, "systemd-journald", "Journal stopped"); // too old
     journal.boots["--boot=-5"] = line(t0 - 9 * 24h, "systemd-journald", "Journal stopped");
     const JournalShutdownFetcher fetcher(journal, queue.clock(), 604800, 25000);

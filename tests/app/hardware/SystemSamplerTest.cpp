@@ -1,12 +1,14 @@
-#include "app/hardware/MachineInfo.h"
-#include "app/hardware/PowerEvents.h"
 #include "app/hardware/SystemSampler.h"
-#include "fakes/ManualMainQueue.h"
-#include "fakes/TempFolder.h"
 
 #include <cmath>
-#include <gtest/gtest.h>
 #include <map>
+
+#include <gtest/gtest.h>
+
+#include "app/hardware/MachineInfo.h"
+#include "app/hardware/PowerEvents.h"
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -185,12 +187,8 @@ TEST_F(SystemSamplerTest, SmcPowerKeysAreKeptOnlyInRange)
         std::optional<double> systemPower, adapterInput, chargerPower, batteryPowerSMC;
     };
     const Case cases[] = {
-        {"PSTR", 999.5, 999.5, {}, {}, {}},
-        {"PSTR", 1000, {}, {}, {}, {}},
-        {"PSTR", -1, {}, {}, {}, {}},
-        {"PSTR", NAN, {}, {}, {}, {}},
-        {"PDTR", 0.3, {}, 0.3, {}, {}},
-        {"PDTR", 0.5, {}, 0.5, 0.5, {}},
+        {"PSTR", 999.5, 999.5, {}, {}, {}}, {"PSTR", 1000, {}, {}, {}, {}}, {"PSTR", -1, {}, {}, {}, {}},
+        {"PSTR", NAN, {}, {}, {}, {}},      {"PDTR", 0.3, {}, 0.3, {}, {}}, {"PDTR", 0.5, {}, 0.5, 0.5, {}},
         {"PPBR", 0, {}, {}, {}, 0.0},
     };
     for (const auto& c : cases) {
@@ -223,7 +221,7 @@ TEST_F(SystemSamplerTest, SmcBatteryPowerReplacesTheGaugeFigure)
 TEST_F(SystemSamplerTest, ThermalStateComesFromTheDevice)
 {
     const std::pair<double, ThermalState> cases[] = {
-        {0, ThermalState::nominal}, {1, ThermalState::fair},    {2, ThermalState::serious},
+        {0, ThermalState::nominal},  {1, ThermalState::fair},    {2, ThermalState::serious},
         {3, ThermalState::critical}, {4, ThermalState::nominal}, {2.5, ThermalState::nominal},
     };
     for (const auto& [value, state] : cases) {

@@ -1,12 +1,11 @@
 #include "app/model/AppConfiguration.h"
 
+#include <gtest/gtest.h>
+
+#include "fakes/TempFolder.h"
 #include "platform/Log.h"
 #include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
-
-#include "fakes/TempFolder.h"
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -74,8 +73,10 @@ TEST(AppConfigurationTest, ChannelDecidesHelperAccessAndSettingsStore)
 TEST(AppConfigurationTest, BundleNamedLikeItsSuiteUsesTheStandardSettings)
 {
     TempFolder folder;
-    const AppConfiguration testBuild(Json {{"TavelinChannel", "test"}, {"CFBundleIdentifier", "com.pellam.corvane.test"}});
-    const AppConfiguration localBuild(Json {{"TavelinChannel", "local"}, {"CFBundleIdentifier", "com.pellam.corvane.test"}});
+    const AppConfiguration testBuild(
+        Json{{"TavelinChannel", "test"}, {"CFBundleIdentifier", "com.pellam.corvane.test"}});
+    const AppConfiguration localBuild(
+        Json{{"TavelinChannel", "local"}, {"CFBundleIdentifier", "com.pellam.corvane.test"}});
     const auto store = testBuild.defaults(folder.path());
     EXPECT_EQ(store, localBuild.defaults(folder.path())) << "one shared standard store";
     EXPECT_EQ(storeFile(store), "com.pellam.corvane.test.json");
@@ -84,10 +85,10 @@ TEST(AppConfigurationTest, BundleNamedLikeItsSuiteUsesTheStandardSettings)
 TEST(AppConfigurationTest, SettingsSurviveBetweenStoresOfTheSameChannel)
 {
     TempFolder folder;
-    const AppConfiguration beta(Json {{"TavelinChannel", "beta"}});
+    const AppConfiguration beta(Json{{"TavelinChannel", "beta"}});
     beta.defaults(folder.path())->set(std::string("fahrenheit"), "unit");
     EXPECT_EQ(beta.defaults(folder.path())->stringForKey("unit"), "fahrenheit");
-    EXPECT_EQ(AppConfiguration(Json {{"TavelinChannel", "local"}}).defaults(folder.path())->stringForKey("unit"),
+    EXPECT_EQ(AppConfiguration(Json{{"TavelinChannel", "local"}}).defaults(folder.path())->stringForKey("unit"),
               std::nullopt)
         << "channels keep their settings apart";
 }
@@ -106,7 +107,8 @@ TEST(AppConfigurationTest, UnopenableSettingsFallBackToAnEmptyMemoryStore)
     const Case cases[] = {
         {"folder blocked by a file", {{"TavelinChannel", "beta"}}, notAFolder / "corvane"},
         {"no home folder", {{"TavelinChannel", "production"}}, std::nullopt},
-        {"identifier that is no file name", {{"TavelinChannel", "local"}, {"CFBundleIdentifier", "../escape"}},
+        {"identifier that is no file name",
+         {{"TavelinChannel", "local"}, {"CFBundleIdentifier", "../escape"}},
          folder.path()},
     };
     for (const auto& c : cases) {
@@ -160,7 +162,7 @@ TEST(AppConfigurationTest, HttpsUrlAcceptsOnlyPlainHttpsAddresses)
 
 TEST(AppConfigurationTest, ReadsEveryFieldFromTheDictionary)
 {
-    const AppConfiguration configuration(Json {
+    const AppConfiguration configuration(Json{
         {"TavelinChannel", "production"},
         {"TavelinSupportURL", "https://example.com/help"},
         {"TavelinTeamIdentifier", ""},
@@ -180,7 +182,7 @@ TEST(AppConfigurationTest, ReadsEveryFieldFromTheDictionary)
     EXPECT_EQ(configuration.crashReportProductID, std::nullopt) << "an empty product id is absent";
     EXPECT_EQ(configuration.bundleIdentifier, "com.pellam.corvane");
 
-    const AppConfiguration wrongKinds(Json {{"TavelinTeamIdentifier", 7}, {"TavelinCrashReportProductID", true}});
+    const AppConfiguration wrongKinds(Json{{"TavelinTeamIdentifier", 7}, {"TavelinCrashReportProductID", true}});
     EXPECT_EQ(wrongKinds.teamID, std::nullopt);
     EXPECT_EQ(wrongKinds.crashReportProductID, std::nullopt);
     EXPECT_EQ(AppConfiguration(Json::array()), AppConfiguration());

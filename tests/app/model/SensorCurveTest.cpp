@@ -129,8 +129,8 @@ TEST(SensorCurveTest, PercentInterpolatesStoredPointsOnly)
         SCOPED_TRACE(c.at);
         EXPECT_EQ(curve.percent(c.at), c.expected);
     }
-    EXPECT_EQ(curveOf({{50, 20}, {50.001, 80}, {60, 90}}).percent(50.0005), 80);
-    EXPECT_EQ(curveOf({{85, 100}, {45, 0}}).percent(65), std::nullopt); // not sanitised here
+    EXPECT_EQ(curveOf({{50, 20}, {50.0008, 80}, {60, 90}}).percent(50.0004), 80); // no division by the tiny span
+    EXPECT_EQ(curveOf({{85, 100}, {45, 0}}).percent(65), std::nullopt);           // not sanitised here
 }
 
 TEST(SensorCurveTest, TargetDemandIsFiftyAtTheSetPointAndSafeWhenUnusable)

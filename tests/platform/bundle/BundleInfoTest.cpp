@@ -1,8 +1,8 @@
 #include "platform/bundle/BundleInfo.h"
 
-#include "fakes/TempFolder.h"
-
 #include <gtest/gtest.h>
+
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -11,7 +11,7 @@ TEST(BundleInfoTest, ReadsAnObjectAndFallsBackToAnEmptyOne)
 {
     TempFolder folder;
     const auto good = folder.write("good.json", R"({"TavelinChannel": "beta", "n": 1})");
-    EXPECT_EQ(BundleInfo::readInfoDictionary(good), (json::Json {{"TavelinChannel", "beta"}, {"n", 1}}));
+    EXPECT_EQ(BundleInfo::readInfoDictionary(good), (json::Json{{"TavelinChannel", "beta"}, {"n", 1}}));
 
     const std::pair<const char*, std::string> broken[] = {
         {"not json", "{\"TavelinChannel\": "},

@@ -8,8 +8,14 @@ namespace {
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors)
 {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xFB\xFF", "+/8="},
     };
     for (const auto& [bytes, text] : vectors) {
         SCOPED_TRACE(text);
@@ -32,8 +38,8 @@ TEST(Base64Test, RefusesAnythingButTheOneCanonicalText)
         "Zg==Zg==", // padding before the end
         "Zm 9v",    // white space
         "Zm9v\n",
-        "Zm-_",     // URL-safe alphabet
-        "Zh==",     // leftover bits set: would decode like "Zg=="
+        "Zm-_", // URL-safe alphabet
+        "Zh==", // leftover bits set: would decode like "Zg=="
         "Zm9=",
     };
     for (const auto& text : rejected) {

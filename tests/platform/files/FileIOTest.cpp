@@ -1,11 +1,11 @@
 #include "platform/files/FileIO.h"
 
-#include "fakes/TempFolder.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -23,7 +23,9 @@ std::vector<std::string> namesIn(const fs::path& folder)
 
 mode_t modeOf(const fs::path& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::stat(file.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
@@ -41,7 +43,7 @@ TEST(FileIOTest, AtomicWriteReplacesContentsAndLeavesNoTemporaryFile)
     ASSERT_TRUE(writeFileAtomically(file, binary));
     EXPECT_EQ(TempFolder::read(file), binary);
     EXPECT_EQ(modeOf(file), 0644u) << "a replaced file keeps its owner's permissions";
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string> {"settings.json"});
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.json"});
 }
 
 TEST(FileIOTest, AtomicWriteReplacesASymbolicLinkInsteadOfWritingThroughIt)
@@ -71,7 +73,7 @@ TEST(FileIOTest, AtomicWriteFailsWithoutTouchingAnythingWhenItCannotComplete)
     const auto blocked = writeFileAtomically(folder / "occupied", "x");
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().status, FileStatus::writeFailed);
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string> {"occupied"});
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"occupied"});
     EXPECT_EQ(TempFolder::read(folder / "occupied" / "inside"), "kept");
 }
 
@@ -99,7 +101,7 @@ TEST(FileIOTest, BoundedReadRefusesAHugeFileWithoutReadingIt)
     const auto file = folder / "huge";
     const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t {1} << 40), 0) << "a sparse terabyte: reading it would never finish";
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0) << "a sparse terabyte: reading it would never finish";
     ::close(fd);
 
     const auto result = readFileBounded(file, 1 << 20);

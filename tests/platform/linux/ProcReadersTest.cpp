@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "fakes/TempFolder.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/ProcessTable.h"
 #include "platform/linux/SysFs.h"
 #include "platform/linux/TextParsing.h"
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -28,7 +28,7 @@ TEST(ProcessTableTest, ParsesStatLinesWhoseNamesHoldBlanksParenthesesAndLineBrea
         {"42 (two\nlines)" + tail, "two\nlines"},
         {"42 ()" + tail, ""},
         {"42 (x) S 1 2 3", std::nullopt}, // cut short
-        {"42 x" + tail, std::nullopt}, // no parentheses
+        {"42 x" + tail, std::nullopt},    // no parentheses
         {"-3 (x)" + tail, std::nullopt},
         {"42 (x) S 1 1 1 0 -1 0 0 0 0 0 abc 50 0 0 20 0 1 0 9000 1000 321", std::nullopt},
         {"", std::nullopt},
@@ -78,8 +78,14 @@ TEST(ProcessTableTest, MissingProcFolderGivesNothing)
 TEST(TextParsingTest, CountsCpuLists)
 {
     const std::pair<std::string, std::optional<int>> cases[] = {
-        {"0-3", 4},      {"0-3,8,10-11\n", 7}, {"5", 1},       {"", std::nullopt},
-        {"3-1", std::nullopt}, {"0-", std::nullopt}, {"a-b", std::nullopt}, {"0,,1", std::nullopt},
+        {"0-3", 4},
+        {"0-3,8,10-11\n", 7},
+        {"5", 1},
+        {"", std::nullopt},
+        {"3-1", std::nullopt},
+        {"0-", std::nullopt},
+        {"a-b", std::nullopt},
+        {"0,,1", std::nullopt},
         {"0-4294967295", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
@@ -130,7 +136,8 @@ TEST(ProcFsTest, GarbageAndMissingFilesAreAbsent)
     EXPECT_EQ(proc.cpuModelName(), "");
 
     root.write("proc/stat", "cpu 1 2 x 4\ncpu0 1 2 3 4 5\ncpuX 9 9 9 9\ncpu1 1 2\nbtime soon\n");
-    root.write("proc/meminfo", "MemTotal: lots kB\nSwapTotal: 5 MB\nNoColon 5 kB\nAnonPages: 18446744073709551615 kB\n:\n");
+    root.write("proc/meminfo",
+               "MemTotal: lots kB\nSwapTotal: 5 MB\nNoColon 5 kB\nAnonPages: 18446744073709551615 kB\n:\n");
     root.write("proc/loadavg", "1.0 nan 2.0\n");
     root.write("proc/uptime", "-5 10\n");
     const auto stat = proc.stat();

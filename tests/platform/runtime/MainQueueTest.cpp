@@ -68,7 +68,7 @@ TEST(EventLoopMainQueueTest, ServesPostsFromOtherThreadsUntilQuit)
     EventLoopMainQueue queue;
     int ticks = 0;
     queue.scheduleRepeating(1ms, [&] {
-        if (++ticks == 3)
+        if (++ticks >= 3)
             queue.quit();
     });
     std::thread other([&] { queue.post([&] { ++ticks; }); });

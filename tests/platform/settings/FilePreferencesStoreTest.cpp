@@ -1,14 +1,14 @@
 #include "platform/settings/FilePreferencesStore.h"
 
-#include "platform/Log.h"
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fakes/TempFolder.h"
-
-#include <cmath>
-#include <gtest/gtest.h>
-#include <limits>
-#include <sys/stat.h>
-#include <thread>
+#include "platform/Log.h"
 
 namespace tavelin {
 namespace {
@@ -59,14 +59,14 @@ TEST_F(FilePreferencesStoreTest, EveryKindComesBackAsItselfAfterReopening)
     const PreferenceMap values = {
         {"flag", true},
         {"zero", false},
-        {"count", std::int64_t {-9007199254740993}}, // not representable as a double
+        {"count", std::int64_t{-9007199254740993}}, // not representable as a double
         {"big", std::numeric_limits<std::int64_t>::max()},
         {"ratio", 0.1},
         {"whole double", 3.0}, // must not come back as an integer
         {"infinite", std::numeric_limits<double>::infinity()},
         {"name", std::string("Quiet “night” — 🌙")},
-        {"document", PreferenceData {std::string("{\"a\":1}\0\xFF", 9)}},
-        {"empty bytes", PreferenceData {}},
+        {"document", PreferenceData{std::string("{\"a\":1}\0\xFF", 9)}},
+        {"empty bytes", PreferenceData{}},
         {"when", WallTime(std::chrono::nanoseconds(1'700'000'000'123'456'789))},
         {"before 1970", WallTime(std::chrono::nanoseconds(-5))},
     };
@@ -74,7 +74,7 @@ TEST_F(FilePreferencesStoreTest, EveryKindComesBackAsItselfAfterReopening)
         auto store = open(m_file);
         for (const auto& [key, value] : values)
             store->set(value, key);
-        store->set(std::int64_t {1}, "removed");
+        store->set(std::int64_t{1}, "removed");
         store->set(std::nullopt, "removed");
         store->registerDefaults({{"registered only", true}});
         store->set(std::nan(""), "nan");
@@ -97,7 +97,7 @@ TEST_F(FilePreferencesStoreTest, OneSharedStorePerFile)
     auto first = open(m_file);
     auto second = open(m_folder / "prefs" / "." / ".." / "prefs" / "com.pellam.corvane.json");
     EXPECT_EQ(first, second);
-    first->registerDefaults({{"a", std::int64_t {7}}});
+    first->registerDefaults({{"a", std::int64_t{7}}});
     EXPECT_EQ(second->integerForKey("a"), 7);
 
     auto other = open(m_folder / "prefs" / "com.pellam.corvane.beta.json");
@@ -108,7 +108,9 @@ TEST_F(FilePreferencesStoreTest, OneSharedStorePerFile)
 TEST_F(FilePreferencesStoreTest, CreatesAPrivateFolderAndWritesNothingUntilSet)
 {
     auto store = open(m_file);
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(m_file.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(fs::exists(m_file));
@@ -187,14 +189,14 @@ TEST_F(FilePreferencesStoreTest, FailedSaveKeepsTheValueForTheRunAndLogsOnce)
     fs::create_directory(m_file);
     m_log->lines.clear();
 
-    store->set(std::int64_t {2}, "b");
-    store->set(std::int64_t {3}, "c");
+    store->set(std::int64_t{2}, "b");
+    store->set(std::int64_t{3}, "c");
     EXPECT_EQ(store->integerForKey("c"), 3);
     ASSERT_EQ(m_log->lines.size(), 1u);
     EXPECT_EQ(m_log->lines[0].level, LogLevel::error);
 
     fs::remove(m_file);
-    store->set(std::int64_t {4}, "d");
+    store->set(std::int64_t{4}, "d");
     ASSERT_EQ(m_log->lines.size(), 2u);
     store.reset();
     auto reopened = open(m_file);
@@ -208,7 +210,7 @@ TEST_F(FilePreferencesStoreTest, UsableFromManyThreads)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&store, t] {
             for (int i = 0; i < 25; ++i) {
-                store->set(std::int64_t {i}, "k" + std::to_string(t));
+                store->set(std::int64_t{i}, "k" + std::to_string(t));
                 (void)store->integerForKey("k" + std::to_string((t + 1) % 4));
             }
         });

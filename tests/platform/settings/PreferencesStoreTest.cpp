@@ -1,11 +1,11 @@
-#include "platform/settings/FilePreferencesStore.h"
-#include "platform/settings/MemoryPreferencesStore.h"
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
 
 #include "fakes/TempFolder.h"
-
-#include <cmath>
-#include <gtest/gtest.h>
-#include <limits>
+#include "platform/settings/FilePreferencesStore.h"
+#include "platform/settings/MemoryPreferencesStore.h"
 
 namespace tavelin {
 namespace {
@@ -28,14 +28,14 @@ protected:
 
 TEST_P(PreferencesStoreContractTest, StoredValueHidesRegisteredDefaultUntilRemoved)
 {
-    store().registerDefaults({{"a", std::int64_t {1}}});
-    store().set(std::int64_t {5}, "a");
+    store().registerDefaults({{"a", std::int64_t{1}}});
+    store().set(std::int64_t{5}, "a");
     EXPECT_EQ(store().integerForKey("a"), 5);
 
     store().set(std::nullopt, "a");
     EXPECT_EQ(store().integerForKey("a"), 1);
 
-    store().registerDefaults({{"a", std::int64_t {2}}});
+    store().registerDefaults({{"a", std::int64_t{2}}});
     EXPECT_EQ(store().integerForKey("a"), 2);
 
     // Registering does not change a set value; removing an absent key is harmless.
@@ -70,15 +70,15 @@ TEST_P(PreferencesStoreContractTest, KindsConvertOnlyBetweenNumbers)
         bool readsAsData;
     };
     const Case cases[] = {
-        {"integer 3", std::int64_t {3}, 3.0, 3, true, false, false},
-        {"integer 0", std::int64_t {0}, 0.0, 0, false, false, false},
+        {"integer 3", std::int64_t{3}, 3.0, 3, true, false, false},
+        {"integer 0", std::int64_t{0}, 0.0, 0, false, false, false},
         {"double 2.75 drops the fraction", 2.75, 2.75, 2, true, false, false},
         {"double -2.75 drops toward zero", -2.75, -2.75, -2, true, false, false},
         {"double 0.25 is true", 0.25, 0.25, 0, true, false, false},
         {"true", true, 1.0, 1, true, false, false},
         {"false", false, 0.0, 0, false, false, false},
         {"text 1 is no number", std::string("1"), 0.0, 0, false, true, false},
-        {"bytes", PreferenceData {"1"}, 0.0, 0, false, false, true},
+        {"bytes", PreferenceData{"1"}, 0.0, 0, false, false, true},
         {"date", date, 0.0, 0, false, false, false},
     };
     for (const auto& c : cases) {
@@ -109,7 +109,7 @@ TEST_P(PreferencesStoreContractTest, DoublesOutsideTheIntegerRangeSaturate)
         {infinity, max, true},
         {-infinity, min, true},
         {1e19, max, true},
-        {9223372036854775808.0, max, true}, // 2^63, one past the largest integer
+        {9223372036854775808.0, max, true},  // 2^63, one past the largest integer
         {-9223372036854775808.0, min, true}, // -2^63 fits exactly
         {-1e19, min, true},
         {-0.0, 0, false},
@@ -122,17 +122,19 @@ TEST_P(PreferencesStoreContractTest, DoublesOutsideTheIntegerRangeSaturate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, PreferencesStoreContractTest,
-                         testing::Values(StoreFactory {"Memory",
-                                                       [](const TempFolder&) -> std::shared_ptr<PreferencesStore> {
-                                                           return std::make_shared<MemoryPreferencesStore>();
-                                                       }},
-                                         StoreFactory {"File",
-                                                       [](const TempFolder& folder) -> std::shared_ptr<PreferencesStore> {
-                                                           auto opened = FilePreferencesStore::open(folder / "s.json");
-                                                           EXPECT_TRUE(opened);
-                                                           return opened ? *opened : nullptr;
-                                                       }}),
+INSTANTIATE_TEST_SUITE_P(Stores,
+                         PreferencesStoreContractTest,
+                         testing::Values(StoreFactory{"Memory",
+                                                      [](const TempFolder&) -> std::shared_ptr<PreferencesStore> {
+                                                          return std::make_shared<MemoryPreferencesStore>();
+                                                      }},
+                                         StoreFactory{
+                                             "File",
+                                             [](const TempFolder& folder) -> std::shared_ptr<PreferencesStore> {
+                                                 auto opened = FilePreferencesStore::open(folder / "s.json");
+                                                 EXPECT_TRUE(opened);
+                                                 return opened ? *opened : nullptr;
+                                             }}),
                          [](const auto& param) { return param.param.name; });
 
 TEST(PreferenceValueTest, LiteralsKeepTheirKind)
@@ -149,8 +151,8 @@ TEST(MemoryPreferencesStoreTest, KeepsStoredAndRegisteredValuesApart)
     MemoryPreferencesStore store;
     store.registerDefaults({{"a", true}});
     store.set(false, "a");
-    EXPECT_EQ(store.values(), (PreferenceMap {{"a", false}}));
-    EXPECT_EQ(store.registered(), (PreferenceMap {{"a", true}}));
+    EXPECT_EQ(store.values(), (PreferenceMap{{"a", false}}));
+    EXPECT_EQ(store.registered(), (PreferenceMap{{"a", true}}));
 }
 
 } // namespace

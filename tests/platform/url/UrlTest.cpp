@@ -57,26 +57,26 @@ TEST(UrlTest, RefusesWhatTheSyntaxDoesNot)
 {
     const char* rejected[] = {
         "",
-        "example.com/path",             // no scheme
-        ":x",                           // empty scheme
-        "1https://example.com",         // scheme must start with a letter
+        "example.com/path",     // no scheme
+        ":x",                   // empty scheme
+        "1https://example.com", // scheme must start with a letter
         "ht tps://example.com",
-        "https://exa mple.com",         // spaces anywhere
+        "https://exa mple.com", // spaces anywhere
         "https://example.com/a b",
         "https://example.com/\n",
-        "https://exämple.com",          // non-ASCII must be escaped
-        "https://example.com/%zz",      // incomplete escapes
+        "https://exämple.com",     // non-ASCII must be escaped
+        "https://example.com/%zz", // incomplete escapes
         "https://example.com/%2",
-        "https://a@b@example.com",      // two "@"
-        "https://example.com:port/",    // port not numeric
-        "https://example.com:65536/",   // port out of range
+        "https://a@b@example.com",    // two "@"
+        "https://example.com:port/",  // port not numeric
+        "https://example.com:65536/", // port out of range
         "https://example.com:-1/",
         "https://example.com:1:2/",
-        "https://[::1/",                // unclosed literal
-        "https://[example.com]/",       // not an address literal
+        "https://[::1/",          // unclosed literal
+        "https://[example.com]/", // not an address literal
         "https://[::1]x/",
         "https://exa[mple.com/",
-        "https://example.com/#a#b",     // two fragments
+        "https://example.com/#a#b", // two fragments
         "https://example.com/[x]",
         "https://example.com/?q=\"",
     };
