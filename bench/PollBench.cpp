@@ -12,29 +12,16 @@
 #include "app/hardware/LiveHardware.h"
 #include "csmc/smc.h"
 #include "fakes/SmcsimProcess.h"
-#include "fakes/TempFolder.h"
 #include "fakes/ManualMainQueue.h"
 
 namespace {
 
 using namespace tavelin;
 
-// smcsim serving the two-fan profile on a private socket, for as long as the program runs.
-struct Device
-{
-    TempFolder folder;
-    SmcsimProcess process;
-    Device()
-    {
-        const std::string socket = (folder / "smc.sock").string();
-        process.serve("two-fan-apple-silicon-laptop", socket, {"--load", "0.2"});
-        ::setenv(SMC_DEVICE_ENV, socket.c_str(), 1);
-    }
-};
 
 void runPolls(benchmark::State& state, bool sampleProcesses)
 {
-    static Device device;
+    static ServedSmcsim device("two-fan-apple-silicon-laptop", {"--load", "0.2"});
     ManualMainQueue queue;
     HardwarePoller::Environment environment;
     environment.ownPid = static_cast<std::int32_t>(::getpid());

@@ -9,28 +9,15 @@
 
 #include "csmc/smc.h"
 #include "fakes/SmcsimProcess.h"
-#include "fakes/TempFolder.h"
 
 namespace {
 
 using namespace tavelin;
 
-// smcsim serving the two-fan profile on a private socket, for as long as the program runs.
-struct Device
-{
-    TempFolder folder;
-    SmcsimProcess process;
-    Device()
-    {
-        const std::string socket = (folder / "smc.sock").string();
-        process.serve("two-fan-apple-silicon-laptop", socket, {"--load", "0"});
-        ::setenv(SMC_DEVICE_ENV, socket.c_str(), 1);
-    }
-};
 
 void BM_CachedKeyReadOverSocket(benchmark::State& state)
 {
-    static Device device;
+    static ServedSmcsim device("two-fan-apple-silicon-laptop", {"--load", "0"});
     if (std::isnan(smc_read_number("F0Ac"))) {
         state.SkipWithError("smcsim did not answer");
         return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -142,6 +143,13 @@ void SmcsimProcess::stop()
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
+}
+
+ServedSmcsim::ServedSmcsim(const std::string& profile, const std::vector<std::string>& extra)
+{
+    const std::string socket = (folder / "smc.sock").string();
+    started = process.serve(profile, socket, extra);
+    ::setenv(SMC_DEVICE_ENV, socket.c_str(), 1);
 }
 
 } // namespace tavelin

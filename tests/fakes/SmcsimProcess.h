@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "fakes/TempFolder.h"
+
 namespace tavelin {
 
 // The built smcsim program as a child process, for tests and benchmarks: started with the given
@@ -35,6 +37,17 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_socket;
+};
+
+// A whole simulated machine for a benchmark or a test: `profile` served on a private socket that
+// TAVELIN_SMC_DEVICE names for the rest of the process, so the csmc layer reaches it.
+struct ServedSmcsim
+{
+    explicit ServedSmcsim(const std::string& profile, const std::vector<std::string>& extra = {});
+
+    TempFolder folder;
+    SmcsimProcess process;
+    bool started = false;
 };
 
 } // namespace tavelin
