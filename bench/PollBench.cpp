@@ -11,13 +11,12 @@
 #include "app/hardware/HardwarePoller.h"
 #include "app/hardware/LiveHardware.h"
 #include "csmc/smc.h"
-#include "fakes/SmcsimProcess.h"
 #include "fakes/ManualMainQueue.h"
+#include "fakes/SmcsimProcess.h"
 
 namespace {
 
 using namespace tavelin;
-
 
 void runPolls(benchmark::State& state, bool sampleProcesses)
 {

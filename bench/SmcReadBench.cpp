@@ -14,7 +14,6 @@ namespace {
 
 using namespace tavelin;
 
-
 void BM_CachedKeyReadOverSocket(benchmark::State& state)
 {
     static ServedSmcsim device("two-fan-apple-silicon-laptop", {"--load", "0"});

@@ -1,7 +1,5 @@
 #include "fakes/SmcsimProcess.h"
 
-#include "csmc/smc.h"
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -14,6 +12,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "csmc/smc.h"
 
 namespace tavelin {
 
@@ -103,8 +103,8 @@ bool SmcsimProcess::serve(const std::string& profile,
                           const std::string& socketPath,
                           const std::vector<std::string>& extra)
 {
-    std::vector<std::string> arguments{"--profile", profilePath(profile), "--socket", socketPath,
-                                       "--writer-uid", std::to_string(::getuid())};
+    std::vector<std::string> arguments{"--profile", profilePath(profile), "--socket",
+                                       socketPath,  "--writer-uid",       std::to_string(::getuid())};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return start(arguments, socketPath, "/dev/null");
 }
