@@ -1,18 +1,19 @@
 // corvane-helper as a real process between real peers: smcsim as the SMC device, a client whose
 // code identity the helper is told to trust, and this test program, which has no identity.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "ChildProcess.h"
 #include "csmc/smc.h"
 #include "fakes/LineSocketClient.h"
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
-
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <gtest/gtest.h>
-#include <memory>
-#include <thread>
 
 namespace tavelin {
 namespace {
@@ -35,11 +36,11 @@ class HelperDaemonIntegrationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        smcsim = std::make_unique<ChildProcess>(
-            std::vector<std::string> {TAVELIN_SMCSIM_PROGRAM, "--profile",
-                                      TAVELIN_SOURCE_DIR "/profiles/two-fan-apple-silicon-laptop.json", "--socket",
-                                      smcSocket, "--load", "0"},
-            std::map<std::string, std::string> {}, (folder / "smcsim.err").string());
+        smcsim = std::make_unique<ChildProcess>(std::vector<std::string>{TAVELIN_SMCSIM_PROGRAM, "--profile",
+                                                                         TAVELIN_SOURCE_DIR
+                                                                         "/profiles/two-fan-apple-silicon-laptop.json",
+                                                                         "--socket", smcSocket, "--load", "0"},
+                                                std::map<std::string, std::string>{}, (folder / "smcsim.err").string());
         ASSERT_TRUE(LineSocketClient(smcSocket).connected()) << TempFolder::read(folder / "smcsim.err");
         ::setenv(SMC_DEVICE_ENV, smcSocket.c_str(), 1);
         smc_set_transport(nullptr, nullptr);
@@ -58,12 +59,11 @@ protected:
 
     void startHelper(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command {TAVELIN_HELPER_PROGRAM};
+        std::vector<std::string> command{TAVELIN_HELPER_PROGRAM};
         command.insert(command.end(), arguments.begin(), arguments.end());
         helper = std::make_unique<ChildProcess>(
             command,
-            std::map<std::string, std::string> {{"TAVELIN_HELPER_SOCKET", helperSocket},
-                                                {SMC_DEVICE_ENV, smcSocket}},
+            std::map<std::string, std::string>{{"TAVELIN_HELPER_SOCKET", helperSocket}, {SMC_DEVICE_ENV, smcSocket}},
             (folder / "helper.err").string());
         ASSERT_TRUE(helper->started());
         // Connectable, not merely present: a stale socket file from a killed run may be there.
@@ -73,9 +73,8 @@ protected:
 
     std::unique_ptr<ChildProcess> trustedClient()
     {
-        return std::make_unique<ChildProcess>(std::vector<std::string> {TAVELIN_HELPER_TEST_CLIENT, helperSocket},
-                                              std::map<std::string, std::string> {},
-                                              (folder / "client.err").string());
+        return std::make_unique<ChildProcess>(std::vector<std::string>{TAVELIN_HELPER_TEST_CLIENT, helperSocket},
+                                              std::map<std::string, std::string>{}, (folder / "client.err").string());
     }
 
     static double key(const char* name) { return smc_read_number(name); }
@@ -154,8 +153,7 @@ TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
     const auto altered = folder / "altered-client";
     for (const auto& copy : {genuine, altered}) {
         std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, copy);
-        std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity",
-                                   copy.string() + ".identity");
+        std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", copy.string() + ".identity");
     }
     {
         std::ofstream append(altered, std::ios::app);
@@ -168,6 +166,31 @@ TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
     EXPECT_EQ(trusted.request("VERSION"), "OK 2");
     ChildProcess untrusted({altered.string(), helperSocket}, {}, (folder / "client.err").string());
     EXPECT_EQ(untrusted.request("VERSION"), "DENIED 2");
+}
+
+// The application runs as an ordinary user while the helper runs as root: trust comes from the
+// client's code identity, not from its user. The client is copied (with its identity) into a folder
+// any user can reach, so the check does not depend on where the build lives.
+TEST_F(HelperDaemonIntegrationTest, TrustedClientRunningAsAnOrdinaryUserForcesAFan)
+{
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root to start the client as another user";
+    const auto client = folder / "client";
+    std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, client);
+    std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", client.string() + ".identity");
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+    startHelper({requirement});
+    ChildProcess user(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", client.string(), helperSocket}, {},
+        (folder / "client.err").string());
+    EXPECT_EQ(user.request("VERSION"), "OK 2") << TempFolder::read(folder / "client.err");
+    EXPECT_EQ(user.request("SET 0 3000"), "OK");
+    EXPECT_EQ(key("F0Md"), 1);
+    user.closeInput();
+    EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0; }));
 }
 
 TEST_F(HelperDaemonIntegrationTest, OverlongRequestClosesTheConnection)

@@ -1,4 +1,4 @@
-#include "SmcsimProcess.h"
+#include "fakes/SmcsimProcess.h"
 
 #include <algorithm>
 #include <cmath>

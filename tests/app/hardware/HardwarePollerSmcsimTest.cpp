@@ -14,94 +14,13 @@
 #include "app/hardware/LiveHardware.h"
 #include "csmc/smc.h"
 #include "fakes/ManualMainQueue.h"
+#include "fakes/SmcsimProcess.h"
 #include "fakes/TempFolder.h"
-
-extern char** environ;
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-
-int connectTo(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// smcsim as a child process on a temporary socket, this user allowed to write and to fault it.
-class Smcsim
-{
-public:
-    bool start(const std::string& socket, const std::vector<std::string>& extra)
-    {
-        m_socket = socket;
-        std::vector<std::string> args{std::string(TAVELIN_BINARY_DIR) + "/bin/smcsim",
-                                      "--profile",
-                                      std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json",
-                                      "--socket",
-                                      socket,
-                                      "--writer-uid",
-                                      std::to_string(::getuid())};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-            return false;
-        }
-        for (int i = 0; i < 500; ++i) {
-            if (const int fd = connectTo(socket); fd >= 0) {
-                ::close(fd);
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    // One control request ("DROP" with a sensor name, …); true when the device accepted it.
-    bool control(const char* name, std::uint32_t value, const std::string& argument)
-    {
-        const int fd = connectTo(m_socket);
-        if (fd < 0) {
-            return false;
-        }
-        smc_param request{};
-        request.key = smc_key_code(name);
-        request.command = SMC_CMD_CONTROL;
-        request.data32 = value;
-        std::memcpy(request.data, argument.data(), std::min<std::size_t>(argument.size(), SMC_MAX_DATA));
-        smc_param reply{};
-        const bool sent = ::write(fd, &request, sizeof request) == static_cast<ssize_t>(sizeof request);
-        const bool received = sent && ::read(fd, &reply, sizeof reply) == static_cast<ssize_t>(sizeof reply);
-        ::close(fd);
-        return received && reply.result == 0;
-    }
-
-    ~Smcsim()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_socket;
-};
 
 const Sensor* find(const HardwareReading& reading, const std::string& id)
 {
@@ -122,7 +41,7 @@ protected:
             GTEST_SKIP() << "smcsim is not built";
         }
         socket = (folder / "smc.sock").string();
-        ASSERT_TRUE(device.start(socket, {"--load", "0.2", "--fault", "pressure=1"}));
+        ASSERT_TRUE(device.serve("two-fan-apple-silicon-laptop", socket, {"--load", "0.2", "--fault", "pressure=1"}));
         ::setenv(SMC_DEVICE_ENV, socket.c_str(), 1);
         // Forget any device an earlier test in this process talked to.
         smc_set_transport(nullptr, nullptr);
@@ -162,7 +81,7 @@ protected:
 
     TempFolder folder;
     TempFolder system;
-    Smcsim device;
+    SmcsimProcess device;
     std::string socket;
     ManualMainQueue queue;
     std::unique_ptr<HardwarePoller> poller;

@@ -134,7 +134,13 @@ TEST(HistoryStoreTest, ChartSegmentsSplitAtGapsAndThinInProportion)
     ASSERT_EQ(segments.size(), 3u) << "120 s apart stays together, 180 s apart splits";
     EXPECT_EQ(segments[0].size(), 2u) << "2 buckets under a tiny budget are returned whole";
     EXPECT_EQ(segments[1].size(), 2u);
-    EXPECT_EQ(segments[2].size(), 2u) << "3 buckets under a tiny budget are thinned to 2";
+    ASSERT_EQ(segments[2].size(), 2u) << "3 buckets under a tiny budget are thinned to 2";
+    EXPECT_EQ(segments[2][0], (History::Sample {t0 + 10min, 10}));
+    EXPECT_EQ(segments[2][1], (History::Sample {t0 + 12min, 12})) << "the higher of minutes 11 and 12";
+    const auto meanSegments = gaps.store->chartSegments("fan.0", t0 + 1s, false, 300);
+    ASSERT_EQ(meanSegments.size(), 3u) << "since a second into the first minute leaves it out";
+    EXPECT_EQ(meanSegments[0], (std::vector<History::Sample> {{t0 + 2min, 2}}));
+    EXPECT_EQ(meanSegments[1], (std::vector<History::Sample> {{t0 + 5min, 5}, {t0 + 6min, 6}}));
     EXPECT_TRUE(gaps.store->chartSegments("unknown", t0, true, 300).empty());
 }
 

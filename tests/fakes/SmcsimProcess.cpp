@@ -1,7 +1,9 @@
-#include "SmcsimProcess.h"
+#include "fakes/SmcsimProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -10,6 +12,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "csmc/smc.h"
 
 namespace tavelin {
 
@@ -34,15 +38,28 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& errorF
     ::_exit(127);
 }
 
-bool accepts(const std::string& path)
+int connectTo(const std::string& path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool accepts(const std::string& path)
+{
+    const int fd = connectTo(path);
+    if (fd < 0)
+        return false;
     ::close(fd);
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -66,6 +83,7 @@ bool SmcsimProcess::start(const std::vector<std::string>& arguments,
                           const std::string& socketPath,
                           const std::string& errorFile)
 {
+    m_socket = socketPath;
     m_pid = spawn(arguments, errorFile);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -79,6 +97,33 @@ bool SmcsimProcess::start(const std::vector<std::string>& arguments,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+bool SmcsimProcess::serve(const std::string& profile,
+                          const std::string& socketPath,
+                          const std::vector<std::string>& extra)
+{
+    std::vector<std::string> arguments{"--profile", profilePath(profile), "--socket",
+                                       socketPath,  "--writer-uid",       std::to_string(::getuid())};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return start(arguments, socketPath, "/dev/null");
+}
+
+bool SmcsimProcess::control(const char* name, std::uint32_t value, const std::string& argument) const
+{
+    const int fd = connectTo(m_socket);
+    if (fd < 0)
+        return false;
+    smc_param request{};
+    request.key = smc_key_code(name);
+    request.command = SMC_CMD_CONTROL;
+    request.data32 = value;
+    std::memcpy(request.data, argument.data(), std::min<std::size_t>(argument.size(), SMC_MAX_DATA));
+    smc_param reply{};
+    const bool sent = ::write(fd, &request, sizeof request) == static_cast<ssize_t>(sizeof request);
+    const bool received = sent && ::read(fd, &reply, sizeof reply) == static_cast<ssize_t>(sizeof reply);
+    ::close(fd);
+    return received && reply.result == 0;
 }
 
 int SmcsimProcess::run(const std::vector<std::string>& arguments, const std::string& errorFile)
@@ -98,6 +143,13 @@ void SmcsimProcess::stop()
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
+}
+
+ServedSmcsim::ServedSmcsim(const std::string& profile, const std::vector<std::string>& extra)
+{
+    const std::string socket = (folder / "smc.sock").string();
+    started = process.serve(profile, socket, extra);
+    ::setenv(SMC_DEVICE_ENV, socket.c_str(), 1);
 }
 
 } // namespace tavelin
