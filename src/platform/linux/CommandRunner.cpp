@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +28,17 @@ std::string commandRunnerErrorText(CommandRunner::Error error)
 
 namespace {
 
+int exitCode(int status)
+{
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
+
 int waitFor(pid_t pid)
 {
     int status = 0;
@@ -34,13 +47,30 @@ int waitFor(pid_t pid)
             return -1;
         }
     }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
+    return exitCode(status);
+}
+
+// A program can close its output and keep running, so the end of output does not mean the end of
+// the program: it gets until the deadline to exit. Absent when the deadline passed first.
+std::optional<int> waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    auto pause = std::chrono::milliseconds(1);
+    while (true) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped == pid) {
+            return exitCode(status);
+        }
+        if (reaped < 0 && errno != EINTR) {
+            return -1;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
-    }
-    return -1;
 }
 
 } // namespace
@@ -120,10 +150,15 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
         output.standardOutput.append(buffer, std::min(room, static_cast<std::size_t>(got)));
     }
     ::close(pipeFds[0]);
-    if (timedOut || readFailed) {
+    std::optional<int> exited;
+    if (!timedOut && !readFailed) {
+        exited = waitUntil(pid, deadline);
+        timedOut = !exited;
+    }
+    if (!exited) {
         ::kill(pid, SIGKILL);
     }
-    const int status = waitFor(pid);
+    const int status = exited ? *exited : waitFor(pid);
     if (timedOut) {
         return makeUnexpected(Error::timedOut);
     }

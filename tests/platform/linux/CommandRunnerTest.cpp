@@ -36,5 +36,14 @@ TEST(SubprocessRunnerTest, FailsForMissingProgramsRelativePathsAndTimeouts)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
+TEST(SubprocessRunnerTest, TimeLimitHoldsAfterTheProgramClosesItsOutput)
+{
+    SubprocessRunner runner;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runner.run({"/bin/sh", "-c", "exec >&-; exec /bin/sleep 10"}, 200ms, 10).error(),
+              CommandRunner::Error::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 } // namespace
 } // namespace tavelin
