@@ -221,6 +221,12 @@ void CSVLogger::flushLocked(WallTime at)
             continue;
         if (m_cappedDayStamps.count(rotationKey(batch.dayStamp)))
             continue;
+        // A batch before this one found the folder gone and let it go: the rest wait for the
+        // next flush to open it again rather than fail against a closed descriptor.
+        if (m_activeDirFD < 0) {
+            kept.push_back(std::move(batch));
+            continue;
+        }
         if (writeBatchLocked(batch, dirPath, at) == WriteOutcome::keep)
             kept.push_back(std::move(batch));
     }

@@ -238,6 +238,31 @@ TEST(CSVLoggerTest, AFolderRemovedWhileLoggingIsCreatedAgainWithoutLosingRows)
     EXPECT_EQ(h.lastError(), std::nullopt);
 }
 
+TEST(CSVLoggerTest, AFolderRemovedUnderSeveralKeptBatchesReportsWhyAndKeepsThemAll)
+{
+    TempFolder folder;
+    Harness h;
+    h.configure(folder / "logs");
+    h.row(t0);
+    h.sync();
+    const auto file = folder / "logs" / "tavelin-log.csv";
+    const int other = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    h.row(t0 + 1s);
+    h.row(t0 + 2s, {twoFans()[0]}); // another header: the locked batch stays pending before it
+    h.sync();
+    fs::remove_all(folder / "logs");
+    ::close(other);
+    h.row(t0 + 20s, {twoFans()[0]});
+    h.sync();
+    EXPECT_EQ(h.lastError(), "CSV open failed (errno 2).");
+    h.flush();
+    EXPECT_EQ(lineCount(file), 2u);
+    EXPECT_EQ(lineCount(folder / "logs" / "tavelin-log-2.csv"), 3u);
+    EXPECT_EQ(h.lastError(), std::nullopt);
+}
+
 TEST(CSVLoggerTest, TwentyIncompatibleFilesCapTheKey)
 {
     TempFolder folder;
