@@ -72,9 +72,12 @@ std::string decodeUtf8Lossy(const std::string& bytes)
 
 std::vector<std::string> allKeys()
 {
-    const std::uint32_t count = smc_key_count();
+    // The count comes from the device: a wrong one must not hold the caller in billions of calls.
+    // Real controllers list a few thousand keys.
+    constexpr std::uint32_t maxKeys = 65536;
+    const std::uint32_t count = std::min(smc_key_count(), maxKeys);
     std::vector<std::string> keys;
-    keys.reserve(std::min<std::uint32_t>(count, 4096)); // the count comes from outside
+    keys.reserve(std::min<std::uint32_t>(count, 4096));
     for (std::uint32_t index = 0; index < count; ++index) {
         char name[5] = {};
         if (smc_key_at(index, name) != 0)

@@ -115,6 +115,14 @@ TEST_F(SmcAccessTest, EnumeratesKeysThroughTheKeyCount)
     EXPECT_EQ(smc_key_at(3, name), -1);
 }
 
+TEST_F(SmcAccessTest, EnumerationStopsAtABoundWhateverCountTheDeviceClaims)
+{
+    device.setKey("#KEY", "ui32", {0, 0x10, 0, 0});
+    device.setUi8("FNum", 1);
+    EXPECT_EQ(SMC::allKeys().size(), 2u);
+    EXPECT_LE(device.callsOf(SMC_CMD_KEY_AT_INDEX), 65536);
+}
+
 TEST_F(SmcAccessTest, KeyCountIsBigEndianWhateverItsType)
 {
     device.setKey("#KEY", "si16", {0, 0, 1, 2, 0xFF});
