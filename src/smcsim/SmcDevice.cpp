@@ -105,8 +105,9 @@ SmcDevice::SmcDevice(const SimulatedMachine& machine, const Clock& clock, LoadSo
     for (const auto& [name, celsius] : machine.hid)
         m_hid.push_back(HidService{name, celsius, celsius, plausible(celsius)});
 
-    const auto fanCount = machine.smc.count("FNum") ? machine.smc.at("FNum").value : 0.0;
-    for (int index = 0; index < std::min(16, static_cast<int>(fanCount)); ++index) {
+    // A profile may give "FNum" any type, so its value can lie far outside an int.
+    const double fanCount = machine.smc.count("FNum") ? std::clamp(machine.smc.at("FNum").value, 0.0, 16.0) : 0.0;
+    for (int index = 0; index < static_cast<int>(fanCount); ++index) {
         const std::string prefix = "F" + std::to_string(index);
         Fan fan;
         fan.index = index;
