@@ -124,6 +124,8 @@ SmcDevice::SmcDevice(const SimulatedMachine& machine, const Clock& clock, LoadSo
         m_fans.push_back(fan);
     }
     m_keys[smc_key_code(SMC_THERMAL_PRESSURE_KEY)].value = modelPressure();
+    for (const auto& entry : m_keys)
+        m_order.push_back(entry.first);
 }
 
 SmcDevice::Key* SmcDevice::find(std::uint32_t code)
@@ -374,13 +376,10 @@ std::vector<std::uint8_t> SmcDevice::handle(const std::uint8_t* bytes, bool call
             reply.result = write(request.key, *key, request);
         break;
     case SMC_CMD_KEY_AT_INDEX:
-        if (request.data32 >= m_keys.size()) {
+        if (request.data32 >= m_order.size())
             reply.result = resultUnknownKey;
-        } else {
-            auto it = m_keys.begin();
-            std::advance(it, static_cast<long>(request.data32));
-            reply.key = it->first;
-        }
+        else
+            reply.key = m_order[request.data32];
         break;
     case SMC_CMD_HID_LIST:
         reply.data32 = static_cast<std::uint32_t>(std::min<std::size_t>(m_hid.size(), SMC_HID_MAX_SERVICES));
