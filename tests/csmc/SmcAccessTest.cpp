@@ -247,6 +247,15 @@ TEST(SmcUtf8Test, InvalidSequencesAreReplaced)
               "B");
     EXPECT_EQ(SMC::decodeUtf8Lossy("\xC3"), "\xEF\xBF\xBD");
     EXPECT_EQ(SMC::decodeUtf8Lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    // A cut-short character is one replacement, not one per byte.
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xE2\x82"
+                                   "A"),
+              "\xEF\xBF\xBD"
+              "A");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xE0\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xF0\x9F\x98\x80\xF4\x90\x80\x80"),
+              "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 } // namespace
