@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "app/model/CoolingProfile.h"
 
@@ -26,10 +27,11 @@ const Reading partialFailure{true, std::nullopt, true, false};
 const Reading powerGatedIdle{true, std::nullopt, false, true};
 
 // Readings outside this range come from a sensor that is absent, asleep or broken; steering a fan
-// by them would be worse than running it at full speed.
+// by them would be worse than running it at full speed. The comparisons alone reject NaN and
+// both infinities; this runs for every input of every aggregate on each tick.
 bool plausible(double value)
 {
-    return std::isfinite(value) && value > 1 && value < 130;
+    return value > 1 && value < 130;
 }
 
 // A powered-down graphics processor reports stale or near-zero values; only readings in this range
@@ -204,15 +206,26 @@ struct Label
             return "Idle";
         case Kind::floor:
             // value is the floor clamped to 0...100, so the whole number always fits.
-            return "Minimum floor (" + std::to_string(static_cast<int>(std::round(value))) + "%)";
+            return withDetail("Minimum floor", std::to_string(static_cast<int>(std::round(value))) + "%");
         case Kind::curve:
-            return curve->name + " (" + format(unit, value) + ")";
+            return withDetail(curve->name, format(unit, value));
         case Kind::curveIdle:
-            return curve->name + " (idle)";
+            return withDetail(curve->name, "idle");
         case Kind::target:
-            return "Target " + format(unit, profile.targetTemp->targetTemp) + " (" + format(unit, value) + ")";
+            return withDetail("Target " + format(unit, profile.targetTemp->targetTemp), format(unit, value));
         }
         return "Idle";
+    }
+
+private:
+    // "name (detail)" in one allocation: most labels outgrow the short-string buffer, and a chain
+    // of operator+ reallocated once per piece on every tick.
+    static std::string withDetail(std::string_view name, std::string_view detail)
+    {
+        std::string text;
+        text.reserve(name.size() + detail.size() + 3);
+        text.append(name).append(" (").append(detail).append(")");
+        return text;
     }
 };
 
@@ -260,7 +273,7 @@ ProfileEvaluation CoolingProfile::evaluate(const SensorValueLookup& sensorValue,
         }
         if (curve.optionalOnHardware && !reading.existsOnHardware)
             continue;
-        const auto percent = reading.partialFailure || !reading.value ? std::nullopt : curve.percent(*reading.value);
+        const auto percent = reading.partialFailure || !reading.value ? std::nullopt : curve.percentAssumingValid(*reading.value);
         if (!percent)
             return maxSpeed(curve.name + " unavailable — max speed", count);
         ++count;

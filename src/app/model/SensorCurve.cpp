@@ -7,9 +7,10 @@ namespace tavelin {
 
 namespace {
 
+// The bounds are finite, so the comparisons alone already reject NaN and both infinities.
 bool inRange(double value, double low, double high)
 {
-    return std::isfinite(value) && value >= low && value <= high;
+    return value >= low && value <= high;
 }
 
 } // namespace
@@ -71,7 +72,14 @@ SensorCurve SensorCurve::sanitized() const
 
 std::optional<double> SensorCurve::percent(double at) const
 {
-    if (!std::isfinite(at) || !isValid())
+    if (!isValid())
+        return std::nullopt;
+    return percentAssumingValid(at);
+}
+
+std::optional<double> SensorCurve::percentAssumingValid(double at) const
+{
+    if (!std::isfinite(at))
         return std::nullopt;
     double value = points.back().percent;
     if (at <= points.front().temp) {

@@ -43,6 +43,10 @@ struct SensorCurve
     // Demand in percent at a temperature, clamped to 0...100; absent for a non-finite
     // temperature or a curve that is not valid as stored (no sanitising here).
     std::optional<double> percent(double at) const;
+
+    // percent(at) for a curve the caller has just found isValid(): the evaluation checks every
+    // curve before reading its sensor, and checking the points twice per tick doubled its cost.
+    std::optional<double> percentAssumingValid(double at) const;
 };
 
 void to_json(json::Json& out, const SensorCurve& curve);

@@ -73,6 +73,9 @@ TEST(CoolingProfileTest, EvaluationPicksTheHighestInputAndNamesIt)
     World degraded = World::reading({{"chip.max", 60}});
     degraded.degraded = {"chip.max"};
     World cpuAvgOnly = World::reading({{"cpu.avg", 60}, {"gpu.max", 75}});
+    World infiniteCore = World::reading(
+        {{"smc:Tp01", 60}, {"smc:Tp02", std::numeric_limits<double>::infinity()}, {"cpu.max", 60}});
+    infiniteCore.aggregateInputs = {{"chip.max", {"cpu.max"}}, {"cpu.max", {"smc:Tp01", "smc:Tp02"}}};
     SensorCurve cpuOnly = chipRamp;
     cpuOnly.chipFilter = ChipSensorFilter::cpuOnly;
     SensorCurve disabled = curve("Off", "smc:TX", {{1, 100}});
@@ -130,6 +133,10 @@ TEST(CoolingProfileTest, EvaluationPicksTheHighestInputAndNamesIt)
          "Chip unavailable — max speed", true, 0},
         {"reading not a number", profileOf({chipRamp}), World::reading({{"chip.max", nan}}), 100,
          "Chip unavailable — max speed", true, 0},
+        {"reading infinite", profileOf({chipRamp}),
+         World::reading({{"chip.max", -std::numeric_limits<double>::infinity()}}), 100, "Chip unavailable — max speed",
+         true, 0},
+        {"aggregate input infinite", profileOf({chipRamp}), infiniteCore, 100, "Chip unavailable — max speed", true, 0},
         {"degraded aggregate", profileOf({chipRamp}), degraded, 100, "Chip unavailable — max speed", true, 0},
         {"invalid stored curve", profileOf({curve("Bent", "chip.max", {{80, 0}, {40, 100}})}),
          World::reading({{"chip.max", 50}}), 100, "Bent curve invalid — max speed", true, 0},

@@ -60,6 +60,11 @@ TEST(SensorCurveTest, ValidityOfStoredPoints)
         {"above 125", {{45, 0}, {125.5, 100}}, false},
         {"percent above 100", {{45, 0}, {85, 100.5}}, false},
         {"not a number", {{45, 0}, {nan, 100}}, false},
+        {"first temperature not a number", {{nan, 0}, {45, 10}}, false},
+        {"first percent not a number", {{45, nan}, {85, 100}}, false},
+        {"infinite temperature", {{45, 0}, {infinity, 100}}, false},
+        {"minus infinite first temperature", {{-infinity, 0}, {45, 10}}, false},
+        {"infinite percent", {{45, 0}, {85, infinity}}, false},
         {"bounds", {{0, 0}, {125, 100}}, true},
     };
     for (const auto& c : cases) {
