@@ -32,39 +32,44 @@ std::string decodeUtf8Lossy(const std::string& bytes)
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     while (i < bytes.size()) {
         const unsigned char lead = at(i);
-        std::size_t length = 0;
-        unsigned lowest = 0;
         if (lead < 0x80) {
             out += static_cast<char>(lead);
             ++i;
             continue;
         }
-        if (lead >= 0xC2 && lead <= 0xDF) {
+        std::size_t length = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
             length = 2;
-            lowest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
+        else if (lead >= 0xE0 && lead <= 0xEF)
             length = 3;
-            lowest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
+        else if (lead >= 0xF0 && lead <= 0xF4)
             length = 4;
-            lowest = 0x10000;
+        // The second byte's range rules out overlong forms, surrogates and code points past
+        // U+10FFFF, so a prefix that passes it can still become a character.
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+        else if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+        std::size_t valid = length > 0 ? 1 : 0;
+        while (valid > 0 && valid < length && i + valid < bytes.size()) {
+            const unsigned char next = at(i + valid);
+            if (valid == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80)
+                break;
+            ++valid;
         }
-        bool valid = length > 0 && i + length <= bytes.size();
-        unsigned codePoint = valid ? lead & (0xFFu >> (length + 1)) : 0;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            if ((at(i + k) & 0xC0) != 0x80)
-                valid = false;
-            else
-                codePoint = (codePoint << 6) | (at(i + k) & 0x3Fu);
-        }
-        if (valid && (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)))
-            valid = false;
-        if (valid) {
+        if (length > 0 && valid == length) {
             out.append(bytes, i, length);
             i += length;
         } else {
+            // One replacement for the longest prefix that could have begun a character.
             out += replacement;
-            ++i;
+            i += std::max<std::size_t>(valid, 1);
         }
     }
     return out;
@@ -72,9 +77,12 @@ std::string decodeUtf8Lossy(const std::string& bytes)
 
 std::vector<std::string> allKeys()
 {
-    const std::uint32_t count = smc_key_count();
+    // The count comes from the device: a wrong one must not hold the caller in billions of calls.
+    // Real controllers list a few thousand keys.
+    constexpr std::uint32_t maxKeys = 65536;
+    const std::uint32_t count = std::min(smc_key_count(), maxKeys);
     std::vector<std::string> keys;
-    keys.reserve(std::min<std::uint32_t>(count, 4096)); // the count comes from outside
+    keys.reserve(std::min<std::uint32_t>(count, 4096));
     for (std::uint32_t index = 0; index < count; ++index) {
         char name[5] = {};
         if (smc_key_at(index, name) != 0)

@@ -105,8 +105,9 @@ SmcDevice::SmcDevice(const SimulatedMachine& machine, const Clock& clock, LoadSo
     for (const auto& [name, celsius] : machine.hid)
         m_hid.push_back(HidService{name, celsius, celsius, plausible(celsius)});
 
-    const auto fanCount = machine.smc.count("FNum") ? machine.smc.at("FNum").value : 0.0;
-    for (int index = 0; index < std::min(16, static_cast<int>(fanCount)); ++index) {
+    // A profile may give "FNum" any type, so its value can lie far outside an int.
+    const double fanCount = machine.smc.count("FNum") ? std::clamp(machine.smc.at("FNum").value, 0.0, 16.0) : 0.0;
+    for (int index = 0; index < static_cast<int>(fanCount); ++index) {
         const std::string prefix = "F" + std::to_string(index);
         Fan fan;
         fan.index = index;
@@ -123,6 +124,8 @@ SmcDevice::SmcDevice(const SimulatedMachine& machine, const Clock& clock, LoadSo
         m_fans.push_back(fan);
     }
     m_keys[smc_key_code(SMC_THERMAL_PRESSURE_KEY)].value = modelPressure();
+    for (const auto& entry : m_keys)
+        m_order.push_back(entry.first);
 }
 
 SmcDevice::Key* SmcDevice::find(std::uint32_t code)
@@ -373,13 +376,10 @@ std::vector<std::uint8_t> SmcDevice::handle(const std::uint8_t* bytes, bool call
             reply.result = write(request.key, *key, request);
         break;
     case SMC_CMD_KEY_AT_INDEX:
-        if (request.data32 >= m_keys.size()) {
+        if (request.data32 >= m_order.size())
             reply.result = resultUnknownKey;
-        } else {
-            auto it = m_keys.begin();
-            std::advance(it, static_cast<long>(request.data32));
-            reply.key = it->first;
-        }
+        else
+            reply.key = m_order[request.data32];
         break;
     case SMC_CMD_HID_LIST:
         reply.data32 = static_cast<std::uint32_t>(std::min<std::size_t>(m_hid.size(), SMC_HID_MAX_SERVICES));

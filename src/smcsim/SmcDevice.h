@@ -114,7 +114,7 @@ private:
     LoadSource m_load;
     SimulatedMachine m_machine;
     std::map<std::uint32_t, Key> m_keys; // ordered by code: the enumeration order
-    std::vector<std::uint32_t> m_order;
+    std::vector<std::uint32_t> m_order;  // m_keys' codes in that order: key-by-index answers at once
     std::vector<Fan> m_fans;
     std::vector<HidService> m_hid;
     std::optional<MonoTime> m_lastUpdate;

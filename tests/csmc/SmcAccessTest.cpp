@@ -115,6 +115,14 @@ TEST_F(SmcAccessTest, EnumeratesKeysThroughTheKeyCount)
     EXPECT_EQ(smc_key_at(3, name), -1);
 }
 
+TEST_F(SmcAccessTest, EnumerationStopsAtABoundWhateverCountTheDeviceClaims)
+{
+    device.setKey("#KEY", "ui32", {0, 0x10, 0, 0});
+    device.setUi8("FNum", 1);
+    EXPECT_EQ(SMC::allKeys().size(), 2u);
+    EXPECT_LE(device.callsOf(SMC_CMD_KEY_AT_INDEX), 65536);
+}
+
 TEST_F(SmcAccessTest, KeyCountIsBigEndianWhateverItsType)
 {
     device.setKey("#KEY", "si16", {0, 0, 1, 2, 0xFF});
@@ -239,6 +247,15 @@ TEST(SmcUtf8Test, InvalidSequencesAreReplaced)
               "B");
     EXPECT_EQ(SMC::decodeUtf8Lossy("\xC3"), "\xEF\xBF\xBD");
     EXPECT_EQ(SMC::decodeUtf8Lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    // A cut-short character is one replacement, not one per byte.
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xE2\x82"
+                                   "A"),
+              "\xEF\xBF\xBD"
+              "A");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xE0\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(SMC::decodeUtf8Lossy("\xF0\x9F\x98\x80\xF4\x90\x80\x80"),
+              "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 } // namespace

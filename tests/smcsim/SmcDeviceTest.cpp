@@ -266,5 +266,21 @@ TEST_F(LegacyBitmaskTest, BitmaskForcesOnlyItsFans)
     EXPECT_DOUBLE_EQ(smc_read_number("F1Ac"), 2000.0);
 }
 
+TEST(SmcDeviceProfileTest, FanCountOfAnyTypeAndSizeIsServedWithoutFans)
+{
+    for (const char* count : {"1e30", "-1e30", "1e9"}) {
+        SCOPED_TRACE(count);
+        auto machine = SimulatedMachine::parse(
+            std::string(R"({"schemaVersion":1,"model":"m","os":"1","architecture":"a","origin":"o",)"
+                        R"("smc":{"FNum":)") +
+            count + R"(,"TC0P":40},"hid":{},"simulation":{"types":{"FNum":"flt "}}})");
+        ASSERT_TRUE(machine) << machine.error();
+        ManualMainQueue queue;
+        SmcDevice device(*machine, queue.clock(), [] { return 0.0; });
+        queue.advanceBy(std::chrono::seconds(5));
+        EXPECT_EQ(device.value("TC0P"), 40.0);
+    }
+}
+
 } // namespace
 } // namespace tavelin
