@@ -1,15 +1,15 @@
 #include "app/shell/HistoryStore.h"
 
-#include "core/TavelinIdentity.h"
-#include "platform/Log.h"
-#include "platform/files/FileIO.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+
+#include "core/TavelinIdentity.h"
+#include "platform/Log.h"
+#include "platform/files/FileIO.h"
 
 namespace tavelin {
 
@@ -24,8 +24,7 @@ bool hasSeries(const Sensor& sensor)
     static const char* const aggregates[] = {"cpu.avg", "cpu.max", "gpu.avg", "gpu.max", "chip.max", "chassis.airflow"};
     if (sensor.group == SensorGroup::storage || sensor.group == SensorGroup::battery)
         return true;
-    return std::any_of(std::begin(aggregates), std::end(aggregates),
-                       [&](const char* id) { return sensor.id == id; });
+    return std::any_of(std::begin(aggregates), std::end(aggregates), [&](const char* id) { return sensor.id == id; });
 }
 
 std::optional<double> optionalScaled(const std::optional<double>& value, double factor)
@@ -131,8 +130,8 @@ void HistoryStore::loadAsync(std::function<void()> beforeRead, std::function<voi
                      completion = std::move(completion)] {
         if (beforeRead)
             beforeRead();
-        auto payload = std::make_shared<std::optional<DiskPayload>>(
-            readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState));
+        auto payload =
+            std::make_shared<std::optional<DiskPayload>>(readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState));
         m_mainQueue.post([this, alive, historyEpoch, peaksEpoch, payload, completion] {
             if (alive.lock()) {
                 if (*payload)
@@ -157,7 +156,7 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         m_deferredFlushAfterLoad = true;
         return;
     }
-    auto snapshot = std::make_shared<DiskPayload>(DiskPayload {1, m_series, m_persistentPeaks});
+    auto snapshot = std::make_shared<DiskPayload>(DiskPayload{1, m_series, m_persistentPeaks});
     m_dirty = false;
     if (group)
         group->enter();
@@ -168,7 +167,8 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
     });
 }
 
-std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::optional<fs::path>& fileURL, WallTime now)
+std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::optional<fs::path>& fileURL,
+                                                                    WallTime now)
 {
     if (!fileURL)
         return std::nullopt;
@@ -181,11 +181,15 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::o
 
     DiskPayload result;
     const double cutoff = secondsSinceEpoch(now) - windowSeconds;
+    // A bucket dated well after now (a clock that was set back, or an edited file) would make every
+    // new reading of its series look older than the series and be dropped, so that chart would stay
+    // frozen until the user cleared history. The next minute is still allowed for clock jitter.
+    const double latest = secondsSinceEpoch(now) + 60;
     for (auto& [key, buckets] : decoded->series) {
         std::vector<HistoryBucket> kept;
         for (const auto& bucket : buckets)
-            if (bucket.minuteStart >= cutoff && std::isfinite(bucket.min) && std::isfinite(bucket.sum)
-                && std::isfinite(bucket.max) && bucket.count > 0)
+            if (bucket.minuteStart >= cutoff && bucket.minuteStart <= latest && std::isfinite(bucket.min) &&
+                std::isfinite(bucket.sum) && std::isfinite(bucket.max) && bucket.count > 0)
                 kept.push_back(bucket);
         if (kept.size() > maxBucketsPerSeries)
             kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
@@ -198,9 +202,8 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::o
     return result;
 }
 
-std::optional<HistoryStore::DiskPayload> HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL,
-                                                                       WallTime now,
-                                                                       FileState& state)
+std::optional<HistoryStore::DiskPayload>
+HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL, WallTime now, FileState& state)
 {
     auto payload = readFromDisk(fileURL, now);
     if (payload || !fileURL)
@@ -212,8 +215,7 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readAndPreserve(const std
     // newer one); keep it beside the new one instead of losing it.
     auto movedTo = setAside(*fileURL);
     if (movedTo) {
-        Log::error(LogCategory::lifecycle,
-                   "History file could not be read; kept as \"" + movedTo->string() + "\"");
+        Log::error(LogCategory::lifecycle, "History file could not be read; kept as \"" + movedTo->string() + "\"");
     } else {
         state.unreadableInPlace = true;
         Log::error(LogCategory::lifecycle, "History file could not be read or set aside: " + movedTo.error());
@@ -400,10 +402,8 @@ std::vector<HistoryBucket> HistoryStore::buckets(const std::string& key, WallTim
     return result;
 }
 
-std::vector<std::vector<History::Sample>> HistoryStore::chartSegments(const std::string& key,
-                                                                      WallTime since,
-                                                                      bool preferPeak,
-                                                                      int maximumCount) const
+std::vector<std::vector<History::Sample>>
+HistoryStore::chartSegments(const std::string& key, WallTime since, bool preferPeak, int maximumCount) const
 {
     const auto list = buckets(key, since);
     std::vector<std::vector<History::Sample>> result;
@@ -411,7 +411,7 @@ std::vector<std::vector<History::Sample>> HistoryStore::chartSegments(const std:
         return result;
 
     auto sampleOf = [preferPeak](const HistoryBucket& bucket) {
-        return History::Sample {wallTimeFromEpochSeconds(bucket.minuteStart), preferPeak ? bucket.max : bucket.mean()};
+        return History::Sample{wallTimeFromEpochSeconds(bucket.minuteStart), preferPeak ? bucket.max : bucket.mean()};
     };
     auto convertWhole = [&](std::size_t begin, std::size_t end) {
         std::vector<History::Sample> samples;

@@ -1,10 +1,10 @@
 #include "app/shell/HistoryStore.h"
 
-#include "fakes/ManualMainQueue.h"
-#include "fakes/TempFolder.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -17,7 +17,7 @@ const WallTime t0 = wallTimeFromEpochSeconds(minute0);
 
 std::vector<Fan> fan(double rpm, int id = 0)
 {
-    return {Fan {id, "Fan", 1000, 5000, rpm, rpm, false}};
+    return {Fan{id, "Fan", 1000, 5000, rpm, rpm, false}};
 }
 
 struct Fixture
@@ -63,17 +63,17 @@ TEST(HistoryStoreTest, RecordsOneBucketPerMinuteAndSkipsWhatCannotBeCharted)
     stats.swapTotal = 0;
     stats.batteryPercent = 80;
     stats.thermalState = ThermalState::fair;
-    const std::vector<Sensor> sensors {{"cpu.max", "CPU", SensorGroup::cpu, 70},
-                                       {"smc:Ts0S", "SSD", SensorGroup::storage, 40},
-                                       {"smc:Tm0P", "Board", SensorGroup::system, 45},
-                                       {"smc:Tz99", "Raw", SensorGroup::other, std::nan("")}};
+    const std::vector<Sensor> sensors{{"cpu.max", "CPU", SensorGroup::cpu, 70},
+                                      {"smc:Ts0S", "SSD", SensorGroup::storage, 40},
+                                      {"smc:Tm0P", "Board", SensorGroup::system, 45},
+                                      {"smc:Tz99", "Raw", SensorGroup::other, std::nan("")}};
     f.record(fan(2000), sensors, t0 + 1s, stats);
     f.record(fan(1000), sensors, t0 + 59900ms, stats);
     f.record(fan(3000), sensors, t0 + 60s, stats);
 
     EXPECT_EQ(f.store->buckets("fan.0", t0),
-              (std::vector<HistoryBucket> {{minute0, 1000, 3000, 2, 2000}, {minute0 + 60, 3000, 3000, 1, 3000}}));
-    EXPECT_EQ(f.store->buckets("sys.cpu", t0).front(), (HistoryBucket {minute0, 25, 50, 2, 25}));
+              (std::vector<HistoryBucket>{{minute0, 1000, 3000, 2, 2000}, {minute0 + 60, 3000, 3000, 1, 3000}}));
+    EXPECT_EQ(f.store->buckets("sys.cpu", t0).front(), (HistoryBucket{minute0, 25, 50, 2, 25}));
     EXPECT_EQ(f.store->buckets("sys.mem", t0).front().max, 2);
     EXPECT_EQ(f.store->buckets("sys.battpct", t0).front().max, 80);
     EXPECT_EQ(f.store->buckets("sys.thermal", t0).front().max, 1);
@@ -135,12 +135,12 @@ TEST(HistoryStoreTest, ChartSegmentsSplitAtGapsAndThinInProportion)
     EXPECT_EQ(segments[0].size(), 2u) << "2 buckets under a tiny budget are returned whole";
     EXPECT_EQ(segments[1].size(), 2u);
     ASSERT_EQ(segments[2].size(), 2u) << "3 buckets under a tiny budget are thinned to 2";
-    EXPECT_EQ(segments[2][0], (History::Sample {t0 + 10min, 10}));
-    EXPECT_EQ(segments[2][1], (History::Sample {t0 + 12min, 12})) << "the higher of minutes 11 and 12";
+    EXPECT_EQ(segments[2][0], (History::Sample{t0 + 10min, 10}));
+    EXPECT_EQ(segments[2][1], (History::Sample{t0 + 12min, 12})) << "the higher of minutes 11 and 12";
     const auto meanSegments = gaps.store->chartSegments("fan.0", t0 + 1s, false, 300);
     ASSERT_EQ(meanSegments.size(), 3u) << "since a second into the first minute leaves it out";
-    EXPECT_EQ(meanSegments[0], (std::vector<History::Sample> {{t0 + 2min, 2}}));
-    EXPECT_EQ(meanSegments[1], (std::vector<History::Sample> {{t0 + 5min, 5}, {t0 + 6min, 6}}));
+    EXPECT_EQ(meanSegments[0], (std::vector<History::Sample>{{t0 + 2min, 2}}));
+    EXPECT_EQ(meanSegments[1], (std::vector<History::Sample>{{t0 + 5min, 5}, {t0 + 6min, 6}}));
     EXPECT_TRUE(gaps.store->chartSegments("unknown", t0, true, 300).empty());
 }
 
@@ -168,7 +168,7 @@ TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndMemoryWinsOverTheFile)
     const auto merged = f.store->buckets("fan.0", t0);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0].max, 1500);
-    EXPECT_EQ(merged[1], (HistoryBucket {minute0 + 60, 900, 900, 1, 900}));
+    EXPECT_EQ(merged[1], (HistoryBucket{minute0 + 60, 900, 900, 1, 900}));
     EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
 }
 
@@ -239,7 +239,7 @@ TEST(HistoryStoreTest, UnreadableFilesAreIgnoredAndSetAsideNotOverwritten)
         bool completed = false;
         f.store->loadAsync(nullptr, [&] { completed = true; });
         ASSERT_TRUE(f.main.runUntil([&] { return completed; }));
-        EXPECT_EQ(f.store->buckets("fan.0", t0), (std::vector<HistoryBucket> {{minute0, 700, 700, 1, 700}}))
+        EXPECT_EQ(f.store->buckets("fan.0", t0), (std::vector<HistoryBucket>{{minute0, 700, 700, 1, 700}}))
             << "what memory holds stays as it is";
         EXPECT_EQ(f.store->persistentPeak("fan.0"), 700);
 
@@ -254,9 +254,8 @@ TEST(HistoryStoreTest, UnreadableFilesAreIgnoredAndSetAsideNotOverwritten)
 TEST(HistoryStoreTest, DropsStaleOrEmptyBucketsOneByOne)
 {
     TempFolder folder;
-    const auto file = folder.write(
-        "history-v1.json",
-        R"({"schemaVersion":1,"unknown":true,"series":{
+    const auto file = folder.write("history-v1.json",
+                                   R"({"schemaVersion":1,"unknown":true,"series":{
             "fan.0":[{"minuteStart":1799900000,"min":1,"sum":1,"count":1,"max":1},
                      {"minuteStart":1799999940,"min":2,"sum":0,"count":0,"max":2},
                      {"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3}],
@@ -264,11 +263,24 @@ TEST(HistoryStoreTest, DropsStaleOrEmptyBucketsOneByOne)
            "persistentPeaks":{"fan.0":3}})");
     const auto payload = HistoryStore::readFromDisk(file, t0);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->series.at("fan.0"), (std::vector<HistoryBucket> {{minute0, 3, 3, 1, 3}}));
+    EXPECT_EQ(payload->series.at("fan.0"), (std::vector<HistoryBucket>{{minute0, 3, 3, 1, 3}}));
     EXPECT_EQ(payload->series.count("fan.1"), 0u) << "a series with nothing left is left out";
-    EXPECT_EQ(payload->persistentPeaks, (std::map<std::string, double> {{"fan.0", 3}}));
+    EXPECT_EQ(payload->persistentPeaks, (std::map<std::string, double>{{"fan.0", 3}}));
     EXPECT_FALSE(HistoryStore::readFromDisk(folder / "missing.json", t0));
     EXPECT_FALSE(HistoryStore::readFromDisk(std::nullopt, t0));
+}
+
+TEST(HistoryStoreTest, BucketsDatedAfterTheClockAreDroppedSoTheSeriesKeepsRecording)
+{
+    TempFolder folder;
+    Fixture fixture(folder.write("history-v1.json",
+                                 R"({"schemaVersion":1,"series":{
+                                     "fan.0":[{"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3},
+                                              {"minuteStart":1800360000,"min":9,"sum":9,"count":1,"max":9}]},
+                                    "persistentPeaks":{}})"));
+    fixture.record(fan(2000), {}, t0 + 60s);
+    EXPECT_EQ(fixture.store->buckets("fan.0", t0 - 1h),
+              (std::vector<HistoryBucket>{{minute0, 3, 3, 1, 3}, {minute0 + 60, 2000, 2000, 1, 2000}}));
 }
 
 TEST(HistoryStoreTest, WriteFailureIsReportedAndLeavesTheOldFile)
