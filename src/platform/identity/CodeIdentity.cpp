@@ -1,8 +1,10 @@
 #include "platform/identity/CodeIdentity.h"
 
+#include "platform/encoding/Hex.h"
 #include "platform/json/JsonCodec.h"
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <cerrno>
 #include <fcntl.h>
@@ -27,36 +29,11 @@ bool isLowerHex(std::string_view text, std::size_t length)
     return true;
 }
 
-std::optional<std::vector<unsigned char>> fromHex(std::string_view text)
-{
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<unsigned char> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
-    }
-    return bytes;
-}
-
 bool teamSignatureValid(const CodeIdentity& identity)
 {
     const auto& team = *identity.team;
-    const auto key = fromHex(team.publicKeyHex);
-    const auto signature = fromHex(team.signatureHex);
+    const auto key = decodeHex(team.publicKeyHex);
+    const auto signature = decodeHex(team.signatureHex);
     if (!key || !signature || key->size() != 32 || signature->size() != 64)
         return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
@@ -184,14 +161,7 @@ std::optional<std::string> sha256HexOfDescriptor(int fd, std::size_t maxBytes)
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
         return std::nullopt;
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2U);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(hexDigits[digest[i] >> 4]);
-        hex.push_back(hexDigits[digest[i] & 0x0F]);
-    }
-    return hex;
+    return encodeHex(std::span<const std::uint8_t>(digest.data(), length));
 }
 
 Expected<CodeIdentity, CodeIdentityError> verifyCodeIdentity(const CodeIdentity& identity,
