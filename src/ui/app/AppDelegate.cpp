@@ -1,0 +1,50 @@
+#include "ui/app/AppDelegate.h"
+
+#include "ui/app/WindowSnapshots.h"
+
+#include <QPointer>
+
+namespace tavelin {
+
+AppDelegate::AppDelegate(MainQueue& queue,
+                         QuitSteps& quitSteps,
+                         LaunchOptions options,
+                         bool testChannel,
+                         WindowList windows,
+                         LaunchHooks hooks,
+                         QObject* parent)
+    : QObject(parent)
+    , m_queue(queue)
+    , m_quit(quitSteps)
+    , m_options(std::move(options))
+    , m_testChannel(testChannel)
+    , m_windows(std::move(windows))
+    , m_hooks(std::move(hooks))
+{
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_hooks.startSoftwareUpdates)
+        m_hooks.startSoftwareUpdates();
+    if (m_hooks.startDiagnostics)
+        m_hooks.startDiagnostics();
+    if (!m_testChannel && m_hooks.offerCrashReports)
+        m_queue.postAfter(crashReportOfferDelay, m_hooks.offerCrashReports);
+    if (m_options.snapshotFolder) {
+        QPointer<AppDelegate> self(this);
+        m_queue.postAfter(m_options.snapshotDelay, [self] {
+            if (!self)
+                return;
+            emit self->snapshotsWritten(
+                snapshotWindows(QString::fromStdString(*self->m_options.snapshotFolder), self->m_windows()));
+        });
+    }
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_quit.run();
+}
+
+} // namespace tavelin

@@ -1,0 +1,109 @@
+#include "ui/dashboard/DashboardModel.h"
+
+#include <cmath>
+
+namespace tavelin {
+
+namespace {
+
+std::string bucketName(PowerSourceRules::Bucket bucket)
+{
+    switch (bucket) {
+    case PowerSourceRules::Bucket::ac:
+        return "Power Adapter";
+    case PowerSourceRules::Bucket::battery:
+        return "Battery";
+    case PowerSourceRules::Bucket::lowBattery:
+        return "Low Battery";
+    }
+    return "";
+}
+
+struct SubtitleOf
+{
+    const std::string& name;
+    bool waiting;
+
+    std::string operator()(const ActivationSource::PowerSource& source) const
+    {
+        return name + " · " + bucketName(source.bucket) + (waiting ? " (waiting)" : "");
+    }
+    std::string operator()(const ActivationSource::WeeklySchedule& source) const
+    {
+        return name + (waiting ? " · Schedule (waiting): " : " · Schedule: ") + source.ruleName;
+    }
+    std::string operator()(const ActivationSource::AppTrigger& source) const
+    {
+        return name + (waiting ? " · App (waiting): " : " · App: ") + source.ruleName;
+    }
+    std::string operator()(const ActivationSource::ManualDefault&) const { return name; }
+    std::string operator()(const ActivationSource::TemporaryOverrideCase&) const
+    {
+        return name + (waiting ? " (temporary, waiting)" : " (temporary)");
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Beyond ±1e15 an integer text would be meaningless; such a reading is a failed read.
+std::string wholeNumber(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return "—";
+    return std::to_string(static_cast<long long>(std::trunc(value)));
+}
+
+} // namespace
+
+std::string wholeRpmText(double rpm)
+{
+    const std::string number = wholeNumber(rpm);
+    return number == "—" ? number : number + " rpm";
+}
+
+std::string fansSubtitle(const DashboardInput& input)
+{
+    if (input.thermalGuardActive)
+        return "Thermal guard → macOS Automatic";
+    const ActivationSource& source =
+        input.pendingActivationSource ? *input.pendingActivationSource : input.activationSource;
+    const bool waiting = !(input.isHardwareControlReady && !input.pendingActivationSource);
+    return std::visit(SubtitleOf {input.activePresetName, waiting}, source.value);
+}
+
+ThermalPillModel thermalStatusPill(ThermalState state)
+{
+    const Tint tint = thermalStateTint(state);
+    return {"Thermal pressure: " + thermalStateName(state), tint, state == ThermalState::nominal ? 0.10 : 0.16};
+}
+
+QuickModePickerModel quickModePicker(std::optional<QuickModeChoice> quickMode, bool hasLiveFans, bool helperConnected)
+{
+    return {quickMode, !quickMode && hasLiveFans, helperConnected && hasLiveFans};
+}
+
+DashboardModel makeDashboardModel(const DashboardInput& input)
+{
+    DashboardModel model;
+    model.fansSubtitle = fansSubtitle(input);
+    model.quickModePicker = quickModePicker(input.quickMode, !input.liveFans.empty(), input.helperConnected);
+    model.showsSafeModeNotice = input.safeMode;
+    if (input.thermalGuardActive)
+        model.thermalGuardNotice = thermalGuardNotice(input.thermalState, input.thermalGuardConfirmed);
+    model.showsNoFansPlaceholder = input.liveFans.empty();
+    if (!input.liveFans.empty()) {
+        if (std::holds_alternative<FanControlSupport::Unsupported>(input.controlSupport.value))
+            model.unsupportedExplanation = input.controlSupport.explanation();
+        for (const Fan& fan : input.liveFans)
+            model.fans.push_back({fan.id, fan.name,
+                                  wholeRpmText(fan.currentRPM) + " · range " + wholeNumber(fan.minRPM) + "–" +
+                                      wholeRpmText(fan.maxRPM)});
+    }
+    model.showsLowPowerBadge = input.isLowPowerMode;
+    model.thermalPill = thermalStatusPill(input.thermalState);
+    return model;
+}
+
+} // namespace tavelin

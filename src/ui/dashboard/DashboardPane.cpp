@@ -1,0 +1,268 @@
+#include "ui/dashboard/DashboardPane.h"
+
+#include "ui/common/CapsuleButton.h"
+#include "ui/common/CardBackground.h"
+#include "ui/common/ElidedLabel.h"
+#include "ui/dashboard/FanCardPlaceholder.h"
+#include "ui/dashboard/QuickModePicker.h"
+#include "ui/shell/SafeModeNotice.h"
+#include "ui/shell/ThermalGuardNotice.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tavelin {
+
+namespace {
+
+QLabel* sectionTitle(const char* objectName, const char* text, QWidget* parent)
+{
+    auto* title = makePlainLabel(objectName, parent);
+    title->setText(text);
+    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
+    return title;
+}
+
+CardBackground* wrapInCard(QWidget* content, const char* objectName, QWidget* parent)
+{
+    auto* card = new CardBackground(12, parent);
+    card->setObjectName(objectName);
+    content->setParent(card);
+    card->contentLayout()->addWidget(content);
+    return card;
+}
+
+// Stands where a later view goes: its title and the room it will take.
+QWidget* placeholderCard(const char* objectName, const char* title, int minimumHeight, QWidget* parent)
+{
+    auto* card = new CardBackground(12, parent);
+    card->setObjectName(objectName);
+    auto* label = makePlainLabel("placeholderTitle", card);
+    label->setText(title);
+    styleText(label, theme::TextStyle::headline, Tint::secondary);
+    card->contentLayout()->addWidget(label);
+    card->contentLayout()->addStretch();
+    card->setMinimumHeight(minimumHeight);
+    return card;
+}
+
+QWidget* noFansContent(QWidget* parent)
+{
+    auto* content = new QWidget(parent);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(6);
+    auto* symbol = makeSymbolLabel("fan.slash", theme::tintColor(Tint::secondary, content->palette()), 32, content);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto* title = makePlainLabel("noFansTitle", content);
+    title->setText(dashboardText::noFansTitle);
+    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* message = makePlainLabel("noFansMessage", content);
+    message->setText(dashboardText::noFansMessage);
+    styleText(message, theme::TextStyle::callout, Tint::secondary);
+    column->addWidget(message, 0, Qt::AlignHCenter);
+    return content;
+}
+
+} // namespace
+
+DashboardPane::DashboardPane(QWidget* parent)
+    : QScrollArea(parent)
+    , m_column(new QWidget)
+    , m_subtitle(new ElidedLabel(m_column))
+    , m_picker(new QuickModePicker(m_column))
+    , m_thermalGuard(new ThermalGuardNotice)
+    , m_unsupportedText(makePlainLabel("unsupportedExplanation", nullptr))
+    , m_lowPowerBadge(new CapsuleButton(m_column))
+    , m_thermalPill(new CapsuleButton(m_column))
+{
+    setObjectName("dashboardPane");
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_column->setObjectName("dashboardColumn");
+    auto* blocks = new QVBoxLayout(m_column);
+    blocks->setContentsMargins(16, 16, 16, 16);
+    blocks->setSpacing(14);
+
+    // Fans section.
+    auto* fans = new QVBoxLayout;
+    fans->setSpacing(10);
+    auto* fansHeader = new QHBoxLayout;
+    fansHeader->setSpacing(8);
+    fansHeader->addWidget(sectionTitle("fansTitle", dashboardText::fansTitle, m_column));
+    m_subtitle->setObjectName("fansSubtitle");
+    styleText(m_subtitle, theme::TextStyle::callout, Tint::secondary);
+    fansHeader->addWidget(m_subtitle, 1);
+    fansHeader->addSpacing(8);
+    fansHeader->addWidget(m_picker);
+    fans->addLayout(fansHeader);
+
+    auto* safeMode = new SafeModeNotice;
+    m_safeModeCard = wrapInCard(safeMode, "safeModeCard", m_column);
+    connect(safeMode, &SafeModeNotice::sendCrashReportRequested, this, &DashboardPane::sendCrashReportRequested);
+    connect(safeMode, &SafeModeNotice::restoreSavedProfileRequested, this,
+            &DashboardPane::restoreSavedProfileRequested);
+    fans->addWidget(m_safeModeCard);
+    m_thermalGuardCard = wrapInCard(m_thermalGuard, "thermalGuardCard", m_column);
+    fans->addWidget(m_thermalGuardCard);
+    m_noFansCard = wrapInCard(noFansContent(nullptr), "noFansCard", m_column);
+    fans->addWidget(m_noFansCard);
+
+    auto* unsupported = new QWidget;
+    auto* unsupportedRow = new QHBoxLayout(unsupported);
+    unsupportedRow->setContentsMargins(0, 0, 0, 0);
+    unsupportedRow->setSpacing(8);
+    unsupportedRow->addWidget(
+        makeSymbolLabel("exclamationmark.shield", theme::tintColor(Tint::secondary, palette()), 16, unsupported), 0,
+        Qt::AlignTop);
+    m_unsupportedText->setParent(unsupported);
+    m_unsupportedText->setWordWrap(true);
+    styleText(m_unsupportedText, theme::TextStyle::body, Tint::secondary);
+    unsupportedRow->addWidget(m_unsupportedText, 1);
+    m_unsupportedCard = wrapInCard(unsupported, "unsupportedCard", m_column);
+    fans->addWidget(m_unsupportedCard);
+
+    m_fanCards = new QVBoxLayout;
+    m_fanCards->setSpacing(10);
+    fans->addLayout(m_fanCards);
+    blocks->addLayout(fans);
+
+    // System section.
+    auto* system = new QVBoxLayout;
+    system->setSpacing(10);
+    auto* systemHeader = new QHBoxLayout;
+    systemHeader->setSpacing(8);
+    systemHeader->addWidget(sectionTitle("systemTitle", dashboardText::systemTitle, m_column));
+    systemHeader->addStretch();
+    m_lowPowerBadge->setObjectName("lowPowerBadge");
+    m_lowPowerBadge->setText(dashboardText::lowPower);
+    m_lowPowerBadge->setFocusPolicy(Qt::NoFocus);
+    CapsuleButton::Look badge;
+    badge.tint = Tint::orange;
+    badge.textTint = Tint::orange;
+    badge.fillOpacity = 0.14;
+    badge.leadingSymbol = "leaf.fill";
+    badge.textStyle = theme::TextStyle::caption2;
+    badge.weight = QFont::DemiBold;
+    badge.horizontalPadding = 7;
+    badge.verticalPadding = 2.5;
+    m_lowPowerBadge->setLook(badge);
+    systemHeader->addWidget(m_lowPowerBadge);
+    m_thermalPill->setObjectName("thermalStatusPill");
+    m_thermalPill->setToolTip(dashboardText::thermalPillHelp);
+    m_thermalPill->setAccessibleName(dashboardText::thermalPillHelp);
+    m_thermalPill->setCursor(Qt::PointingHandCursor);
+    connect(m_thermalPill, &CapsuleButton::clicked, this, &DashboardPane::showThermalDetail);
+    systemHeader->addWidget(m_thermalPill);
+    system->addLayout(systemHeader);
+    m_overviewGrid = placeholderCard("overviewGrid", "Overview", 160, m_column);
+    system->addWidget(m_overviewGrid);
+    blocks->addLayout(system);
+
+    m_historyCard = placeholderCard("historyCard", "History", 220, m_column);
+    blocks->addWidget(m_historyCard);
+    m_topProcessesCard = placeholderCard("topProcessesCard", "Top Processes", 160, m_column);
+    blocks->addWidget(m_topProcessesCard);
+    blocks->addStretch();
+    setWidget(m_column);
+
+    connect(m_picker, &QuickModePicker::chosen, this, &DashboardPane::quickModeChosen);
+    render(DashboardModel {});
+}
+
+void DashboardPane::render(const DashboardModel& model)
+{
+    if (m_rendered && model == m_model)
+        return;
+    m_rendered = true;
+    m_model = model;
+    m_subtitle->setText(QString::fromStdString(model.fansSubtitle));
+    m_picker->render(model.quickModePicker);
+    m_safeModeCard->setVisible(model.showsSafeModeNotice);
+    m_thermalGuardCard->setVisible(model.thermalGuardNotice.has_value());
+    if (model.thermalGuardNotice)
+        m_thermalGuard->render(*model.thermalGuardNotice);
+    m_noFansCard->setVisible(model.showsNoFansPlaceholder);
+    m_unsupportedCard->setVisible(model.unsupportedExplanation.has_value());
+    if (model.unsupportedExplanation)
+        setTextIfChanged(m_unsupportedText, QString::fromStdString(*model.unsupportedExplanation));
+    syncFanCards(model.fans);
+    m_lowPowerBadge->setVisible(model.showsLowPowerBadge);
+
+    m_thermalPill->setText(QString::fromStdString(model.thermalPill.text));
+    CapsuleButton::Look pill;
+    pill.tint = model.thermalPill.tint;
+    pill.textTint = Tint::primary;
+    pill.fillOpacity = model.thermalPill.fillOpacity;
+    pill.borderOpacity = 0.28;
+    pill.leadingDot = true;
+    pill.trailingSymbol = "chevron.right";
+    m_thermalPill->setLook(pill);
+    m_thermalPill->updateGeometry();
+}
+
+void DashboardPane::syncFanCards(const std::vector<FanRowModel>& fans)
+{
+    // Keep the cards of fans still present, in the list's order; drop the others.
+    std::map<int, FanCardPlaceholder*> kept;
+    for (std::size_t index = 0; index < fans.size(); ++index) {
+        const FanRowModel& fan = fans[index];
+        FanCardPlaceholder* card = nullptr;
+        if (const auto found = m_fanCardsByID.find(fan.fanID); found != m_fanCardsByID.end()) {
+            card = found->second;
+            m_fanCardsByID.erase(found);
+        } else {
+            card = new FanCardPlaceholder(fan.fanID, m_column);
+        }
+        if (m_fanCards->indexOf(card) != static_cast<int>(index)) {
+            m_fanCards->removeWidget(card);
+            m_fanCards->insertWidget(static_cast<int>(index), card);
+        }
+        card->render(fan);
+        kept.emplace(fan.fanID, card);
+    }
+    for (const auto& [id, card] : m_fanCardsByID)
+        delete card;
+    m_fanCardsByID = std::move(kept);
+}
+
+void DashboardPane::showThermalDetail()
+{
+    if (m_thermalDetail)
+        return;
+    // The popover hangs from the pill; the detail sheet's sections fill it.
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setObjectName("thermalDetailPopover");
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(14, 12, 14, 12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(
+        makeSymbolLabel("thermometer.variable", theme::tintColor(m_model.thermalPill.tint, palette()), 16, popover));
+    auto* title = makePlainLabel("thermalDetailTitle", popover);
+    title->setText("Thermal Pressure");
+    styleText(title, theme::TextStyle::headline, Tint::primary);
+    header->addWidget(title);
+    header->addStretch();
+    column->addLayout(header);
+    auto* state = makePlainLabel("thermalDetailState", popover);
+    state->setText(QString::fromStdString(m_model.thermalPill.text));
+    styleText(state, theme::TextStyle::callout, Tint::secondary);
+    column->addWidget(state);
+    popover->resize(320, popover->sizeHint().height());
+    const QPoint below = m_thermalPill->mapToGlobal(QPoint(m_thermalPill->width() / 2, m_thermalPill->height() + 4));
+    popover->move(below.x() - popover->width() / 2, below.y());
+    m_thermalDetail = popover;
+    popover->show();
+}
+
+} // namespace tavelin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/common/CardBackground.h"
+#include "ui/dashboard/DashboardModel.h"
+
+class QLabel;
+
+namespace tavelin {
+
+// Stands where a live fan's card goes, keyed by the fan's id ("fanCard-<id>"), so the layout and
+// the update-in-place wiring are those of the card that will replace it.
+class FanCardPlaceholder final : public CardBackground
+{
+    Q_OBJECT
+public:
+    explicit FanCardPlaceholder(int fanID, QWidget* parent = nullptr);
+
+    void render(const FanRowModel& model);
+    int fanID() const { return m_fanID; }
+
+private:
+    int m_fanID;
+    QLabel* m_name;
+    QLabel* m_detail;
+};
+
+} // namespace tavelin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/shell/ShellModel.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QSplitter;
+
+namespace tavelin {
+
+class DashboardPane;
+class HelperBanner;
+
+// What the shell itself shows around the panes.
+struct ContentModel
+{
+    std::optional<HelperBannerModel> helperBanner;
+    std::optional<std::string> lastError;
+    bool operator==(const ContentModel&) const = default;
+};
+
+// The main window's content, top to bottom: the helper banner, the preset bar, the split of the
+// dashboard (left) and the sensors pane (right), the status bar. It also shows the controller's
+// error text in the "Fan Control" alert while there is one; closing the alert in any way asks for
+// the error to be cleared (errorDismissed), and an error cleared elsewhere closes it.
+class ContentView final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ContentView(QWidget* parent = nullptr);
+
+    void render(const ContentModel& model);
+
+    DashboardPane* dashboard() const { return m_dashboard; }
+    HelperBanner* helperBanner() const { return m_banner; }
+    // The places later views take: the preset bar, the sensors pane, the status bar.
+    QWidget* presetBar() const { return m_presetBar; }
+    QWidget* sensorsPane() const { return m_sensorsPane; }
+    QWidget* statusBar() const { return m_statusBar; }
+    QSplitter* split() const { return m_split; }
+    QMessageBox* errorAlert() const { return m_alert; }
+
+signals:
+    void installHelperRequested();
+    void errorDismissed();
+
+private:
+    void showError(const std::string& text);
+    void closeError();
+
+    HelperBanner* m_banner;
+    QWidget* m_presetBar;
+    QSplitter* m_split;
+    DashboardPane* m_dashboard;
+    QWidget* m_sensorsPane;
+    QWidget* m_statusBar;
+    QPointer<QMessageBox> m_alert;
+    std::optional<std::string> m_shownError;
+    bool m_closingForModel = false;
+};
+
+} // namespace tavelin

@@ -1,0 +1,58 @@
+#include "ui/shell/ShellModel.h"
+
+#include "ui/common/ThermalStateStyle.h"
+
+namespace tavelin {
+
+namespace {
+
+struct BannerOf
+{
+    using Banner = std::optional<HelperBannerModel>;
+    Banner operator()(const HelperStateChecking&) const { return std::nullopt; }
+    Banner operator()(const HelperStateNotInstalled&) const
+    {
+        return HelperBannerModel {"Fan speeds can be monitored, but controlling them requires a privileged helper.",
+                                  "Install Helper…"};
+    }
+    Banner operator()(const HelperStateOutdated&) const
+    {
+        return HelperBannerModel {"The installed helper is out of date.", "Update Helper…"};
+    }
+    Banner operator()(const HelperStateNotRunning&) const
+    {
+        return HelperBannerModel {"The helper is installed but not responding.", "Reinstall Helper…"};
+    }
+    Banner operator()(const HelperStateConnected&) const { return std::nullopt; }
+    Banner operator()(const HelperStateUnauthorized&) const
+    {
+        return HelperBannerModel {
+            "The helper was installed for a different build of this app and won't accept its commands.",
+            "Reinstall Helper…"};
+    }
+    Banner operator()(const HelperStateError& error) const { return HelperBannerModel {error.message, "Try Again…"}; }
+};
+
+} // namespace
+
+std::optional<HelperBannerModel> helperBanner(const HelperState& state, bool allowsHelperTransport)
+{
+    auto banner = std::visit(BannerOf {}, state);
+    if (banner)
+        banner->buttonEnabled = allowsHelperTransport;
+    return banner;
+}
+
+ThermalGuardNoticeModel thermalGuardNotice(ThermalState state, bool confirmed)
+{
+    return {"Thermal pressure: " + thermalStateName(state),
+            confirmed ? "Tavelin handed constrained fans back to macOS Automatic until thermal pressure drops."
+                      : "Returning constrained fans to macOS Automatic (awaiting helper confirmation)…"};
+}
+
+std::string mainWindowTitle(const std::string& productName)
+{
+    return productName.empty() ? sceneTitle : productName;
+}
+
+} // namespace tavelin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/control/HelperState.h"
+#include "app/hardware/ThermalState.h"
+
+#include <optional>
+#include <string>
+
+namespace tavelin {
+
+// What the main window's shell shows, computed from the controller's observed state. Qt-free;
+// ContentView draws it.
+
+// The helper banner's row: absent while the helper is being checked or is connected. Every button
+// installs the helper; it is disabled in build channels without helper access, the text stays.
+struct HelperBannerModel
+{
+    std::string message;
+    std::string buttonTitle;
+    bool buttonEnabled = true;
+    bool operator==(const HelperBannerModel&) const = default;
+};
+std::optional<HelperBannerModel> helperBanner(const HelperState& state, bool allowsHelperTransport);
+
+// The notice shown while the thermal guard holds fans.
+struct ThermalGuardNoticeModel
+{
+    std::string title;
+    std::string message;
+    bool operator==(const ThermalGuardNoticeModel&) const = default;
+};
+ThermalGuardNoticeModel thermalGuardNotice(ThermalState state, bool confirmed);
+
+// The safe-mode notice has fixed texts.
+namespace safeModeNotice {
+inline constexpr const char* title = "Safe mode";
+inline constexpr const char* message =
+    "Tavelin quit unexpectedly twice while starting, so your fans stay in Automatic and your saved fan profile "
+    "wasn't re-applied. Sending the crash report helps get this fixed.";
+inline constexpr const char* sendCrashReport = "Send Crash Report…";
+inline constexpr const char* restoreSavedProfile = "Restore Saved Profile";
+} // namespace safeModeNotice
+
+// The controller's error text, shown as an alert while there is one.
+namespace errorAlert {
+inline constexpr const char* title = "Fan Control";
+inline constexpr const char* button = "OK";
+} // namespace errorAlert
+
+// The main window's title: the machine's product name; the scene's own name until one is known.
+std::string mainWindowTitle(const std::string& productName);
+inline constexpr const char* sceneTitle = "Tavelin";
+
+} // namespace tavelin

@@ -1,0 +1,78 @@
+#include "ui/style/Symbols.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QString>
+#include <QSvgRenderer>
+
+namespace tavelin {
+
+namespace {
+
+// 24 × 24 outlines; "currentColor" is replaced by the tint.
+const QHash<QString, QByteArray>& symbolSources()
+{
+    static const QHash<QString, QByteArray> sources = {
+        {"fan.fill",
+         R"(<path fill="currentColor" d="M12 10.2c.6-3.4-.2-6.6-2.6-7.6C7 1.6 5 4 6.6 6.3c1.3 1.9 3.4 3 5.4 3.9zM13.8 12c3.4.6 6.6-.2 7.6-2.6 1-2.4-1.4-4.4-3.7-2.8-1.9 1.3-3 3.4-3.9 5.4zM12 13.8c-.6 3.4.2 6.6 2.6 7.6 2.4 1 4.4-1.4 2.8-3.7-1.3-1.9-3.4-3-5.4-3.9zM10.2 12c-3.4-.6-6.6.2-7.6 2.6-1 2.4 1.4 4.4 3.7 2.8 1.9-1.3 3-3.4 3.9-5.4z"/><circle cx="12" cy="12" r="1.6" fill="currentColor"/>)"},
+        {"fan",
+         R"(<g fill="none" stroke="currentColor" stroke-width="1.5"><path d="M12 10.2c.6-3.4-.2-6.6-2.6-7.6C7 1.6 5 4 6.6 6.3c1.3 1.9 3.4 3 5.4 3.9zM13.8 12c3.4.6 6.6-.2 7.6-2.6 1-2.4-1.4-4.4-3.7-2.8-1.9 1.3-3 3.4-3.9 5.4zM12 13.8c-.6 3.4.2 6.6 2.6 7.6 2.4 1 4.4-1.4 2.8-3.7-1.3-1.9-3.4-3-5.4-3.9zM10.2 12c-3.4-.6-6.6.2-7.6 2.6-1 2.4 1.4 4.4 3.7 2.8 1.9-1.3 3-3.4 3.9-5.4z"/></g>)"},
+        {"fan.slash",
+         R"(<g fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"><path d="M12 10.2c.6-3.4-.2-6.6-2.6-7.6C7 1.6 5 4 6.6 6.3c1.3 1.9 3.4 3 5.4 3.9zM13.8 12c3.4.6 6.6-.2 7.6-2.6 1-2.4-1.4-4.4-3.7-2.8-1.9 1.3-3 3.4-3.9 5.4zM12 13.8c-.6 3.4.2 6.6 2.6 7.6 2.4 1 4.4-1.4 2.8-3.7-1.3-1.9-3.4-3-5.4-3.9zM10.2 12c-3.4-.6-6.6.2-7.6 2.6-1 2.4 1.4 4.4 3.7 2.8 1.9-1.3 3-3.4 3.9-5.4z"/><path d="M3 3l18 18" stroke-width="2"/></g>)"},
+        {"gearshape",
+         R"(<path fill="currentColor" fill-rule="evenodd" d="M10.3 2h3.4l.5 2.6 1.7.7 2.2-1.5 2.4 2.4-1.5 2.2.7 1.7 2.6.5v3.4l-2.6.5-.7 1.7 1.5 2.2-2.4 2.4-2.2-1.5-1.7.7-.5 2.6h-3.4l-.5-2.6-1.7-.7-2.2 1.5-2.4-2.4 1.5-2.2-.7-1.7L2 13.7v-3.4l2.6-.5.7-1.7-1.5-2.2 2.4-2.4 2.2 1.5 1.7-.7zM12 8.5a3.5 3.5 0 1 0 0 7 3.5 3.5 0 0 0 0-7z"/>)"},
+        {"exclamationmark.shield.fill",
+         R"(<path fill="currentColor" fill-rule="evenodd" d="M12 1.5l8.5 3.2v6.1c0 5.3-3.6 9.6-8.5 11.7-4.9-2.1-8.5-6.4-8.5-11.7V4.7zM11 6.5h2l-.3 8h-1.4zM12 16a1.2 1.2 0 1 0 0 2.4 1.2 1.2 0 0 0 0-2.4z"/>)"},
+        {"exclamationmark.shield",
+         R"(<path fill="none" stroke="currentColor" stroke-width="1.5" d="M12 2.3l7.8 2.9v5.6c0 4.8-3.3 8.8-7.8 10.8-4.5-2-7.8-6-7.8-10.8V5.2z"/><path fill="currentColor" d="M11.1 7h1.8l-.3 7h-1.2zM12 15.6a1.1 1.1 0 1 0 0 2.2 1.1 1.1 0 0 0 0-2.2z"/>)"},
+        {"cross.case",
+         R"(<path fill="none" stroke="currentColor" stroke-width="1.5" d="M3 7.5h18v12H3zM9 7.5V5h6v2.5"/><path fill="currentColor" d="M11 10h2v2.5h2.5v2H13V17h-2v-2.5H8.5v-2H11z"/>)"},
+        {"thermometer.sun.fill",
+         R"(<path fill="currentColor" fill-rule="evenodd" d="M15 3a2.5 2.5 0 0 1 2.5 2.5v8.1a4.5 4.5 0 1 1-5 0V5.5A2.5 2.5 0 0 1 15 3zM14.2 9h1.6v6l.5.3a2.6 2.6 0 1 1-2.6 0l.5-.3z"/><g stroke="currentColor" stroke-width="1.4" stroke-linecap="round"><path d="M5.5 4v1.6M5.5 12.4V14M1.5 9h1.6M7.9 9h1.6M2.7 6.2l1.1 1.1M7.2 10.7l1.1 1.1M2.7 11.8l1.1-1.1"/></g><circle cx="5.5" cy="9" r="2" fill="currentColor"/>)"},
+        {"leaf.fill",
+         R"(<path fill="currentColor" d="M20.5 3.5C11 3.2 4.5 7.6 4.5 14c0 1.6.5 3 1.3 4.1L3.6 20.3l1.1 1.1 2.3-2.3c1.1.8 2.5 1.2 4 1.2 6.3 0 10.2-6.6 9.5-16.8zM8 17.6c1.9-3.7 4.8-6.6 8.6-8.6-3.3 2.6-5.9 5.4-7.6 9.6z"/>)"},
+        {"chevron.right",
+         R"(<path fill="none" stroke="currentColor" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round" d="M9 4.5l7.5 7.5L9 19.5"/>)"},
+        {"thermometer.variable",
+         R"(<path fill="currentColor" fill-rule="evenodd" d="M12 2a3 3 0 0 1 3 3v8.9a5 5 0 1 1-6 0V5a3 3 0 0 1 3-3zM11.1 8h1.8v7l.6.3a3 3 0 1 1-3 0l.6-.3z"/>)"},
+    };
+    return sources;
+}
+
+} // namespace
+
+QPixmap symbolPixmap(const QString& name, const QColor& color, int logicalSize, qreal devicePixelRatio)
+{
+    const int physical = qMax(1, qRound(logicalSize * devicePixelRatio));
+    QPixmap pixmap(physical, physical);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto found = symbolSources().constFind(name);
+    if (found == symbolSources().constEnd()) {
+        painter.setPen(QPen(color, qMax(1.0, physical / 12.0)));
+        painter.drawRect(QRectF(physical * 0.2, physical * 0.2, physical * 0.6, physical * 0.6));
+    } else {
+        QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)" + *found + "</svg>";
+        // Alpha goes in an attribute of its own: SVG colours in the "#rrggbb" form carry none.
+        svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+        painter.setOpacity(color.alphaF());
+        QSvgRenderer renderer(svg);
+        renderer.render(&painter, QRectF(0, 0, physical, physical));
+    }
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QLabel* makeSymbolLabel(const QString& name, const QColor& color, int logicalSize, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setProperty("symbol", name);
+    label->setPixmap(symbolPixmap(name, color, logicalSize, label->devicePixelRatioF()));
+    label->setFixedSize(logicalSize, logicalSize);
+    return label;
+}
+
+} // namespace tavelin

@@ -1,0 +1,113 @@
+#include "ui/style/Theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+
+namespace tavelin {
+namespace theme {
+
+QColor tintColor(Tint tint, const QPalette& palette)
+{
+    switch (tint) {
+    case Tint::primary:
+        return palette.color(QPalette::WindowText);
+    case Tint::secondary:
+        return palette.color(QPalette::PlaceholderText);
+    case Tint::accent:
+        return palette.color(QPalette::Highlight);
+    case Tint::green:
+        return QColor(0x34, 0xc7, 0x59);
+    case Tint::yellow:
+        return QColor(0xe6, 0xb4, 0x00);
+    case Tint::orange:
+        return QColor(0xff, 0x95, 0x00);
+    case Tint::red:
+        return QColor(0xff, 0x3b, 0x30);
+    case Tint::teal:
+        return QColor(0x30, 0xb0, 0xc7);
+    case Tint::blue:
+        return QColor(0x00, 0x7a, 0xff);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+QColor tintColor(Tint tint, const QPalette& palette, qreal opacity)
+{
+    QColor color = tintColor(tint, palette);
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    QFont result = QApplication::font();
+    const qreal base = result.pointSizeF() > 0 ? result.pointSizeF() : 10.0;
+    // Ratios of the platform's type scale (body 13, callout 12, headline 13 bold, title 3 15,
+    // caption 10, caption 2 9.5), so a larger desktop font scales every style alike.
+    qreal ratio = 1.0;
+    switch (style) {
+    case TextStyle::body:
+        break;
+    case TextStyle::callout:
+        ratio = 12.0 / 13.0;
+        break;
+    case TextStyle::headline:
+        if (weight == QFont::Normal)
+            weight = QFont::Bold;
+        break;
+    case TextStyle::title3:
+        ratio = 15.0 / 13.0;
+        break;
+    case TextStyle::caption:
+        ratio = 10.0 / 13.0;
+        break;
+    case TextStyle::caption2:
+        ratio = 9.5 / 13.0;
+        break;
+    }
+    result.setPointSizeF(base * ratio);
+    result.setWeight(weight);
+    return result;
+}
+
+} // namespace theme
+
+QLabel* makePlainLabel(const char* objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight)
+{
+    widget->setFont(theme::font(style, weight));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, theme::tintColor(tint, widget->palette()));
+    widget->setPalette(palette);
+}
+
+QWidget* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    QColor separator = palette.color(QPalette::Mid);
+    separator.setAlphaF(0.6f);
+    palette.setColor(QPalette::Window, separator);
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace tavelin

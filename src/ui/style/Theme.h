@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/style/Tint.h"
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QPalette;
+class QString;
+class QWidget;
+
+namespace tavelin {
+
+// One place for the looks every view shares: tints, text styles, spacing and radii (logical
+// pixels). Colours that depend on light or dark come from the palette, so both desktops work.
+namespace theme {
+
+constexpr int cardRadius = 12;
+constexpr qreal hairline = 0.5;
+
+QColor tintColor(Tint tint, const QPalette& palette);
+// The tint with its alpha replaced, for fills and borders drawn "at N % opacity".
+QColor tintColor(Tint tint, const QPalette& palette, qreal opacity);
+
+// Text styles named after the platform's type scale, scaled from the application font.
+enum class TextStyle
+{
+    body,
+    callout,
+    headline,
+    title3,
+    caption,
+    caption2,
+};
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+} // namespace theme
+
+// A label for text the view does not own (names, error messages): never read as rich text, and
+// with the object name tests find it by.
+QLabel* makePlainLabel(const char* objectName, QWidget* parent);
+// Sets the text only when it differs, so a refresh with the same text neither repaints nor
+// re-lays out the window.
+void setTextIfChanged(QLabel* label, const QString& text);
+// Applies a style's font and a tint to a widget's text.
+void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight = QFont::Normal);
+// A one-pixel horizontal separator in the palette's separator colour.
+QWidget* makeDivider(QWidget* parent);
+
+} // namespace tavelin

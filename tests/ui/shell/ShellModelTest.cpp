@@ -1,0 +1,65 @@
+#include "ui/shell/ShellModel.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+TEST(ShellModelTest, HelperBannerByState)
+{
+    const struct
+    {
+        HelperState state;
+        std::optional<HelperBannerModel> banner;
+    } cases[] = {
+        {HelperStateChecking {}, std::nullopt},
+        {HelperStateNotInstalled {},
+         HelperBannerModel {"Fan speeds can be monitored, but controlling them requires a privileged helper.",
+                            "Install Helper…"}},
+        {HelperStateOutdated {}, HelperBannerModel {"The installed helper is out of date.", "Update Helper…"}},
+        {HelperStateNotRunning {},
+         HelperBannerModel {"The helper is installed but not responding.", "Reinstall Helper…"}},
+        {HelperStateConnected {}, std::nullopt},
+        {HelperStateUnauthorized {},
+         HelperBannerModel {"The helper was installed for a different build of this app and won't accept its commands.",
+                            "Reinstall Helper…"}},
+        {HelperStateError {"Authorization was cancelled."},
+         HelperBannerModel {"Authorization was cancelled.", "Try Again…"}},
+        {HelperStateError {""}, HelperBannerModel {"", "Try Again…"}}, // still a banner
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state.index());
+        EXPECT_EQ(helperBanner(c.state, true), c.banner);
+    }
+}
+
+TEST(ShellModelTest, BannerButtonDisabledWithoutHelperAccessButTextStays)
+{
+    const auto banner = helperBanner(HelperStateNotInstalled {}, false);
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->buttonEnabled);
+    EXPECT_EQ(banner->buttonTitle, "Install Helper…");
+    EXPECT_FALSE(helperBanner(HelperStateConnected {}, false));
+}
+
+TEST(ShellModelTest, ThermalGuardNoticeNamesStateAndConfirmation)
+{
+    EXPECT_EQ(thermalGuardNotice(ThermalState::serious, true),
+              (ThermalGuardNoticeModel {"Thermal pressure: Serious",
+                                        "Tavelin handed constrained fans back to macOS Automatic until thermal "
+                                        "pressure drops."}));
+    EXPECT_EQ(thermalGuardNotice(ThermalState::critical, false),
+              (ThermalGuardNoticeModel {"Thermal pressure: Critical",
+                                        "Returning constrained fans to macOS Automatic (awaiting helper "
+                                        "confirmation)…"}));
+    EXPECT_EQ(thermalGuardNotice(static_cast<ThermalState>(9), false).title, "Thermal pressure: Unknown");
+}
+
+TEST(ShellModelTest, WindowTitleFallsBackToTheSceneName)
+{
+    EXPECT_EQ(mainWindowTitle("MacBook Pro"), "MacBook Pro");
+    EXPECT_EQ(mainWindowTitle(""), "Tavelin");
+}
+
+} // namespace
+} // namespace tavelin
