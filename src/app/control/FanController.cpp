@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/automation/AppActivityMonitor.h"
+#include "app/automation/GlobalShortcutRegistrar.h"
+#include "app/automation/LiveNotificationDeliverer.h"
 #include "app/control/HardwarePolling.h"
 #include "app/control/HelperTransport.h"
 #include "app/control/SleepWakeSource.h"
@@ -12,6 +15,17 @@
 #include "platform/Log.h"
 
 namespace tavelin {
+
+namespace {
+
+bool allowsLoginRegistration(AppConfiguration::Channel channel)
+{
+    AppConfiguration configuration;
+    configuration.channel = channel;
+    return configuration.allowsLoginRegistration();
+}
+
+} // namespace
 
 FanController::FanController(Dependencies dependencies, Options options)
     : m_defaults(dependencies.defaults)
@@ -28,21 +42,45 @@ FanController::FanController(Dependencies dependencies, Options options)
     , m_runsHardware(options.runsHardware)
     , m_startedAt(dependencies.clock.wallNow())
     , m_historyStore(dependencies.historyStore)
+    , m_channel(dependencies.channel)
+    , m_allowsLoginRegistration(allowsLoginRegistration(dependencies.channel))
+    , m_bundleInfo(std::move(dependencies.bundleInfo))
+    , m_keyboardLayout(std::move(dependencies.keyboardLayout))
+    , m_loginItems(dependencies.loginItems)
+    , m_shell(dependencies.shell)
 {
     m_live.lastUpdate = m_clock.wallNow();
     // Becomes a time offset: a grace that is not a sane number of seconds counts as none.
     m_helper.wakeGrace = std::isfinite(options.wakeGrace) ? std::clamp(options.wakeGrace, 0.0, 86400.0) : 0.0;
     m_csvLogger = std::make_unique<CSVLogger>(m_clock.wallNow(), m_clock, m_calendar);
+    if (!m_notifications) {
+        // Without a notification service nothing is asked or shown: a deliverer that is not
+        // running from the installed application never uses its center.
+        m_ownNotifications = std::make_unique<LiveNotificationDeliverer>(nullptr, m_mainQueue, false);
+        m_notifications = m_ownNotifications.get();
+    }
+    bool loadsHistoryFile = false;
     if (!m_historyStore) {
-        m_ownHistoryStore = std::make_unique<HistoryStore>(std::nullopt, true, m_mainQueue, m_clock);
+        std::optional<std::filesystem::path> file;
+        if (m_runsHardware && m_channel != AppConfiguration::Channel::test)
+            file = dependencies.historyFile;
+        loadsHistoryFile = file.has_value();
+        m_ownHistoryStore = std::make_unique<HistoryStore>(file, !loadsHistoryFile, m_mainQueue, m_clock);
         m_historyStore = m_ownHistoryStore.get();
     }
-    m_csvLogger->updateConfig(m_settings.csvLogging.peek());
+
+    openLaunchJournal();
+    loadSettings();
+    connectCollaboratorStatus(loadsHistoryFile);
+    restoreSavedProfile();
 
     if (options.initialReading)
         apply(*options.initialReading);
 
+    setUpShortcuts(std::move(dependencies.hotKeyBackend), dependencies.makeLiveHotKeyBackend);
+
     if (m_runsHardware) {
+        startAppMonitor(std::move(dependencies.workspace));
         updateGPUSamplingFrequency();
         if (auto* source = poller())
             apply(source->initialRead(m_settings.showAllSensors.peek()));
@@ -52,6 +90,7 @@ FanController::FanController(Dependencies dependencies, Options options)
         Log::info(LogCategory::lifecycle, line);
         startTimer();
         checkHelper();
+        scheduleSteadyMark();
     }
 
     if (options.startsAutomatically)
@@ -82,6 +121,8 @@ FanController::~FanController()
         m_sleepWake->setHandlers({});
     if (m_tick.timer)
         m_mainQueue.cancel(*m_tick.timer);
+    if (m_keyboardLayout && m_shortcuts.registrar)
+        m_keyboardLayout->setLayoutChangeHandler({});
 }
 
 void FanController::postIfAlive(std::function<void()> task)

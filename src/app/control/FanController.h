@@ -16,9 +16,19 @@
 #include "app/automation/AlertEngine.h"
 #include "app/automation/AlertRule.h"
 #include "app/automation/NotificationDelivering.h"
+#include "app/automation/PausedScheduleInfo.h"
+#include "app/automation/GlobalShortcutBinding.h"
+#include "app/automation/KeyboardLayout.h"
+#include "app/automation/RunningAppInfo.h"
+#include "app/automation/ShortcutAction.h"
+#include "app/automation/ShortcutConflict.h"
+#include "app/automation/TemporaryOverride.h"
+#include "app/automation/AppTriggerRule.h"
+#include "app/automation/WeeklyScheduleRule.h"
 #include "app/control/FanWriteRetry.h"
 #include "app/control/HelperState.h"
 #include "app/control/LiveDisplayGate.h"
+#include "app/control/QuickMode.h"
 #include "app/control/DesiredSpeed.h"
 #include "app/control/Tracked.h"
 #include "app/hardware/FanControlSupport.h"
@@ -32,10 +42,15 @@
 #include "app/model/Fan.h"
 #include "app/model/FanMode.h"
 #include "app/model/MenuBarConfig.h"
+#include "app/model/PopoverConfig.h"
+#include "app/model/PowerSourceRules.h"
+#include "app/model/Preset.h"
+#include "app/model/AppConfiguration.h"
 #include "app/model/ProfileEvaluation.h"
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"
 #include "app/shell/CSVLoggingConfig.h"
+#include "app/shell/LaunchJournal.h"
 #include "platform/calendar/Calendar.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
@@ -48,6 +63,12 @@ class HelperTransport;
 class HistoryStore;
 class PreferencesStore;
 class SleepWakeSource;
+class AppActivityMonitor;
+class ApplicationShell;
+class GlobalShortcutRegistrar;
+class HotKeyBackend;
+class LoginItemService;
+class WorkspaceSource;
 
 // The one long-lived controller of the application: it runs the control tick, decides each fan's
 // speed, sends the helper its commands and keeps the live readouts the views show. Main queue
@@ -76,7 +97,25 @@ public:
         SleepWakeSource* sleepWake = nullptr;
         // Where the boot time is read (the health report).
         std::filesystem::path systemRoot = "/";
-        // TODO(cfg): running-app source, hot-key backend, keyboard layout source, login items.
+        // --- Configuration half ---
+        // The build this runs as: decides the history file, the live hot keys and launch at login.
+        AppConfiguration::Channel channel = AppConfiguration::Channel::development;
+        // The history file, used only when the controller runs the hardware outside the test
+        // channel and no history store is given (then loaded in the background).
+        std::optional<std::filesystem::path> historyFile;
+        // A registrar is built over an injected backend always; over makeLiveHotKeyBackend only
+        // when the controller runs the hardware outside the test channel.
+        std::shared_ptr<HotKeyBackend> hotKeyBackend;
+        std::function<std::shared_ptr<HotKeyBackend>()> makeLiveHotKeyBackend;
+        // Labels and reserved letters of shortcuts; its change notice re-registers them.
+        std::shared_ptr<KeyboardLayoutSource> keyboardLayout;
+        // The running applications; the application monitor exists only with hardware work.
+        std::shared_ptr<WorkspaceSource> workspace;
+        LoginItemService* loginItems = nullptr;
+        // The application object, once it exists (Dock icon, main window); settable later.
+        ApplicationShell* shell = nullptr;
+        // Version and build for the launch line ("CFBundleShortVersionString", "CFBundleVersion").
+        json::Json bundleInfo = json::Json::object();
     };
 
     struct Options
@@ -179,18 +218,113 @@ public:
     void loadShutdownCauses();
     bool hasChassisSensors() const;
 
-    // --- Configuration half (minimal here; persistence, rules and presets complete them) ---
-    // TODO(cfg): setModes(_:userInitiated:replaceAll:), presets, settings persistence, rules.
-    void setModes(std::map<int, FanMode> modes);
+    // ===== Configuration half =====
+
+    // --- Fan modes (FanControllerModes.cpp) ---
+    // The user's or the rules' per-fan modes; `replaceAll` puts every other known fan on automatic.
+    // A user's choice becomes the rules' manual default and is saved for the next launch.
+    void setModes(std::map<int, FanMode> modes, bool userInitiated, bool replaceAll);
+    std::optional<QuickMode> quickMode() const;
+    void setQuickMode(QuickMode mode);
+
+    // --- Presets (FanControllerPresets.cpp) ---
+    const std::vector<Preset>& customPresets() const { return m_presets.customPresets.get(); }
+    const std::optional<Uuid>& activePresetID() const { return m_presets.activePresetID.get(); }
+    // The built-ins for this Mac, then the user's.
+    std::vector<Preset> allPresets() const;
+    void apply(const Preset& preset, bool userInitiated);
+    bool canApply(const Preset& preset) const;
+    bool canApplyCustomPreset() const;
+    bool isActive(const Preset& preset) const;
+    std::string activePresetName() const;
+    // Changes the custom preset with `id`, or adds a new one under a fresh identifier.
+    Preset savePreset(std::optional<Uuid> id, std::string name, std::map<int, FanMode> modes, bool reapplyIfActive);
+    Preset duplicatePreset(const Preset& preset);
+    // A custom preset, with every rule, shortcut and override that applies it.
+    void deletePreset(const Preset& preset);
+
+    // --- Rule activation (FanControllerActivation.cpp) ---
+    void evaluateActivation();
+    // The power-source rule bucket of the latest reading; none when the power state is unknown.
+    std::optional<PowerSourceRules::Bucket> currentPowerBucket() const;
+    void applyTemporary(const Preset& preset, TemporaryOverride::Expiry expiry);
+    void cancelTemporaryOverride();
+    // No id: the schedule in charge now.
+    void pauseCurrentScheduleOccurrence(const std::optional<Uuid>& ruleID);
+    // No id: every paused and held-back schedule.
+    void resumeScheduleOccurrences(const std::optional<Uuid>& ruleID);
+    void copyPowerSourceRule(bool fromAC);
+    const std::optional<TemporaryOverride>& temporaryOverride() const { return m_activation.temporaryOverride.get(); }
+    const ActivationSource& activationSource() const { return m_activation.activationSource.get(); }
+    const std::optional<ActivationSource>& pendingActivationSource() const { return m_activation.pendingActivationSource.get(); }
+    const std::vector<PausedScheduleInfo>& pausedSchedules() const { return m_activation.pausedSchedules.get(); }
+    const ActivationController& activation() const { return m_activation.activation; }
+    const std::optional<std::map<int, FanMode>>& defaultCustomModes() const { return m_activation.defaultCustomModes; }
+    // Tests without an application monitor: the running applications the rules see.
+    void setRunningAppsForTesting(std::vector<RunningAppInfo> apps, std::optional<std::string> frontmostBundleID);
+
+    // --- Global shortcuts (FanControllerShortcuts.cpp) ---
+    void syncGlobalShortcuts();
+    void triggerShortcutAction(const ShortcutAction& action);
+    // The recorder sets this while it captures a combination; no hot key is registered meanwhile.
+    void setShortcutsSuspended(bool suspended);
+    bool shortcutsSuspended() const { return m_shortcuts.suspended; }
+    // At quit: nothing registered, no errors or conflicts, not suspended.
+    void unregisterGlobalShortcuts();
+    const std::map<Uuid, std::string>& shortcutRegistrationErrors() const { return m_shortcuts.registrationErrors.get(); }
+    const std::vector<ShortcutConflict>& shortcutConflicts() const { return m_shortcuts.conflicts.get(); }
+    void setOnRequestOpenMainWindow(std::function<void()> action) { m_onRequestOpenMainWindow = std::move(action); }
+    void setApplicationShell(ApplicationShell* shell) { m_shell = shell; }
+
+    // --- Persisted settings (FanControllerSettings.cpp): each assignment writes its key ---
+    TemperatureUnit unit() const { return m_settings.unit.get(); }
+    void setUnit(TemperatureUnit unit);
     double updateInterval() const { return m_settings.updateInterval.get(); }
     void setUpdateInterval(double seconds);
     double chartRefreshInterval() const { return m_settings.chartRefreshInterval.get(); }
-    TemperatureUnit unit() const { return m_settings.unit.get(); }
-    void setUnit(TemperatureUnit unit);
+    void setChartRefreshInterval(double seconds);
     const MenuBarConfig& menuBarConfig() const { return m_settings.menuBarConfig.get(); }
     void setMenuBarConfig(MenuBarConfig config);
+    const PowerSourceRules& powerSourceRules() const { return m_settings.powerSourceRules.get(); }
+    void setPowerSourceRules(PowerSourceRules rules);
+    const std::vector<AppTriggerRule>& appTriggers() const { return m_settings.appTriggers.get(); }
+    void setAppTriggers(std::vector<AppTriggerRule> rules);
+    const std::vector<WeeklyScheduleRule>& weeklySchedules() const { return m_settings.weeklySchedules.get(); }
+    void setWeeklySchedules(std::vector<WeeklyScheduleRule> rules);
+    const std::vector<GlobalShortcutBinding>& globalShortcuts() const { return m_settings.globalShortcuts.get(); }
+    void setGlobalShortcuts(std::vector<GlobalShortcutBinding> bindings);
+    const PopoverConfig& popoverConfig() const { return m_settings.popoverConfig.get(); }
+    void setPopoverConfig(PopoverConfig config);
     const std::vector<AlertRule>& alertRules() const { return m_settings.alertRules.get(); }
     void setAlertRules(std::vector<AlertRule> rules);
+    const CSVLoggingConfig& csvLogging() const { return m_settings.csvLogging.get(); }
+    void setCSVLogging(CSVLoggingConfig config);
+    bool hideDockIcon() const { return m_settings.hideDockIcon.get(); }
+    void setHideDockIcon(bool hide);
+    bool showAllSensors() const { return m_settings.showAllSensors.get(); }
+    void setShowAllSensors(bool show);
+    // The login item itself, read anew each time; false outside the local, beta and production
+    // channels, where setting it does nothing. A failure shows in lastError.
+    bool launchAtLogin() const;
+    void setLaunchAtLogin(bool enabled);
+
+    // --- Launch (FanControllerLaunch.cpp) ---
+    bool requiresExplicitRestore() const { return m_launch.requiresExplicitRestore.get(); }
+    // The modes saved by the user's last own choice; the safe-mode notice restores them.
+    const std::map<int, FanMode>& savedModes() const { return m_launch.savedModes; }
+    bool isControlSuspended() const { return m_launch.controlSuspended; }
+    // The run's launch journal; none without hardware work. The quit sequence marks the clean end.
+    const LaunchJournal* journal() const { return m_launch.journal ? &*m_launch.journal : nullptr; }
+    PreferencesStore& defaults() const { return m_defaults; }
+    HistoryStore& historyStore() const { return *m_historyStore; }
+    CSVLogger& csvLogger() const { return *m_csvLogger; }
+
+    // --- What the collaborators report ---
+    const std::optional<std::string>& csvCurrentFilePath() const { return m_status.csvCurrentFilePath.get(); }
+    const std::optional<std::string>& csvLastError() const { return m_status.csvLastError.get(); }
+    const std::optional<std::string>& historyLastError() const { return m_status.historyLastError.get(); }
+    NotificationPermissionStatus notificationPermissionStatus() const { return m_status.notificationPermissionStatus.get(); }
+    const std::optional<std::string>& notificationLastError() const { return m_status.notificationLastError.get(); }
 
     // The tick interval the timer runs at for a requested one: 0.5 ... 10 s, 2 s when not finite.
     static double clampedInterval(double requested);
@@ -281,7 +415,39 @@ private:
         ActivationSource appliedActivationSource;
         bool needsBaselineReconciliation = false;
         bool suppressActivationReevaluation = false;
-        // TODO(cfg): temporaryOverride, activationSource, pendingActivationSource, pausedSchedules.
+        // The manual default when it is hand-made modes rather than a preset.
+        std::optional<std::map<int, FanMode>> defaultCustomModes;
+        std::optional<ActivationController::PersistedScheduleOverrides> lastPersistedScheduleOverrides;
+        Tracked<std::optional<TemporaryOverride>> temporaryOverride;
+        Tracked<ActivationSource> activationSource;
+        Tracked<std::optional<ActivationSource>> pendingActivationSource;
+        Tracked<std::vector<PausedScheduleInfo>> pausedSchedules;
+    };
+
+    // --- The preset library and the preset in force ---
+    struct PresetState
+    {
+        Tracked<std::vector<Preset>> customPresets;
+        Tracked<std::optional<Uuid>> activePresetID;
+    };
+
+    // --- Global shortcuts ---
+    struct ShortcutState
+    {
+        std::unique_ptr<GlobalShortcutRegistrar> registrar;
+        bool suspended = false;
+        Tracked<std::map<Uuid, std::string>> registrationErrors;
+        Tracked<std::vector<ShortcutConflict>> conflicts;
+    };
+
+    // --- What the CSV logger, history store and notification deliverer last reported ---
+    struct CollaboratorStatus
+    {
+        Tracked<std::optional<std::string>> csvCurrentFilePath;
+        Tracked<std::optional<std::string>> csvLastError;
+        Tracked<std::optional<std::string>> historyLastError;
+        Tracked<NotificationPermissionStatus> notificationPermissionStatus {NotificationPermissionStatus::unknown};
+        Tracked<std::optional<std::string>> notificationLastError;
     };
 
     // --- Launch ---
@@ -292,6 +458,7 @@ private:
         std::map<int, FanMode> savedModes;
         bool controlSuspended = true;
         bool resolvedInitialModes = false;
+        std::optional<LaunchJournal> journal;
     };
 
     // --- Factory reset (the configuration half) ---
@@ -310,8 +477,12 @@ private:
         Tracked<std::vector<AlertRule>> alertRules;
         Tracked<CSVLoggingConfig> csvLogging;
         Tracked<bool> showAllSensors{false};
-        // TODO(cfg): powerSourceRules, appTriggers, weeklySchedules, globalShortcuts, popoverConfig,
-        // hideDockIcon.
+        Tracked<PowerSourceRules> powerSourceRules;
+        Tracked<std::vector<AppTriggerRule>> appTriggers;
+        Tracked<std::vector<WeeklyScheduleRule>> weeklySchedules;
+        Tracked<std::vector<GlobalShortcutBinding>> globalShortcuts;
+        Tracked<PopoverConfig> popoverConfig;
+        Tracked<bool> hideDockIcon{false};
     };
 
     // Tick (FanControllerTick.cpp)
@@ -362,8 +533,31 @@ private:
     // Alerts (FanControllerQueries.cpp)
     void evaluateAlerts();
 
-    // Configuration half (FanControllerActivation.cpp)
-    void evaluateActivation();
+    // Configuration half: modes and presets (FanControllerModes.cpp, FanControllerPresets.cpp)
+    void resetFanEngineState(int fan);
+    void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
+    std::vector<PausedScheduleInfo> currentPausedSchedules() const;
+    void persistModes();
+    void persistPresets();
+    std::set<Uuid> availablePresetIDs() const;
+    std::optional<Preset> findPreset(const Uuid& id) const;
+    // Activation (FanControllerActivation.cpp)
+    void recordManualDefaultIfInCharge();
+    void persistScheduleOverrides();
+    std::vector<RunningAppInfo> currentRunningApps() const;
+    std::optional<std::string> currentFrontmostBundleID() const;
+    // Shortcuts (FanControllerShortcuts.cpp)
+    void reportShortcutRefusal(const Preset& preset);
+    const KeyboardLayout& keyboardLayout() const;
+    // Launch (FanControllerLaunch.cpp), in the order the constructor runs them
+    void openLaunchJournal();
+    void loadSettings();
+    void connectCollaboratorStatus(bool loadsHistoryFile);
+    void restoreSavedProfile();
+    void setUpShortcuts(std::shared_ptr<HotKeyBackend> injected,
+                        const std::function<std::shared_ptr<HotKeyBackend>()>& makeLive);
+    void startAppMonitor(std::shared_ptr<WorkspaceSource> workspace);
+    void scheduleSteadyMark();
     void resolveInitialModes();
 
     // Posts a task that runs only while this controller exists.
@@ -401,6 +595,21 @@ private:
     Settings m_settings;
     Tracked<std::map<int, FanMode>> m_modes;
     Tracked<ShutdownCauseLoader::LoadState> m_shutdownCauseState{ShutdownCauseLoader::Idle{}};
+
+    // Configuration half
+    const AppConfiguration::Channel m_channel;
+    const bool m_allowsLoginRegistration;
+    const json::Json m_bundleInfo;
+    std::unique_ptr<NotificationDelivering> m_ownNotifications;
+    std::shared_ptr<KeyboardLayoutSource> m_keyboardLayout;
+    LoginItemService* m_loginItems;
+    ApplicationShell* m_shell;
+    std::unique_ptr<AppActivityMonitor> m_appMonitor;
+    std::optional<std::pair<std::vector<RunningAppInfo>, std::optional<std::string>>> m_testRunningApps;
+    std::function<void()> m_onRequestOpenMainWindow;
+    PresetState m_presets;
+    ShortcutState m_shortcuts;
+    CollaboratorStatus m_status;
 
     // Callbacks handed out hold this weakly and do nothing once it is gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
