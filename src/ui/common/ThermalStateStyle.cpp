@@ -2,21 +2,6 @@
 
 namespace tavelin {
 
-std::string thermalStateName(ThermalState state)
-{
-    switch (state) {
-    case ThermalState::nominal:
-        return "Nominal";
-    case ThermalState::fair:
-        return "Fair";
-    case ThermalState::serious:
-        return "Serious";
-    case ThermalState::critical:
-        return "Critical";
-    }
-    return "Unknown";
-}
-
 Tint thermalStateTint(ThermalState state)
 {
     switch (state) {

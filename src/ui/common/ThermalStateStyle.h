@@ -1,15 +1,12 @@
 #pragma once
 
+#include "app/control/DesiredSpeed.h" // thermalStateName(): "Unknown" for a value this build does not know
 #include "app/hardware/ThermalState.h"
 #include "ui/style/Tint.h"
 
-#include <string>
-
 namespace tavelin {
 
-// How every view names and tints the thermal pressure. A value this build does not know (a raw
-// value beyond critical) reads "Unknown" and is tinted red like critical.
-std::string thermalStateName(ThermalState state);
+// How every view tints the thermal pressure: a value this build does not know is red like critical.
 Tint thermalStateTint(ThermalState state);
 
 } // namespace tavelin
