@@ -1,5 +1,7 @@
 #include "ui/dashboard/DashboardModel.h"
 
+#include "app/control/FanController.h"
+
 #include <cmath>
 
 namespace tavelin {
@@ -79,7 +81,7 @@ ThermalPillModel thermalStatusPill(ThermalState state)
     return {"Thermal pressure: " + thermalStateName(state), tint, state == ThermalState::nominal ? 0.10 : 0.16};
 }
 
-QuickModePickerModel quickModePicker(std::optional<QuickModeChoice> quickMode, bool hasLiveFans, bool helperConnected)
+QuickModePickerModel quickModePicker(std::optional<QuickMode> quickMode, bool hasLiveFans, bool helperConnected)
 {
     return {quickMode, !quickMode && hasLiveFans, helperConnected && hasLiveFans};
 }
@@ -104,6 +106,26 @@ DashboardModel makeDashboardModel(const DashboardInput& input)
     model.showsLowPowerBadge = input.isLowPowerMode;
     model.thermalPill = thermalStatusPill(input.thermalState);
     return model;
+}
+
+DashboardInput dashboardInput(const FanController& controller)
+{
+    DashboardInput input;
+    input.thermalGuardActive = controller.thermalGuardActive();
+    input.thermalGuardConfirmed = controller.thermalGuardConfirmed();
+    input.activationSource = controller.activationSource();
+    input.pendingActivationSource = controller.pendingActivationSource();
+    input.isHardwareControlReady = controller.isHardwareControlReady();
+    input.activePresetName = controller.activePresetName();
+    input.safeMode = controller.safeMode();
+    input.liveFans = controller.liveFans();
+    input.controlSupport = controller.controlSupport();
+    const SystemSnapshot& stats = controller.liveStats();
+    input.thermalState = stats.thermalState;
+    input.isLowPowerMode = stats.isLowPowerMode;
+    input.quickMode = controller.quickMode();
+    input.helperConnected = std::holds_alternative<HelperStateConnected>(controller.helperState());
+    return input;
 }
 
 } // namespace tavelin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/ActivationSource.h"
+#include "app/control/QuickMode.h"
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/ThermalState.h"
 #include "app/model/Fan.h"
@@ -8,25 +9,17 @@
 #include "ui/shell/ShellModel.h"
 #include "ui/style/Tint.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tavelin {
 
+class FanController;
+
 // The dashboard pane's view model: what the pane reads of the controller in (DashboardInput), what
 // it shows out (DashboardModel). Qt-free; DashboardPane draws it and compares models so an
 // unchanged reading redraws nothing.
-
-// The quick modes in the picker's order; segment titles are their raw values.
-enum class QuickModeChoice
-{
-    system,
-    manual,
-    curve,
-};
-inline constexpr std::array<const char*, 3> quickModeTitles {"System", "Manual", "Curve"};
 
 struct DashboardInput
 {
@@ -42,13 +35,13 @@ struct DashboardInput
     ThermalState thermalState = ThermalState::nominal;
     bool isLowPowerMode = false;
     // Absent when the fans are in different quick modes.
-    std::optional<QuickModeChoice> quickMode;
+    std::optional<QuickMode> quickMode;
     bool helperConnected = false;
 };
 
 struct QuickModePickerModel
 {
-    std::optional<QuickModeChoice> selected;
+    std::optional<QuickMode> selected;
     bool showMixed = false;
     bool enabled = false;
     bool operator==(const QuickModePickerModel&) const = default;
@@ -86,11 +79,14 @@ struct DashboardModel
 };
 
 DashboardModel makeDashboardModel(const DashboardInput& input);
+// What the pane reads of the controller; inside an observation scope this records the pane's
+// dependencies (the tracked state below and, through the live readings, the display revision).
+DashboardInput dashboardInput(const FanController& controller);
 
 // What is driving the fans, for the fans section's header.
 std::string fansSubtitle(const DashboardInput& input);
 ThermalPillModel thermalStatusPill(ThermalState state);
-QuickModePickerModel quickModePicker(std::optional<QuickModeChoice> quickMode, bool hasLiveFans, bool helperConnected);
+QuickModePickerModel quickModePicker(std::optional<QuickMode> quickMode, bool hasLiveFans, bool helperConnected);
 
 // Fixed texts of the pane.
 namespace dashboardText {

@@ -40,7 +40,7 @@ public:
     bool showsThermalDetail() const { return m_thermalDetail != nullptr; }
 
 signals:
-    void quickModeChosen(QuickModeChoice mode);
+    void quickModeChosen(QuickMode mode);
     void sendCrashReportRequested();
     void restoreSavedProfileRequested();
 

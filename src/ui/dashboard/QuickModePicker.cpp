@@ -38,21 +38,22 @@ QuickModePicker::QuickModePicker(QWidget* parent)
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     m_segments->setExclusive(true);
-    for (int index = 0; index < static_cast<int>(quickModeTitles.size()); ++index) {
+    for (const QuickMode mode : allQuickModes) {
+        const QString title = QString::fromUtf8(rawValue(mode).data(), static_cast<qsizetype>(rawValue(mode).size()));
         auto* segment = new QToolButton(this);
-        segment->setObjectName(QStringLiteral("quickMode%1").arg(quickModeTitles[static_cast<std::size_t>(index)]));
-        segment->setText(quickModeTitles[static_cast<std::size_t>(index)]);
+        segment->setObjectName("quickMode" + title);
+        segment->setText(title);
         segment->setCheckable(true);
         segment->setAutoRaise(false);
         segment->setToolTip(dashboardText::quickModeHelp);
-        m_segments->addButton(segment, index);
+        m_segments->addButton(segment, static_cast<int>(mode));
         segments->addWidget(segment);
     }
     row->addLayout(segments);
     connect(m_segments, &QButtonGroup::idClicked, this, [this](int id) {
         // The controller decides; until it answers, the selection shows what it last said.
         apply(m_model);
-        emit chosen(static_cast<QuickModeChoice>(id));
+        emit chosen(static_cast<QuickMode>(id));
     });
     apply(m_model);
 }

@@ -22,7 +22,7 @@ public:
     void render(const QuickModePickerModel& model);
 
 signals:
-    void chosen(QuickModeChoice mode);
+    void chosen(QuickMode mode);
 
 private:
     void apply(const QuickModePickerModel& model);

@@ -1,5 +1,6 @@
 #include "ui/shell/MenuBarLabelModel.h"
 
+#include "app/control/FanController.h"
 #include "ui/shell/ShellModel.h"
 
 namespace tavelin {
@@ -42,6 +43,16 @@ MenuBarLabelModel makeMenuBarLabelModel(const MenuBarLabelInput& input)
     }
     model.toolTip = input.menuBarText.empty() ? std::string(sceneTitle) : input.menuBarText;
     return model;
+}
+
+MenuBarLabelInput menuBarLabelInput(const FanController& controller)
+{
+    MenuBarLabelInput input;
+    input.menuBarItems = controller.menuBarItems();
+    input.menuBarText = controller.menuBarText();
+    input.config = controller.menuBarConfig();
+    input.controlling = input.config.showControlMarker && controller.menuBarControlling();
+    return input;
 }
 
 } // namespace tavelin

@@ -7,6 +7,8 @@
 
 namespace tavelin {
 
+class FanController;
+
 // What the tray item shows: the fan symbol, the control marker and the readouts, in one line or
 // packed into two small lines. Qt-free; MenuBarLabelIcon paints it and the tray's tooltip carries
 // `toolTip`. Equal models paint the same icon, so the tray is redrawn only when this changes.
@@ -33,6 +35,9 @@ struct MenuBarLabelInput
 };
 
 MenuBarLabelModel makeMenuBarLabelModel(const MenuBarLabelInput& input);
+// Reads the control state only when the marker is on, so the label does not refresh when control
+// starts or ends while it could not show it.
+MenuBarLabelInput menuBarLabelInput(const FanController& controller);
 
 // Two lines from n ≥ 2 readouts: the first (n + 1) / 2 over the rest, each joined by one space;
 // one readout stays one line.

@@ -8,12 +8,10 @@
 
 namespace tavelin {
 
-SettingsWindow::SettingsWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+SettingsView::SettingsView(QWidget* parent)
+    : QWidget(parent)
 {
-    setObjectName("settings");
-    setWindowTitle("Settings");
-    resize(defaultSize);
+    setObjectName("settingsView");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
@@ -24,6 +22,18 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addStretch();
+}
+
+SettingsWindow::SettingsWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_view(new SettingsView(this))
+{
+    setObjectName("settings");
+    setWindowTitle("Settings");
+    resize(defaultSize);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_view);
 }
 
 void SettingsWindow::present()

@@ -75,12 +75,12 @@ TEST(DashboardModelTest, ThermalPillTints)
 
 TEST(DashboardModelTest, QuickModePickerNeedsHelperAndFans)
 {
-    EXPECT_EQ(quickModePicker(QuickModeChoice::manual, true, true),
-              (QuickModePickerModel {QuickModeChoice::manual, false, true}));
+    EXPECT_EQ(quickModePicker(QuickMode::manual, true, true),
+              (QuickModePickerModel {QuickMode::manual, false, true}));
     EXPECT_EQ(quickModePicker(std::nullopt, true, true), (QuickModePickerModel {std::nullopt, true, true}));
     EXPECT_EQ(quickModePicker(std::nullopt, false, true), (QuickModePickerModel {std::nullopt, false, false}))
         << "no fans: no Mixed badge, nothing to switch";
-    EXPECT_FALSE(quickModePicker(QuickModeChoice::system, true, false).enabled);
+    EXPECT_FALSE(quickModePicker(QuickMode::system, true, false).enabled);
 }
 
 Fan exampleFan(int id, double rpm)

@@ -1,0 +1,132 @@
+#include "ui/app/CorvaneApp.h"
+
+#include "app/control/FanController.h"
+#include "desktop/ControllerBridge.h"
+#include "desktop/SignalPipe.h"
+#include "desktop/WindowVisibilityObserver.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MainWindowBinding.h"
+#include "ui/shell/MenuBarLabelIcon.h"
+#include "ui/shell/MenuBarPanel.h"
+#include "ui/shell/SettingsWindow.h"
+#include "ui/shell/ShellActions.h"
+
+#include <csignal>
+
+#include <QApplication>
+#include <QMetaObject>
+
+namespace tavelin {
+
+CorvaneApp::CorvaneApp(Services services,
+                       LaunchOptions options,
+                       TrayHost::Mode trayMode,
+                       LaunchHooks hooks,
+                       QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_bridge(new ControllerBridge(services.controller, this))
+    , m_mainWindow(new MainWindow)
+    , m_settingsWindow(new SettingsWindow)
+    , m_panel(new MenuBarPanel)
+    , m_tray(new TrayHost(m_panel, trayMode, this))
+    , m_quitSteps(services.controller, services.helper, {})
+    , m_delegate(nullptr)
+    , m_signals(new SignalPipe({SIGTERM, SIGINT}, this))
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    FanController& controller = services.controller;
+
+    ShellActions actions;
+    actions.openSettings = [this] { m_settingsWindow->present(); };
+    actions.openMainWindow = [this] { openMainWindow(); };
+    actions.quit = [] { QCoreApplication::quit(); };
+
+    if (fixtureScene(services.channel, processEnvironment) == std::optional<std::string>("settings"))
+        m_mainWindow->setCentralWidget(new SettingsView);
+    else
+        bindMainWindow(*m_mainWindow, *m_bridge, actions);
+    connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
+    connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });
+    connect(m_panel, &MenuBarPanel::quitRequested, this, [] { QCoreApplication::quit(); });
+    bindTray();
+
+    // Each scene is one live display while it is on screen.
+    const auto liveDisplay = [&controller](std::uintptr_t identity, bool visible) {
+        controller.setLiveDisplay(identity, visible);
+    };
+    reportsWindowVisibility(m_mainWindow->centralWidget(), services.mainQueue, liveDisplay);
+    reportsWindowVisibility(m_panel->body(), services.mainQueue, liveDisplay);
+    reportsWindowVisibility(m_settingsWindow->view(), services.mainQueue, liveDisplay);
+
+    controller.setApplicationShell(this);
+    controller.setOnRequestOpenMainWindow([this] { openMainWindow(); });
+
+    m_delegate = new AppDelegate(services.mainQueue, m_quitSteps, std::move(options),
+                                 services.channel == AppConfiguration::Channel::test, [this] { return windows(); },
+                                 std::move(hooks), this);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
+    connect(m_signals, &SignalPipe::received, this, [] { QCoreApplication::quit(); });
+}
+
+CorvaneApp::~CorvaneApp()
+{
+    m_services.controller.setApplicationShell(nullptr);
+    m_services.controller.setOnRequestOpenMainWindow({});
+    delete m_mainWindow;
+    delete m_settingsWindow;
+    delete m_panel;
+}
+
+void CorvaneApp::start()
+{
+    m_mainWindow->show();
+    m_tray->show();
+    // The launch sequence belongs after launching has finished: once the event loop runs.
+    QMetaObject::invokeMethod(m_delegate, &AppDelegate::applicationDidFinishLaunching, Qt::QueuedConnection);
+}
+
+void CorvaneApp::openMainWindow()
+{
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+QList<QWidget*> CorvaneApp::windows() const
+{
+    return {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+}
+
+void CorvaneApp::setHidesDockIcon(bool)
+{
+    // Linux desktops list every normal window in their task bar and have no per-application
+    // switch for it; the tray item is what stays when the windows are closed.
+}
+
+void CorvaneApp::bringMainWindowToFront()
+{
+    openMainWindow();
+}
+
+std::optional<std::string> CorvaneApp::fixtureScene(AppConfiguration::Channel channel, LaunchOptions::Lookup lookup)
+{
+    if (channel != AppConfiguration::Channel::test)
+        return std::nullopt;
+    return lookup("TAVELIN_UI_SCENE");
+}
+
+void CorvaneApp::bindTray()
+{
+    FanController& controller = m_services.controller;
+    m_bridge->observe(m_tray, [this, &controller] {
+        const MenuBarLabelModel model = makeMenuBarLabelModel(menuBarLabelInput(controller));
+        const QPalette palette = QApplication::palette();
+        m_tray->setLabel(paintMenuBarLabel(model, palette, qApp->devicePixelRatio()), menuBarTrayIcon(model, palette),
+                         QString::fromStdString(model.toolTip));
+    });
+}
+
+} // namespace tavelin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/control/ApplicationShell.h"
+#include "app/model/AppConfiguration.h"
+#include "desktop/TrayHost.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/app/ControllerQuitSteps.h"
+#include "ui/app/LaunchOptions.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+
+namespace tavelin {
+
+class ControllerBridge;
+class FanController;
+class HelperTransport;
+class MainWindow;
+class MenuBarPanel;
+class SettingsWindow;
+class SignalPipe;
+
+// The application on screen: the main window ("main", 1100 × 780), the tray item with its panel,
+// and the settings window, all reading the one controller through one bridge; each reports its
+// visibility to the controller's live-display gate. It also frames the run: the launch sequence
+// once the event loop runs, and the quit sequence (every fan handed back) when the application
+// quits, on SIGTERM or SIGINT too. Closing windows never ends it; the tray item stays.
+class CorvaneApp final : public QObject, public ApplicationShell
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        FanController& controller;
+        HelperTransport& helper;
+        MainQueue& mainQueue;
+        AppConfiguration::Channel channel = AppConfiguration::Channel::development;
+    };
+
+    CorvaneApp(Services services,
+               LaunchOptions options,
+               TrayHost::Mode trayMode,
+               LaunchHooks hooks = {},
+               QObject* parent = nullptr);
+    ~CorvaneApp() override;
+
+    // Shows the main window and the tray item; the launch sequence follows on the event loop.
+    void start();
+    // Opens the main window (again), restores it when minimised and brings it to the front.
+    void openMainWindow();
+
+    // Every window in a fixed order (main window, tray panel, settings window, stand-in tray
+    // item); window pictures are numbered by this order.
+    QList<QWidget*> windows() const;
+    MainWindow* mainWindow() const { return m_mainWindow; }
+    SettingsWindow* settingsWindow() const { return m_settingsWindow; }
+    MenuBarPanel* menuBarPanel() const { return m_panel; }
+    TrayHost* tray() const { return m_tray; }
+    ControllerBridge* bridge() const { return m_bridge; }
+    AppDelegate* delegate() const { return m_delegate; }
+
+    // ApplicationShell
+    void setHidesDockIcon(bool hides) override;
+    void bringMainWindowToFront() override;
+
+    // The interface tests' scene selector: TAVELIN_UI_SCENE, read only in the test channel.
+    static std::optional<std::string> fixtureScene(AppConfiguration::Channel channel, LaunchOptions::Lookup lookup);
+
+private:
+    void bindTray();
+
+    Services m_services;
+    ControllerBridge* m_bridge;
+    MainWindow* m_mainWindow;
+    SettingsWindow* m_settingsWindow;
+    MenuBarPanel* m_panel;
+    TrayHost* m_tray;
+    ControllerQuitSteps m_quitSteps;
+    AppDelegate* m_delegate;
+    SignalPipe* m_signals;
+};
+
+} // namespace tavelin

@@ -1,0 +1,63 @@
+#include "fakes/TestFixtureController.h"
+
+#include "core/TavelinIdentity.h"
+#include "platform/calendar/Calendar.h"
+
+namespace tavelin {
+
+void RecordingHelper::send(std::string command, Completion completion)
+{
+    commands.push_back(command);
+    if (!completion)
+        return;
+    std::string reply = command == "VERSION" ? "OK " + std::string(TavelinIdentity::helperProtocolVersion) : "OK";
+    // Replies are main-queue tasks, never run inside send().
+    m_queue->post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
+}
+
+std::optional<std::string> RecordingHelper::sendSync(const std::string& command)
+{
+    commands.push_back(command);
+    return "OK";
+}
+
+Expected<void, std::string> RecordingHelper::install()
+{
+    return Unexpected<std::string>(std::string("Helper access is disabled in this isolated development/test build."));
+}
+
+Expected<void, std::string> RecordingHelper::uninstall()
+{
+    return install();
+}
+
+HardwareReading TestFixtureController::reading()
+{
+    HardwareReading reading;
+    reading.fans = {Fan {0, "Example Fan", 1200, 6000, 2400, 2400, false}};
+    reading.sensors = {Sensor {"cpu.avg", "CPU Average (fixture)", SensorGroup::cpu, 48.0},
+                       Sensor {"gpu.avg", "GPU Average (fixture)", SensorGroup::gpu, 42.0}};
+    reading.support.value = FanControlSupport::ModeKeys {};
+    return reading;
+}
+
+TestFixtureController::TestFixtureController()
+{
+    helper.m_queue = &queue;
+    FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
+    dependencies.channel = AppConfiguration::Channel::test;
+    FanController::Options options;
+    options.startsAutomatically = true;
+    options.initialReading = reading();
+    controller = std::make_unique<FanController>(std::move(dependencies), options);
+    controller->checkHelper();
+    settle();
+}
+
+TestFixtureController::~TestFixtureController()
+{
+    controller.reset();
+    queue.runUntilIdle();
+}
+
+} // namespace tavelin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/control/FanController.h"
+#include "app/control/HelperTransport.h"
+#include "fakes/ManualMainQueue.h"
+#include "platform/settings/MemoryPreferencesStore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavelin {
+
+// A helper that answers every command "OK" at once (the version check with the expected version)
+// and remembers what it was sent, in order.
+class RecordingHelper final : public HelperTransport
+{
+public:
+    std::vector<std::string> commands;
+    bool installFails = true;
+
+    bool isInstalled() const override { return true; }
+    void send(std::string command, Completion completion) override;
+    std::optional<std::string> sendSync(const std::string& command) override;
+    void disconnect() override { commands.push_back("<disconnect>"); }
+    Expected<void, std::string> install() override;
+    Expected<void, std::string> uninstall() override;
+
+private:
+    MainQueue* m_queue = nullptr;
+    friend struct TestFixtureController;
+};
+
+// The interface tests' controller: one "Example Fan", the two fixture sensors, helper connected,
+// nothing stored, on virtual time. settle() runs what the controller posted.
+struct TestFixtureController
+{
+    ManualMainQueue queue;
+    MemoryPreferencesStore defaults;
+    RecordingHelper helper;
+    std::unique_ptr<FanController> controller;
+
+    TestFixtureController();
+    ~TestFixtureController();
+    void settle() { queue.runUntilIdle(); }
+
+    static HardwareReading reading();
+};
+
+} // namespace tavelin
