@@ -187,6 +187,9 @@ public:
     bool isControllingAnyFan() const;
     // Some fan awaiting its confirmed return to automatic would be forced by these modes.
     bool blockedByPendingAutoConfirmation(const std::map<int, FanMode>& modes) const;
+    // "AUTO" for a fan whose mode became automatic; "AUTOALL" when the Automatic preset is applied.
+    void sendAutoConfirmation(int fan);
+    void sendAutoAllConfirmation();
 
     // --- Helper ---
     void checkHelper();
@@ -501,8 +504,6 @@ private:
     std::uint64_t beginCommand(int fan);
     void endCommand(int fan, std::uint64_t token);
     void handBack(int fan);
-    void sendAutoConfirmation(int fan);
-    void sendAutoAllConfirmation();
     struct SentSet
     {
         int fan = 0;
