@@ -89,7 +89,7 @@ public:
         Calendar calendar;
         // The poller to use; without one, makeDefaultPoller builds one on first use.
         HardwarePolling* poller = nullptr;
-        std::function<std::unique_ptr<HardwarePolling>()> makeDefaultPoller;
+        std::function<std::unique_ptr<HardwarePolling>()> makeDefaultPoller {};
         ShutdownCauseLoader* shutdownCauseLoader = nullptr;
         NotificationDelivering* notifications = nullptr;
         // Without one, history is kept in memory only.
@@ -102,15 +102,15 @@ public:
         AppConfiguration::Channel channel = AppConfiguration::Channel::development;
         // The history file, used only when the controller runs the hardware outside the test
         // channel and no history store is given (then loaded in the background).
-        std::optional<std::filesystem::path> historyFile;
+        std::optional<std::filesystem::path> historyFile {};
         // A registrar is built over an injected backend always; over makeLiveHotKeyBackend only
         // when the controller runs the hardware outside the test channel.
-        std::shared_ptr<HotKeyBackend> hotKeyBackend;
-        std::function<std::shared_ptr<HotKeyBackend>()> makeLiveHotKeyBackend;
+        std::shared_ptr<HotKeyBackend> hotKeyBackend {};
+        std::function<std::shared_ptr<HotKeyBackend>()> makeLiveHotKeyBackend {};
         // Labels and reserved letters of shortcuts; its change notice re-registers them.
-        std::shared_ptr<KeyboardLayoutSource> keyboardLayout;
+        std::shared_ptr<KeyboardLayoutSource> keyboardLayout {};
         // The running applications; the application monitor exists only with hardware work.
-        std::shared_ptr<WorkspaceSource> workspace;
+        std::shared_ptr<WorkspaceSource> workspace {};
         LoginItemService* loginItems = nullptr;
         // The application object, once it exists (Dock icon, main window); settable later.
         ApplicationShell* shell = nullptr;
@@ -187,6 +187,9 @@ public:
     bool isControllingAnyFan() const;
     // Some fan awaiting its confirmed return to automatic would be forced by these modes.
     bool blockedByPendingAutoConfirmation(const std::map<int, FanMode>& modes) const;
+    // "AUTO" for a fan whose mode became automatic; "AUTOALL" when the Automatic preset is applied.
+    void sendAutoConfirmation(int fan);
+    void sendAutoAllConfirmation();
 
     // --- Helper ---
     void checkHelper();
@@ -219,6 +222,10 @@ public:
     bool hasChassisSensors() const;
 
     // ===== Configuration half =====
+
+    // The one controller of the process, built on first access by the composition root
+    // (ApplicationControllerFactory), which the program's main prepares first.
+    static FanController& shared();
 
     // --- Fan modes (FanControllerModes.cpp) ---
     // The user's or the rules' per-fan modes; `replaceAll` puts every other known fan on automatic.
@@ -497,8 +504,6 @@ private:
     std::uint64_t beginCommand(int fan);
     void endCommand(int fan, std::uint64_t token);
     void handBack(int fan);
-    void sendAutoConfirmation(int fan);
-    void sendAutoAllConfirmation();
     struct SentSet
     {
         int fan = 0;
