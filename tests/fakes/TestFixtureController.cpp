@@ -1,5 +1,6 @@
 #include "fakes/TestFixtureController.h"
 
+#include "app/shell/ApplicationControllerFactory.h"
 #include "core/TavelinIdentity.h"
 #include "platform/calendar/Calendar.h"
 
@@ -33,12 +34,7 @@ Expected<void, std::string> RecordingHelper::uninstall()
 
 HardwareReading TestFixtureController::reading()
 {
-    HardwareReading reading;
-    reading.fans = {Fan {0, "Example Fan", 1200, 6000, 2400, 2400, false}};
-    reading.sensors = {Sensor {"cpu.avg", "CPU Average (fixture)", SensorGroup::cpu, 48.0},
-                       Sensor {"gpu.avg", "GPU Average (fixture)", SensorGroup::gpu, 42.0}};
-    reading.support.value = FanControlSupport::ModeKeys {};
-    return reading;
+    return ApplicationControllerFactory::fixtureReading();
 }
 
 TestFixtureController::TestFixtureController()

@@ -123,6 +123,10 @@ void CorvaneApp::bindTray()
     FanController& controller = m_services.controller;
     m_bridge->observe(m_tray, [this, &controller] {
         const MenuBarLabelModel model = makeMenuBarLabelModel(menuBarLabelInput(controller));
+        // The label is read on every change it depends on; repaint only when it looks different.
+        if (model == m_trayModel)
+            return;
+        m_trayModel = model;
         const QPalette palette = QApplication::palette();
         m_tray->setLabel(paintMenuBarLabel(model, palette, qApp->devicePixelRatio()), menuBarTrayIcon(model, palette),
                          QString::fromStdString(model.toolTip));

@@ -6,6 +6,7 @@
 #include "ui/app/AppDelegate.h"
 #include "ui/app/ControllerQuitSteps.h"
 #include "ui/app/LaunchOptions.h"
+#include "ui/shell/MenuBarLabelModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,6 +83,7 @@ private:
     ControllerQuitSteps m_quitSteps;
     AppDelegate* m_delegate;
     SignalPipe* m_signals;
+    std::optional<MenuBarLabelModel> m_trayModel;
 };
 
 } // namespace tavelin

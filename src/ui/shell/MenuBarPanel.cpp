@@ -14,7 +14,7 @@ MenuBarPanel::MenuBarPanel(QWidget* parent)
 {
     setObjectName("menuBarPanel");
     setFrameShape(QFrame::StyledPanel);
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -15,7 +15,7 @@ public:
 
     QWidget* body() const { return m_body; }
 
-    static constexpr int width = 344;
+    static constexpr int panelWidth = 344;
     static constexpr int initialBodyHeight = 360;
 
 signals:
