@@ -1,9 +1,10 @@
 #include "app/control/FanController.h"
-#include "app/control/HardwarePolling.h"
-#include "app/control/HelperClient.h"
-#include "app/hardware/HardwarePoller.h"
-#include "app/hardware/LiveHardware.h"
-#include "app/model/AppConfiguration.h"
+#include "app/control/HelperTransport.h"
+#include "app/shell/ApplicationControllerFactory.h"
+#include "app/shell/CSVLogger.h"
+#include "app/shell/DispatchGroup.h"
+#include "app/shell/HistoryStore.h"
+#include "app/shell/LaunchJournal.h"
 #include "platform/runtime/EventLoopMainQueue.h"
 
 #include <charconv>
@@ -13,13 +14,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
-#include "app/control/Tracked.h"
-#include "platform/settings/MemoryPreferencesStore.h"
-
-// Until the windows exist, the application shows the live controller on the console: its helper
-// state, each fan's mode and readings, on the same main queue and interval the windows will use.
+// Until the windows exist, the application shows the live controller on the console: the active
+// preset, the helper state and each fan's mode with its readings, on the same main queue and
+// interval the windows will use. The controller comes from the composition root, so the saved
+// settings, modes and presets take effect at launch and rules switch presets while it runs.
 // `--set FAN=RPM` stands in for the window's speed control; `--count N` stops after N readings.
 namespace {
 
@@ -29,7 +28,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void printState(FanController& controller)
 {
-    std::printf("\n  helper: %s\n", std::string(helperStateName(controller.helperState())).c_str());
+    std::printf("\n  preset: %s   helper: %s\n", controller.activePresetName().c_str(),
+                std::string(helperStateName(controller.helperState())).c_str());
     for (const auto& fan : controller.liveFans())
         std::printf("  fan %d %-12s %6.0f rpm (target %.0f, range %.0f–%.0f) %-9s mode %s\n", fan.id,
                     fan.name.c_str(), fan.currentRPM, fan.targetRPM, fan.minRPM, fan.maxRPM,
@@ -43,6 +43,8 @@ void printState(FanController& controller)
         std::printf("  system power   %5.1f W\n", *stats.systemPower);
     if (const auto why = controller.controlSupport().explanation())
         std::printf("  fan control: %s\n", why->c_str());
+    if (controller.safeMode())
+        std::printf("  safe mode: the saved profile waits until it is restored\n");
     if (const auto& error = controller.lastError())
         std::printf("  error: %s\n", error->c_str());
     std::fflush(stdout);
@@ -53,6 +55,22 @@ bool parseInt(const char* text, int& value)
     const char* end = text + std::strlen(text);
     const auto result = std::from_chars(text, end, value);
     return result.ec == std::errc() && result.ptr == end;
+}
+
+// The quit sequence: hot keys off, every fan back to automatic, the stores flushed (at most half
+// a second), the helper connection closed and the clean end recorded.
+void quit(ControllerComposition& composition)
+{
+    FanController& controller = *composition.controller;
+    controller.unregisterGlobalShortcuts();
+    controller.restoreAutomatic();
+    auto group = std::make_shared<DispatchGroup>();
+    controller.historyStore().flushAsync(group);
+    controller.csvLogger().flushAsync(group);
+    group->wait(std::chrono::milliseconds(500));
+    composition.helper->disconnect();
+    if (const LaunchJournal* journal = controller.journal())
+        journal->markCleanExit();
 }
 
 } // namespace
@@ -77,37 +95,15 @@ int main(int argc, char** argv)
             modes[fan] = FanMode::Constant{static_cast<double>(rpm)};
         }
     }
-    std::puts("Tavelin: the application window is not built yet; showing the live controller every 2 s "
+    std::puts("Tavelin: the application window is not built yet; showing the live controller every reading "
               "(Ctrl-C stops).");
 
     EventLoopMainQueue mainQueue;
     SystemClock clock;
-    MemoryPreferencesStore defaults;
-    HelperClient helper(mainQueue,
-                        HelperClient::Options::fromEnvironment(AppConfiguration::current().allowsHelperTransport()));
-    HardwarePoller::Environment environment;
-    environment.ownPid = static_cast<std::int32_t>(getpid());
-    HardwarePollerAdapter poller(
-        std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), mainQueue, clock, environment));
-
-    FanController::Options options;
-    options.runsHardware = true;
-    FanController controller(
-        FanController::Dependencies{
-            .defaults = defaults,
-            .helper = helper,
-            .mainQueue = mainQueue,
-            .clock = clock,
-            .calendar = Calendar::hostTimeZone(),
-            .poller = &poller,
-            .makeDefaultPoller = {},
-            .shutdownCauseLoader = nullptr,
-            .notifications = nullptr,
-            .historyStore = nullptr,
-            .sleepWake = nullptr,
-            .systemRoot = "/",
-        },
-        options);
+    ApplicationControllerFactory::installSharedEnvironment(
+        ApplicationControllerFactory::Environment::processEnvironment(mainQueue, clock));
+    ControllerComposition& composition = ApplicationControllerFactory::sharedComposition();
+    FanController& controller = *composition.controller;
 
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
@@ -121,14 +117,13 @@ int main(int argc, char** argv)
             mainQueue.quit();
     });
     if (!modes.empty())
-        mainQueue.post([&] { controller.setModes(modes); });
+        mainQueue.post([&] { controller.setModes(modes, true, false); });
     mainQueue.scheduleRepeating(std::chrono::milliseconds(100), [&] {
         if (stopRequested)
             mainQueue.quit();
     });
     if (remaining != 0)
         mainQueue.run();
-    // Quitting hands every fan back before the connection goes.
-    controller.restoreAutomatic();
+    quit(composition);
     return 0;
 }
