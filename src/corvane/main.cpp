@@ -5,8 +5,8 @@
 
 #include <QApplication>
 
-// The application: the composition root builds the controller (live, or the fixture one for
-// interface tests), and the Qt application shows it. Everything else lives in the libraries.
+// The application: the composition root builds the shared controller (live, or the fixture one
+// for interface tests) and the Qt application shows it. Everything else lives in the libraries.
 int main(int argc, char** argv)
 {
     using namespace tavelin;
@@ -15,13 +15,21 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName("Tavelin");
     QApplication::setDesktopFileName("com.pellam.corvane");
 
-    // Destroyed in reverse order: the windows, then the controller, then what it borrows.
     QtMainQueue mainQueue;
     SystemClock clock;
     const auto environment = ApplicationControllerFactory::Environment::processEnvironment(mainQueue, clock);
-    auto composition = ApplicationControllerFactory::make(environment);
-    CorvaneApp corvane({*composition->controller, *composition->helper, mainQueue, environment.configuration.channel},
-                       LaunchOptions::fromEnvironment(processEnvironment), TrayHost::Mode::automatic);
-    corvane.start();
-    return QApplication::exec();
+    ApplicationControllerFactory::installSharedEnvironment(environment);
+    ControllerComposition& composition = ApplicationControllerFactory::sharedComposition();
+    int status = 0;
+    {
+        CorvaneApp corvane({*composition.controller, *composition.helper, mainQueue,
+                            environment.configuration.channel},
+                           LaunchOptions::fromEnvironment(processEnvironment), TrayHost::Mode::automatic);
+        corvane.start();
+        status = QApplication::exec();
+    }
+    // The shared composition outlives main; what it borrows (the queue, the clock) does not.
+    composition.controller.reset();
+    composition.helper.reset();
+    return status;
 }

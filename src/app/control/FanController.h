@@ -230,7 +230,7 @@ public:
     // --- Fan modes (FanControllerModes.cpp) ---
     // The user's or the rules' per-fan modes; `replaceAll` puts every other known fan on automatic.
     // A user's choice becomes the rules' manual default and is saved for the next launch.
-    void setModes(std::map<int, FanMode> modes, bool userInitiated, bool replaceAll);
+    void setModes(std::map<int, FanMode> modes, bool userInitiated = true, bool replaceAll = false);
     std::optional<QuickMode> quickMode() const;
     void setQuickMode(QuickMode mode);
 

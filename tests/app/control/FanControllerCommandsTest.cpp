@@ -43,10 +43,17 @@ TEST_F(FanControllerCommandsTest, OneCommandPerFanInFlightAndWholeRPMOnTheWire)
     fixture.runUntilIdle();
     setFan(0, 2400, true);
     EXPECT_EQ(tick(), Lines{});
-    controller.setModes({{0, FanMode::Constant{2430}}});
-    EXPECT_EQ(fixture.helper.takeSent(), Lines{}) << "17.1 RPM from the speed sent, fan forced";
+
+    // Choosing modes forgets the speed sent; a ramp moves the target without that.
+    controller.setModes({{0, FanMode::Sensor{"cpu.avg", 40, 80}}});
+    EXPECT_EQ(fixture.helper.takeSent(), Lines{"SET 0 2400"}) << "50 °C on a 40–80 °C ramp";
+    fixture.runUntilIdle();
+    for (auto& sensor : fixture.poller.reading.sensors)
+        if (sensor.id == "cpu.avg")
+            sensor.value = 50.1;
+    EXPECT_EQ(tick(), Lines{}) << "12 RPM from the speed sent, fan forced";
     setFan(0, 2400, false);
-    EXPECT_EQ(tick(), Lines{"SET 0 2430"}) << "a fan that reads as not forced is sent its speed again";
+    EXPECT_EQ(tick(), Lines{"SET 0 2412"}) << "a fan that reads as not forced is sent its speed again";
 }
 
 TEST_F(FanControllerCommandsTest, SpeedsThatDoNotFitAWholeNumberAreNeverSent)
@@ -169,10 +176,7 @@ TEST_F(FanControllerCommandsTest, AutomaticForAllWaitsForItsReplyThenFallsBackTo
     fixture.helper.responder = [](const std::string& line) -> std::optional<std::string> {
         return line == "AUTOALL" ? "ERR Automatic not confirmed" : "OK";
     };
-    controller.setModes({});
-    fixture.helper.releaseAll();
-    fixture.helper.takeSent();
-    controller.sendAutoAllConfirmation();
+    controller.apply(Preset::automatic(), false);
     EXPECT_EQ(fixture.helper.takeSent(), Lines{"AUTOALL"});
     EXPECT_EQ(tick(), Lines{}) << "no fan gets a command until the AUTOALL reply";
     EXPECT_TRUE(controller.isControllingAnyFan()) << "automatic but unconfirmed";
@@ -192,9 +196,7 @@ TEST_F(FanControllerCommandsTest, ConfirmedAutomaticForAllEndsControl)
     fixture.runUntilIdle();
     setFan(0, 3000, true);
     fixture.tick(2);
-    controller.setModes({});
-    fixture.runUntilIdle();
-    controller.sendAutoAllConfirmation();
+    controller.apply(Preset::automatic(), false);
     fixture.runUntilIdle();
     fixture.helper.takeSent();
     EXPECT_FALSE(controller.isControllingAnyFan());
