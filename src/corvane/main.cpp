@@ -1,3 +1,4 @@
+#include "app/control/HelperTransport.h"
 #include "app/shell/ApplicationControllerFactory.h"
 #include "desktop/QtMainQueue.h"
 #include "platform/runtime/Clock.h"
