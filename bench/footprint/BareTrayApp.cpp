@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     painter.setBrush(Qt::black);
     painter.drawEllipse(3, 3, 16, 16);
     painter.end();
-    QSystemTrayIcon tray(QIcon(pixmap));
+    QSystemTrayIcon tray {QIcon(pixmap)};
     tray.setToolTip("baseline");
     tray.show();
     return QApplication::exec();
