@@ -43,6 +43,10 @@ enum class CodeIdentityError
     hashMismatch,
     teamSignatureInvalid,
     processChanged,
+    requirementUnmet,
+    traced,
+    foreignNamespace,
+    untrustedMapping,
 };
 
 std::string_view codeIdentityErrorText(CodeIdentityError error);

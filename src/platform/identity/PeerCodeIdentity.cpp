@@ -1,5 +1,8 @@
 #include "platform/identity/PeerCodeIdentity.h"
 
+#include "platform/identity/ExecutableHashCache.h"
+#include "platform/identity/ProcessIntegrity.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -20,30 +23,9 @@ namespace {
 // library headers of this distribution predate it.
 constexpr int peerPidFdOption = 77;
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 std::optional<std::string> readSmallFileAt(int dirFd, const char* name)
 {
-    Descriptor file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
     if (!file.valid())
         return std::nullopt;
     std::string text;
@@ -129,7 +111,28 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
+VerifiedPeer::VerifiedPeer(pid_t pid, uid_t uid, UniqueFd pidFd, UniqueFd procDir, CodeIdentity identity)
+    : m_pid(pid)
+    , m_uid(uid)
+    , m_pidFd(std::move(pidFd))
+    , m_procDir(std::move(procDir))
+    , m_identity(std::move(identity))
+{
+}
+
+bool VerifiedPeer::isSender(pid_t pid) const
+{
+    return pid == m_pid && alive(m_pidFd.get());
+}
+
+Expected<void, CodeIdentityError> VerifiedPeer::recheck(uid_t trustedOwner) const
+{
+    if (!alive(m_pidFd.get()))
+        return makeUnexpected(CodeIdentityError::processChanged);
+    return checkProcessIntegrity(m_procDir.get(), trustedOwner);
+}
+
+Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, const PeerCheck& check)
 {
     struct ucred credentials {};
     socklen_t length = sizeof(credentials);
@@ -140,21 +143,21 @@ Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
     length = sizeof(rawPidFd);
     if (::getsockopt(socketFd, SOL_SOCKET, peerPidFdOption, &rawPidFd, &length) != 0)
         rawPidFd = openPidFd(credentials.pid);
-    const Descriptor pidFd(rawPidFd);
+    UniqueFd pidFd(rawPidFd);
     if (!pidFd.valid() || pidOfPidFd(pidFd.get()) != credentials.pid)
         return makeUnexpected(CodeIdentityError::processChanged);
 
     // A /proc/<pid> directory descriptor keeps naming the process it was opened for; checking the
     // pidfd after opening it proves the pid was not reused in between.
     const std::string procPath = "/proc/" + std::to_string(credentials.pid);
-    const Descriptor procDir(::open(procPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd procDir(::open(procPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procDir.valid() || !alive(pidFd.get()))
         return makeUnexpected(CodeIdentityError::processChanged);
     const auto startTime = startTimeAt(procDir.get());
     if (!startTime)
         return makeUnexpected(CodeIdentityError::processChanged);
 
-    const Descriptor image(::openat(procDir.get(), "exe", O_RDONLY | O_CLOEXEC));
+    const UniqueFd image(::openat(procDir.get(), "exe", O_RDONLY | O_CLOEXEC));
     struct stat imageInfo {};
     if (!image.valid() || ::fstat(image.get(), &imageInfo) != 0 || !S_ISREG(imageInfo.st_mode))
         return makeUnexpected(CodeIdentityError::imageUnreadable);
@@ -164,10 +167,20 @@ Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
         return makeUnexpected(CodeIdentityError::imageUnreadable);
     const std::string imagePath(linkBuffer.data(), static_cast<std::size_t>(linkLength));
 
-    const auto hash = sha256HexOfDescriptor(image.get(), maxExecutableBytes);
+    // Cheapest first: the identity file's claims, then the process's state, and only then the
+    // image's bytes, so a peer that can never be trusted costs no read of its executable.
+    auto identity = readCodeIdentityFile(imagePath + std::string(codeIdentitySuffix));
+    if (!identity)
+        return makeUnexpected(identity.error());
+    if (check.worthVerifying && !check.worthVerifying(*identity))
+        return makeUnexpected(CodeIdentityError::requirementUnmet);
+    if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner); !intact)
+        return makeUnexpected(intact.error());
+
+    const auto hash = check.hashCache ? check.hashCache->hashOf(image.get(), imageInfo)
+                                      : sha256HexOfDescriptor(image.get(), maxExecutableBytes);
     if (!hash)
         return makeUnexpected(CodeIdentityError::imageUnreadable);
-    auto identity = readCodeIdentityFile(imagePath + std::string(codeIdentitySuffix));
 
     // Everything read above must still describe the process now.
     struct stat imageNow {};
@@ -175,9 +188,10 @@ Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
         || ::fstatat(procDir.get(), "exe", &imageNow, 0) != 0 || !sameFile(imageNow, imageInfo))
         return makeUnexpected(CodeIdentityError::processChanged);
 
-    if (!identity)
-        return makeUnexpected(identity.error());
-    return verifyCodeIdentity(*identity, *hash);
+    auto verified = verifyCodeIdentity(*identity, *hash);
+    if (!verified)
+        return makeUnexpected(verified.error());
+    return VerifiedPeer(credentials.pid, credentials.uid, std::move(pidFd), std::move(procDir), std::move(*verified));
 }
 
 } // namespace tavelin
