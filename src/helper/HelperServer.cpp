@@ -166,7 +166,7 @@ void HelperServer::acceptLoop()
             std::lock_guard lock(m_connectionsMutex);
             int& untrusted = m_untrustedByUser[peer.uid];
             if (m_stopping || static_cast<int>(m_connectionFds.size()) >= m_options.maxConnections
-                || untrusted >= m_options.maxUntrustedPerUser) {
+                || untrusted >= m_options.maxUntrustedPerUser || !hasUntrustedBudget(peer.uid, accepted)) {
                 if (untrusted == 0)
                     m_untrustedByUser.erase(peer.uid);
                 ::close(fd);
@@ -191,6 +191,9 @@ void HelperServer::serve(int fd, std::uint32_t connectionID, ucred peer, std::ch
     if (connection.peer) {
         stopCountingUntrusted(connection.user);
         connection.countedUntrusted = false;
+    } else {
+        std::lock_guard lock(m_connectionsMutex);
+        spendUntrustedBudget(connection.user, std::chrono::steady_clock::now());
     }
 
     std::string line;
@@ -298,6 +301,30 @@ void HelperServer::stopCountingUntrusted(uid_t user)
     const auto found = m_untrustedByUser.find(user);
     if (found != m_untrustedByUser.end() && --found->second <= 0)
         m_untrustedByUser.erase(found);
+}
+
+bool HelperServer::hasUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now)
+{
+    const auto found = m_untrustedBudgets.find(user);
+    if (found == m_untrustedBudgets.end())
+        return true;
+    Budget& budget = found->second;
+    const double elapsed = std::chrono::duration<double>(now - budget.refilled).count();
+    budget.tokens = std::min<double>(m_options.untrustedBurst, budget.tokens + elapsed * m_options.untrustedPerSecond);
+    budget.refilled = now;
+    if (budget.tokens >= m_options.untrustedBurst) {
+        m_untrustedBudgets.erase(found);
+        return true;
+    }
+    return budget.tokens >= 1;
+}
+
+void HelperServer::spendUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now)
+{
+    (void)hasUntrustedBudget(user, now);
+    const auto entry
+        = m_untrustedBudgets.try_emplace(user, Budget {static_cast<double>(m_options.untrustedBurst), now}).first;
+    entry->second.tokens = std::max(0.0, entry->second.tokens - 1);
 }
 
 void HelperServer::finishConnection(int fd, uid_t user, bool countedUntrusted)

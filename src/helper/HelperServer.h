@@ -29,6 +29,12 @@ struct HelperServerOptions
     // Connections of one user that are not (or not yet) trusted, at most; more are closed at
     // once. Keeps one user from taking every slot and locking the application out.
     int maxUntrustedPerUser = 4;
+    // Each user's budget of untrusted connections: at most untrustedBurst in a row, refilled at
+    // untrustedPerSecond. A user who spent it has further connections closed at once, so a flood
+    // of connections costs the helper an accept and a close each, not a thread and a peer check.
+    // Trusted connections spend nothing.
+    int untrustedBurst = 20;
+    double untrustedPerSecond = 10;
 };
 
 struct ListenFailure
@@ -83,6 +89,9 @@ private:
     void distrust(Connection& connection);
     void finishConnection(int fd, uid_t user, bool countedUntrusted);
     void stopCountingUntrusted(uid_t user);
+    // Both with m_connectionsMutex held.
+    bool hasUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now);
+    void spendUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now);
 
     const HelperServerOptions m_options;
     PeerAuthorizer& m_authorizer;
@@ -98,6 +107,13 @@ private:
     std::condition_variable m_connectionsChanged;
     std::set<int> m_connectionFds;
     std::map<uid_t, int> m_untrustedByUser;
+    struct Budget
+    {
+        double tokens;
+        std::chrono::steady_clock::time_point refilled;
+    };
+    // Users that spent some of their budget lately; full budgets are dropped.
+    std::map<uid_t, Budget> m_untrustedBudgets;
 };
 
 } // namespace tavelin

@@ -96,12 +96,32 @@ TEST_F(HelperServerTest, OneUserCannotHoldMoreThanItsShareOfUntrustedConnections
     EXPECT_EQ(again.request("PING"), "OK");
 }
 
+// Untrusted connections spend their user's budget; once it is spent the next ones are closed
+// unanswered, while a trusted peer of the same user spends nothing.
+TEST_F(HelperServerTest, FloodOfUntrustedConnectionsIsCutOffAtItsBudget)
+{
+    authorizer = std::make_unique<FixedPeerAuthorizer>(false);
+    HelperServerOptions options {path};
+    options.untrustedBurst = 3;
+    options.untrustedPerSecond = 0.01;
+    server = std::make_unique<HelperServer>(options, *authorizer, smcLock, processor);
+    ASSERT_TRUE(server->open().has_value());
+    server->start();
+    for (int i = 0; i < 3; ++i) {
+        LineSocketClient client(path);
+        EXPECT_EQ(client.request("PING"), "OK") << "connection " << i;
+    }
+    LineSocketClient spent(path);
+    EXPECT_EQ(spent.request("PING"), std::nullopt);
+    EXPECT_TRUE(spent.closedByPeer());
+}
+
 // Trust stays with the process that was checked: a forked child writing on the shared socket is
 // refused, once, and the connection closed.
 TEST_F(HelperServerTest, RequestFromAnotherProcessOnATrustedConnectionIsRefused)
 {
     startServer(true);
-    for (const std::string& request : {"SET 0 2000\n", "VERSION\n"}) {
+    for (const std::string request : {"SET 0 2000\n", "VERSION\n"}) {
         SCOPED_TRACE(request);
         LineSocketClient client(path);
         ASSERT_EQ(client.request("VERSION"), "OK 2");
