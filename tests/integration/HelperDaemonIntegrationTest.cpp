@@ -323,6 +323,18 @@ TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
     }
 }
 
+// The application is non-dumpable from its start: a process of the same user cannot attach to it
+// later to take over its trusted connection.
+TEST_F(HelperAttackTest, RunningTrustedClientCannotBeTakenOver)
+{
+    startHelper({requirement});
+    auto application = runAsAttacker({client.string(), helperSocket});
+    ASSERT_EQ(application->request("VERSION"), "OK 2");
+    auto run = runAsAttacker({attacker.string(), "attach", "-", std::to_string(application->pid())});
+    EXPECT_EQ(run->readLine(), "refused");
+    EXPECT_EQ(application->request("VERSION"), "OK 2");
+}
+
 // One byte every 500 ms: the limit is on the whole first line, so the peer is gone after 2 s.
 TEST_F(HelperAttackTest, TricklingPeerIsDroppedAfterTwoSeconds)
 {
