@@ -287,7 +287,11 @@ bool HelperServer::answer(Connection& connection, const std::string& line)
         distrust(connection);
     const bool trusted = connection.peer != nullptr;
     std::string reply;
-    {
+    if (isPing(line)) {
+        // The processor answers this line "OK" for every peer without touching its state or the
+        // SMC, so liveness checks need not queue behind the SMC lock (or a 20 s fan sequence).
+        reply = HelperProtocol::ok;
+    } else {
         std::lock_guard lock(m_smcLock);
         reply = m_processor.handle(line, connection.id, trusted);
     }

@@ -171,6 +171,18 @@ TEST_F(HelperServerTest, TrustedPeerSendsManyRequestsIncludingPipelinedOnes)
     EXPECT_FALSE(fanManual(0));
 }
 
+// A fan sequence can hold the SMC lock for many seconds; liveness checks do not wait for it.
+TEST_F(HelperServerTest, PingIsAnsweredWhileTheSmcLockIsHeld)
+{
+    startServer(true);
+    LineSocketClient client(path);
+    std::unique_lock held(smcLock);
+    EXPECT_EQ(client.request(" PING\t", 2000ms), "OK");
+    EXPECT_FALSE(client.request("AUTO 0", 300ms).has_value());
+    held.unlock();
+    EXPECT_EQ(client.readLine(), "OK");
+}
+
 TEST_F(HelperServerTest, RequestLengthLimitAndEncoding)
 {
     startServer(true);
