@@ -80,6 +80,8 @@ std::string_view codeIdentityErrorText(CodeIdentityError error)
         return "The code identity does not satisfy the requirement.";
     case CodeIdentityError::traced:
         return "The process is being traced.";
+    case CodeIdentityError::attachable:
+        return "The process lets other processes of its user attach to it.";
     case CodeIdentityError::foreignNamespace:
         return "The process runs in another namespace.";
     case CodeIdentityError::untrustedMapping:

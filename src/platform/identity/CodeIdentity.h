@@ -45,6 +45,7 @@ enum class CodeIdentityError
     processChanged,
     requirementUnmet,
     traced,
+    attachable,
     foreignNamespace,
     untrustedMapping,
 };

@@ -139,6 +139,26 @@ std::optional<pid_t> tracerPid(std::string_view statusText)
     return pid;
 }
 
+std::optional<uid_t> effectiveUid(std::string_view statusText)
+{
+    constexpr std::string_view field = "\nUid:";
+    const std::size_t at = statusText.find(field);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::size_t pos = at + field.size();
+    // Real, effective, saved and file-system ids follow; the second is the effective one.
+    uid_t value = 0;
+    for (int index = 0; index < 2; ++index) {
+        while (pos < statusText.size() && (statusText[pos] == ' ' || statusText[pos] == '\t'))
+            ++pos;
+        const auto [end, error] = std::from_chars(statusText.data() + pos, statusText.data() + statusText.size(), value);
+        if (error != std::errc())
+            return std::nullopt;
+        pos = static_cast<std::size_t>(end - statusText.data());
+    }
+    return value;
+}
+
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
 {
     // Group and others must not write: with an access list the group bits are its mask, so a
@@ -155,6 +175,15 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t tru
     const auto tracer = tracerPid(*status);
     if (!tracer || *tracer != 0)
         return makeUnexpected(CodeIdentityError::traced);
+    // The kernel hands a non-dumpable process's /proc files to root (not the folder itself, which
+    // always shows the effective user); an ordinary user's process whose files are still its own
+    // can be attached to by that user at any moment.
+    const auto user = effectiveUid(*status);
+    struct stat file {};
+    if (!user || ::fstatat(procDirFd, "status", &file, 0) != 0)
+        return makeUnexpected(CodeIdentityError::processChanged);
+    if (*user != 0 && file.st_uid != 0)
+        return makeUnexpected(CodeIdentityError::attachable);
 
     for (const char* name : {"ns/user", "ns/pid", "ns/mnt"}) {
         if (!sameNamespace(procDirFd, name))

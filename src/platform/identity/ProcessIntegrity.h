@@ -15,7 +15,9 @@ namespace tavelin {
 // What a running process must show, besides a valid code identity, before the helper lets it
 // drive the fans. An identity vouches for one executable file; these checks make sure nothing
 // else runs inside the process:
-// - it is not being traced (a tracer can change its memory and registers at will);
+// - it is not being traced (a tracer can change its memory and registers at will), and unless it
+//   runs as root it has made itself non-dumpable (makeProcessNonDumpable), so that no process of
+//   its user can attach to it from now on;
 // - it lives in this process's user, pid and mount namespaces (inside a namespace of its own a
 //   user can claim any pid in the credentials it sends, and mount files of its own as "root's");
 // - every executable mapping is backed by a regular file on a real file system, owned by root or
@@ -38,6 +40,8 @@ struct ExecutableMapping
 std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_view mapsText);
 // The TracerPid field of a /proc/<pid>/status text; absent when missing or malformed.
 std::optional<pid_t> tracerPid(std::string_view statusText);
+// The effective user of a /proc/<pid>/status text.
+std::optional<uid_t> effectiveUid(std::string_view statusText);
 // A mapped file that no other user could have written.
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner);
 

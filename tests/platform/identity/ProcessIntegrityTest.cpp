@@ -39,6 +39,8 @@ TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
     EXPECT_EQ(tracerPid("Name:\tx\nTracerPid:\t4242\nUid:\t0\n"), 4242);
     EXPECT_EQ(tracerPid("Name:\tx\nTracerPid:\tmany\n"), std::nullopt);
     EXPECT_EQ(tracerPid("Name:\tTracerPid:\t0\n"), std::nullopt);
+    EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\t65534\t1000\t1000\n"), 65534U);
+    EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\n"), std::nullopt);
 }
 
 // This test program runs from root's files, so it passes; each case then maps one piece of code
@@ -123,7 +125,7 @@ TEST(ProcessIntegrityTest, TracedProcessIsRefused)
 }
 
 // Two processes of one ordinary user: the second may attach to the first only while the first
-// has not made itself non-dumpable.
+// has not made itself non-dumpable, and only the non-dumpable one passes the helper's check.
 TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
 {
     if (::geteuid() != 0)
@@ -152,6 +154,15 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         }
         int status = -1;
         ASSERT_EQ(::waitpid(attacker, &status, 0), attacker);
+        // The helper's view: only the protected process can be trusted.
+        const std::string folder = "/proc/" + std::to_string(target);
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto checked = checkProcessIntegrity(dir, 0);
+        ::close(dir);
+        if (protect)
+            EXPECT_TRUE(checked.has_value());
+        else
+            EXPECT_EQ(checked.error(), CodeIdentityError::attachable);
         ::kill(target, SIGKILL);
         ::waitpid(target, nullptr, 0);
         ::close(ready[0]);
