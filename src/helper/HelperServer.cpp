@@ -176,17 +176,23 @@ void HelperServer::acceptLoop()
             m_connectionFds.insert(fd);
         }
         const std::uint32_t connectionID = ++m_lastConnectionID;
+        ConnectingPeer connecting {peer, currentProcessImage(peer.pid)};
         try {
-            std::thread([this, fd, connectionID, peer, accepted] { serve(fd, connectionID, peer, accepted); }).detach();
+            std::thread([this, fd, connectionID, connecting, accepted] {
+                serve(fd, connectionID, connecting, accepted);
+            }).detach();
         } catch (const std::system_error&) {
             finishConnection(fd, peer.uid, true);
         }
     }
 }
 
-void HelperServer::serve(int fd, std::uint32_t connectionID, ucred peer, std::chrono::steady_clock::time_point accepted)
+void HelperServer::serve(int fd,
+                         std::uint32_t connectionID,
+                         const ConnectingPeer& peer,
+                         std::chrono::steady_clock::time_point accepted)
 {
-    Connection connection {fd, connectionID, peer.uid, m_authorizer.authorize(fd, peer), true,
+    Connection connection {fd, connectionID, peer.credentials.uid, m_authorizer.authorize(fd, peer), true,
                            accepted + m_options.untrustedReceiveTimeout};
     if (connection.peer) {
         stopCountingUntrusted(connection.user);

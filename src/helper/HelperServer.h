@@ -81,7 +81,10 @@ private:
     struct Connection;
 
     void acceptLoop();
-    void serve(int fd, std::uint32_t connectionID, ucred peer, std::chrono::steady_clock::time_point accepted);
+    void serve(int fd,
+               std::uint32_t connectionID,
+               const ConnectingPeer& peer,
+               std::chrono::steady_clock::time_point accepted);
     // Reads the next chunk into `buffer`; 0 on end of stream, error or a missed deadline.
     std::size_t receive(Connection& connection, char* buffer, std::size_t size);
     // Runs one complete request line; false ends the connection.

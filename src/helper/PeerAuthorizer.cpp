@@ -33,13 +33,14 @@ RequirementPeerAuthorizer::RequirementPeerAuthorizer(std::optional<CodeRequireme
 {
 }
 
-std::unique_ptr<TrustedPeer> RequirementPeerAuthorizer::authorize(int socketFd, const ucred&)
+std::unique_ptr<TrustedPeer> RequirementPeerAuthorizer::authorize(int socketFd, const ConnectingPeer& peer)
 {
     if (!m_requirement)
         return nullptr;
     PeerCheck check;
     check.trustedOwner = m_trustedOwner;
     check.hashCache = &m_hashes;
+    check.imageAtConnection = peer.image;
     // The identity file's claims decide first; verification then binds them to the process.
     check.worthVerifying = [this](const CodeIdentity& claimed) { return m_requirement->isSatisfiedBy(claimed); };
     auto verified = verifyPeerCodeIdentity(socketFd, check);

@@ -2,6 +2,7 @@
 
 #include "platform/identity/CodeRequirement.h"
 #include "platform/identity/ExecutableHashCache.h"
+#include "platform/identity/PeerCodeIdentity.h"
 
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@ public:
     virtual bool stillTrusted() = 0;
 };
 
+// What the accept loop saw of a new peer, at once.
+struct ConnectingPeer
+{
+    ucred credentials {};
+    // The program it ran when accepted (currentProcessImage); absent when unknown.
+    std::optional<ProcessImage> image;
+};
+
 // Decides whether the process behind a connected socket may drive the fans. Live:
 // RequirementPeerAuthorizer; tests: a fixed answer. Called once per connection, from that
 // connection's thread, so implementations must be safe to call from several threads at once.
@@ -32,8 +41,9 @@ class PeerAuthorizer
 {
 public:
     virtual ~PeerAuthorizer() = default;
-    // `peer` holds the connection's credentials (SO_PEERCRED). Null: not trusted.
-    virtual std::unique_ptr<TrustedPeer> authorize(int socketFd, const ucred& peer) = 0;
+    // Null: not trusted. A peer whose image is not the one it had when accepted is not trusted:
+    // bytes it wrote before could have come from another program.
+    virtual std::unique_ptr<TrustedPeer> authorize(int socketFd, const ConnectingPeer& peer) = 0;
 };
 
 // Trusts a peer whose verified code identity satisfies the client requirement and whose process
@@ -44,7 +54,7 @@ class RequirementPeerAuthorizer final : public PeerAuthorizer
 {
 public:
     explicit RequirementPeerAuthorizer(std::optional<CodeRequirement> requirement);
-    std::unique_ptr<TrustedPeer> authorize(int socketFd, const ucred& peer) override;
+    std::unique_ptr<TrustedPeer> authorize(int socketFd, const ConnectingPeer& peer) override;
 
 private:
     const std::optional<CodeRequirement> m_requirement;

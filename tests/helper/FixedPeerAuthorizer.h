@@ -18,11 +18,11 @@ public:
     {
     }
 
-    std::unique_ptr<TrustedPeer> authorize(int, const ucred& peer) override
+    std::unique_ptr<TrustedPeer> authorize(int, const ConnectingPeer& peer) override
     {
         if (!m_trusted)
             return nullptr;
-        return std::make_unique<Peer>(peer.pid, revoked);
+        return std::make_unique<Peer>(peer.credentials.pid, revoked);
     }
 
     std::atomic<bool> revoked {false};

@@ -132,6 +132,15 @@ Expected<void, CodeIdentityError> VerifiedPeer::recheck(uid_t trustedOwner) cons
     return checkProcessIntegrity(m_procDir.get(), trustedOwner);
 }
 
+std::optional<ProcessImage> currentProcessImage(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat info {};
+    if (pid <= 0 || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return ProcessImage {info.st_dev, info.st_ino};
+}
+
 Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, const PeerCheck& check)
 {
     struct ucred credentials {};
@@ -161,6 +170,8 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
     struct stat imageInfo {};
     if (!image.valid() || ::fstat(image.get(), &imageInfo) != 0 || !S_ISREG(imageInfo.st_mode))
         return makeUnexpected(CodeIdentityError::imageUnreadable);
+    if (check.imageAtConnection && !(*check.imageAtConnection == ProcessImage {imageInfo.st_dev, imageInfo.st_ino}))
+        return makeUnexpected(CodeIdentityError::processChanged);
     std::array<char, 4096> linkBuffer {};
     const ssize_t linkLength = ::readlinkat(procDir.get(), "exe", linkBuffer.data(), linkBuffer.size());
     if (linkLength <= 0 || static_cast<std::size_t>(linkLength) >= linkBuffer.size())

@@ -5,6 +5,7 @@
 #include "platform/identity/CodeIdentity.h"
 
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -41,6 +42,20 @@ private:
     CodeIdentity m_identity;
 };
 
+// The file a process runs, by device and inode.
+struct ProcessImage
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const ProcessImage&) const = default;
+};
+
+// What process `pid` runs now; absent when it cannot be seen. One stat call, cheap enough to take
+// the moment a connection is accepted: Linux keeps the pid across exec and counts no execs, so a
+// process that wrote a request and then exec'd a trusted program shows up as an image that
+// changed between the connection and its check.
+std::optional<ProcessImage> currentProcessImage(pid_t pid);
+
 struct PeerCheck
 {
     // Besides root, the owner whose files may hold the peer's code (the user the checker runs as).
@@ -50,6 +65,9 @@ struct PeerCheck
     // Asked with what the identity file claims, before anything costly: false ends the check with
     // requirementUnmet, so a peer that could never be trusted costs no hashing.
     std::function<bool(const CodeIdentity&)> worthVerifying;
+    // The image seen when the connection was accepted; a different one now fails with
+    // processChanged.
+    std::optional<ProcessImage> imageAtConnection;
 };
 
 // Verifies the process at the other end of a connected Unix-domain socket. The peer is found by
