@@ -40,7 +40,7 @@ void printReading(const HardwareReading& reading)
 
 int main(int argc, char** argv)
 {
-    tavelin::makeProcessNonDumpable(); // before anything the helper will trust it with
+    tavelin::protectProcessAtStart(); // before anything the helper will trust it with
     int remaining = -1; // --count N stops after N readings
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--count") == 0) {

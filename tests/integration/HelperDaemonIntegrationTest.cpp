@@ -280,6 +280,23 @@ TEST_F(HelperAttackTest, ForkedChildOfATrustedPeerIsRefused)
     EXPECT_EQ(key("F0Md"), 0);
 }
 
+// Write a request, then exec the trusted client: the request is the attacker's, whatever the
+// process runs by the time the helper looks at it.
+TEST_F(HelperAttackTest, RequestWrittenBeforeExecOfATrustedClientIsRefused)
+{
+    startHelper({requirement});
+    int forced = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        auto run = runAsAttacker({attacker.string(), "send-exec", helperSocket, client.string()});
+        std::this_thread::sleep_for(200ms);
+        if (key("F0Md") == 1)
+            ++forced;
+        run.reset();
+        ASSERT_TRUE(waitUntil([] { return key("F0Md") == 0; }));
+    }
+    EXPECT_EQ(forced, 0);
+}
+
 // The genuine client, but with code of the attacker's inside it, or watched by a tracer.
 TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
 {

@@ -86,6 +86,8 @@ std::string_view codeIdentityErrorText(CodeIdentityError error)
         return "The process runs in another namespace.";
     case CodeIdentityError::untrustedMapping:
         return "The process runs code that another user could have written.";
+    case CodeIdentityError::foreignConnection:
+        return "The process did not open the connection itself.";
     }
     return "The code identity could not be checked.";
 }

@@ -48,6 +48,7 @@ enum class CodeIdentityError
     attachable,
     foreignNamespace,
     untrustedMapping,
+    foreignConnection,
 };
 
 std::string_view codeIdentityErrorText(CodeIdentityError error);

@@ -2,6 +2,7 @@
 
 #include "platform/identity/ExecutableHashCache.h"
 #include "platform/identity/ProcessIntegrity.h"
+#include "platform/identity/SocketOwnership.h"
 
 #include <array>
 #include <cerrno>
@@ -187,6 +188,12 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
         return makeUnexpected(CodeIdentityError::requirementUnmet);
     if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner); !intact)
         return makeUnexpected(intact.error());
+    // Seen non-dumpable above, the process had closed what it inherited (protectProcessAtStart
+    // does that first); if it holds its end of this connection now, it opened the connection
+    // itself, and no other program it was before can have written into it.
+    const auto peerEnd = peerSocketInode(socketFd);
+    if (!peerEnd || !processHoldsSocket(procDir.get(), *peerEnd))
+        return makeUnexpected(CodeIdentityError::foreignConnection);
 
     const auto hash = check.hashCache ? check.hashCache->hashOf(image.get(), imageInfo)
                                       : sha256HexOfDescriptor(image.get(), maxExecutableBytes);

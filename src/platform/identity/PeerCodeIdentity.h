@@ -73,7 +73,9 @@ struct PeerCheck
 // Verifies the process at the other end of a connected Unix-domain socket. The peer is found by
 // its credentials (a pidfd from the socket where the kernel offers one, else SO_PEERCRED's pid);
 // its identity file, read from beside its running image's path, is offered to worthVerifying;
-// the process must pass checkProcessIntegrity; its running image (/proc/<pid>/exe) is hashed and
+// the process must pass checkProcessIntegrity and hold its own end of the connection (a peer that
+// inherited the connection from the program it was before did not open it, see
+// protectProcessAtStart); its running image (/proc/<pid>/exe) is hashed and
 // matched against the identity. The process is then checked again: still the same process (pidfd
 // alive, same start time) running the same image, so a peer that exits, is replaced under its
 // pid or execs another program meanwhile fails with processChanged. Needs root (another user's

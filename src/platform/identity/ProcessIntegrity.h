@@ -16,7 +16,7 @@ namespace tavelin {
 // drive the fans. An identity vouches for one executable file; these checks make sure nothing
 // else runs inside the process:
 // - it is not being traced (a tracer can change its memory and registers at will), and unless it
-//   runs as root it has made itself non-dumpable (makeProcessNonDumpable), so that no process of
+//   runs as root it has made itself non-dumpable (protectProcessAtStart), so that no process of
 //   its user can attach to it from now on;
 // - it lives in this process's user, pid and mount namespaces (inside a namespace of its own a
 //   user can claim any pid in the credentials it sends, and mount files of its own as "root's");

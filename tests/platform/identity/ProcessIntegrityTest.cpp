@@ -3,6 +3,7 @@
 #include "fakes/TempFolder.h"
 #include "platform/identity/ExecutableHashCache.h"
 #include "platform/identity/SelfProtection.h"
+#include "platform/identity/SocketOwnership.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,9 +139,11 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         const pid_t target = ::fork();
         if (target == 0) {
             // Changing user made it non-dumpable already; an ordinary start of a program does not.
-            const bool ok = ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0
-                && ::prctl(PR_SET_DUMPABLE, 1) == 0 && (!protect || makeProcessNonDumpable());
-            (void)!::write(ready[1], ok ? "y" : "n", 1);
+            // The pipe moves to standard output, which the protection keeps open.
+            const bool ok = ::dup2(ready[1], STDOUT_FILENO) == STDOUT_FILENO && ::setresgid(65534, 65534, 65534) == 0
+                && ::setresuid(65534, 65534, 65534) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0
+                && (!protect || (protectProcessAtStart() && ::fcntl(ready[0], F_GETFD) == -1));
+            (void)!::write(STDOUT_FILENO, ok ? "y" : "n", 1);
             ::pause();
             ::_exit(0);
         }
@@ -169,6 +173,27 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         ::close(ready[1]);
         EXPECT_EQ(WEXITSTATUS(status), protect ? 1 : 0);
     }
+}
+
+TEST(SocketOwnershipTest, FindsWhoHoldsTheOtherEndOfAConnection)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    struct stat other {};
+    ASSERT_EQ(::fstat(pair[1], &other), 0);
+    const auto peer = peerSocketInode(pair[0]);
+    ASSERT_TRUE(peer.has_value());
+    EXPECT_EQ(*peer, other.st_ino);
+    const int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_TRUE(processHoldsSocket(self, *peer));
+    ::close(pair[1]);
+    EXPECT_FALSE(processHoldsSocket(self, *peer));
+    ::close(self);
+    ::close(pair[0]);
+
+    const int notASocket = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(peerSocketInode(notASocket), std::nullopt);
+    ::close(notASocket);
 }
 
 TEST(ExecutableHashCacheTest, RemembersAFileUntilItChanges)
