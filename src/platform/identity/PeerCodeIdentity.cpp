@@ -24,32 +24,14 @@ namespace {
 // library headers of this distribution predate it.
 constexpr int peerPidFdOption = 77;
 
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name)
-{
-    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
-    std::string text;
-    std::array<char, 1024> buffer {};
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return text;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (text.size() > 64 * 1024)
-            return std::nullopt;
-    }
-}
+// Small /proc texts: stat and fdinfo are well under this.
+constexpr std::size_t maxSmallProcText = 64 * 1024;
 
 // Field 22 of /proc/<pid>/stat, counted after the command name's closing parenthesis (the name
 // itself may hold blanks and parentheses).
 std::optional<std::uint64_t> startTimeAt(int procDirFd)
 {
-    const auto stat = readSmallFileAt(procDirFd, "stat");
+    const auto stat = readProcText(procDirFd, "stat", maxSmallProcText);
     if (!stat)
         return std::nullopt;
     const std::size_t close = stat->rfind(')');
@@ -78,7 +60,7 @@ std::optional<std::uint64_t> startTimeAt(int procDirFd)
 std::optional<pid_t> pidOfPidFd(int pidFd)
 {
     const std::string name = "/proc/self/fdinfo/" + std::to_string(pidFd);
-    const auto info = readSmallFileAt(AT_FDCWD, name.c_str());
+    const auto info = readProcText(AT_FDCWD, name.c_str(), maxSmallProcText);
     if (!info)
         return std::nullopt;
     const std::size_t at = info->find("\nPid:");

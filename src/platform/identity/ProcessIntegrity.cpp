@@ -2,10 +2,12 @@
 
 #include "platform/files/UniqueFd.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <limits>
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -14,28 +16,31 @@ namespace tavelin {
 
 namespace {
 
-// Whole small /proc files; maps of a large program run to a few hundred kilobytes.
+// Maps of a large program run to a few hundred kilobytes.
 constexpr std::size_t maxProcTextBytes = 4 * 1024 * 1024;
 
-std::optional<std::string> readProcText(int dirFd, const char* name)
+// The index-th number on the line "<field>:" of a /proc status text; the numbers are separated by
+// blanks or tabs and the line must hold nothing else up to that one.
+std::optional<std::uint64_t> statusNumber(std::string_view statusText, std::string_view field, int index)
 {
-    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
+    const std::string marker = "\n" + std::string(field) + ":";
+    const std::size_t at = statusText.find(marker);
+    if (at == std::string_view::npos)
         return std::nullopt;
-    std::string text;
-    std::array<char, 16 * 1024> buffer {};
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+    const std::size_t lineEnd = std::min(statusText.find('\n', at + 1), statusText.size());
+    std::size_t pos = at + marker.size();
+    std::uint64_t value = 0;
+    for (int i = 0; i <= index; ++i) {
+        while (pos < lineEnd && (statusText[pos] == ' ' || statusText[pos] == '\t'))
+            ++pos;
+        const auto [end, error] = std::from_chars(statusText.data() + pos, statusText.data() + lineEnd, value);
+        if (error != std::errc())
             return std::nullopt;
-        if (got == 0)
-            return text;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (text.size() > maxProcTextBytes)
+        pos = static_cast<std::size_t>(end - statusText.data());
+        if (pos < lineEnd && statusText[pos] != ' ' && statusText[pos] != '\t')
             return std::nullopt;
     }
+    return value;
 }
 
 // The next field separated by blanks, advancing `pos`.
@@ -88,6 +93,27 @@ Expected<void, CodeIdentityError> checkMappedFile(int procDirFd, const Executabl
 
 } // namespace
 
+std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes)
+{
+    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return std::nullopt;
+    std::string text;
+    std::array<char, 16 * 1024> buffer;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return text;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.size() > maxBytes)
+            return std::nullopt;
+    }
+}
+
 std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_view mapsText)
 {
     std::vector<ExecutableMapping> mappings;
@@ -125,38 +151,19 @@ std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_vie
 
 std::optional<pid_t> tracerPid(std::string_view statusText)
 {
-    constexpr std::string_view field = "\nTracerPid:";
-    const std::size_t at = statusText.find(field);
-    if (at == std::string_view::npos)
+    const auto pid = statusNumber(statusText, "TracerPid", 0);
+    if (!pid || *pid > std::numeric_limits<pid_t>::max())
         return std::nullopt;
-    std::size_t pos = at + field.size();
-    while (pos < statusText.size() && (statusText[pos] == ' ' || statusText[pos] == '\t'))
-        ++pos;
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(statusText.data() + pos, statusText.data() + statusText.size(), pid);
-    if (error != std::errc() || pid < 0 || (end != statusText.data() + statusText.size() && *end != '\n'))
-        return std::nullopt;
-    return pid;
+    return static_cast<pid_t>(*pid);
 }
 
 std::optional<uid_t> effectiveUid(std::string_view statusText)
 {
-    constexpr std::string_view field = "\nUid:";
-    const std::size_t at = statusText.find(field);
-    if (at == std::string_view::npos)
+    // Real, effective, saved and file-system ids, in this order.
+    const auto uid = statusNumber(statusText, "Uid", 1);
+    if (!uid || *uid > std::numeric_limits<uid_t>::max())
         return std::nullopt;
-    std::size_t pos = at + field.size();
-    // Real, effective, saved and file-system ids follow; the second is the effective one.
-    uid_t value = 0;
-    for (int index = 0; index < 2; ++index) {
-        while (pos < statusText.size() && (statusText[pos] == ' ' || statusText[pos] == '\t'))
-            ++pos;
-        const auto [end, error] = std::from_chars(statusText.data() + pos, statusText.data() + statusText.size(), value);
-        if (error != std::errc())
-            return std::nullopt;
-        pos = static_cast<std::size_t>(end - statusText.data());
-    }
-    return value;
+    return static_cast<uid_t>(*uid);
 }
 
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
@@ -169,7 +176,7 @@ bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
 
 Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t trustedOwner)
 {
-    const auto status = readProcText(procDirFd, "status");
+    const auto status = readProcText(procDirFd, "status", maxProcTextBytes);
     if (!status)
         return makeUnexpected(CodeIdentityError::processChanged);
     const auto tracer = tracerPid(*status);
@@ -190,7 +197,7 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t tru
             return makeUnexpected(CodeIdentityError::foreignNamespace);
     }
 
-    const auto maps = readProcText(procDirFd, "maps");
+    const auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
     const auto mappings = maps ? executableMappings(*maps) : std::nullopt;
     if (!mappings)
         return makeUnexpected(CodeIdentityError::processChanged);

@@ -3,6 +3,7 @@
 #include "core/Expected.h"
 #include "platform/identity/CodeIdentity.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ namespace tavelin {
 // - no executable memory is anonymous (code written into the process at run time).
 // `procDirFd` is an open /proc/<pid> folder. Reading another process's mappings needs root.
 [[nodiscard]] Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t trustedOwner);
+
+// The whole text of a file in a /proc folder, at most maxBytes; absent when it cannot be read.
+std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes);
 
 // The pieces, for tests.
 struct ExecutableMapping
