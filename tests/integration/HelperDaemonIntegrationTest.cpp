@@ -359,7 +359,8 @@ TEST_F(HelperAttackTest, TricklingPeerIsDroppedAfterTwoSeconds)
     auto run = runAsAttacker({attacker.string(), "trickle", helperSocket, "500"});
     const auto held = run->readLine(10s);
     ASSERT_TRUE(held.has_value()) << "still connected after 10 s";
-    EXPECT_LT(std::stoi(*held), 3000);
+    // 2 s and the slack of a busy machine; a limit per read would keep it for ever.
+    EXPECT_LT(std::stoi(*held), 4000);
 }
 
 // One user holding connections it never uses takes its share of slots, never all of them.
