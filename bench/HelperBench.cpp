@@ -1,17 +1,20 @@
 // The helper as the application meets it: a real corvane-helper over a real smcsim, 32 trusted
 // clients each on its own persistent connection sending "PING" as fast as replies come back.
 // Reports round trips per second, the 50th and 99th percentile round-trip latency, and the
-// daemon's resident memory with all 32 connections open (VmRSS) and at its peak (VmHWM).
+// daemon's resident memory with all 32 connections open (VmRSS) and at its peak (VmHWM); and the
+// same figures for a bare thread-per-connection echo server, the yardstick for the latency.
 // This program trusts itself: it writes its own code identity beside itself and hands the
 // helper a requirement naming its cdhash.
 #include "fakes/LineSocketClient.h"
 #include "platform/identity/CodeIdentity.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -19,6 +22,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -123,25 +128,12 @@ private:
     pid_t m_smcsim = -1;
 };
 
-void BM_HelperPingWith32Clients(benchmark::State& state)
+// Sends "PING" from each client as fast as replies come back for `runFor`, and reports round
+// trips per second and the 50th and 99th percentile latency. False when a PING went unanswered.
+bool measurePings(benchmark::State& state,
+                  std::vector<std::unique_ptr<LineSocketClient>>& clients,
+                  std::chrono::milliseconds runFor)
 {
-    Daemons daemons;
-    if (!daemons.ready) {
-        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
-        return;
-    }
-    constexpr int clientCount = 32;
-    const auto runFor = std::chrono::milliseconds(state.range(0));
-
-    std::vector<std::unique_ptr<LineSocketClient>> clients;
-    for (int i = 0; i < clientCount; ++i) {
-        clients.push_back(std::make_unique<LineSocketClient>(daemons.helperSocket));
-        if (clients.back()->request("VERSION") != "OK 2") {
-            state.SkipWithError("a client was not trusted");
-            return;
-        }
-    }
-
     std::vector<double> latenciesUs;
     std::atomic<bool> failed {false};
     long roundTrips = 0;
@@ -173,10 +165,8 @@ void BM_HelperPingWith32Clients(benchmark::State& state)
         roundTrips = static_cast<long>(latenciesUs.size());
         state.SetIterationTime(seconds);
     }
-    if (failed || latenciesUs.empty()) {
-        state.SkipWithError("a PING went unanswered");
-        return;
-    }
+    if (failed || latenciesUs.empty())
+        return false;
     std::sort(latenciesUs.begin(), latenciesUs.end());
     auto percentile = [&](double p) {
         return latenciesUs[std::min(latenciesUs.size() - 1, static_cast<std::size_t>(p * static_cast<double>(latenciesUs.size())))];
@@ -184,10 +174,89 @@ void BM_HelperPingWith32Clients(benchmark::State& state)
     state.counters["round_trips_per_s"] = static_cast<double>(roundTrips) / seconds;
     state.counters["p50_us"] = percentile(0.50);
     state.counters["p99_us"] = percentile(0.99);
+    return true;
+}
+
+void BM_HelperPingWith32Clients(benchmark::State& state)
+{
+    Daemons daemons;
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    constexpr int clientCount = 32;
+    std::vector<std::unique_ptr<LineSocketClient>> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        clients.push_back(std::make_unique<LineSocketClient>(daemons.helperSocket));
+        if (clients.back()->request("VERSION") != "OK 2") {
+            state.SkipWithError("a client was not trusted");
+            return;
+        }
+    }
+    if (!measurePings(state, clients, std::chrono::milliseconds(state.range(0)))) {
+        state.SkipWithError("a PING went unanswered");
+        return;
+    }
     state.counters["helper_rss_kb"] = static_cast<double>(statusKb(daemons.helper, "VmRSS"));
     state.counters["helper_anon_kb"] = static_cast<double>(statusKb(daemons.helper, "RssAnon"));
     state.counters["helper_peak_rss_kb"] = static_cast<double>(statusKb(daemons.helper, "VmHWM"));
 }
 BENCHMARK(BM_HelperPingWith32Clients)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The yardstick for the helper's latency: the barest server of the same shape, a process with a
+// thread per connection answering every line with "OK" and checking nothing.
+pid_t startEchoServer(const std::string& path)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener, 8) != 0)
+        ::_exit(1);
+    for (;;) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::thread([fd] {
+            std::array<char, 512> buffer {};
+            for (;;) {
+                const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+                if (got <= 0)
+                    break;
+                for (ssize_t i = 0; i < got; ++i) {
+                    if (buffer[static_cast<std::size_t>(i)] == '\n' && ::send(fd, "OK\n", 3, MSG_NOSIGNAL) != 3)
+                        break;
+                }
+            }
+            ::close(fd);
+        }).detach();
+    }
+}
+
+void BM_EchoServerPingWith32Clients(benchmark::State& state)
+{
+    char folder[] = "/tmp/echobench.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(folder) + "/echo.sock";
+    const pid_t server = startEchoServer(path);
+    std::vector<std::unique_ptr<LineSocketClient>> clients;
+    for (int i = 0; i < 32; ++i)
+        clients.push_back(std::make_unique<LineSocketClient>(path));
+    if (!measurePings(state, clients, std::chrono::milliseconds(state.range(0))))
+        state.SkipWithError("a PING went unanswered");
+    clients.clear();
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_EchoServerPingWith32Clients)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 
 } // namespace

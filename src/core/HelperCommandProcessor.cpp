@@ -145,6 +145,18 @@ std::string HelperCommandProcessor::handleAutoAll(std::uint32_t client, std::int
         else
             failed = true;
     }
+    // A count that reads lower than before (an unreadable "FNum" reads as 0, so does a vanished
+    // SMC) must not hide this connection's own forced fans: callers take "OK" as proof that
+    // nothing it owns is left in manual mode.
+    const auto snapshot = m_owners;
+    for (const auto& [fan, owner] : snapshot) {
+        if (owner != client || fan < fanCount)
+            continue;
+        if (m_hardware.automatic(fan))
+            m_owners.erase(fan);
+        else
+            failed = true;
+    }
     if (m_owners.empty() && !m_hardware.releaseManualUnlock())
         failed = true;
     return std::string(failed ? P::errAutomaticNotConfirmed : P::ok);

@@ -1,5 +1,7 @@
 #include "helper/HelperDaemon.h"
 
+#include <set>
+
 namespace tavelin {
 
 HelperDaemon::HelperDaemon(SMCFanHardware& hardware,
@@ -39,8 +41,13 @@ Expected<void, ListenFailure> HelperDaemon::start()
 void HelperDaemon::cleanup()
 {
     std::lock_guard lock(m_smcLock);
-    if (m_orphanedControl)
-        m_orphanedControl = !m_hardware.recoverOrphanedControl();
+    if (m_orphanedControl) {
+        // A connection may have taken a fan since start-up; recovery is for what a dead run left.
+        std::set<int> owned;
+        for (const auto& entry : m_processor.owners())
+            owned.insert(entry.first);
+        m_orphanedControl = !m_hardware.recoverOrphanedControl(owned);
+    }
     m_processor.retryDisconnected();
 }
 

@@ -3,13 +3,16 @@
 #include "core/HelperProtocol.h"
 #include "helper/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace tavelin {
@@ -30,6 +33,14 @@ bool sendAll(int fd, const std::string& bytes)
         sent += static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+// The one request whose answer trust does not change: "PING" alone between blanks and tabs.
+bool isPing(std::string_view line)
+{
+    const std::size_t start = line.find_first_not_of(" \t");
+    const std::size_t end = line.find_last_not_of(" \t");
+    return start != std::string_view::npos && line.substr(start, end - start + 1) == "PING";
 }
 
 bool isResourceShortage(int error)
@@ -79,6 +90,13 @@ Expected<void, ListenFailure> HelperServer::open()
         ::close(fd);
         return makeUnexpected(ListenFailure {"chmod() failed: " + std::to_string(error)});
     }
+    // Set on the listening socket so that accepted sockets inherit it: bytes a client sends before
+    // its connection is accepted carry its credentials too.
+    const int passCredentials = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof(passCredentials)) != 0) {
+        ::close(fd);
+        return makeUnexpected(ListenFailure {"socket() failed"});
+    }
     if (::listen(fd, m_options.backlog) != 0) {
         ::close(fd);
         return makeUnexpected(ListenFailure {"listen() failed"});
@@ -115,6 +133,18 @@ int HelperServer::activeConnections() const
     return static_cast<int>(m_connectionFds.size());
 }
 
+struct HelperServer::Connection
+{
+    int fd;
+    std::uint32_t id;
+    uid_t user;
+    std::unique_ptr<TrustedPeer> peer; // null while untrusted
+    // Counted in m_untrustedByUser until the peer is found trusted.
+    bool countedUntrusted = true;
+    // The end of an untrusted peer's time to send its one request.
+    std::chrono::steady_clock::time_point deadline;
+};
+
 void HelperServer::acceptLoop()
 {
     while (!m_stopping) {
@@ -125,30 +155,51 @@ void HelperServer::acceptLoop()
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
+        const auto accepted = std::chrono::steady_clock::now();
+        ucred peer {};
+        socklen_t length = sizeof(peer);
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+            ::close(fd);
+            continue;
+        }
         {
             std::lock_guard lock(m_connectionsMutex);
-            if (m_stopping || static_cast<int>(m_connectionFds.size()) >= m_options.maxConnections) {
+            int& untrusted = m_untrustedByUser[peer.uid];
+            if (m_stopping || static_cast<int>(m_connectionFds.size()) >= m_options.maxConnections
+                || untrusted >= m_options.maxUntrustedPerUser || !hasUntrustedBudget(peer.uid, accepted)) {
+                if (untrusted == 0)
+                    m_untrustedByUser.erase(peer.uid);
                 ::close(fd);
                 continue;
             }
+            ++untrusted;
             m_connectionFds.insert(fd);
         }
         const std::uint32_t connectionID = ++m_lastConnectionID;
+        ConnectingPeer connecting {peer, currentProcessImage(peer.pid)};
         try {
-            std::thread([this, fd, connectionID] { serve(fd, connectionID); }).detach();
+            std::thread([this, fd, connectionID, connecting, accepted] {
+                serve(fd, connectionID, connecting, accepted);
+            }).detach();
         } catch (const std::system_error&) {
-            finishConnection(fd);
+            finishConnection(fd, peer.uid, true);
         }
     }
 }
 
-void HelperServer::serve(int fd, std::uint32_t connectionID)
+void HelperServer::serve(int fd,
+                         std::uint32_t connectionID,
+                         const ConnectingPeer& peer,
+                         std::chrono::steady_clock::time_point accepted)
 {
-    const bool trusted = m_authorizer.isAuthorized(fd);
-    if (!trusted) {
-        const auto ms = m_options.untrustedReceiveTimeout.count();
-        timeval timeout {static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    Connection connection {fd, connectionID, peer.credentials.uid, m_authorizer.authorize(fd, peer), true,
+                           accepted + m_options.untrustedReceiveTimeout};
+    if (connection.peer) {
+        stopCountingUntrusted(connection.user);
+        connection.countedUntrusted = false;
+    } else {
+        std::lock_guard lock(m_connectionsMutex);
+        spendUntrustedBudget(connection.user, std::chrono::steady_clock::now());
     }
 
     std::string line;
@@ -156,13 +207,11 @@ void HelperServer::serve(int fd, std::uint32_t connectionID)
     std::array<char, 512> buffer {};
     bool open = true;
     while (open) {
-        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+        const std::size_t got = receive(connection, buffer.data(), buffer.size());
+        if (got == 0)
             break;
-        for (ssize_t i = 0; i < got && open; ++i) {
-            const char byte = buffer[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < got && open; ++i) {
+            const char byte = buffer[i];
             if (byte != '\n') {
                 if (line.size() >= HelperProtocol::maxRequestBytes)
                     open = false;
@@ -170,7 +219,7 @@ void HelperServer::serve(int fd, std::uint32_t connectionID)
                     line.push_back(byte);
                 continue;
             }
-            open = answer(fd, line, connectionID, trusted);
+            open = answer(connection, line);
             line.clear();
         }
     }
@@ -179,24 +228,119 @@ void HelperServer::serve(int fd, std::uint32_t connectionID)
         std::lock_guard lock(m_smcLock);
         m_processor.disconnect(connectionID);
     }
-    finishConnection(fd);
+    finishConnection(fd, connection.user, connection.countedUntrusted);
 }
 
-bool HelperServer::answer(int fd, const std::string& line, std::uint32_t connectionID, bool trusted)
+std::size_t HelperServer::receive(Connection& connection, char* buffer, std::size_t size)
+{
+    for (;;) {
+        if (!connection.peer) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.deadline
+                                                                           - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return 0;
+            pollfd watched {connection.fd, POLLIN, 0};
+            const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                return 0;
+            if (ready == 0)
+                continue;
+        }
+
+        iovec data {buffer, size};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(ucred))> control {};
+        msghdr message {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        const ssize_t got = ::recvmsg(connection.fd, &message, MSG_CMSG_CLOEXEC | (connection.peer ? 0 : MSG_DONTWAIT));
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return 0;
+
+        if (connection.peer) {
+            // The kernel never joins bytes of different senders into one read, so the whole chunk
+            // is one sender's.
+            const ucred* sender = nullptr;
+            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+                if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS
+                    && header->cmsg_len == CMSG_LEN(sizeof(ucred)))
+                    sender = reinterpret_cast<const ucred*>(CMSG_DATA(header));
+            }
+            if (!sender || !connection.peer->sentBy(*sender))
+                distrust(connection);
+        }
+        return static_cast<std::size_t>(got);
+    }
+}
+
+void HelperServer::distrust(Connection& connection)
+{
+    connection.peer.reset();
+    connection.deadline = std::chrono::steady_clock::now() + m_options.untrustedReceiveTimeout;
+}
+
+bool HelperServer::answer(Connection& connection, const std::string& line)
 {
     if (!isValidUtf8(line))
         return false;
+    // "PING" is answered alike for every peer; anything else is worth the re-check.
+    if (connection.peer && !isPing(line) && !connection.peer->stillTrusted())
+        distrust(connection);
+    const bool trusted = connection.peer != nullptr;
     std::string reply;
-    {
+    if (isPing(line)) {
+        // The processor answers this line "OK" for every peer without touching its state or the
+        // SMC, so liveness checks need not queue behind the SMC lock (or a 20 s fan sequence).
+        reply = HelperProtocol::ok;
+    } else {
         std::lock_guard lock(m_smcLock);
-        reply = m_processor.handle(line, connectionID, trusted);
+        reply = m_processor.handle(line, connection.id, trusted);
     }
     reply.push_back('\n');
-    return sendAll(fd, reply) && trusted;
+    return sendAll(connection.fd, reply) && trusted;
 }
 
-void HelperServer::finishConnection(int fd)
+void HelperServer::stopCountingUntrusted(uid_t user)
 {
+    std::lock_guard lock(m_connectionsMutex);
+    const auto found = m_untrustedByUser.find(user);
+    if (found != m_untrustedByUser.end() && --found->second <= 0)
+        m_untrustedByUser.erase(found);
+}
+
+bool HelperServer::hasUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now)
+{
+    const auto found = m_untrustedBudgets.find(user);
+    if (found == m_untrustedBudgets.end())
+        return true;
+    Budget& budget = found->second;
+    const double elapsed = std::chrono::duration<double>(now - budget.refilled).count();
+    budget.tokens = std::min<double>(m_options.untrustedBurst, budget.tokens + elapsed * m_options.untrustedPerSecond);
+    budget.refilled = now;
+    if (budget.tokens >= m_options.untrustedBurst) {
+        m_untrustedBudgets.erase(found);
+        return true;
+    }
+    return budget.tokens >= 1;
+}
+
+void HelperServer::spendUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now)
+{
+    (void)hasUntrustedBudget(user, now);
+    const auto entry
+        = m_untrustedBudgets.try_emplace(user, Budget {static_cast<double>(m_options.untrustedBurst), now}).first;
+    entry->second.tokens = std::max(0.0, entry->second.tokens - 1);
+}
+
+void HelperServer::finishConnection(int fd, uid_t user, bool countedUntrusted)
+{
+    if (countedUntrusted)
+        stopCountingUntrusted(user);
     std::lock_guard lock(m_connectionsMutex);
     ::close(fd);
     m_connectionFds.erase(fd);

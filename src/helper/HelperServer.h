@@ -9,8 +9,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 
 namespace tavelin {
@@ -20,8 +23,18 @@ struct HelperServerOptions
     std::string socketPath;
     int maxConnections = 32;
     int backlog = 8;
-    // A peer that is not trusted gets this long to send its one request.
+    // A peer that is not trusted gets this long, counted from its connection, to send its one
+    // request: one deadline for the whole line, however the bytes trickle in.
     std::chrono::milliseconds untrustedReceiveTimeout {2000};
+    // Connections of one user that are not (or not yet) trusted, at most; more are closed at
+    // once. Keeps one user from taking every slot and locking the application out.
+    int maxUntrustedPerUser = 4;
+    // Each user's budget of untrusted connections: at most untrustedBurst in a row, refilled at
+    // untrustedPerSecond. A user who spent it has further connections closed at once, so a flood
+    // of connections costs the helper an accept and a close each, not a thread and a peer check.
+    // Trusted connections spend nothing.
+    int untrustedBurst = 20;
+    double untrustedPerSecond = 10;
 };
 
 struct ListenFailure
@@ -31,8 +44,12 @@ struct ListenFailure
 };
 
 // The helper's socket: one accept thread, one thread per connection up to maxConnections (a
-// further connection is closed at once, unanswered). Each connection's trust is decided once,
-// when it is accepted. Requests run through the processor under `smcLock`; sockets are read and
+// further connection is closed at once, unanswered, and so is one beyond its user's share of
+// untrusted connections). Each connection's peer is checked once, when it is accepted; trust then
+// stays with that process only: every chunk read carries the sender's credentials
+// (SO_PASSCRED), and bytes from any other process (a forked child sharing the socket) make the
+// connection untrusted, as does a peer that no longer passes its re-check before a request other
+// than "PING". Requests run through the processor under `smcLock`; sockets are read and
 // replies written with the lock released, so a slow peer never holds up the others. A connection
 // ends on end of stream, an overlong (more than 256 bytes before the line feed) or non-UTF-8
 // request, a reply that cannot be written whole, or after its one reply to an untrusted peer; the
@@ -61,11 +78,23 @@ public:
     int activeConnections() const;
 
 private:
+    struct Connection;
+
     void acceptLoop();
-    void serve(int fd, std::uint32_t connectionID);
+    void serve(int fd,
+               std::uint32_t connectionID,
+               const ConnectingPeer& peer,
+               std::chrono::steady_clock::time_point accepted);
+    // Reads the next chunk into `buffer`; 0 on end of stream, error or a missed deadline.
+    std::size_t receive(Connection& connection, char* buffer, std::size_t size);
     // Runs one complete request line; false ends the connection.
-    bool answer(int fd, const std::string& line, std::uint32_t connectionID, bool trusted);
-    void finishConnection(int fd);
+    bool answer(Connection& connection, const std::string& line);
+    void distrust(Connection& connection);
+    void finishConnection(int fd, uid_t user, bool countedUntrusted);
+    void stopCountingUntrusted(uid_t user);
+    // Both with m_connectionsMutex held.
+    bool hasUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now);
+    void spendUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now);
 
     const HelperServerOptions m_options;
     PeerAuthorizer& m_authorizer;
@@ -80,6 +109,14 @@ private:
     mutable std::mutex m_connectionsMutex;
     std::condition_variable m_connectionsChanged;
     std::set<int> m_connectionFds;
+    std::map<uid_t, int> m_untrustedByUser;
+    struct Budget
+    {
+        double tokens;
+        std::chrono::steady_clock::time_point refilled;
+    };
+    // Users that spent some of their budget lately; full budgets are dropped.
+    std::map<uid_t, Budget> m_untrustedBudgets;
 };
 
 } // namespace tavelin

@@ -156,7 +156,7 @@ void SMCFanHardware::clearControl()
     std::filesystem::remove(m_controlMarker, ignored);
 }
 
-bool SMCFanHardware::recoverOrphanedControl()
+bool SMCFanHardware::recoverOrphanedControl(const std::set<int>& ownedFans)
 {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(m_controlMarker, error);
@@ -174,12 +174,13 @@ bool SMCFanHardware::recoverOrphanedControl()
         count = HelperProtocol::maxFanCount;
     bool allReturned = true;
     for (int fan = 0; fan < static_cast<int>(count); ++fan) {
-        if (!setAuto(fan))
+        if (ownedFans.count(fan) == 0 && !setAuto(fan))
             allReturned = false;
     }
     if (!allReturned)
         return false;
-    return releaseManualUnlock();
+    // An owned fan still needs the unlock; the processor undoes it once the last one is returned.
+    return !ownedFans.empty() || releaseManualUnlock();
 }
 
 bool SMCFanHardware::unlockManualControl()

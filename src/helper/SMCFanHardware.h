@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tavelin {
@@ -39,8 +40,10 @@ public:
     bool setAuto(int fan);
     void clearControl();
     // When the control marker exists, a previous run may have left fans forced: return every fan
-    // and undo the unlock. True when there was nothing to do or everything was returned.
-    bool recoverOrphanedControl();
+    // and undo the unlock. True when there was nothing to do or everything was returned. Fans in
+    // `ownedFans` belong to live connections of this run (a recovery retried after start-up) and
+    // are left alone, and so is the unlock while any of them is held.
+    bool recoverOrphanedControl(const std::set<int>& ownedFans = {});
 
     bool didUnlock() const { return m_didUnlock; }
 

@@ -207,6 +207,26 @@ TEST_F(HelperCommandProcessorTest, AutoAllVisitsEveryFanAndReportsAnyFailure)
     EXPECT_TRUE(subject.owners().empty());
 }
 
+// An unreadable fan count reads as 0: the fans this connection forced earlier are still tried,
+// and "OK" comes only once they are back.
+TEST_F(HelperCommandProcessorTest, AutoAllReturnsOwnedFansTheCountNoLongerShows)
+{
+    ASSERT_EQ(processor.handle("SET 1 2000", 1, true), "OK");
+    ASSERT_EQ(processor.handle("SET 0 2000", 2, true), "OK");
+    hardware.reportedFanCount = 0;
+    hardware.failAutomatic = {1};
+    hardware.calls.clear();
+    EXPECT_EQ(processor.handle("AUTOALL", 1, true), "ERR Automatic not confirmed");
+    EXPECT_EQ(hardware.calls, (std::vector<std::string> {"fanCount", "automatic 1"}));
+    EXPECT_TRUE(hardware.fans[1].manual);
+
+    hardware.failAutomatic.clear();
+    EXPECT_EQ(processor.handle("AUTOALL", 1, true), "OK");
+    EXPECT_FALSE(hardware.fans[1].manual);
+    // Another connection's fan is not this connection's to return.
+    EXPECT_EQ(processor.owners(), (std::map<int, std::uint32_t> {{0, 2}}));
+}
+
 TEST_F(HelperCommandProcessorTest, ClosedConnectionsFansAreRetriedUntilReturned)
 {
     ASSERT_EQ(processor.handle("SET 0 2000", 3, true), "OK");

@@ -19,6 +19,7 @@ public:
     LineSocketClient& operator=(const LineSocketClient&) = delete;
 
     bool connected() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
     bool send(const std::string& bytes);
     // The next line without its line feed; absent on end of stream, error or timeout.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));

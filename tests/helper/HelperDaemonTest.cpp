@@ -1,6 +1,7 @@
 #include "helper/HelperDaemon.h"
 
 #include "FakeSmcKeys.h"
+#include "FixedPeerAuthorizer.h"
 #include "fakes/LineSocketClient.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
@@ -12,12 +13,6 @@ namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-
-class TrustEveryone final : public PeerAuthorizer
-{
-public:
-    bool isAuthorized(int) override { return true; }
-};
 
 // A daemon over two SMC fans held in memory, its cleanup timer on virtual time.
 class HelperDaemonTest : public testing::Test
@@ -51,7 +46,7 @@ protected:
     std::filesystem::path marker = socketPath + ".control";
     FakeSmcKeys smc;
     SMCFanHardware hardware {smc, marker, [](std::chrono::milliseconds) {}};
-    TrustEveryone authorizer;
+    FixedPeerAuthorizer authorizer {true};
     ManualMainQueue queue;
     HelperDaemon daemon {hardware, authorizer, queue, HelperServerOptions {socketPath}};
 };
@@ -99,6 +94,30 @@ TEST_F(HelperDaemonTest, FailedRecoveryIsRetriedByTheCleanupTimer)
     queue.advanceBy(1s);
     EXPECT_FALSE(daemon.orphanedControlPending());
     EXPECT_EQ(key("F0Md"), 0);
+    EXPECT_EQ(key("Ftst"), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// A recovery still pending after start-up leaves alone the fans live connections have taken
+// since, and the unlock they need.
+TEST_F(HelperDaemonTest, PendingRecoveryLeavesOwnedFansForced)
+{
+    folder.write("helper.sock.control", "");
+    smc.values["F0Md"] = 1;
+    smc.refusedWrites = {"F0Md"};
+    ASSERT_TRUE(daemon.start().has_value());
+    LineSocketClient owner(socketPath);
+    ASSERT_EQ(owner.request("SET 1 3000"), "OK");
+    {
+        std::lock_guard lock(daemon.smcLock());
+        smc.refusedWrites.clear();
+    }
+    queue.advanceBy(3s);
+    EXPECT_FALSE(daemon.orphanedControlPending());
+    EXPECT_EQ(key("F0Md"), 0);
+    EXPECT_EQ(key("F1Md"), 1);
+    EXPECT_EQ(key("Ftst"), 1);
+    EXPECT_EQ(owner.request("AUTO 1"), "OK");
     EXPECT_EQ(key("Ftst"), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }

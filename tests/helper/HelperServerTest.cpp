@@ -1,5 +1,6 @@
 #include "helper/HelperServer.h"
 
+#include "FixedPeerAuthorizer.h"
 #include "fakes/FakeFanHardware.h"
 #include "fakes/LineSocketClient.h"
 #include "fakes/TempFolder.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -16,26 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FixedAuthorizer final : public PeerAuthorizer
-{
-public:
-    explicit FixedAuthorizer(bool trusted)
-        : m_trusted(trusted)
-    {
-    }
-    bool isAuthorized(int) override { return m_trusted; }
-
-private:
-    bool m_trusted;
-};
-
 class HelperServerTest : public testing::Test
 {
 protected:
-    void startServer(bool trusted, std::chrono::milliseconds untrustedTimeout = 2000ms)
+    void startServer(bool trusted, std::chrono::milliseconds untrustedTimeout = 2000ms, int maxUntrustedPerUser = 4)
     {
-        authorizer = std::make_unique<FixedAuthorizer>(trusted);
-        HelperServerOptions options {path, 32, 8, untrustedTimeout};
+        authorizer = std::make_unique<FixedPeerAuthorizer>(trusted);
+        HelperServerOptions options {path, 32, 8, untrustedTimeout, maxUntrustedPerUser};
         server = std::make_unique<HelperServer>(options, *authorizer, smcLock, processor);
         const auto opened = server->open();
         ASSERT_TRUE(opened.has_value()) << opened.error().message;
@@ -53,7 +44,7 @@ protected:
     FakeFanHardware hardware {2};
     std::mutex smcLock;
     HelperCommandProcessor processor {hardware};
-    std::unique_ptr<FixedAuthorizer> authorizer;
+    std::unique_ptr<FixedPeerAuthorizer> authorizer;
     std::unique_ptr<HelperServer> server;
 };
 
@@ -76,6 +67,96 @@ TEST_F(HelperServerTest, SilentUntrustedPeerIsDropped)
     EXPECT_TRUE(client.closedByPeer(3000ms));
 }
 
+// The limit is one deadline for the whole first line, not one per read.
+TEST_F(HelperServerTest, TricklingUntrustedPeerIsDroppedAtItsDeadline)
+{
+    startServer(false, 300ms);
+    LineSocketClient client(path);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20 && client.send("P"); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(client.closedByPeer(1000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
+TEST_F(HelperServerTest, OneUserCannotHoldMoreThanItsShareOfUntrustedConnections)
+{
+    startServer(false, 5000ms, 3);
+    std::vector<std::unique_ptr<LineSocketClient>> silent;
+    for (int i = 0; i < 3; ++i)
+        silent.push_back(std::make_unique<LineSocketClient>(path));
+    LineSocketClient extra(path);
+    EXPECT_TRUE(extra.closedByPeer(1000ms));
+    EXPECT_EQ(silent.front()->request("VERSION"), "DENIED 2");
+    EXPECT_TRUE(silent.front()->closedByPeer());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server->activeConnections() > 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    LineSocketClient again(path);
+    EXPECT_EQ(again.request("PING"), "OK");
+}
+
+// Untrusted connections spend their user's budget; once it is spent the next ones are closed
+// unanswered, while a trusted peer of the same user spends nothing.
+TEST_F(HelperServerTest, FloodOfUntrustedConnectionsIsCutOffAtItsBudget)
+{
+    authorizer = std::make_unique<FixedPeerAuthorizer>(false);
+    HelperServerOptions options {path};
+    options.untrustedBurst = 3;
+    options.untrustedPerSecond = 0.01;
+    server = std::make_unique<HelperServer>(options, *authorizer, smcLock, processor);
+    ASSERT_TRUE(server->open().has_value());
+    server->start();
+    for (int i = 0; i < 3; ++i) {
+        LineSocketClient client(path);
+        EXPECT_EQ(client.request("PING"), "OK") << "connection " << i;
+    }
+    LineSocketClient spent(path);
+    EXPECT_EQ(spent.request("PING"), std::nullopt);
+    EXPECT_TRUE(spent.closedByPeer());
+}
+
+// Trust stays with the process that was checked: a forked child writing on the shared socket is
+// refused, once, and the connection closed.
+TEST_F(HelperServerTest, RequestFromAnotherProcessOnATrustedConnectionIsRefused)
+{
+    startServer(true);
+    for (const std::string request : {"SET 0 2000\n", "VERSION\n"}) {
+        SCOPED_TRACE(request);
+        LineSocketClient client(path);
+        ASSERT_EQ(client.request("VERSION"), "OK 2");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool sent = ::send(client.fd(), request.data(), request.size(), MSG_NOSIGNAL)
+                == static_cast<ssize_t>(request.size());
+            ::_exit(sent ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(client.readLine(), request == "VERSION\n" ? "DENIED 2" : "ERR unauthorized client");
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    EXPECT_FALSE(fanManual(0));
+}
+
+TEST_F(HelperServerTest, PeerThatFailsItsRecheckIsNoLongerTrusted)
+{
+    startServer(true);
+    LineSocketClient client(path);
+    ASSERT_EQ(client.request("SET 0 2000"), "OK");
+    authorizer->revoked = true;
+    EXPECT_EQ(client.request("PING"), "OK");
+    EXPECT_EQ(client.request("AUTO 1"), "ERR unauthorized client");
+    EXPECT_TRUE(client.closedByPeer());
+    // The connection's fan went back when it closed.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fanManual(0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(fanManual(0));
+}
+
 TEST_F(HelperServerTest, TrustedPeerSendsManyRequestsIncludingPipelinedOnes)
 {
     startServer(true);
@@ -88,6 +169,18 @@ TEST_F(HelperServerTest, TrustedPeerSendsManyRequestsIncludingPipelinedOnes)
     EXPECT_EQ(client.readLine(), "OK");
     EXPECT_EQ(client.readLine(), "ERR unknown command");
     EXPECT_FALSE(fanManual(0));
+}
+
+// A fan sequence can hold the SMC lock for many seconds; liveness checks do not wait for it.
+TEST_F(HelperServerTest, PingIsAnsweredWhileTheSmcLockIsHeld)
+{
+    startServer(true);
+    LineSocketClient client(path);
+    std::unique_lock held(smcLock);
+    EXPECT_EQ(client.request(" PING\t", 2000ms), "OK");
+    EXPECT_FALSE(client.request("AUTO 0", 300ms).has_value());
+    held.unlock();
+    EXPECT_EQ(client.readLine(), "OK");
 }
 
 TEST_F(HelperServerTest, RequestLengthLimitAndEncoding)
@@ -162,7 +255,7 @@ TEST_F(HelperServerTest, ReplacesAStaleSocketFileAndLetsEveryUserConnect)
 
 TEST_F(HelperServerTest, ReportsWhyItCannotListen)
 {
-    FixedAuthorizer nobody(false);
+    FixedPeerAuthorizer nobody(false);
     HelperServer missingFolder({(folder / "absent" / "helper.sock").string()}, nobody, smcLock, processor);
     EXPECT_EQ(missingFolder.open().error().message, "bind() failed: 2");
     HelperServer tooLong({std::string(200, 'x')}, nobody, smcLock, processor);

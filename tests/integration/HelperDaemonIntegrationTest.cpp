@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <unistd.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,219 @@ TEST_F(HelperDaemonIntegrationTest, TrustedClientRunningAsAnOrdinaryUserForcesAF
     EXPECT_EQ(key("F0Md"), 1);
     user.closeInput();
     EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0; }));
+}
+
+// Another local user's attacks, each run as a real process under uid 65534 against the real
+// helper. The programs are copied into the test's folder (root's, readable by everyone), so what
+// they run is root's files, as for an installed application; only what the attacker brings is its
+// own.
+class HelperAttackTest : public HelperDaemonIntegrationTest
+{
+protected:
+    static constexpr uid_t attackerUid = 65534;
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "needs root to run the attacks as another user (uid 65534)";
+        HelperDaemonIntegrationTest::SetUp();
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all
+                                                        | std::filesystem::perms::group_read
+                                                        | std::filesystem::perms::group_exec
+                                                        | std::filesystem::perms::others_read
+                                                        | std::filesystem::perms::others_exec);
+        std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, client);
+        std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", client.string() + ".identity");
+        std::filesystem::copy_file(TAVELIN_HELPER_TEST_ATTACKER, attacker);
+        // The attacker's own folder, where it may write what it likes.
+        std::filesystem::create_directory(attackerHome);
+        ASSERT_EQ(::chown(attackerHome.c_str(), attackerUid, attackerUid), 0);
+    }
+
+    // Runs a program as the attacker.
+    std::unique_ptr<ChildProcess> runAsAttacker(const std::vector<std::string>& command,
+                                                const std::map<std::string, std::string>& environment = {})
+    {
+        std::vector<std::string> arguments {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return std::make_unique<ChildProcess>(arguments, environment, (folder / "attacker.err").string());
+    }
+
+    // A file the attacker owns, as if it had written it.
+    std::filesystem::path plant(const std::filesystem::path& from, const std::string& name)
+    {
+        const auto to = attackerHome / name;
+        std::filesystem::copy_file(from, to);
+        EXPECT_EQ(::chown(to.c_str(), attackerUid, attackerUid), 0);
+        return to;
+    }
+
+    // Processor time the helper has used so far.
+    std::chrono::milliseconds helperCpuTime() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(helper->pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index >= 14)
+                ticks += std::stoll(field);
+        }
+        return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+    }
+
+    std::filesystem::path client = folder / "client";
+    std::filesystem::path attacker = folder / "attacker";
+    std::filesystem::path attackerHome = folder / "home";
+};
+
+// Connect, fork, turn the connecting process into the trusted client and write from the child on
+// the shared connection: the child is not the process that was checked.
+TEST_F(HelperAttackTest, ForkedChildOfATrustedPeerIsRefused)
+{
+    startHelper({requirement});
+    int trusted = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        auto run = runAsAttacker({attacker.string(), "fork-exec", helperSocket, client.string()});
+        const auto reply = run->readLine(10s);
+        ASSERT_TRUE(reply.has_value()) << TempFolder::read(folder / "attacker.err");
+        if (*reply == "OK")
+            ++trusted;
+        else
+            EXPECT_TRUE(*reply == "ERR unauthorized client" || *reply == "closed") << *reply;
+        run->wait();
+    }
+    EXPECT_EQ(trusted, 0);
+    EXPECT_EQ(key("F0Md"), 0);
+}
+
+// Write a request, then exec the trusted client: the request is the attacker's, whatever the
+// process runs by the time the helper looks at it.
+TEST_F(HelperAttackTest, RequestWrittenBeforeExecOfATrustedClientIsRefused)
+{
+    startHelper({requirement});
+    int forced = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        auto run = runAsAttacker({attacker.string(), "send-exec", helperSocket, client.string()});
+        std::this_thread::sleep_for(200ms);
+        if (key("F0Md") == 1)
+            ++forced;
+        run.reset();
+        ASSERT_TRUE(waitUntil([] { return key("F0Md") == 0; }));
+    }
+    EXPECT_EQ(forced, 0);
+}
+
+// The genuine client, but with code of the attacker's inside it, or watched by a tracer.
+TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
+{
+    startHelper({requirement});
+    const auto library = plant(TAVELIN_HELPER_TEST_PRELOAD, "libinjected.so");
+    const auto libraryFolder = attackerHome / "lib";
+    std::filesystem::create_directory(libraryFolder);
+    std::filesystem::copy_file("/lib/x86_64-linux-gnu/libc.so.6", libraryFolder / "libc.so.6");
+    ASSERT_EQ(::chown(libraryFolder.c_str(), attackerUid, attackerUid), 0);
+    ASSERT_EQ(::chown((libraryFolder / "libc.so.6").c_str(), attackerUid, attackerUid), 0);
+    // A sanitizer build's runtime would otherwise refuse to start behind a preloaded library.
+    const std::map<std::string, std::string> sanitizer {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> command;
+        std::map<std::string, std::string> environment;
+    };
+    const Case cases[] = {
+        {"genuine", {client.string(), helperSocket}, {}},
+        {"LD_PRELOAD", {client.string(), helperSocket}, {{"LD_PRELOAD", library.string()}}},
+        {"LD_LIBRARY_PATH", {client.string(), helperSocket}, {{"LD_LIBRARY_PATH", libraryFolder.string()}}},
+        {"traced", {"/usr/bin/strace", "-f", "-o", "/dev/null", client.string(), helperSocket}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command.front() == "/usr/bin/strace" && !std::filesystem::exists(c.command.front()))
+            continue;
+        auto environment = c.environment;
+        environment.insert(sanitizer.begin(), sanitizer.end());
+        auto run = runAsAttacker(c.command, environment);
+        const bool genuine = c.name == "genuine";
+        EXPECT_EQ(run->request("VERSION"), genuine ? "OK 2" : "DENIED 2") << TempFolder::read(folder / "attacker.err");
+        if (genuine)
+            continue;
+        EXPECT_TRUE(run->outputEnds());
+        auto again = runAsAttacker(c.command, environment);
+        EXPECT_EQ(again->request("SET 0 5700"), "ERR unauthorized client");
+        EXPECT_EQ(key("F0Md"), 0);
+    }
+}
+
+// The application is non-dumpable from its start: a process of the same user cannot attach to it
+// later to take over its trusted connection.
+TEST_F(HelperAttackTest, RunningTrustedClientCannotBeTakenOver)
+{
+    startHelper({requirement});
+    auto application = runAsAttacker({client.string(), helperSocket});
+    ASSERT_EQ(application->request("VERSION"), "OK 2");
+    auto run = runAsAttacker({attacker.string(), "attach", "-", std::to_string(application->pid())});
+    EXPECT_EQ(run->readLine(), "refused");
+    EXPECT_EQ(application->request("VERSION"), "OK 2");
+}
+
+// One byte every 500 ms: the limit is on the whole first line, so the peer is gone after 2 s.
+TEST_F(HelperAttackTest, TricklingPeerIsDroppedAfterTwoSeconds)
+{
+    startHelper({requirement});
+    auto run = runAsAttacker({attacker.string(), "trickle", helperSocket, "500"});
+    const auto held = run->readLine(10s);
+    ASSERT_TRUE(held.has_value()) << "still connected after 10 s";
+    // 2 s and the slack of a busy machine; a limit per read would keep it for ever.
+    EXPECT_LT(std::stoi(*held), 4000);
+}
+
+// One user holding connections it never uses takes its share of slots, never all of them.
+TEST_F(HelperAttackTest, IdleConnectionsOfOneUserLeaveRoomForTheApplication)
+{
+    startHelper({requirement});
+    auto run = runAsAttacker({attacker.string(), "hold", helperSocket, "40"});
+    const auto open = run->readLine(10s);
+    ASSERT_TRUE(open.has_value()) << TempFolder::read(folder / "attacker.err");
+    EXPECT_LE(std::stoi(*open), 4);
+    auto application = trustedClient();
+    EXPECT_EQ(application->request("VERSION"), "OK 2");
+    EXPECT_EQ(application->request("SET 0 3000"), "OK");
+}
+
+// A flood of connections from a large program that claims the trusted identity: its image is
+// never hashed (it is the attacker's own file), the helper spends no more on the flood than about
+// what the attacker does, and the application is still served meanwhile.
+TEST_F(HelperAttackTest, ConnectionFloodCostsTheHelperLittleAndLocksNobodyOut)
+{
+    startHelper({requirement});
+    const auto big = plant(TAVELIN_HELPER_TEST_ATTACKER, "big-attacker");
+    {
+        std::ofstream grow(big, std::ios::app | std::ios::binary);
+        grow << std::string(7 * 1024 * 1024, '\0');
+    }
+    // Its identity file claims to be the trusted client, byte for byte.
+    std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", big.string() + ".identity");
+
+    const auto before = helperCpuTime();
+    auto run = runAsAttacker({big.string(), "flood", helperSocket, "3000"});
+    std::this_thread::sleep_for(1500ms);
+    auto application = trustedClient();
+    EXPECT_EQ(application->request("VERSION"), "OK 2");
+    const auto report = run->readLine(10s);
+    ASSERT_TRUE(report.has_value()) << TempFolder::read(folder / "attacker.err");
+    const auto used = helperCpuTime() - before;
+    long long connections = 0;
+    long long attackerMs = 0;
+    std::istringstream(*report) >> connections >> attackerMs;
+    std::printf("flood: %lld connections in 3 s; processor time: helper %lld ms, attacker %lld ms\n", connections,
+                static_cast<long long>(used.count()), attackerMs);
+    // Accepting and closing costs about what connecting costs; hashing a 7 MB image per
+    // connection cost forty times as much.
+    EXPECT_LT(used.count(), 2 * attackerMs + 200);
 }
 
 TEST_F(HelperDaemonIntegrationTest, OverlongRequestClosesTheConnection)

@@ -3,12 +3,16 @@
  * written at build time so that the helper can be told to trust it. It connects to the socket
  * named by its first argument, then relays: bytes on stdin go to the socket, bytes from the socket
  * go to stdout. It exits when the helper closes the connection (status 0) or stdin ends (status 0,
- * closing the connection); status 1 when it cannot connect.
+ * closing the connection); status 1 when it cannot connect. Like the application, it first closes
+ * every descriptor it inherited beyond the standard three and then makes itself non-dumpable, so
+ * that no process of its user can attach to it later.
  */
 #include <errno.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -33,6 +37,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s SOCKET\n", argv[0]);
         return 2;
     }
+    syscall(SYS_close_range, 3U, ~0U, 0U);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     struct sockaddr_un address;
     memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;

@@ -76,6 +76,18 @@ std::string_view codeIdentityErrorText(CodeIdentityError error)
         return "The team signature is invalid.";
     case CodeIdentityError::processChanged:
         return "The process changed while it was being checked.";
+    case CodeIdentityError::requirementUnmet:
+        return "The code identity does not satisfy the requirement.";
+    case CodeIdentityError::traced:
+        return "The process is being traced.";
+    case CodeIdentityError::attachable:
+        return "The process lets other processes of its user attach to it.";
+    case CodeIdentityError::foreignNamespace:
+        return "The process runs in another namespace.";
+    case CodeIdentityError::untrustedMapping:
+        return "The process runs code that another user could have written.";
+    case CodeIdentityError::foreignConnection:
+        return "The process did not open the connection itself.";
     }
     return "The code identity could not be checked.";
 }

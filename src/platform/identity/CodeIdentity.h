@@ -43,6 +43,12 @@ enum class CodeIdentityError
     hashMismatch,
     teamSignatureInvalid,
     processChanged,
+    requirementUnmet,
+    traced,
+    attachable,
+    foreignNamespace,
+    untrustedMapping,
+    foreignConnection,
 };
 
 std::string_view codeIdentityErrorText(CodeIdentityError error);

@@ -99,20 +99,53 @@ public:
     Expected<std::vector<CodeRequirement::Clause>, CodeRequirement::ParseError> requirement()
     {
         std::vector<CodeRequirement::Clause> clauses;
-        for (;;) {
-            auto next = clause();
-            if (!next)
-                return makeUnexpected(next.error());
-            clauses.push_back(std::move(*next));
-            if (atEnd())
-                return clauses;
-            if (!acceptWord("and"))
-                return makeUnexpected(unsupportedOrSyntax());
-        }
+        if (auto error = conjunction(clauses, 0))
+            return makeUnexpected(*error);
+        if (!atEnd())
+            return makeUnexpected(peekIsSymbol(")") ? Error::syntax : Error::unsupported);
+        return clauses;
     }
 
 private:
     using Error = CodeRequirement::ParseError;
+
+    // Nesting beyond this is refused rather than followed: the text comes from the command line.
+    static constexpr int maxDepth = 16;
+
+    // term { "and" term }, appended to `clauses`; "and" is associative, so groups flatten.
+    std::optional<Error> conjunction(std::vector<CodeRequirement::Clause>& clauses, int depth)
+    {
+        for (;;) {
+            if (auto error = term(clauses, depth))
+                return error;
+            if (!acceptWord("and"))
+                return std::nullopt;
+        }
+    }
+
+    // "(" conjunction ")" | clause
+    std::optional<Error> term(std::vector<CodeRequirement::Clause>& clauses, int depth)
+    {
+        if (acceptSymbol("(")) {
+            if (depth >= maxDepth)
+                return Error::unsupported;
+            if (auto error = conjunction(clauses, depth + 1))
+                return error;
+            if (!acceptSymbol(")"))
+                return atEnd() ? Error::syntax : Error::unsupported;
+            return std::nullopt;
+        }
+        auto next = clause();
+        if (!next)
+            return next.error();
+        clauses.push_back(std::move(*next));
+        return std::nullopt;
+    }
+
+    bool peekIsSymbol(std::string_view symbol) const
+    {
+        return peekIs(TokenKind::symbol) && m_tokens[m_position].text == symbol;
+    }
 
     Expected<CodeRequirement::Clause, Error> clause()
     {

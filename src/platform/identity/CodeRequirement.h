@@ -11,7 +11,8 @@
 namespace tavelin {
 
 // A code requirement: the stand-in for the Mac's requirement language, a small subset of it.
-//   requirement := clause { "and" clause }
+//   requirement := term { "and" term }
+//   term        := "(" requirement ")" | clause
 //   clause      := "identifier" [ "=" ] string
 //                | "cdhash" [ "=" ] hash
 //                | "anchor" [ "=" ] hash
@@ -22,9 +23,11 @@ namespace tavelin {
 // identifier: the identity's identifier equals the string. cdhash: the executable's SHA-256 is
 // the hash. anchor: the identity carries a valid team signature made with the Ed25519 public key
 // given as the hash. certificate leaf[subject.OU]: the identity carries a valid team signature
-// under this team identifier; on its own it pins no key, so pair it with anchor. Anything else
-// ("or", "not", parentheses, other clauses) is refused at parse time, so an unsupported
-// requirement never trusts more than it says.
+// under this team identifier; on its own it pins no key, so pair it with anchor. A group in
+// parentheses is what the installer writes around the application's own requirement; with "and"
+// as the only operator it flattens into the clause list. Anything else ("or", "not", other
+// clauses, unbalanced parentheses) is refused at parse time, so an unsupported requirement never
+// trusts more than it says.
 class CodeRequirement
 {
 public:

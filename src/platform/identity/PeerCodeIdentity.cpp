@@ -1,5 +1,9 @@
 #include "platform/identity/PeerCodeIdentity.h"
 
+#include "platform/identity/ExecutableHashCache.h"
+#include "platform/identity/ProcessIntegrity.h"
+#include "platform/identity/SocketOwnership.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -20,53 +24,14 @@ namespace {
 // library headers of this distribution predate it.
 constexpr int peerPidFdOption = 77;
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name)
-{
-    Descriptor file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
-    std::string text;
-    std::array<char, 1024> buffer {};
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return text;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (text.size() > 64 * 1024)
-            return std::nullopt;
-    }
-}
+// Small /proc texts: stat and fdinfo are well under this.
+constexpr std::size_t maxSmallProcText = 64 * 1024;
 
 // Field 22 of /proc/<pid>/stat, counted after the command name's closing parenthesis (the name
 // itself may hold blanks and parentheses).
 std::optional<std::uint64_t> startTimeAt(int procDirFd)
 {
-    const auto stat = readSmallFileAt(procDirFd, "stat");
+    const auto stat = readProcText(procDirFd, "stat", maxSmallProcText);
     if (!stat)
         return std::nullopt;
     const std::size_t close = stat->rfind(')');
@@ -95,7 +60,7 @@ std::optional<std::uint64_t> startTimeAt(int procDirFd)
 std::optional<pid_t> pidOfPidFd(int pidFd)
 {
     const std::string name = "/proc/self/fdinfo/" + std::to_string(pidFd);
-    const auto info = readSmallFileAt(AT_FDCWD, name.c_str());
+    const auto info = readProcText(AT_FDCWD, name.c_str(), maxSmallProcText);
     if (!info)
         return std::nullopt;
     const std::size_t at = info->find("\nPid:");
@@ -129,7 +94,37 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
+VerifiedPeer::VerifiedPeer(pid_t pid, uid_t uid, UniqueFd pidFd, UniqueFd procDir, CodeIdentity identity)
+    : m_pid(pid)
+    , m_uid(uid)
+    , m_pidFd(std::move(pidFd))
+    , m_procDir(std::move(procDir))
+    , m_identity(std::move(identity))
+{
+}
+
+bool VerifiedPeer::isSender(pid_t pid) const
+{
+    return pid == m_pid && alive(m_pidFd.get());
+}
+
+Expected<void, CodeIdentityError> VerifiedPeer::recheck(uid_t trustedOwner) const
+{
+    if (!alive(m_pidFd.get()))
+        return makeUnexpected(CodeIdentityError::processChanged);
+    return checkProcessIntegrity(m_procDir.get(), trustedOwner);
+}
+
+std::optional<ProcessImage> currentProcessImage(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat info {};
+    if (pid <= 0 || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return ProcessImage {info.st_dev, info.st_ino};
+}
+
+Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, const PeerCheck& check)
 {
     struct ucred credentials {};
     socklen_t length = sizeof(credentials);
@@ -140,34 +135,52 @@ Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
     length = sizeof(rawPidFd);
     if (::getsockopt(socketFd, SOL_SOCKET, peerPidFdOption, &rawPidFd, &length) != 0)
         rawPidFd = openPidFd(credentials.pid);
-    const Descriptor pidFd(rawPidFd);
+    UniqueFd pidFd(rawPidFd);
     if (!pidFd.valid() || pidOfPidFd(pidFd.get()) != credentials.pid)
         return makeUnexpected(CodeIdentityError::processChanged);
 
     // A /proc/<pid> directory descriptor keeps naming the process it was opened for; checking the
     // pidfd after opening it proves the pid was not reused in between.
     const std::string procPath = "/proc/" + std::to_string(credentials.pid);
-    const Descriptor procDir(::open(procPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd procDir(::open(procPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procDir.valid() || !alive(pidFd.get()))
         return makeUnexpected(CodeIdentityError::processChanged);
     const auto startTime = startTimeAt(procDir.get());
     if (!startTime)
         return makeUnexpected(CodeIdentityError::processChanged);
 
-    const Descriptor image(::openat(procDir.get(), "exe", O_RDONLY | O_CLOEXEC));
+    const UniqueFd image(::openat(procDir.get(), "exe", O_RDONLY | O_CLOEXEC));
     struct stat imageInfo {};
     if (!image.valid() || ::fstat(image.get(), &imageInfo) != 0 || !S_ISREG(imageInfo.st_mode))
         return makeUnexpected(CodeIdentityError::imageUnreadable);
+    if (check.imageAtConnection && !(*check.imageAtConnection == ProcessImage {imageInfo.st_dev, imageInfo.st_ino}))
+        return makeUnexpected(CodeIdentityError::processChanged);
     std::array<char, 4096> linkBuffer {};
     const ssize_t linkLength = ::readlinkat(procDir.get(), "exe", linkBuffer.data(), linkBuffer.size());
     if (linkLength <= 0 || static_cast<std::size_t>(linkLength) >= linkBuffer.size())
         return makeUnexpected(CodeIdentityError::imageUnreadable);
     const std::string imagePath(linkBuffer.data(), static_cast<std::size_t>(linkLength));
 
-    const auto hash = sha256HexOfDescriptor(image.get(), maxExecutableBytes);
+    // Cheapest first: the identity file's claims, then the process's state, and only then the
+    // image's bytes, so a peer that can never be trusted costs no read of its executable.
+    auto identity = readCodeIdentityFile(imagePath + std::string(codeIdentitySuffix));
+    if (!identity)
+        return makeUnexpected(identity.error());
+    if (check.worthVerifying && !check.worthVerifying(*identity))
+        return makeUnexpected(CodeIdentityError::requirementUnmet);
+    if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner); !intact)
+        return makeUnexpected(intact.error());
+    // Seen non-dumpable above, the process had closed what it inherited (protectProcessAtStart
+    // does that first); if it holds its end of this connection now, it opened the connection
+    // itself, and no other program it was before can have written into it.
+    const auto peerEnd = peerSocketInode(socketFd);
+    if (!peerEnd || !processHoldsSocket(procDir.get(), *peerEnd))
+        return makeUnexpected(CodeIdentityError::foreignConnection);
+
+    const auto hash = check.hashCache ? check.hashCache->hashOf(image.get(), imageInfo)
+                                      : sha256HexOfDescriptor(image.get(), maxExecutableBytes);
     if (!hash)
         return makeUnexpected(CodeIdentityError::imageUnreadable);
-    auto identity = readCodeIdentityFile(imagePath + std::string(codeIdentitySuffix));
 
     // Everything read above must still describe the process now.
     struct stat imageNow {};
@@ -175,9 +188,10 @@ Expected<CodeIdentity, CodeIdentityError> verifyPeerCodeIdentity(int socketFd)
         || ::fstatat(procDir.get(), "exe", &imageNow, 0) != 0 || !sameFile(imageNow, imageInfo))
         return makeUnexpected(CodeIdentityError::processChanged);
 
-    if (!identity)
-        return makeUnexpected(identity.error());
-    return verifyCodeIdentity(*identity, *hash);
+    auto verified = verifyCodeIdentity(*identity, *hash);
+    if (!verified)
+        return makeUnexpected(verified.error());
+    return VerifiedPeer(credentials.pid, credentials.uid, std::move(pidFd), std::move(procDir), std::move(*verified));
 }
 
 } // namespace tavelin

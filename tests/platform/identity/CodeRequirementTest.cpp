@@ -40,7 +40,19 @@ TEST(CodeRequirementTest, ParsesTheSupportedSubsetAndRefusesTheRest)
         {R"(anchor apple generic)", E::unsupported},
         {R"(certificate leaf[subject.CN] = "x")", E::unsupported},
         {R"(! identifier "a")", E::unsupported},
-        {R"((identifier "a"))", E::unsupported},
+        {R"((identifier "a"))", std::nullopt},
+        // What the installer writes: the application's own requirement in a group.
+        {R"(identifier "com.pellam.corvane" and (identifier "com.pellam.corvane" and anchor H")" + keyK
+             + R"(" and certificate leaf[subject.OU] = "TEAM1"))",
+         std::nullopt},
+        {R"(((identifier "a") and (cdhash H")" + hashA + R"(")))", std::nullopt},
+        {R"(identifier "a" and (identifier "b")", E::syntax},
+        {R"x(identifier "a" and identifier "b"))x", E::syntax},
+        {R"(identifier "a" and ())", E::unsupported},
+        {R"(identifier "a" and (identifier "b" or identifier "c"))", E::unsupported},
+        {R"(identifier "a" (identifier "b"))", E::unsupported},
+        {std::string(17, '(') + R"(identifier "a")" + std::string(17, ')'), E::unsupported},
+        {std::string(16, '(') + R"(identifier "a")" + std::string(16, ')'), std::nullopt},
         {R"(identifier "a"; rm -rf /)", E::syntax},
     };
     for (const auto& c : cases) {
@@ -51,6 +63,15 @@ TEST(CodeRequirementTest, ParsesTheSupportedSubsetAndRefusesTheRest)
         else
             EXPECT_TRUE(parsed.has_value());
     }
+}
+
+TEST(CodeRequirementTest, GroupsMeanTheSameAsTheirClauses)
+{
+    const auto grouped = CodeRequirement::parse(R"(identifier "a" and (cdhash H")" + hashA + R"(" and (identifier "b")))");
+    const auto flat = CodeRequirement::parse(R"(identifier "a" and cdhash H")" + hashA + R"(" and identifier "b")");
+    ASSERT_TRUE(grouped.has_value());
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_EQ(grouped->clauses(), flat->clauses());
 }
 
 TEST(CodeRequirementTest, EveryClauseMustHold)

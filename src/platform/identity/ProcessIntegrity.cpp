@@ -1,0 +1,216 @@
+#include "platform/identity/ProcessIntegrity.h"
+
+#include "platform/files/UniqueFd.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <limits>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace tavelin {
+
+namespace {
+
+// Maps of a large program run to a few hundred kilobytes.
+constexpr std::size_t maxProcTextBytes = 4 * 1024 * 1024;
+
+// The index-th number on the line "<field>:" of a /proc status text; the numbers are separated by
+// blanks or tabs and the line must hold nothing else up to that one.
+std::optional<std::uint64_t> statusNumber(std::string_view statusText, std::string_view field, int index)
+{
+    const std::string marker = "\n" + std::string(field) + ":";
+    const std::size_t at = statusText.find(marker);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t lineEnd = std::min(statusText.find('\n', at + 1), statusText.size());
+    std::size_t pos = at + marker.size();
+    std::uint64_t value = 0;
+    for (int i = 0; i <= index; ++i) {
+        while (pos < lineEnd && (statusText[pos] == ' ' || statusText[pos] == '\t'))
+            ++pos;
+        const auto [end, error] = std::from_chars(statusText.data() + pos, statusText.data() + lineEnd, value);
+        if (error != std::errc())
+            return std::nullopt;
+        pos = static_cast<std::size_t>(end - statusText.data());
+        if (pos < lineEnd && statusText[pos] != ' ' && statusText[pos] != '\t')
+            return std::nullopt;
+    }
+    return value;
+}
+
+// The next field separated by blanks, advancing `pos`.
+std::string_view nextField(std::string_view line, std::size_t& pos)
+{
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    const std::size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ')
+        ++pos;
+    return line.substr(start, pos - start);
+}
+
+bool sameNamespace(int procDirFd, const char* name)
+{
+    struct stat mine {};
+    struct stat theirs {};
+    const std::string own = std::string("/proc/self/") + name;
+    return ::stat(own.c_str(), &mine) == 0 && ::fstatat(procDirFd, name, &theirs, 0) == 0
+        && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+// The kernel's own executable pages, present in every process.
+bool isKernelMapping(std::string_view path)
+{
+    return path == "[vdso]" || path == "[vsyscall]" || path == "[uprobes]";
+}
+
+// A file system whose owners and modes a user can make up: FUSE (the user's own daemon answers
+// for every file).
+bool isUserControlledFileSystem(const struct statfs& info)
+{
+    return info.f_type == FUSE_SUPER_MAGIC;
+}
+
+Expected<void, CodeIdentityError> checkMappedFile(int procDirFd, const ExecutableMapping& mapping, uid_t trustedOwner)
+{
+    // map_files names the very file that is mapped, even when its path has since been replaced
+    // or removed.
+    const std::string entry = "map_files/" + mapping.range;
+    UniqueFd file(::openat(procDirFd, entry.c_str(), O_PATH | O_CLOEXEC));
+    struct stat info {};
+    struct statfs fileSystem {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || ::fstatfs(file.get(), &fileSystem) != 0)
+        return makeUnexpected(CodeIdentityError::untrustedMapping);
+    if (!isTrustedCodeFile(info, trustedOwner) || isUserControlledFileSystem(fileSystem))
+        return makeUnexpected(CodeIdentityError::untrustedMapping);
+    return {};
+}
+
+} // namespace
+
+std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes)
+{
+    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return std::nullopt;
+    std::string text;
+    std::array<char, 16 * 1024> buffer;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return text;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.size() > maxBytes)
+            return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_view mapsText)
+{
+    std::vector<ExecutableMapping> mappings;
+    std::size_t lineStart = 0;
+    while (lineStart < mapsText.size()) {
+        std::size_t lineEnd = mapsText.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos)
+            lineEnd = mapsText.size();
+        const std::string_view line = mapsText.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        if (line.empty())
+            continue;
+
+        std::size_t pos = 0;
+        const auto range = nextField(line, pos);
+        const auto permissions = nextField(line, pos);
+        const auto offset = nextField(line, pos);
+        const auto device = nextField(line, pos);
+        const auto inode = nextField(line, pos);
+        if (range.find('-') == std::string_view::npos || permissions.size() != 4 || offset.empty() || device.empty()
+            || inode.empty())
+            return std::nullopt;
+        std::uint64_t inodeNumber = 0;
+        const auto [end, error] = std::from_chars(inode.data(), inode.data() + inode.size(), inodeNumber);
+        if (error != std::errc() || end != inode.data() + inode.size())
+            return std::nullopt;
+        if (permissions[2] != 'x')
+            continue;
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        mappings.push_back({std::string(range), std::string(line.substr(pos)), inodeNumber != 0});
+    }
+    return mappings;
+}
+
+std::optional<pid_t> tracerPid(std::string_view statusText)
+{
+    const auto pid = statusNumber(statusText, "TracerPid", 0);
+    if (!pid || *pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+std::optional<uid_t> effectiveUid(std::string_view statusText)
+{
+    // Real, effective, saved and file-system ids, in this order.
+    const auto uid = statusNumber(statusText, "Uid", 1);
+    if (!uid || *uid > std::numeric_limits<uid_t>::max())
+        return std::nullopt;
+    return static_cast<uid_t>(*uid);
+}
+
+bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
+{
+    // Group and others must not write: with an access list the group bits are its mask, so a
+    // write grant to anyone else shows there too.
+    return S_ISREG(file.st_mode) && (file.st_uid == 0 || file.st_uid == trustedOwner)
+        && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t trustedOwner)
+{
+    const auto status = readProcText(procDirFd, "status", maxProcTextBytes);
+    if (!status)
+        return makeUnexpected(CodeIdentityError::processChanged);
+    const auto tracer = tracerPid(*status);
+    if (!tracer || *tracer != 0)
+        return makeUnexpected(CodeIdentityError::traced);
+    // The kernel hands a non-dumpable process's /proc files to root (not the folder itself, which
+    // always shows the effective user); an ordinary user's process whose files are still its own
+    // can be attached to by that user at any moment.
+    const auto user = effectiveUid(*status);
+    struct stat file {};
+    if (!user || ::fstatat(procDirFd, "status", &file, 0) != 0)
+        return makeUnexpected(CodeIdentityError::processChanged);
+    if (*user != 0 && file.st_uid != 0)
+        return makeUnexpected(CodeIdentityError::attachable);
+
+    for (const char* name : {"ns/user", "ns/pid", "ns/mnt"}) {
+        if (!sameNamespace(procDirFd, name))
+            return makeUnexpected(CodeIdentityError::foreignNamespace);
+    }
+
+    const auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
+    const auto mappings = maps ? executableMappings(*maps) : std::nullopt;
+    if (!mappings)
+        return makeUnexpected(CodeIdentityError::processChanged);
+    for (const auto& mapping : *mappings) {
+        if (!mapping.fileBacked) {
+            if (isKernelMapping(mapping.path))
+                continue;
+            return makeUnexpected(CodeIdentityError::untrustedMapping);
+        }
+        if (auto checked = checkMappedFile(procDirFd, mapping, trustedOwner); !checked)
+            return checked;
+    }
+    return {};
+}
+
+} // namespace tavelin

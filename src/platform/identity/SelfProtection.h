@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tavelin {
+
+// Call first thing in main(). The helper trusts the application's code only while nothing else
+// can act inside it or speak in its name, so:
+// 1. every descriptor inherited beyond standard input, output and error is closed: a program
+//    that started this one must not keep a connection open inside it that the helper would take
+//    for the application's own;
+// 2. the process becomes non-dumpable: processes of the same user can then neither attach to it
+//    (ptrace) nor read or write its memory through /proc, and it leaves no core file.
+// In this order: the helper takes the non-dumpable state as proof that the first step is done.
+// True when both took effect.
+bool protectProcessAtStart();
+
+} // namespace tavelin

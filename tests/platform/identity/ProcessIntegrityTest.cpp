@@ -1,0 +1,239 @@
+#include "platform/identity/ProcessIntegrity.h"
+
+#include "fakes/TempFolder.h"
+#include "platform/identity/ExecutableHashCache.h"
+#include "platform/identity/SelfProtection.h"
+#include "platform/identity/SocketOwnership.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
+{
+    const std::string maps = "55d0c0a00000-55d0c0a02000 r--p 00000000 08:01 1234   /usr/bin/true\n"
+                             "55d0c0a02000-55d0c0a06000 r-xp 00002000 08:01 1234   /usr/bin/true\n"
+                             "7f00aa000000-7f00aa001000 rwxp 00000000 00:00 0 \n"
+                             "7f00ab000000-7f00ab001000 r-xp 00000000 00:05 99     /memfd:x (deleted)\n"
+                             "7ffd1e3f0000-7ffd1e3f2000 r-xp 00000000 00:00 0      [vdso]\n";
+    const auto mappings = executableMappings(maps);
+    ASSERT_TRUE(mappings.has_value());
+    EXPECT_EQ(*mappings, (std::vector<ExecutableMapping> {
+                             {"55d0c0a02000-55d0c0a06000", "/usr/bin/true", true},
+                             {"7f00aa000000-7f00aa001000", "", false},
+                             {"7f00ab000000-7f00ab001000", "/memfd:x (deleted)", true},
+                             {"7ffd1e3f0000-7ffd1e3f2000", "[vdso]", false},
+                         }));
+    for (const char* broken : {"55d0c0a02000 r-xp 0 08:01 12 /x\n", "1-2 r-xp 0 08:01 twelve /x\n", "1-2 rx 0 08:01 1\n"})
+        EXPECT_FALSE(executableMappings(broken).has_value()) << broken;
+
+    EXPECT_EQ(tracerPid("Name:\tx\nTracerPid:\t0\nUid:\t0\n"), 0);
+    EXPECT_EQ(tracerPid("Name:\tx\nTracerPid:\t4242\nUid:\t0\n"), 4242);
+    EXPECT_EQ(tracerPid("Name:\tx\nTracerPid:\tmany\n"), std::nullopt);
+    EXPECT_EQ(tracerPid("Name:\tTracerPid:\t0\n"), std::nullopt);
+    EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\t65534\t1000\t1000\n"), 65534U);
+    EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\n"), std::nullopt);
+}
+
+// This test program runs from root's files, so it passes; each case then maps one piece of code
+// from somewhere else into it, which must cost it the trust.
+TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "reading map_files needs root";
+    TempFolder folder;
+    const int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(self, 0);
+    ASSERT_TRUE(checkProcessIntegrity(self, 0).has_value());
+
+    const auto codeFile = [&](const std::string& name, uid_t owner, mode_t mode) {
+        const auto path = folder.write(name, std::string(4096, '\xc3'));
+        EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    struct Case
+    {
+        std::string name;
+        std::function<void*()> map;
+        bool trusted;
+        uid_t trustedOwner = 0;
+    };
+    const auto mapFile = [](const std::filesystem::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        return at;
+    };
+    const Case cases[] = {
+        {"root's read-only file", [&] { return mapFile(codeFile("root", 0, 0755)); }, true},
+        {"another user's file", [&] { return mapFile(codeFile("user", 65534, 0755)); }, false},
+        {"the helper's own user's file", [&] { return mapFile(codeFile("own", 65534, 0755)); }, true, 65534},
+        {"root's file the group may write", [&] { return mapFile(codeFile("group", 0, 0775)); }, false},
+        {"root's file anyone may write", [&] { return mapFile(codeFile("world", 0, 0757)); }, false},
+        {"anonymous memory",
+         [] { return ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* mapped = c.map();
+        ASSERT_NE(mapped, MAP_FAILED);
+        const auto checked = checkProcessIntegrity(self, c.trustedOwner);
+        ::munmap(mapped, 4096);
+        if (c.trusted)
+            EXPECT_TRUE(checked.has_value());
+        else
+            EXPECT_EQ(checked.error(), CodeIdentityError::untrustedMapping);
+    }
+    EXPECT_TRUE(checkProcessIntegrity(self, 0).has_value());
+    ::close(self);
+}
+
+// A child that asked to be traced by this process.
+TEST(ProcessIntegrityTest, TracedProcessIsRefused)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char traced = ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &traced, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    char traced = 0;
+    ASSERT_EQ(::read(ready[0], &traced, 1), 1);
+    const std::string path = "/proc/" + std::to_string(child);
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto checked = checkProcessIntegrity(dir, 0);
+    ::close(dir);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(traced, 'y');
+    EXPECT_EQ(checked.error(), CodeIdentityError::traced);
+}
+
+// Two processes of one ordinary user: the second may attach to the first only while the first
+// has not made itself non-dumpable, and only the non-dumpable one passes the helper's check.
+TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run both processes as another user";
+    for (const bool protect : {false, true}) {
+        SCOPED_TRACE(protect ? "non-dumpable" : "dumpable");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t target = ::fork();
+        if (target == 0) {
+            // Changing user made it non-dumpable already; an ordinary start of a program does not.
+            // The pipe moves to standard output, which the protection keeps open.
+            const bool ok = ::dup2(ready[1], STDOUT_FILENO) == STDOUT_FILENO && ::setresgid(65534, 65534, 65534) == 0
+                && ::setresuid(65534, 65534, 65534) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0
+                && (!protect || (protectProcessAtStart() && ::fcntl(ready[0], F_GETFD) == -1));
+            (void)!::write(STDOUT_FILENO, ok ? "y" : "n", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char started = 0;
+        ASSERT_EQ(::read(ready[0], &started, 1), 1);
+        ASSERT_EQ(started, 'y');
+        const pid_t attacker = ::fork();
+        if (attacker == 0) {
+            const bool attached = ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0
+                && ::ptrace(PTRACE_ATTACH, target, nullptr, nullptr) == 0;
+            ::_exit(attached ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(attacker, &status, 0), attacker);
+        // The helper's view: only the protected process can be trusted.
+        const std::string folder = "/proc/" + std::to_string(target);
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto checked = checkProcessIntegrity(dir, 0);
+        ::close(dir);
+        if (protect)
+            EXPECT_TRUE(checked.has_value());
+        else
+            EXPECT_EQ(checked.error(), CodeIdentityError::attachable);
+        ::kill(target, SIGKILL);
+        ::waitpid(target, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_EQ(WEXITSTATUS(status), protect ? 1 : 0);
+    }
+}
+
+TEST(SocketOwnershipTest, FindsWhoHoldsTheOtherEndOfAConnection)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    struct stat other {};
+    ASSERT_EQ(::fstat(pair[1], &other), 0);
+    const auto peer = peerSocketInode(pair[0]);
+    ASSERT_TRUE(peer.has_value());
+    EXPECT_EQ(*peer, other.st_ino);
+    const int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_TRUE(processHoldsSocket(self, *peer));
+    ::close(pair[1]);
+    EXPECT_FALSE(processHoldsSocket(self, *peer));
+    ::close(self);
+    ::close(pair[0]);
+
+    const int notASocket = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(peerSocketInode(notASocket), std::nullopt);
+    ::close(notASocket);
+}
+
+TEST(ExecutableHashCacheTest, RemembersAFileUntilItChanges)
+{
+    TempFolder folder;
+    const auto path = folder.write("program", "first");
+    ExecutableHashCache cache(2);
+    const auto hashOf = [&] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        ::fstat(fd, &info);
+        auto hash = cache.hashOf(fd, info);
+        ::close(fd);
+        return std::make_pair(info, hash);
+    };
+    const auto [info, first] = hashOf();
+    ASSERT_TRUE(first.has_value());
+    // Served from the cache: a planted entry for the same file comes back as it is.
+    cache.insert(info, "planted");
+    EXPECT_EQ(hashOf().second, "planted");
+
+    // Rewritten in place with the same size and the old modification time: the change time moves.
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    folder.write("program", "other");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto [changedInfo, changed] = hashOf();
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_NE(*changed, "planted");
+    EXPECT_NE(*changed, *first);
+
+    // Bounded: two newer files push the oldest out.
+    struct stat a = changedInfo;
+    struct stat b = changedInfo;
+    a.st_ino += 1;
+    b.st_ino += 2;
+    cache.insert(a, "a");
+    cache.insert(b, "b");
+    EXPECT_EQ(cache.find(changedInfo), std::nullopt);
+    EXPECT_EQ(cache.find(b), "b");
+}
+
+} // namespace
+} // namespace tavelin
