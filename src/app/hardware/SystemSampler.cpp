@@ -215,9 +215,10 @@ void SystemSampler::readGPULoad(SystemSnapshot& snapshot) const
 // Linux has no compressor-page or wired-page counters; the nearest figures are: anonymous pages
 // for application memory, memory the kernel cannot reclaim (unevictable, unreclaimable slab,
 // kernel stacks, page tables) for wired, the zswap pool for compressed, and page cache plus
-// buffers plus reclaimable slab for cached. No pressure level is read: it stays normal.
+// buffers plus reclaimable slab for cached.
 void SystemSampler::readMemory(SystemSnapshot& snapshot) const
 {
+    snapshot.memoryPressure = memoryPressure(m_proc.memoryStall());
     const auto info = m_proc.meminfo();
     if (!info) {
         return;
@@ -247,6 +248,24 @@ void SystemSampler::readMemory(SystemSnapshot& snapshot) const
         snapshot.swapTotal = *swapTotal;
         snapshot.swapUsed = std::max(0.0, *swapTotal - *swapFree);
     }
+}
+
+// Linux reports how long tasks stalled waiting for memory, not a level. Over the last 10 s: some
+// task waiting a tenth of the time is where reclaim and swapping start to slow work down (warn);
+// every non-idle task waiting a tenth of the time is thrashing (critical). Shorter stalls are
+// ordinary page-cache churn. Without pressure information the level stays normal.
+SystemSnapshot::MemoryPressure SystemSampler::memoryPressure(const std::optional<ProcFs::MemoryStall>& stall)
+{
+    if (!stall) {
+        return SystemSnapshot::MemoryPressure::normal;
+    }
+    if (stall->fullAvg10 >= 10) {
+        return SystemSnapshot::MemoryPressure::critical;
+    }
+    if (stall->someAvg10 >= 10) {
+        return SystemSnapshot::MemoryPressure::warn;
+    }
+    return SystemSnapshot::MemoryPressure::normal;
 }
 
 std::optional<double> SystemSampler::smcPower(const char* key) const

@@ -36,6 +36,9 @@ public:
     // Fills gpuLoad from the busiest card; leaves it alone when no card reports a usable value.
     void readGPULoad(SystemSnapshot& snapshot) const;
 
+    // The level a memory stall share maps to (normal where the kernel keeps no pressure figures).
+    static SystemSnapshot::MemoryPressure memoryPressure(const std::optional<ProcFs::MemoryStall>& stall);
+
     // Read graphics load on every sample; the poller sets it on its queue.
     bool highFrequencyGPU = false;
 

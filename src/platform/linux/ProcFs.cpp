@@ -52,6 +52,7 @@ std::optional<ProcFs::Stat> ProcFs::stat() const
         return std::nullopt;
     }
     Stat result;
+    bool coresGarbled = false;
     std::string_view rest = *text;
     while (!rest.empty()) {
         const auto newline = rest.find('\n');
@@ -65,11 +66,16 @@ std::optional<ProcFs::Stat> ProcFs::stat() const
             result.total = parseCpuLine(fields);
         } else if (isCoreLabel(fields[0])) {
             // A garbled core line would shift every later core onto the wrong slot; dropping the
-            // whole list makes the sampler start over instead.
+            // whole list makes the sampler start over instead. The lines after the cores (btime)
+            // are still read.
+            if (coresGarbled) {
+                continue;
+            }
             const auto ticks = parseCpuLine(fields);
             if (!ticks) {
                 result.cores.clear();
-                break;
+                coresGarbled = true;
+                continue;
             }
             result.cores.push_back(*ticks);
         } else if (fields[0] == "btime" && fields.size() >= 2) {
@@ -116,6 +122,40 @@ std::optional<std::map<std::string, std::uint64_t, std::less<>>> ProcFs::meminfo
         values.insert_or_assign(std::string(trim(line.substr(0, colon))), *number * multiplier);
     }
     return values;
+}
+
+std::optional<ProcFs::MemoryStall> ProcFs::memoryStall() const
+{
+    const auto text = readSmallFile(m_root / "proc/pressure/memory", 4096);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::optional<double> some;
+    std::optional<double> full;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto newline = rest.find('\n');
+        const auto line = rest.substr(0, newline);
+        rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
+        const auto fields = splitFields(line);
+        if (fields.size() < 2 || (fields[0] != "some" && fields[0] != "full")) {
+            continue;
+        }
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            if (fields[i].substr(0, 6) != "avg10=") {
+                continue;
+            }
+            const auto value = parseDouble(fields[i].substr(6));
+            if (value && std::isfinite(*value) && *value >= 0 && *value <= 100) {
+                (fields[0] == "some" ? some : full) = *value;
+            }
+            break;
+        }
+    }
+    if (!some) {
+        return std::nullopt;
+    }
+    return MemoryStall{*some, full.value_or(0)};
 }
 
 std::optional<std::array<double, 3>> ProcFs::loadAverages() const

@@ -37,12 +37,23 @@ public:
         std::optional<std::int64_t> bootTimeSeconds; // "btime", seconds since 1970
     };
 
+    // /proc/pressure/memory: the share of the last 10 s, in percent, in which at least one task
+    // ("some") or every non-idle task ("full") waited for memory.
+    struct MemoryStall
+    {
+        double someAvg10 = 0;
+        double fullAvg10 = 0;
+        bool operator==(const MemoryStall&) const = default;
+    };
+
     explicit ProcFs(std::filesystem::path root);
 
     std::optional<Stat> stat() const;
     // /proc/meminfo as bytes by field name ("MemTotal", "AnonPages", …); lines that do not parse
     // are skipped. Absent when the file cannot be read.
     std::optional<std::map<std::string, std::uint64_t, std::less<>>> meminfo() const;
+    // Absent when the kernel keeps no pressure information (built without it, or "psi=0").
+    std::optional<MemoryStall> memoryStall() const;
     std::optional<std::array<double, 3>> loadAverages() const;
     std::optional<double> uptimeSeconds() const;
     // The first "model name" of /proc/cpuinfo; empty when there is none.

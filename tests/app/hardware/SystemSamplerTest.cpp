@@ -178,6 +178,23 @@ TEST_F(SystemSamplerTest, ProcessorLoadNeedsTwoSamplesAndSurvivesWrapsAndHotplug
     EXPECT_DOUBLE_EQ(*s.cpuLoad, 0.5);
 }
 
+TEST_F(SystemSamplerTest, MemoryStallsMapOntoPressureLevels)
+{
+    using Level = SystemSnapshot::MemoryPressure;
+    const std::pair<std::optional<ProcFs::MemoryStall>, Level> cases[] = {
+        {std::nullopt, Level::normal}, {ProcFs::MemoryStall{0, 0}, Level::normal},
+        {ProcFs::MemoryStall{9.99, 9.99}, Level::normal}, {ProcFs::MemoryStall{10, 0}, Level::warn},
+        {ProcFs::MemoryStall{60, 9.99}, Level::warn}, {ProcFs::MemoryStall{10, 10}, Level::critical},
+    };
+    for (const auto& [stall, level] : cases) {
+        SCOPED_TRACE(stall ? std::to_string(stall->someAvg10) + "/" + std::to_string(stall->fullAvg10) : "none");
+        EXPECT_EQ(SystemSampler::memoryPressure(stall), level);
+    }
+    EXPECT_EQ(SystemSampler(queue.clock(), fixtures / "laptop-battery", nullptr).sample().memoryPressure, Level::warn);
+    EXPECT_EQ(SystemSampler(queue.clock(), fixtures / "desktop", nullptr).sample().memoryPressure, Level::normal)
+        << "no pressure file";
+}
+
 TEST_F(SystemSamplerTest, SmcPowerKeysAreKeptOnlyInRange)
 {
     struct Case

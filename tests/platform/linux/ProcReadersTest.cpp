@@ -152,6 +152,40 @@ TEST(ProcFsTest, GarbageAndMissingFilesAreAbsent)
     EXPECT_FALSE(proc.uptimeSeconds());
 }
 
+TEST(ProcFsTest, AGarbledCoreLineDropsTheCoresButNotTheBootTime)
+{
+    TempFolder root;
+    root.write("proc/stat", "cpu 4 0 4 8 0\ncpu0 2 0 2 4 0\ncpu1 2 x 2 4 0\ncpu2 2 0 2 4 0\nbtime 1765900000\n");
+    const auto stat = ProcFs(root.path()).stat();
+    ASSERT_TRUE(stat);
+    EXPECT_TRUE(stat->total);
+    EXPECT_TRUE(stat->cores.empty());
+    EXPECT_EQ(stat->bootTimeSeconds, 1765900000);
+}
+
+TEST(ProcFsTest, ReadsTheMemoryStallShares)
+{
+    using Stall = ProcFs::MemoryStall;
+    const std::pair<const char*, std::optional<Stall>> cases[] = {
+        {"some avg10=12.50 avg60=4.10 avg300=1.02 total=48211930\nfull avg10=3.25 avg60=1.00 avg300=0.20 total=9\n",
+         Stall{12.5, 3.25}},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n", Stall{0, 0}},
+        {"full avg10=3.25 avg60=1.00 avg300=0.20 total=9\n", std::nullopt},
+        {"some avg10=nan avg60=0.00 avg300=0.00 total=0\n", std::nullopt},
+        {"some avg10=250 avg60=0.00\n", std::nullopt},
+        {"some avg60=1.00\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, stall] : cases) {
+        SCOPED_TRACE(text);
+        TempFolder root;
+        root.write("proc/pressure/memory", text);
+        EXPECT_EQ(ProcFs(root.path()).memoryStall(), stall);
+    }
+    TempFolder none;
+    EXPECT_FALSE(ProcFs(none.path()).memoryStall()) << "a kernel without pressure information";
+}
+
 TEST(SysFsTest, ReadsPowerSuppliesGraphicsAndMachineFacts)
 {
     const SysFs sys(fixtures / "laptop-battery");
