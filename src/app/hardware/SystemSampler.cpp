@@ -86,7 +86,9 @@ SystemSnapshot SystemSampler::sample()
     if (const auto averages = m_proc.loadAverages()) {
         snapshot.loadAverages.assign(averages->begin(), averages->end());
     }
-    snapshot.uptimeSeconds = m_proc.uptimeSeconds().value_or(0);
+    // Time awake since boot: the monotonic clock stops in suspend, where /proc/uptime runs on.
+    snapshot.uptimeSeconds =
+        std::max(0.0, std::chrono::duration_cast<Seconds>(m_clock.monotonicNow().time_since_epoch()).count());
 
     const auto now = m_clock.monotonicNow();
     if (highFrequencyGPU || isDue(gpuReadAt, now)) {
@@ -117,7 +119,7 @@ SystemSnapshot SystemSampler::sample()
     if (s_powerSourceChanged.exchange(false) || isDue(m_batteryReadAt, now)) {
         m_batteryReadAt = now;
         m_battery = SystemSnapshot{};
-        readBattery(m_battery);
+        m_batteryFound = readBattery(m_battery);
     }
     snapshot.batteryPower = m_battery.batteryPower;
     snapshot.batteryVoltage = m_battery.batteryVoltage;
@@ -135,8 +137,9 @@ SystemSnapshot SystemSampler::sample()
     snapshot.batteryHealth = m_battery.batteryHealth;
     snapshot.batteryCondition = m_battery.batteryCondition;
 
-    // The SMC's battery figure is fresher than the gauge's and replaces it on every sample.
-    if (const auto p = snapshot.batteryPowerSMC) {
+    // The SMC's battery figure is fresher than the gauge's and replaces it on every sample; a
+    // machine without a battery has no battery power, whatever the device claims.
+    if (const auto p = snapshot.batteryPowerSMC; p && m_batteryFound) {
         snapshot.batteryPower = *p < 0.05 ? 0.0 : (snapshot.isCharging ? *p : -*p);
         if (snapshot.batteryVoltage && *snapshot.batteryVoltage > 1) {
             snapshot.batteryAmperage = *snapshot.batteryPower / *snapshot.batteryVoltage;
@@ -280,11 +283,11 @@ std::optional<double> SystemSampler::smcPower(const char* key) const
     return value;
 }
 
-void SystemSampler::readBattery(SystemSnapshot& snapshot) const
+bool SystemSampler::readBattery(SystemSnapshot& snapshot) const
 {
     const auto supplies = m_sys.powerSupplies();
     if (!supplies) {
-        return;
+        return false;
     }
     const SysFs::PowerSupply* battery = nullptr;
     const SysFs::PowerSupply* onlineAdapter = nullptr;
@@ -323,9 +326,7 @@ void SystemSampler::readBattery(SystemSnapshot& snapshot) const
         const bool external = hasAdapter ? onlineAdapter != nullptr : (!b.status.empty() && b.status != "Discharging");
         snapshot.onACPower = external;
         snapshot.powerSource = external ? SystemSnapshot::PowerSource::ac : SystemSnapshot::PowerSource::battery;
-        if (!b.health.empty()) {
-            snapshot.batteryCondition = b.health;
-        }
+        snapshot.batteryCondition = batteryCondition(b.health);
         if (b.cycleCount && *b.cycleCount >= 0) {
             snapshot.batteryCycles = b.cycleCount;
         }
@@ -362,6 +363,25 @@ void SystemSampler::readBattery(SystemSnapshot& snapshot) const
             snapshot.adapterWatts = static_cast<std::int64_t>(std::lround(watts));
         }
     }
+    return battery != nullptr;
+}
+
+std::optional<std::string> SystemSampler::batteryCondition(std::string_view health)
+{
+    // The kernel's failure states of a battery or its charger; each one wants a technician, so
+    // each reads as the condition that asks for service. Temperature bands ("Warm", "Cool",
+    // "Hot") and "Calibration required" are passing states and keep their own text.
+    static constexpr std::string_view failures[] = {
+        "Dead",         "Unspecified failure",   "Overheat",            "Over voltage",
+        "Cold",         "Watchdog timer expire", "Safety timer expire", "Over current",
+    };
+    if (health.empty() || health == "Unknown") {
+        return std::nullopt;
+    }
+    if (std::find(std::begin(failures), std::end(failures), health) != std::end(failures)) {
+        return std::string(serviceRecommended);
+    }
+    return std::string(health);
 }
 
 } // namespace tavelin

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/hardware/SystemSnapshot.h"
@@ -17,7 +18,7 @@
 namespace tavelin {
 
 // Measures load, memory, power, battery and thermal state into a SystemSnapshot. Sources: /proc
-// (stat, meminfo, loadavg, uptime), /sys (power_supply, drm gpu_busy_percent, ACPI platform
+// (stat, meminfo, loadavg, pressure/memory), the monotonic clock for time awake, /sys (power_supply, drm gpu_busy_percent, ACPI platform
 // profile) under the given root, and the SMC device's power and thermal keys through `smcKey`.
 // Used from one serial queue only (the poller's); not reentrant. Graphics load and the battery
 // are slow reads and refresh at most every 10 s (monotonic clock) unless asked for more often.
@@ -35,6 +36,11 @@ public:
     SystemSnapshot sample();
     // Fills gpuLoad from the busiest card; leaves it alone when no card reports a usable value.
     void readGPULoad(SystemSnapshot& snapshot) const;
+
+    // The condition text of a power_supply "health" value: absent when unknown, serviceRecommended
+    // for every failure state, the kernel's text otherwise.
+    static std::optional<std::string> batteryCondition(std::string_view health);
+    static constexpr std::string_view serviceRecommended = "Service Recommended";
 
     // The level a memory stall share maps to (normal where the kernel keeps no pressure figures).
     static SystemSnapshot::MemoryPressure memoryPressure(const std::optional<ProcFs::MemoryStall>& stall);
@@ -67,7 +73,8 @@ private:
     void readCPU(const std::optional<ProcFs::Stat>& stat, SystemSnapshot& snapshot);
     std::vector<double> coreLoads(const std::optional<ProcFs::Stat>& stat);
     void readMemory(SystemSnapshot& snapshot) const;
-    void readBattery(SystemSnapshot& snapshot) const;
+    // True when the machine has a battery of its own (a peripheral's does not count).
+    bool readBattery(SystemSnapshot& snapshot) const;
     std::optional<double> smcPower(const char* key) const;
 
     const Clock& m_clock;
@@ -78,6 +85,7 @@ private:
     std::vector<CoreTicks> m_lastCoreTicks;
     SystemSnapshot m_battery;
     std::optional<MonoTime> m_batteryReadAt;
+    bool m_batteryFound = false;
 
     static std::atomic<bool> s_powerSourceChanged;
 };
