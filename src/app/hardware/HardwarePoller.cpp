@@ -126,15 +126,33 @@ std::uint64_t HardwarePoller::visibilityGeneration() const
 
 void HardwarePoller::discover(bool showAllKeys)
 {
+    m_showAllKeys = showAllKeys;
     m_hardware->setHIDWanted(std::nullopt);
     m_discovery = SensorCatalog::discoverWithMetadata(showAllKeys, *m_hardware);
     m_hardware->setHIDWanted(SensorCatalog::hidNames(m_discovery.descriptors));
 }
 
+void HardwarePoller::classify()
+{
+    // A device that comes up half-way through would leave a classification from partial answers;
+    // asking before and after catches that too.
+    const bool answeredBefore = m_hardware->answers();
+    m_support = FanControlSupport::classify([this](const std::string& key) { return m_hardware->number(key); });
+    m_madeWithoutDevice = !answeredBefore || !m_hardware->answers();
+}
+
 HardwareReading HardwarePoller::read()
 {
     if (!m_support) {
-        m_support = FanControlSupport::classify([this](const std::string& key) { return m_hardware->number(key); });
+        classify();
+    } else if (m_madeWithoutDevice && m_hardware->answers()) {
+        // What looked like a fanless machine without sensors was a device that had not started
+        // yet (smcsim coming up after the application): learn the machine now.
+        m_fanLimits.reset();
+        if (m_showAllKeys) {
+            discover(*m_showAllKeys);
+        }
+        classify();
     }
     HardwareReading reading;
     reading.stats = m_sampler.sample();

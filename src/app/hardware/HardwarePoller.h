@@ -26,8 +26,9 @@ namespace tavelin {
 // /sys read happens on its serial queue "com.pellam.corvane.poll", so the main queue never waits
 // on hardware and the SMC layer's calls stay serialised. poll() and the setters are called on the
 // main queue; results come back there, never inline. It keeps sensor discovery, the fan limits and
-// the control-support classification (both read once for its whole life) and switches top-process
-// sampling under a lock of its own. A poll still running makes the next one a no-op.
+// the control-support classification (read once, and once more when the device first answers after
+// a start without it) and switches top-process sampling under a lock of its own. A poll still
+// running makes the next one a no-op.
 class HardwarePoller
 {
 public:
@@ -78,6 +79,7 @@ private:
     SensorResult readSensors(SystemSnapshot& stats);
     std::vector<Fan> readFans();
     void discover(bool showAllKeys);
+    void classify();
     std::optional<double> freshGPULoad();
 
     std::unique_ptr<HardwareReader> m_hardware;
@@ -88,6 +90,10 @@ private:
     SensorDiscovery m_discovery;
     std::optional<std::vector<std::pair<double, double>>> m_fanLimits;
     std::optional<FanControlSupport> m_support;
+    // The classification (and with it the fan list and discovery) was made while the device did
+    // not answer; it is made again on the first read that finds the device answering.
+    bool m_madeWithoutDevice = false;
+    std::optional<bool> m_showAllKeys; // the flag of the last discovery
 
     mutable std::mutex m_visibilityLock;
     bool m_sampleProcesses = false;
