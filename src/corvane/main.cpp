@@ -1,5 +1,6 @@
 #include "app/hardware/HardwarePoller.h"
 #include "app/hardware/LiveHardware.h"
+#include "platform/linux/PowerSupplyEvents.h"
 #include "platform/runtime/EventLoopMainQueue.h"
 
 #include <charconv>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     SystemClock clock;
     HardwarePoller::Environment environment;
     environment.ownPid = static_cast<std::int32_t>(getpid());
+    environment.powerSupplyEvents = std::make_shared<UeventPowerSupplyEvents>();
     HardwarePoller poller(std::make_unique<LiveHardware>(), mainQueue, clock, environment);
 
     std::signal(SIGINT, [](int) { stopRequested = 1; });

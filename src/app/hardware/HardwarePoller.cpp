@@ -17,9 +17,12 @@ HardwarePoller::HardwarePoller(std::unique_ptr<HardwareReader> hardware,
     : m_hardware(std::move(hardware))
     , m_mainQueue(mainQueue)
     , m_clock(clock)
-    , m_sampler(clock,
-                environment.systemRoot,
-                [reader = m_hardware.get()](const std::string& key) { return reader->number(key); })
+    , m_powerSupplyEvents(std::move(environment.powerSupplyEvents))
+    , m_sampler(
+          clock,
+          environment.systemRoot,
+          [reader = m_hardware.get()](const std::string& key) { return reader->number(key); },
+          m_powerSupplyEvents.get())
     , m_processSampler(environment.systemRoot,
                        environment.ownPid,
                        std::move(environment.mainBundle),

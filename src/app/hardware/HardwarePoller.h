@@ -39,6 +39,9 @@ public:
         std::int32_t ownPid = 0;
         std::optional<ProcessSampler::BundleNames> mainBundle;
         ProcessSampler::RunningAppLookup runningApps;
+        // Power-supply change events for the system sampler (live: UeventPowerSupplyEvents);
+        // none means the battery is read every 10 s only.
+        std::shared_ptr<PowerSupplyEvents> powerSupplyEvents;
     };
 
     HardwarePoller(std::unique_ptr<HardwareReader> hardware,
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<HardwareReader> m_hardware;
     MainQueue& m_mainQueue;
     const Clock& m_clock;
+    std::shared_ptr<PowerSupplyEvents> m_powerSupplyEvents; // outlives the sampler that started it
     SystemSampler m_sampler;
     ProcessSampler m_processSampler;
     SensorDiscovery m_discovery;

@@ -64,11 +64,15 @@ bool isPeripheral(const SysFs::PowerSupply& supply)
 
 } // namespace
 
-SystemSampler::SystemSampler(const Clock& clock, std::filesystem::path root, KeyReader smcKey)
+SystemSampler::SystemSampler(const Clock& clock,
+                             std::filesystem::path root,
+                             KeyReader smcKey,
+                             PowerSupplyEvents* powerEvents)
     : m_clock(clock)
     , m_proc(root)
     , m_sys(root)
     , m_smcKey(std::move(smcKey))
+    , m_powerEvents(powerEvents)
 {
 }
 
@@ -116,6 +120,13 @@ SystemSnapshot SystemSampler::sample()
     }
     snapshot.isLowPowerMode = m_sys.platformProfile() == "low-power";
 
+    if (!m_powerEventsStarted) {
+        m_powerEventsStarted = true;
+        if (m_powerEvents != nullptr) {
+            // A failed start leaves the 10 s cadence alone in charge, as without a watcher.
+            m_powerEvents->start(&SystemSampler::notePowerSourceChanged);
+        }
+    }
     if (s_powerSourceChanged.exchange(false) || isDue(m_batteryReadAt, now)) {
         m_batteryReadAt = now;
         m_battery = SystemSnapshot{};

@@ -11,6 +11,7 @@
 
 #include "app/hardware/SystemSnapshot.h"
 #include "csmc/smc.h"
+#include "platform/linux/PowerSupplyEvents.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/SysFs.h"
 #include "platform/runtime/Clock.h"
@@ -31,7 +32,13 @@ public:
     // The SMC key the device reports its thermal pressure in (0 nominal … 3 critical).
     static constexpr const char* thermalStateKey = SMC_THERMAL_PRESSURE_KEY;
 
-    SystemSampler(const Clock& clock, std::filesystem::path root, KeyReader smcKey);
+    // `powerEvents` (may be null, must outlive the sampler) is started at the first sample and
+    // makes a power-source change read the battery at once; without it the battery is read on the
+    // 10 s cadence only.
+    SystemSampler(const Clock& clock,
+                  std::filesystem::path root,
+                  KeyReader smcKey,
+                  PowerSupplyEvents* powerEvents = nullptr);
 
     SystemSnapshot sample();
     // Fills gpuLoad from the busiest card; leaves it alone when no card reports a usable value.
@@ -86,6 +93,8 @@ private:
     SystemSnapshot m_battery;
     std::optional<MonoTime> m_batteryReadAt;
     bool m_batteryFound = false;
+    PowerSupplyEvents* m_powerEvents = nullptr;
+    bool m_powerEventsStarted = false;
 
     static std::atomic<bool> s_powerSourceChanged;
 };

@@ -9,6 +9,7 @@
 #include "app/hardware/HardwareReading.h"
 #include "app/hardware/MachineInfo.h"
 #include "app/hardware/PowerEvents.h"
+#include "fakes/FakePowerSupplyEvents.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
@@ -330,6 +331,36 @@ TEST_F(SystemSamplerTest, SlowSourcesRefreshEveryTenSecondsOrOnDemand)
     s = sampler.sample();
     EXPECT_EQ(s.gpuLoad, 0.3);
     EXPECT_EQ(s.batteryPercent, 48);
+}
+
+TEST_F(SystemSamplerTest, APowerSupplyEventReadsTheBatteryAtOnce)
+{
+    TempFolder root;
+    root.write("sys/class/power_supply/AC/type", "Mains\n");
+    root.write("sys/class/power_supply/AC/online", "1\n");
+    root.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    root.write("sys/class/power_supply/BAT0/capacity", "50\n");
+    root.write("sys/class/power_supply/BAT0/status", "Charging\n");
+    FakePowerSupplyEvents events;
+    SystemSampler sampler(queue.clock(), root.path(), nullptr, &events);
+    EXPECT_EQ(sampler.sample().powerSource, SystemSnapshot::PowerSource::ac);
+    EXPECT_EQ(events.starts, 1);
+
+    root.write("sys/class/power_supply/AC/online", "0\n");
+    root.write("sys/class/power_supply/BAT0/status", "Discharging\n");
+    queue.advanceBy(1s);
+    EXPECT_EQ(sampler.sample().powerSource, SystemSnapshot::PowerSource::ac) << "no event: the 10 s cadence";
+    events.fire();
+    EXPECT_EQ(sampler.sample().powerSource, SystemSnapshot::PowerSource::battery) << "unplugged, seen at once";
+    EXPECT_EQ(events.starts, 1) << "started once";
+
+    // Without events the battery still follows on the 10 s cadence.
+    FakePowerSupplyEvents unavailable(false);
+    SystemSampler fallback(queue.clock(), root.path(), nullptr, &unavailable);
+    EXPECT_EQ(fallback.sample().powerSource, SystemSnapshot::PowerSource::battery);
+    root.write("sys/class/power_supply/AC/online", "1\n");
+    queue.advanceBy(10s);
+    EXPECT_EQ(fallback.sample().powerSource, SystemSnapshot::PowerSource::ac);
 }
 
 TEST(MachineInfoTest, ReadsFactsAndFallsBackToTheModel)
