@@ -233,34 +233,25 @@ void SystemSampler::readGPULoad(SystemSnapshot& snapshot) const
 void SystemSampler::readMemory(SystemSnapshot& snapshot) const
 {
     snapshot.memoryPressure = memoryPressure(m_proc.memoryStall());
-    const auto info = m_proc.meminfo();
+    const auto info = m_proc.memory();
     if (!info) {
         return;
     }
-    const auto value = [&](std::string_view key) -> std::optional<double> {
-        const auto it = info->find(key);
-        if (it == info->end()) {
-            return std::nullopt;
-        }
-        return static_cast<double>(it->second);
-    };
-    if (const auto total = value("MemTotal")) {
-        snapshot.memoryTotal = *total;
+    const auto bytes = [](const std::optional<std::uint64_t>& value) { return static_cast<double>(value.value_or(0)); };
+    if (info->memTotal) {
+        snapshot.memoryTotal = bytes(info->memTotal);
     }
-    if (const auto anon = value("AnonPages")) {
-        snapshot.memoryApp = *anon;
-        snapshot.memoryWired = value("Unevictable").value_or(0) + value("SUnreclaim").value_or(0) +
-                               value("KernelStack").value_or(0) + value("PageTables").value_or(0);
-        snapshot.memoryCompressed = value("Zswap").value_or(0);
-        snapshot.memoryCached =
-            value("Cached").value_or(0) + value("Buffers").value_or(0) + value("SReclaimable").value_or(0);
+    if (info->anonPages) {
+        snapshot.memoryApp = bytes(info->anonPages);
+        snapshot.memoryWired =
+            bytes(info->unevictable) + bytes(info->sUnreclaim) + bytes(info->kernelStack) + bytes(info->pageTables);
+        snapshot.memoryCompressed = bytes(info->zswap);
+        snapshot.memoryCached = bytes(info->cached) + bytes(info->buffers) + bytes(info->sReclaimable);
         snapshot.memoryUsed = snapshot.memoryApp + snapshot.memoryWired + snapshot.memoryCompressed;
     }
-    const auto swapTotal = value("SwapTotal");
-    const auto swapFree = value("SwapFree");
-    if (swapTotal && swapFree) {
-        snapshot.swapTotal = *swapTotal;
-        snapshot.swapUsed = std::max(0.0, *swapTotal - *swapFree);
+    if (info->swapTotal && info->swapFree) {
+        snapshot.swapTotal = bytes(info->swapTotal);
+        snapshot.swapUsed = std::max(0.0, snapshot.swapTotal - bytes(info->swapFree));
     }
 }
 
