@@ -138,19 +138,25 @@ void BM_RawReadsOfAPoll(benchmark::State& state)
     static char names[256 * SMC_HID_NAME_SLOT];
     static double values[256];
     static char buffer[64 * 1024];
+    // On a queue thread of its own, handed over and waited for as a poll is: a round trip to the
+    // device costs more from a thread that is not the one the main queue waits on, and that
+    // cost belongs to the reads, not to the poll's processing.
+    SerialQueue queue("com.pellam.corvane.poll");
     for (auto _ : state) {
-        for (const auto& key : log->keys)
-            benchmark::DoNotOptimize(smc_read_number(key.c_str()));
-        for (int i = 0; i < log->hidCalls; ++i)
-            benchmark::DoNotOptimize(hid_temperatures(names, values, 256));
-        for (const char* path : polledFiles) {
-            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            while (::read(fd, buffer, sizeof buffer) > 0) {
+        queue.sync([&] {
+            for (const auto& key : log->keys)
+                benchmark::DoNotOptimize(smc_read_number(key.c_str()));
+            for (int i = 0; i < log->hidCalls; ++i)
+                benchmark::DoNotOptimize(hid_temperatures(names, values, 256));
+            for (const char* path : polledFiles) {
+                const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                while (::read(fd, buffer, sizeof buffer) > 0) {
+                }
+                ::close(fd);
             }
-            ::close(fd);
-        }
+        });
         benchmark::ClobberMemory();
     }
     state.counters["keys"] = static_cast<double>(log->keys.size());

@@ -15,6 +15,7 @@
 #include "app/hardware/HardwareReading.h"
 #include "app/hardware/ProcessSampler.h"
 #include "app/hardware/SensorDiscovery.h"
+#include "app/hardware/SensorReadPlan.h"
 #include "app/hardware/SystemSampler.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
@@ -70,6 +71,11 @@ public:
     bool isBusy() const { return m_busy; }
 
 private:
+    struct FanKeys
+    {
+        std::string actual, target, mode, modeLowerCase;
+    };
+
     struct SensorResult
     {
         std::vector<Sensor> sensors;
@@ -92,7 +98,9 @@ private:
     SystemSampler m_sampler;
     ProcessSampler m_processSampler;
     SensorDiscovery m_discovery;
+    SensorReadPlan m_readPlan; // m_discovery compiled for polling
     std::optional<std::vector<std::pair<double, double>>> m_fanLimits;
+    std::vector<FanKeys> m_fanKeys; // one per entry of m_fanLimits
     std::optional<FanControlSupport> m_support;
     // The classification (and with it the fan list and discovery) was made while the device did
     // not answer; it is made again on the first read that finds the device answering.

@@ -89,19 +89,11 @@ void collectHidNames(const SensorSource& source, std::set<std::string>& names)
 
 std::optional<double> read(const SensorSource& source, const std::map<std::string, double>& hid, const SmcReader& smc)
 {
-    if (const auto* key = std::get_if<SensorSource::Smc>(&source.value)) {
-        const auto value = smc ? smc(key->key) : std::nullopt;
-        if (!value || !std::isfinite(*value))
-            return std::nullopt;
-        if (startsWith(key->key, "Tg"))
-            return *value >= 10.0 && *value < 130.0 ? value : std::nullopt;
-        return plausible(*value) ? value : std::nullopt;
-    }
+    if (const auto* key = std::get_if<SensorSource::Smc>(&source.value))
+        return acceptLeaf(smc ? smc(key->key) : std::nullopt, isGraphicsKey(key->key));
     if (const auto* service = std::get_if<SensorSource::Hid>(&source.value)) {
         const auto found = hid.find(service->name);
-        if (found == hid.end() || !plausible(found->second))
-            return std::nullopt;
-        return found->second;
+        return found == hid.end() ? std::nullopt : acceptLeaf(found->second, false);
     }
     const bool isAverage = std::holds_alternative<SensorSource::Average>(source.value);
     const auto& members = isAverage ? std::get<SensorSource::Average>(source.value).sources
@@ -120,6 +112,20 @@ std::optional<double> read(const SensorSource& source, const std::map<std::strin
     if (count == 0)
         return std::nullopt;
     return isAverage ? sum / count : maximum;
+}
+
+std::optional<double> acceptLeaf(std::optional<double> raw, bool graphicsKey)
+{
+    if (!raw || !std::isfinite(*raw))
+        return std::nullopt;
+    if (graphicsKey)
+        return *raw >= 10.0 && *raw < 130.0 ? raw : std::nullopt;
+    return plausible(*raw) ? raw : std::nullopt;
+}
+
+bool isGraphicsKey(std::string_view key)
+{
+    return startsWith(key, "Tg");
 }
 
 std::set<std::string> hidNames(const std::vector<SensorDescriptor>& descriptors)
