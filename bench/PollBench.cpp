@@ -111,11 +111,7 @@ void BM_FullPollWithTopProcesses(benchmark::State& state)
 
 // The files a steady-state poll reads (the system sampler's per-poll sources).
 const char* const polledFiles[] = {
-    "/proc/stat",
-    "/proc/loadavg",
-    "/proc/meminfo",
-    "/proc/pressure/memory",
-    "/sys/firmware/acpi/platform_profile",
+    "/proc/stat", "/proc/loadavg", "/proc/meminfo", "/proc/pressure/memory", "/sys/firmware/acpi/platform_profile",
 };
 
 void BM_RawReadsOfAPoll(benchmark::State& state)

@@ -374,8 +374,14 @@ std::optional<std::string> SystemSampler::batteryCondition(std::string_view heal
     // each reads as the condition that asks for service. Temperature bands ("Warm", "Cool",
     // "Hot") and "Calibration required" are passing states and keep their own text.
     static constexpr std::string_view failures[] = {
-        "Dead",         "Unspecified failure",   "Overheat",            "Over voltage",
-        "Cold",         "Watchdog timer expire", "Safety timer expire", "Over current",
+        "Dead",
+        "Unspecified failure",
+        "Overheat",
+        "Over voltage",
+        "Cold",
+        "Watchdog timer expire",
+        "Safety timer expire",
+        "Over current",
     };
     if (health.empty() || health == "Unknown") {
         return std::nullopt;

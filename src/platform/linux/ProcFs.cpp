@@ -59,12 +59,18 @@ bool isCoreLabel(std::string_view label)
 
 using MemField = std::optional<std::uint64_t> ProcFs::MemInfo::*;
 constexpr std::pair<std::string_view, MemField> memFields[] = {
-    {"MemTotal", &ProcFs::MemInfo::memTotal},       {"AnonPages", &ProcFs::MemInfo::anonPages},
-    {"Unevictable", &ProcFs::MemInfo::unevictable}, {"SUnreclaim", &ProcFs::MemInfo::sUnreclaim},
-    {"KernelStack", &ProcFs::MemInfo::kernelStack}, {"PageTables", &ProcFs::MemInfo::pageTables},
-    {"Zswap", &ProcFs::MemInfo::zswap},             {"Cached", &ProcFs::MemInfo::cached},
-    {"Buffers", &ProcFs::MemInfo::buffers},         {"SReclaimable", &ProcFs::MemInfo::sReclaimable},
-    {"SwapTotal", &ProcFs::MemInfo::swapTotal},     {"SwapFree", &ProcFs::MemInfo::swapFree},
+    {"MemTotal", &ProcFs::MemInfo::memTotal},
+    {"AnonPages", &ProcFs::MemInfo::anonPages},
+    {"Unevictable", &ProcFs::MemInfo::unevictable},
+    {"SUnreclaim", &ProcFs::MemInfo::sUnreclaim},
+    {"KernelStack", &ProcFs::MemInfo::kernelStack},
+    {"PageTables", &ProcFs::MemInfo::pageTables},
+    {"Zswap", &ProcFs::MemInfo::zswap},
+    {"Cached", &ProcFs::MemInfo::cached},
+    {"Buffers", &ProcFs::MemInfo::buffers},
+    {"SReclaimable", &ProcFs::MemInfo::sReclaimable},
+    {"SwapTotal", &ProcFs::MemInfo::swapTotal},
+    {"SwapFree", &ProcFs::MemInfo::swapFree},
 };
 
 } // namespace

@@ -121,7 +121,8 @@ TEST_F(SystemSamplerTest, EmptyAndGarbageTreesGiveAbsencesNotZeros)
     SystemSampler empty(queue.clock(), root.path(), nullptr);
     SystemSnapshot blank;
     blank.uptimeSeconds = Seconds(queue.clock().monotonicNow().time_since_epoch()).count();
-    EXPECT_EQ(empty.sample(), blank) << "nothing readable: the blank snapshot (but for the uptime), power source unknown";
+    EXPECT_EQ(empty.sample(), blank)
+        << "nothing readable: the blank snapshot (but for the uptime), power source unknown";
 
     root.write("proc/stat", "cpu \xff\xfe garbage\n");
     root.write("proc/meminfo", "MemTotal: -4 kB\nAnonPages: x kB\n");
@@ -207,14 +208,12 @@ TEST_F(SystemSamplerTest, BatteryFailureStatesAskForService)
         root.write("sys/class/power_supply/BAT0/health", std::string(health) + "\n");
         const auto s = SystemSampler(queue.clock(), root.path(), nullptr).sample();
         EXPECT_EQ(s.batteryCondition, condition);
-        const auto report = HardwareHealthReport::evaluate({}, {}, {}, s, HelperStateConnected{},
-                                                           TemperatureUnit::celsius, std::nullopt, std::nullopt,
-                                                           WallTime{});
+        const auto report = HardwareHealthReport::evaluate(
+            {}, {}, {}, s, HelperStateConnected{}, TemperatureUnit::celsius, std::nullopt, std::nullopt, WallTime{});
         const auto battery = std::find_if(report.items.begin(), report.items.end(),
                                           [](const auto& item) { return item.id == "battery"; });
         ASSERT_NE(battery, report.items.end());
-        EXPECT_EQ(battery->severity == HardwareHealthReport::Severity::warning,
-                  condition == "Service Recommended");
+        EXPECT_EQ(battery->severity == HardwareHealthReport::Severity::warning, condition == "Service Recommended");
     }
 }
 
@@ -236,9 +235,12 @@ TEST_F(SystemSamplerTest, MemoryStallsMapOntoPressureLevels)
 {
     using Level = SystemSnapshot::MemoryPressure;
     const std::pair<std::optional<ProcFs::MemoryStall>, Level> cases[] = {
-        {std::nullopt, Level::normal}, {ProcFs::MemoryStall{0, 0}, Level::normal},
-        {ProcFs::MemoryStall{9.99, 9.99}, Level::normal}, {ProcFs::MemoryStall{10, 0}, Level::warn},
-        {ProcFs::MemoryStall{60, 9.99}, Level::warn}, {ProcFs::MemoryStall{10, 10}, Level::critical},
+        {std::nullopt, Level::normal},
+        {ProcFs::MemoryStall{0, 0}, Level::normal},
+        {ProcFs::MemoryStall{9.99, 9.99}, Level::normal},
+        {ProcFs::MemoryStall{10, 0}, Level::warn},
+        {ProcFs::MemoryStall{60, 9.99}, Level::warn},
+        {ProcFs::MemoryStall{10, 10}, Level::critical},
     };
     for (const auto& [stall, level] : cases) {
         SCOPED_TRACE(stall ? std::to_string(stall->someAvg10) + "/" + std::to_string(stall->fullAvg10) : "none");
