@@ -19,10 +19,11 @@
 namespace tavelin {
 
 // Measures load, memory, power, battery and thermal state into a SystemSnapshot. Sources: /proc
-// (stat, meminfo, loadavg, pressure/memory), the monotonic clock for time awake, /sys (power_supply, drm
-// gpu_busy_percent, ACPI platform profile) under the given root, and the SMC device's power and thermal keys through
-// `smcKey`. Used from one serial queue only (the poller's); not reentrant. Graphics load and the battery are slow reads
-// and refresh at most every 10 s (monotonic clock) unless asked for more often.
+// (stat, meminfo, loadavg, pressure/memory), /sys (power_supply, drm gpu_busy_percent, ACPI
+// platform profile) under the given root, the monotonic clock for time awake, and the SMC
+// device's power and thermal keys through `smcKey`. Used from one serial queue only (the
+// poller's); not reentrant. Graphics load and the battery are slow reads and refresh at most every
+// 10 s (monotonic clock) unless asked for more often, or at once after a power-supply event.
 class SystemSampler
 {
 public:
