@@ -98,20 +98,26 @@ std::optional<double> read(const SensorSource& source, const std::map<std::strin
     const bool isAverage = std::holds_alternative<SensorSource::Average>(source.value);
     const auto& members = isAverage ? std::get<SensorSource::Average>(source.value).sources
                                     : std::get<SensorSource::Hottest>(source.value).sources;
-    double sum = 0.0;
-    double maximum = -INFINITY;
-    int count = 0;
-    for (const auto& member : members) {
-        const auto value = read(member, hid, smc);
-        if (!value)
-            continue;
-        sum += *value;
-        maximum = std::max(maximum, *value);
-        ++count;
-    }
-    if (count == 0)
+    MemberValues values;
+    for (const auto& member : members)
+        values.add(read(member, hid, smc));
+    return values.result(isAverage);
+}
+
+void MemberValues::add(std::optional<double> value)
+{
+    if (!value)
+        return;
+    m_sum += *value;
+    m_maximum = m_count == 0 ? *value : std::max(m_maximum, *value);
+    ++m_count;
+}
+
+std::optional<double> MemberValues::result(bool average) const
+{
+    if (m_count == 0)
         return std::nullopt;
-    return isAverage ? sum / count : maximum;
+    return average ? m_sum / m_count : m_maximum;
 }
 
 std::optional<double> acceptLeaf(std::optional<double> raw, bool graphicsKey)

@@ -38,6 +38,18 @@ std::optional<double> read(const SensorSource& source, const std::map<std::strin
 // starting with "Tg"), strictly between 1 and 130 °C for every other leaf; nullopt otherwise.
 std::optional<double> acceptLeaf(std::optional<double> raw, bool graphicsKey);
 bool isGraphicsKey(std::string_view key);
+// An average or hottest source's value from its members: the members that read are added, the
+// absent ones skipped; nothing when no member read.
+struct MemberValues
+{
+    void add(std::optional<double> value);
+    std::optional<double> result(bool average) const;
+
+private:
+    double m_sum = 0.0;
+    double m_maximum = 0.0;
+    int m_count = 0;
+};
 // Every HID product name the descriptors' sources use, at any depth.
 std::set<std::string> hidNames(const std::vector<SensorDescriptor>& descriptors);
 

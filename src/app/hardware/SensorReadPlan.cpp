@@ -1,7 +1,6 @@
 #include "app/hardware/SensorReadPlan.h"
 
 #include <algorithm>
-#include <cmath>
 #include <variant>
 
 #include "app/hardware/SensorCatalog.h"
@@ -103,20 +102,10 @@ std::optional<double> SensorReadPlan::Poll::value(std::uint32_t id)
     const Node& node = m_plan.m_nodes[id];
     if (node.kind == Node::Kind::smc || node.kind == Node::Kind::hid)
         return SensorCatalog::acceptLeaf(raw(id), node.graphicsKey);
-    double sum = 0.0;
-    double maximum = -INFINITY;
-    int count = 0;
-    for (std::uint32_t i = 0; i < node.count; ++i) {
-        const auto member = value(m_plan.m_children[node.index + i]);
-        if (!member)
-            continue;
-        sum += *member;
-        maximum = std::max(maximum, *member);
-        ++count;
-    }
-    if (count == 0)
-        return std::nullopt;
-    return node.kind == Node::Kind::average ? sum / count : maximum;
+    SensorCatalog::MemberValues members;
+    for (std::uint32_t i = 0; i < node.count; ++i)
+        members.add(value(m_plan.m_children[node.index + i]));
+    return members.result(node.kind == Node::Kind::average);
 }
 
 std::optional<double> SensorReadPlan::Poll::descriptor(std::size_t index)
