@@ -1,9 +1,9 @@
 // One full hardware poll against a running smcsim with the two-fan profile, beside the raw reads
 // that poll needs: the same SMC keys through csmc, the same HID call and the same /proc and /sys
-// files read into a buffer, with no processing. Their ratio is what the poll's own logic costs.
-// Processor time is the whole process's (the poll runs on the poller's queue thread), which is
-// what a tick costs the application. The clock does not move, so the steady state measured here
-// is a poll between two battery and graphics reads (each every 10 s).
+// files read into a buffer, with no processing. BM_FullPoll / BM_RawReadsOfAPoll is what the
+// poll's own logic costs; both run on a queue thread of their own. Processor time is the whole
+// process's, which is what a tick costs the application. The clock does not move, so the steady
+// state measured here is a poll between two battery and graphics reads (each every 10 s).
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -114,11 +114,12 @@ const char* const polledFiles[] = {
     "/proc/stat", "/proc/loadavg", "/proc/meminfo", "/proc/pressure/memory", "/sys/firmware/acpi/platform_profile",
 };
 
-void BM_RawReadsOfAPoll(benchmark::State& state)
+// Every SMC key and HID call of one steady-state poll, recorded once.
+const ReadLog& readsOfAPoll()
 {
-    device();
-    auto log = std::make_shared<ReadLog>();
-    {
+    static const ReadLog recorded = [] {
+        device();
+        auto log = std::make_shared<ReadLog>();
         ManualMainQueue queue;
         HardwarePoller poller(std::make_unique<RecordingReader>(log), queue, queue.clock(), environment());
         poller.initialRead(false);
@@ -126,40 +127,64 @@ void BM_RawReadsOfAPoll(benchmark::State& state)
         log->on = true;
         pollOnce(poller, queue);
         log->on = false;
-    }
-    if (log->keys.empty()) {
-        state.SkipWithError("smcsim did not answer");
-        return;
-    }
+        return *log;
+    }();
+    return recorded;
+}
+
+void rawReads(const ReadLog& log)
+{
     static char names[256 * SMC_HID_NAME_SLOT];
     static double values[256];
     static char buffer[64 * 1024];
-    // On a queue thread of its own, handed over and waited for as a poll is: a round trip to the
-    // device costs more from a thread that is not the one the main queue waits on, and that
-    // cost belongs to the reads, not to the poll's processing.
-    SerialQueue queue("com.pellam.corvane.poll");
-    for (auto _ : state) {
-        queue.sync([&] {
-            for (const auto& key : log->keys)
-                benchmark::DoNotOptimize(smc_read_number(key.c_str()));
-            for (int i = 0; i < log->hidCalls; ++i)
-                benchmark::DoNotOptimize(hid_temperatures(names, values, 256));
-            for (const char* path : polledFiles) {
-                const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                while (::read(fd, buffer, sizeof buffer) > 0) {
-                }
-                ::close(fd);
-            }
-        });
-        benchmark::ClobberMemory();
+    for (const auto& key : log.keys)
+        benchmark::DoNotOptimize(smc_read_number(key.c_str()));
+    for (int i = 0; i < log.hidCalls; ++i)
+        benchmark::DoNotOptimize(hid_temperatures(names, values, 256));
+    for (const char* path : polledFiles) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        ::close(fd);
     }
-    state.counters["keys"] = static_cast<double>(log->keys.size());
+    benchmark::ClobberMemory();
+}
+
+// The baseline of the poll: the raw reads on a queue thread of their own, handed over and waited
+// for as a poll is.
+void BM_RawReadsOfAPoll(benchmark::State& state)
+{
+    const auto& log = readsOfAPoll();
+    if (log.keys.empty()) {
+        state.SkipWithError("smcsim did not answer");
+        return;
+    }
+    SerialQueue queue("com.pellam.corvane.poll");
+    for (auto _ : state)
+        queue.sync([&] { rawReads(log); });
+    state.counters["keys"] = static_cast<double>(log.keys.size());
+}
+
+// The same reads on the benchmark's own thread, for scale: the device's round trips cost less
+// from here than from any second thread (where the poll must run), so this is a floor no poll on
+// its queue reaches.
+void BM_RawReadsOfAPollOnTheCallingThread(benchmark::State& state)
+{
+    const auto& log = readsOfAPoll();
+    if (log.keys.empty()) {
+        state.SkipWithError("smcsim did not answer");
+        return;
+    }
+    for (auto _ : state)
+        rawReads(log);
+    state.counters["keys"] = static_cast<double>(log.keys.size());
 }
 
 BENCHMARK(BM_FullPoll)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawReadsOfAPoll)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawReadsOfAPollOnTheCallingThread)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPollWithTopProcesses)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
