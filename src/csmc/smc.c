@@ -370,6 +370,12 @@ double smc_read_number(const char* key)
     return decoded ? number : NAN;
 }
 
+int smc_device_answers(void)
+{
+    smc_keyinfo info;
+    return ask_key_info(smc_key_code("#KEY"), &info) != CALL_UNREACHABLE;
+}
+
 uint32_t smc_key_count(void)
 {
     smc_value value;

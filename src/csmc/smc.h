@@ -122,6 +122,9 @@ double smc_decode(const smc_value* value, int* decoded);
 double smc_read_number(const char* key);
 uint32_t smc_key_count(void);
 int smc_key_at(uint32_t index, char name[5]);
+/* 1 when the device answers a request now (a refusal is an answer), 0 when it cannot be reached.
+ * Asks the device every time; the key cache is neither used nor changed. */
+int smc_device_answers(void);
 
 int smc_write(const char* key, const uint8_t* bytes, uint32_t length);
 int smc_write_number(const char* key, double number);

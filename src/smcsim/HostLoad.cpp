@@ -6,8 +6,9 @@
 
 namespace tavelin {
 
-HostLoad::HostLoad(std::string root)
-    : m_path(std::move(root) + "/proc/stat")
+HostLoad::HostLoad(const Clock& clock, std::string root)
+    : m_clock(clock)
+    , m_path(std::move(root) + "/proc/stat")
 {
 }
 
@@ -45,6 +46,16 @@ std::optional<HostLoad::Ticks> HostLoad::parse(std::string_view procStat)
 }
 
 double HostLoad::sample()
+{
+    const MonoTime now = m_clock.monotonicNow();
+    if (!m_readAt || now < *m_readAt || now - *m_readAt >= std::chrono::seconds(1)) {
+        m_readAt = now;
+        m_load = read();
+    }
+    return m_load;
+}
+
+double HostLoad::read()
 {
     std::ifstream file(m_path);
     std::string line;

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     }
 
     SystemClock clock;
-    auto hostLoad = std::make_shared<HostLoad>();
+    auto hostLoad = std::make_shared<HostLoad>(clock);
     SmcDevice::LoadSource load = [hostLoad] { return hostLoad->sample(); };
     if (options->load)
         load = [fixed = *options->load] { return fixed; };

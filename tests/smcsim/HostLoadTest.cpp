@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
 namespace tavelin {
@@ -20,17 +21,39 @@ TEST(HostLoadTest, ParsesTheAggregateLineOnly)
     }
 }
 
-TEST(HostLoadTest, LoadIsTheBusyShareSinceThePreviousSample)
+TEST(HostLoadTest, LoadIsTheBusyShareSinceThePreviousRead)
 {
+    using namespace std::chrono_literals;
+    ManualMainQueue queue;
     TempFolder root;
     root.write("proc/stat", "cpu  100 0 100 800 0 0 0 0\n");
-    HostLoad load(root.path().string());
+    HostLoad load(queue.clock(), root.path().string());
     EXPECT_EQ(load.sample(), 0.0);
     root.write("proc/stat", "cpu  175 0 100 825 0 0 0 0\n");
+    queue.advanceBy(1s);
     EXPECT_DOUBLE_EQ(load.sample(), 0.75);
     root.write("proc/stat", "garbage\n");
+    queue.advanceBy(1s);
     EXPECT_EQ(load.sample(), 0.0);
-    EXPECT_EQ(HostLoad("/nonexistent").sample(), 0.0);
+    EXPECT_EQ(HostLoad(queue.clock(), "/nonexistent").sample(), 0.0);
+}
+
+TEST(HostLoadTest, ReadsTheFileAtMostOnceASecond)
+{
+    using namespace std::chrono_literals;
+    ManualMainQueue queue;
+    TempFolder root;
+    root.write("proc/stat", "cpu  100 0 100 800 0 0 0 0\n");
+    HostLoad load(queue.clock(), root.path().string());
+    load.sample();
+    root.write("proc/stat", "cpu  200 0 100 900 0 0 0 0\n");
+    queue.advanceBy(1s);
+    EXPECT_DOUBLE_EQ(load.sample(), 0.5);
+    root.write("proc/stat", "cpu  300 0 100 900 0 0 0 0\n");
+    queue.advanceBy(999ms);
+    EXPECT_DOUBLE_EQ(load.sample(), 0.5) << "within the second: the last figure, no read";
+    queue.advanceBy(1ms);
+    EXPECT_DOUBLE_EQ(load.sample(), 1.0);
 }
 
 } // namespace

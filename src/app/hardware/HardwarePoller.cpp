@@ -17,9 +17,12 @@ HardwarePoller::HardwarePoller(std::unique_ptr<HardwareReader> hardware,
     : m_hardware(std::move(hardware))
     , m_mainQueue(mainQueue)
     , m_clock(clock)
-    , m_sampler(clock,
-                environment.systemRoot,
-                [reader = m_hardware.get()](const std::string& key) { return reader->number(key); })
+    , m_powerSupplyEvents(std::move(environment.powerSupplyEvents))
+    , m_sampler(
+          clock,
+          environment.systemRoot,
+          [reader = m_hardware.get()](const std::string& key) { return reader->number(key); },
+          m_powerSupplyEvents.get())
     , m_processSampler(environment.systemRoot,
                        environment.ownPid,
                        std::move(environment.mainBundle),
@@ -126,15 +129,34 @@ std::uint64_t HardwarePoller::visibilityGeneration() const
 
 void HardwarePoller::discover(bool showAllKeys)
 {
+    m_showAllKeys = showAllKeys;
     m_hardware->setHIDWanted(std::nullopt);
     m_discovery = SensorCatalog::discoverWithMetadata(showAllKeys, *m_hardware);
+    m_readPlan = SensorReadPlan(m_discovery);
     m_hardware->setHIDWanted(SensorCatalog::hidNames(m_discovery.descriptors));
+}
+
+void HardwarePoller::classify()
+{
+    // A device that comes up half-way through would leave a classification from partial answers;
+    // asking before and after catches that too.
+    const bool answeredBefore = m_hardware->answers();
+    m_support = FanControlSupport::classify([this](const std::string& key) { return m_hardware->number(key); });
+    m_madeWithoutDevice = !answeredBefore || !m_hardware->answers();
 }
 
 HardwareReading HardwarePoller::read()
 {
     if (!m_support) {
-        m_support = FanControlSupport::classify([this](const std::string& key) { return m_hardware->number(key); });
+        classify();
+    } else if (m_madeWithoutDevice && m_hardware->answers()) {
+        // What looked like a fanless machine without sensors was a device that had not started
+        // yet (smcsim coming up after the application): learn the machine now.
+        m_fanLimits.reset();
+        if (m_showAllKeys) {
+            discover(*m_showAllKeys);
+        }
+        classify();
     }
     HardwareReading reading;
     reading.stats = m_sampler.sample();
@@ -179,31 +201,18 @@ std::optional<double> HardwarePoller::freshGPULoad()
 HardwarePoller::SensorResult HardwarePoller::readSensors(SystemSnapshot& stats)
 {
     const auto hid = m_hardware->hidTemperatures();
-    // Descriptors and aggregate leaves share keys; each is read from the device once per poll.
-    std::map<std::string, std::optional<double>> memo;
-    const SensorCatalog::SmcReader smc = [&](const std::string& key) -> std::optional<double> {
-        const auto it = memo.find(key);
-        if (it != memo.end()) {
-            return it->second;
-        }
-        return memo.emplace(key, m_hardware->number(key)).first->second;
-    };
+    // Descriptors and aggregate leaves share keys; the plan reads each from the device once per poll.
+    SensorReadPlan::Poll values(m_readPlan, *m_hardware, hid);
 
     SensorResult result;
     result.sensors.reserve(m_discovery.descriptors.size());
-    for (const auto& descriptor : m_discovery.descriptors) {
-        if (const auto value = SensorCatalog::read(descriptor.source, hid, smc)) {
+    for (std::size_t i = 0; i < m_discovery.descriptors.size(); ++i) {
+        if (const auto value = values.descriptor(i)) {
+            const auto& descriptor = m_discovery.descriptors[i];
             result.sensors.push_back(Sensor{descriptor.id, descriptor.name, descriptor.group, *value});
         }
     }
-    for (const auto& [aggregate, leaves] : m_discovery.aggregateLeafSources) {
-        for (const auto& leaf : leaves) {
-            if (!SensorCatalog::read(leaf, hid, smc)) {
-                result.degraded.insert(aggregate);
-                break;
-            }
-        }
-    }
+    result.degraded = values.degradedAggregates();
 
     // A powered-down graphics processor reads cold and would mark its aggregates degraded (and
     // send fans to full speed under a profile); only a cold, idle one with a healthy CPU is gated.
@@ -214,24 +223,11 @@ HardwarePoller::SensorResult HardwarePoller::readSensors(SystemSnapshot& stats)
         if (!cpuHealthy) {
             return false;
         }
-        const auto gpuLeaves = m_discovery.aggregateLeafSources.find("gpu.max");
-        if (gpuLeaves == m_discovery.aggregateLeafSources.end() || gpuLeaves->second.empty()) {
+        const bool cold = values.everyLeafRaw("gpu.max", [](std::optional<double> raw) {
+            return raw && std::isfinite(*raw) && *raw >= -20 && *raw < 10;
+        });
+        if (!cold) {
             return false;
-        }
-        for (const auto& leaf : gpuLeaves->second) {
-            std::optional<double> raw;
-            if (const auto* key = std::get_if<SensorSource::Smc>(&leaf.value)) {
-                raw = smc(key->key);
-            } else if (const auto* name = std::get_if<SensorSource::Hid>(&leaf.value)) {
-                if (const auto it = hid.find(name->name); it != hid.end()) {
-                    raw = it->second;
-                }
-            } else {
-                return false;
-            }
-            if (!raw || !std::isfinite(*raw) || *raw < -20 || *raw >= 10) {
-                return false;
-            }
         }
         auto load = freshGPULoad();
         if (!load) {
@@ -267,13 +263,16 @@ std::vector<Fan> HardwarePoller::readFans()
     if (countValue && std::isfinite(*countValue) && *countValue >= 0 && *countValue <= 16) {
         count = static_cast<int>(*countValue);
     }
-    const auto key = [](int index, const char* suffix) { return "F" + std::to_string(index) + suffix; };
     if (!m_fanLimits) {
-        // Read once: the fan list is fixed by the poller's first fan read.
+        // Read once: the fan list is fixed by the poller's first fan read. Its key names are
+        // built here too, not on every poll.
+        const auto key = [](int index, const char* suffix) { return "F" + std::to_string(index) + suffix; };
         std::vector<std::pair<double, double>> limits;
+        m_fanKeys.clear();
         for (int i = 0; i < count; ++i) {
             limits.emplace_back(m_hardware->number(key(i, "Mn")).value_or(0),
                                 m_hardware->number(key(i, "Mx")).value_or(0));
+            m_fanKeys.push_back(FanKeys{key(i, "Ac"), key(i, "Tg"), key(i, "Md"), key(i, "md")});
         }
         m_fanLimits = std::move(limits);
     }
@@ -294,11 +293,12 @@ std::vector<Fan> HardwarePoller::readFans()
         }
         fan.minRPM = (*m_fanLimits)[i].first;
         fan.maxRPM = (*m_fanLimits)[i].second;
-        fan.currentRPM = m_hardware->number(key(index, "Ac")).value_or(0);
-        fan.targetRPM = m_hardware->number(key(index, "Tg")).value_or(0);
-        auto mode = m_hardware->number(key(index, "Md"));
+        const auto& keys = m_fanKeys[i];
+        fan.currentRPM = m_hardware->number(keys.actual).value_or(0);
+        fan.targetRPM = m_hardware->number(keys.target).value_or(0);
+        auto mode = m_hardware->number(keys.mode);
         if (!mode) {
-            mode = m_hardware->number(key(index, "md"));
+            mode = m_hardware->number(keys.modeLowerCase);
         }
         if (mode) {
             fan.isForced = *mode == 1;

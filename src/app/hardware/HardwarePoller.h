@@ -15,6 +15,7 @@
 #include "app/hardware/HardwareReading.h"
 #include "app/hardware/ProcessSampler.h"
 #include "app/hardware/SensorDiscovery.h"
+#include "app/hardware/SensorReadPlan.h"
 #include "app/hardware/SystemSampler.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
@@ -26,8 +27,9 @@ namespace tavelin {
 // /sys read happens on its serial queue "com.pellam.corvane.poll", so the main queue never waits
 // on hardware and the SMC layer's calls stay serialised. poll() and the setters are called on the
 // main queue; results come back there, never inline. It keeps sensor discovery, the fan limits and
-// the control-support classification (both read once for its whole life) and switches top-process
-// sampling under a lock of its own. A poll still running makes the next one a no-op.
+// the control-support classification (read once, and once more when the device first answers after
+// a start without it) and switches top-process sampling under a lock of its own. A poll still
+// running makes the next one a no-op.
 class HardwarePoller
 {
 public:
@@ -38,6 +40,9 @@ public:
         std::int32_t ownPid = 0;
         std::optional<ProcessSampler::BundleNames> mainBundle;
         ProcessSampler::RunningAppLookup runningApps;
+        // Power-supply change events for the system sampler (live: UeventPowerSupplyEvents);
+        // none means the battery is read every 10 s only.
+        std::shared_ptr<PowerSupplyEvents> powerSupplyEvents;
     };
 
     HardwarePoller(std::unique_ptr<HardwareReader> hardware,
@@ -66,6 +71,11 @@ public:
     bool isBusy() const { return m_busy; }
 
 private:
+    struct FanKeys
+    {
+        std::string actual, target, mode, modeLowerCase;
+    };
+
     struct SensorResult
     {
         std::vector<Sensor> sensors;
@@ -78,16 +88,24 @@ private:
     SensorResult readSensors(SystemSnapshot& stats);
     std::vector<Fan> readFans();
     void discover(bool showAllKeys);
+    void classify();
     std::optional<double> freshGPULoad();
 
     std::unique_ptr<HardwareReader> m_hardware;
     MainQueue& m_mainQueue;
     const Clock& m_clock;
+    std::shared_ptr<PowerSupplyEvents> m_powerSupplyEvents; // outlives the sampler that started it
     SystemSampler m_sampler;
     ProcessSampler m_processSampler;
     SensorDiscovery m_discovery;
+    SensorReadPlan m_readPlan; // m_discovery compiled for polling
     std::optional<std::vector<std::pair<double, double>>> m_fanLimits;
+    std::vector<FanKeys> m_fanKeys; // one per entry of m_fanLimits
     std::optional<FanControlSupport> m_support;
+    // The classification (and with it the fan list and discovery) was made while the device did
+    // not answer; it is made again on the first read that finds the device answering.
+    bool m_madeWithoutDevice = false;
+    std::optional<bool> m_showAllKeys; // the flag of the last discovery
 
     mutable std::mutex m_visibilityLock;
     bool m_sampleProcesses = false;

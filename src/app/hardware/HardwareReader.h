@@ -24,6 +24,9 @@ public:
     virtual std::map<std::string, double> hidTemperatures() const = 0;
     // Restricts later HID reads to these product names; nullopt reads all.
     virtual void setHIDWanted(const std::optional<std::set<std::string>>& names) const = 0;
+    // Whether the device answers at all right now, so that a reader that answers nothing can be
+    // told from a machine that has nothing. Readers that cannot go silent keep this default.
+    virtual bool answers() const { return true; }
 
     // Readers hold no state of their own in this base, so any two compare equal here.
     bool operator==(const HardwareReader&) const = default;

@@ -30,4 +30,9 @@ void LiveHardware::setHIDWanted(const std::optional<std::set<std::string>>& name
     SMC::setHIDWanted(names);
 }
 
+bool LiveHardware::answers() const
+{
+    return smc_device_answers() == 1;
+}
+
 } // namespace tavelin

@@ -12,6 +12,8 @@ struct LiveHardware final : HardwareReader
     std::vector<std::string> allKeys() const override;
     std::map<std::string, double> hidTemperatures() const override;
     void setHIDWanted(const std::optional<std::set<std::string>>& names) const override;
+    // Asks the device on every call (one round trip).
+    bool answers() const override;
 
     bool operator==(const LiveHardware&) const = default;
 };

@@ -23,10 +23,8 @@ MachineInfo MachineInfo::read(const std::filesystem::path& root, const std::opti
     }
     info.performanceCores = sys.performanceCpuCount().value_or(0);
     info.efficiencyCores = sys.efficiencyCpuCount().value_or(0);
-    if (const auto memory = proc.meminfo()) {
-        if (const auto it = memory->find("MemTotal"); it != memory->end()) {
-            info.physicalMemory = it->second;
-        }
+    if (const auto memory = proc.memory(); memory && memory->memTotal) {
+        info.physicalMemory = *memory->memTotal;
     }
     return info;
 }

@@ -89,37 +89,49 @@ void collectHidNames(const SensorSource& source, std::set<std::string>& names)
 
 std::optional<double> read(const SensorSource& source, const std::map<std::string, double>& hid, const SmcReader& smc)
 {
-    if (const auto* key = std::get_if<SensorSource::Smc>(&source.value)) {
-        const auto value = smc ? smc(key->key) : std::nullopt;
-        if (!value || !std::isfinite(*value))
-            return std::nullopt;
-        if (startsWith(key->key, "Tg"))
-            return *value >= 10.0 && *value < 130.0 ? value : std::nullopt;
-        return plausible(*value) ? value : std::nullopt;
-    }
+    if (const auto* key = std::get_if<SensorSource::Smc>(&source.value))
+        return acceptLeaf(smc ? smc(key->key) : std::nullopt, isGraphicsKey(key->key));
     if (const auto* service = std::get_if<SensorSource::Hid>(&source.value)) {
         const auto found = hid.find(service->name);
-        if (found == hid.end() || !plausible(found->second))
-            return std::nullopt;
-        return found->second;
+        return found == hid.end() ? std::nullopt : acceptLeaf(found->second, false);
     }
     const bool isAverage = std::holds_alternative<SensorSource::Average>(source.value);
     const auto& members = isAverage ? std::get<SensorSource::Average>(source.value).sources
                                     : std::get<SensorSource::Hottest>(source.value).sources;
-    double sum = 0.0;
-    double maximum = -INFINITY;
-    int count = 0;
-    for (const auto& member : members) {
-        const auto value = read(member, hid, smc);
-        if (!value)
-            continue;
-        sum += *value;
-        maximum = std::max(maximum, *value);
-        ++count;
-    }
-    if (count == 0)
+    MemberValues values;
+    for (const auto& member : members)
+        values.add(read(member, hid, smc));
+    return values.result(isAverage);
+}
+
+void MemberValues::add(std::optional<double> value)
+{
+    if (!value)
+        return;
+    m_sum += *value;
+    m_maximum = m_count == 0 ? *value : std::max(m_maximum, *value);
+    ++m_count;
+}
+
+std::optional<double> MemberValues::result(bool average) const
+{
+    if (m_count == 0)
         return std::nullopt;
-    return isAverage ? sum / count : maximum;
+    return average ? m_sum / m_count : m_maximum;
+}
+
+std::optional<double> acceptLeaf(std::optional<double> raw, bool graphicsKey)
+{
+    if (!raw || !std::isfinite(*raw))
+        return std::nullopt;
+    if (graphicsKey)
+        return *raw >= 10.0 && *raw < 130.0 ? raw : std::nullopt;
+    return plausible(*raw) ? raw : std::nullopt;
+}
+
+bool isGraphicsKey(std::string_view key)
+{
+    return startsWith(key, "Tg");
 }
 
 std::set<std::string> hidNames(const std::vector<SensorDescriptor>& descriptors)

@@ -34,6 +34,22 @@ using SmcReader = std::function<std::optional<double>(const std::string&)>;
 // (inclusive), every other leaf lies strictly between 1 and 130 °C; aggregates skip absent members.
 std::optional<double> read(const SensorSource& source, const std::map<std::string, double>& hid, const SmcReader& smc);
 
+// One leaf's raw reading as a sensor value: from 10 °C (inclusive) for graphics SMC keys (those
+// starting with "Tg"), strictly between 1 and 130 °C for every other leaf; nullopt otherwise.
+std::optional<double> acceptLeaf(std::optional<double> raw, bool graphicsKey);
+bool isGraphicsKey(std::string_view key);
+// An average or hottest source's value from its members: the members that read are added, the
+// absent ones skipped; nothing when no member read.
+struct MemberValues
+{
+    void add(std::optional<double> value);
+    std::optional<double> result(bool average) const;
+
+private:
+    double m_sum = 0.0;
+    double m_maximum = 0.0;
+    int m_count = 0;
+};
 // Every HID product name the descriptors' sources use, at any depth.
 std::set<std::string> hidNames(const std::vector<SensorDescriptor>& descriptors);
 

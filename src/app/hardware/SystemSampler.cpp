@@ -64,11 +64,15 @@ bool isPeripheral(const SysFs::PowerSupply& supply)
 
 } // namespace
 
-SystemSampler::SystemSampler(const Clock& clock, std::filesystem::path root, KeyReader smcKey)
+SystemSampler::SystemSampler(const Clock& clock,
+                             std::filesystem::path root,
+                             KeyReader smcKey,
+                             PowerSupplyEvents* powerEvents)
     : m_clock(clock)
     , m_proc(root)
     , m_sys(root)
     , m_smcKey(std::move(smcKey))
+    , m_powerEvents(powerEvents)
 {
 }
 
@@ -86,7 +90,9 @@ SystemSnapshot SystemSampler::sample()
     if (const auto averages = m_proc.loadAverages()) {
         snapshot.loadAverages.assign(averages->begin(), averages->end());
     }
-    snapshot.uptimeSeconds = m_proc.uptimeSeconds().value_or(0);
+    // Time awake since boot: the monotonic clock stops in suspend, where /proc/uptime runs on.
+    snapshot.uptimeSeconds =
+        std::max(0.0, std::chrono::duration_cast<Seconds>(m_clock.monotonicNow().time_since_epoch()).count());
 
     const auto now = m_clock.monotonicNow();
     if (highFrequencyGPU || isDue(gpuReadAt, now)) {
@@ -114,10 +120,17 @@ SystemSnapshot SystemSampler::sample()
     }
     snapshot.isLowPowerMode = m_sys.platformProfile() == "low-power";
 
+    if (!m_powerEventsStarted) {
+        m_powerEventsStarted = true;
+        if (m_powerEvents != nullptr) {
+            // A failed start leaves the 10 s cadence alone in charge, as without a watcher.
+            m_powerEvents->start(&SystemSampler::notePowerSourceChanged);
+        }
+    }
     if (s_powerSourceChanged.exchange(false) || isDue(m_batteryReadAt, now)) {
         m_batteryReadAt = now;
         m_battery = SystemSnapshot{};
-        readBattery(m_battery);
+        m_batteryFound = readBattery(m_battery);
     }
     snapshot.batteryPower = m_battery.batteryPower;
     snapshot.batteryVoltage = m_battery.batteryVoltage;
@@ -135,8 +148,9 @@ SystemSnapshot SystemSampler::sample()
     snapshot.batteryHealth = m_battery.batteryHealth;
     snapshot.batteryCondition = m_battery.batteryCondition;
 
-    // The SMC's battery figure is fresher than the gauge's and replaces it on every sample.
-    if (const auto p = snapshot.batteryPowerSMC) {
+    // The SMC's battery figure is fresher than the gauge's and replaces it on every sample; a
+    // machine without a battery has no battery power, whatever the device claims.
+    if (const auto p = snapshot.batteryPowerSMC; p && m_batteryFound) {
         snapshot.batteryPower = *p < 0.05 ? 0.0 : (snapshot.isCharging ? *p : -*p);
         if (snapshot.batteryVoltage && *snapshot.batteryVoltage > 1) {
             snapshot.batteryAmperage = *snapshot.batteryPower / *snapshot.batteryVoltage;
@@ -215,38 +229,48 @@ void SystemSampler::readGPULoad(SystemSnapshot& snapshot) const
 // Linux has no compressor-page or wired-page counters; the nearest figures are: anonymous pages
 // for application memory, memory the kernel cannot reclaim (unevictable, unreclaimable slab,
 // kernel stacks, page tables) for wired, the zswap pool for compressed, and page cache plus
-// buffers plus reclaimable slab for cached. No pressure level is read: it stays normal.
+// buffers plus reclaimable slab for cached.
 void SystemSampler::readMemory(SystemSnapshot& snapshot) const
 {
-    const auto info = m_proc.meminfo();
+    snapshot.memoryPressure = memoryPressure(m_proc.memoryStall());
+    const auto info = m_proc.memory();
     if (!info) {
         return;
     }
-    const auto value = [&](std::string_view key) -> std::optional<double> {
-        const auto it = info->find(key);
-        if (it == info->end()) {
-            return std::nullopt;
-        }
-        return static_cast<double>(it->second);
-    };
-    if (const auto total = value("MemTotal")) {
-        snapshot.memoryTotal = *total;
+    const auto bytes = [](const std::optional<std::uint64_t>& value) { return static_cast<double>(value.value_or(0)); };
+    if (info->memTotal) {
+        snapshot.memoryTotal = bytes(info->memTotal);
     }
-    if (const auto anon = value("AnonPages")) {
-        snapshot.memoryApp = *anon;
-        snapshot.memoryWired = value("Unevictable").value_or(0) + value("SUnreclaim").value_or(0) +
-                               value("KernelStack").value_or(0) + value("PageTables").value_or(0);
-        snapshot.memoryCompressed = value("Zswap").value_or(0);
-        snapshot.memoryCached =
-            value("Cached").value_or(0) + value("Buffers").value_or(0) + value("SReclaimable").value_or(0);
+    if (info->anonPages) {
+        snapshot.memoryApp = bytes(info->anonPages);
+        snapshot.memoryWired =
+            bytes(info->unevictable) + bytes(info->sUnreclaim) + bytes(info->kernelStack) + bytes(info->pageTables);
+        snapshot.memoryCompressed = bytes(info->zswap);
+        snapshot.memoryCached = bytes(info->cached) + bytes(info->buffers) + bytes(info->sReclaimable);
         snapshot.memoryUsed = snapshot.memoryApp + snapshot.memoryWired + snapshot.memoryCompressed;
     }
-    const auto swapTotal = value("SwapTotal");
-    const auto swapFree = value("SwapFree");
-    if (swapTotal && swapFree) {
-        snapshot.swapTotal = *swapTotal;
-        snapshot.swapUsed = std::max(0.0, *swapTotal - *swapFree);
+    if (info->swapTotal && info->swapFree) {
+        snapshot.swapTotal = bytes(info->swapTotal);
+        snapshot.swapUsed = std::max(0.0, snapshot.swapTotal - bytes(info->swapFree));
     }
+}
+
+// Linux reports how long tasks stalled waiting for memory, not a level. Over the last 10 s: some
+// task waiting a tenth of the time is where reclaim and swapping start to slow work down (warn);
+// every non-idle task waiting a tenth of the time is thrashing (critical). Shorter stalls are
+// ordinary page-cache churn. Without pressure information the level stays normal.
+SystemSnapshot::MemoryPressure SystemSampler::memoryPressure(const std::optional<ProcFs::MemoryStall>& stall)
+{
+    if (!stall) {
+        return SystemSnapshot::MemoryPressure::normal;
+    }
+    if (stall->fullAvg10 >= 10) {
+        return SystemSnapshot::MemoryPressure::critical;
+    }
+    if (stall->someAvg10 >= 10) {
+        return SystemSnapshot::MemoryPressure::warn;
+    }
+    return SystemSnapshot::MemoryPressure::normal;
 }
 
 std::optional<double> SystemSampler::smcPower(const char* key) const
@@ -261,11 +285,11 @@ std::optional<double> SystemSampler::smcPower(const char* key) const
     return value;
 }
 
-void SystemSampler::readBattery(SystemSnapshot& snapshot) const
+bool SystemSampler::readBattery(SystemSnapshot& snapshot) const
 {
     const auto supplies = m_sys.powerSupplies();
     if (!supplies) {
-        return;
+        return false;
     }
     const SysFs::PowerSupply* battery = nullptr;
     const SysFs::PowerSupply* onlineAdapter = nullptr;
@@ -304,9 +328,7 @@ void SystemSampler::readBattery(SystemSnapshot& snapshot) const
         const bool external = hasAdapter ? onlineAdapter != nullptr : (!b.status.empty() && b.status != "Discharging");
         snapshot.onACPower = external;
         snapshot.powerSource = external ? SystemSnapshot::PowerSource::ac : SystemSnapshot::PowerSource::battery;
-        if (!b.health.empty()) {
-            snapshot.batteryCondition = b.health;
-        }
+        snapshot.batteryCondition = batteryCondition(b.health);
         if (b.cycleCount && *b.cycleCount >= 0) {
             snapshot.batteryCycles = b.cycleCount;
         }
@@ -343,6 +365,31 @@ void SystemSampler::readBattery(SystemSnapshot& snapshot) const
             snapshot.adapterWatts = static_cast<std::int64_t>(std::lround(watts));
         }
     }
+    return battery != nullptr;
+}
+
+std::optional<std::string> SystemSampler::batteryCondition(std::string_view health)
+{
+    // The kernel's failure states of a battery or its charger; each one wants a technician, so
+    // each reads as the condition that asks for service. Temperature bands ("Warm", "Cool",
+    // "Hot") and "Calibration required" are passing states and keep their own text.
+    static constexpr std::string_view failures[] = {
+        "Dead",
+        "Unspecified failure",
+        "Overheat",
+        "Over voltage",
+        "Cold",
+        "Watchdog timer expire",
+        "Safety timer expire",
+        "Over current",
+    };
+    if (health.empty() || health == "Unknown") {
+        return std::nullopt;
+    }
+    if (std::find(std::begin(failures), std::end(failures), health) != std::end(failures)) {
+        return std::string(serviceRecommended);
+    }
+    return std::string(health);
 }
 
 } // namespace tavelin

@@ -10,6 +10,7 @@
 #include "app/shell/HistoryStore.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/linux/CommandRunner.h"
+#include "platform/linux/PowerSupplyEvents.h"
 #include "platform/login/LoginItemService.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
@@ -128,6 +129,8 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
     dependencies.makeDefaultPoller = [&mainQueue, &clock]() -> std::unique_ptr<HardwarePolling> {
         HardwarePoller::Environment pollerEnvironment;
         pollerEnvironment.ownPid = static_cast<std::int32_t>(::getpid());
+        // Adapter plugged or pulled shows at once; the periodic battery read stays the fallback.
+        pollerEnvironment.powerSupplyEvents = std::make_shared<UeventPowerSupplyEvents>();
         return std::make_unique<HardwarePollerAdapter>(
             std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), mainQueue, clock, pollerEnvironment));
     };

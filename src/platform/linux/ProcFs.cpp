@@ -1,5 +1,6 @@
 #include "platform/linux/ProcFs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -11,26 +12,39 @@ using namespace linuxfs;
 
 ProcFs::ProcFs(std::filesystem::path root)
     : m_root(std::move(root))
+    , m_statPath(m_root / "proc/stat")
+    , m_meminfoPath(m_root / "proc/meminfo")
+    , m_pressurePath(m_root / "proc/pressure/memory")
+    , m_loadavgPath(m_root / "proc/loadavg")
 {
 }
 
 namespace {
 
+// Line by line over a file's text; the last line needs no line feed.
+std::string_view nextLine(std::string_view& rest)
+{
+    const auto newline = rest.find('\n');
+    const auto line = rest.substr(0, newline);
+    rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
+    return line;
+}
+
 // The fields after the "cpu"/"cpuN" label; guest time is already inside user and nice, so the
 // two guest columns are not read (adding them would count that time twice).
-std::optional<ProcFs::CpuTicks> parseCpuLine(const std::vector<std::string_view>& fields)
+std::optional<ProcFs::CpuTicks> parseCpuLine(std::string_view rest)
 {
-    if (fields.size() < 5) {
-        return std::nullopt;
-    }
     std::uint64_t values[8] = {};
-    const std::size_t available = std::min<std::size_t>(fields.size() - 1, 8);
-    for (std::size_t i = 0; i < available; ++i) {
-        const auto value = parseUInt64(fields[i + 1]);
+    std::size_t count = 0;
+    for (auto field = nextField(rest); !field.empty() && count < 8; field = nextField(rest)) {
+        const auto value = parseUInt64(field);
         if (!value) {
             return std::nullopt;
         }
-        values[i] = *value;
+        values[count++] = *value;
+    }
+    if (count < 4) {
+        return std::nullopt;
     }
     return ProcFs::CpuTicks{values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]};
 }
@@ -43,69 +57,89 @@ bool isCoreLabel(std::string_view label)
     return parseUInt64(label.substr(3)).has_value();
 }
 
+using MemField = std::optional<std::uint64_t> ProcFs::MemInfo::*;
+constexpr std::pair<std::string_view, MemField> memFields[] = {
+    {"MemTotal", &ProcFs::MemInfo::memTotal},
+    {"AnonPages", &ProcFs::MemInfo::anonPages},
+    {"Unevictable", &ProcFs::MemInfo::unevictable},
+    {"SUnreclaim", &ProcFs::MemInfo::sUnreclaim},
+    {"KernelStack", &ProcFs::MemInfo::kernelStack},
+    {"PageTables", &ProcFs::MemInfo::pageTables},
+    {"Zswap", &ProcFs::MemInfo::zswap},
+    {"Cached", &ProcFs::MemInfo::cached},
+    {"Buffers", &ProcFs::MemInfo::buffers},
+    {"SReclaimable", &ProcFs::MemInfo::sReclaimable},
+    {"SwapTotal", &ProcFs::MemInfo::swapTotal},
+    {"SwapFree", &ProcFs::MemInfo::swapFree},
+};
+
 } // namespace
 
 std::optional<ProcFs::Stat> ProcFs::stat() const
 {
-    const auto text = readSmallFile(m_root / "proc/stat", 1024 * 1024);
+    const auto text = readSmallFile(m_statPath, 1024 * 1024);
     if (!text) {
         return std::nullopt;
     }
     Stat result;
+    bool coresGarbled = false;
     std::string_view rest = *text;
     while (!rest.empty()) {
-        const auto newline = rest.find('\n');
-        const auto line = rest.substr(0, newline);
-        rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
-        const auto fields = splitFields(line);
-        if (fields.empty()) {
-            continue;
-        }
-        if (fields[0] == "cpu") {
-            result.total = parseCpuLine(fields);
-        } else if (isCoreLabel(fields[0])) {
+        auto line = nextLine(rest);
+        // Only the label is split off: the "intr" line alone can hold thousands of numbers.
+        const auto label = nextField(line);
+        if (label == "cpu") {
+            result.total = parseCpuLine(line);
+        } else if (isCoreLabel(label)) {
             // A garbled core line would shift every later core onto the wrong slot; dropping the
-            // whole list makes the sampler start over instead.
-            const auto ticks = parseCpuLine(fields);
+            // whole list makes the sampler start over instead. The lines after the cores (btime)
+            // are still read.
+            if (coresGarbled) {
+                continue;
+            }
+            const auto ticks = parseCpuLine(line);
             if (!ticks) {
                 result.cores.clear();
-                break;
+                coresGarbled = true;
+                continue;
             }
             result.cores.push_back(*ticks);
-        } else if (fields[0] == "btime" && fields.size() >= 2) {
-            result.bootTimeSeconds = parseInt64(fields[1]);
+        } else if (label == "btime") {
+            result.bootTimeSeconds = parseInt64(nextField(line));
         }
     }
     return result;
 }
 
-std::optional<std::map<std::string, std::uint64_t, std::less<>>> ProcFs::meminfo() const
+std::optional<ProcFs::MemInfo> ProcFs::memory() const
 {
-    const auto text = readSmallFile(m_root / "proc/meminfo");
+    const auto text = readSmallFile(m_meminfoPath);
     if (!text) {
         return std::nullopt;
     }
-    std::map<std::string, std::uint64_t, std::less<>> values;
+    MemInfo result;
     std::string_view rest = *text;
     while (!rest.empty()) {
-        const auto newline = rest.find('\n');
-        const auto line = rest.substr(0, newline);
-        rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
+        const auto line = nextLine(rest);
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) {
             continue;
         }
-        const auto fields = splitFields(line.substr(colon + 1));
-        if (fields.empty()) {
+        const auto name = trim(line.substr(0, colon));
+        const auto* field = std::find_if(std::begin(memFields), std::end(memFields),
+                                         [&](const auto& entry) { return entry.first == name; });
+        if (field == std::end(memFields)) {
             continue;
         }
-        const auto number = parseUInt64(fields[0]);
-        if (!number) {
+        auto values = line.substr(colon + 1);
+        const auto number = parseUInt64(nextField(values));
+        const auto unit = nextField(values);
+        if (!number || !nextField(values).empty()) {
             continue;
         }
         std::uint64_t multiplier = 1;
-        if (fields.size() >= 2) {
-            if (fields[1] != "kB") {
+        if (!unit.empty()) {
+            if (unit != "kB") {
                 continue;
             }
             multiplier = 1024;
@@ -113,47 +147,59 @@ std::optional<std::map<std::string, std::uint64_t, std::less<>>> ProcFs::meminfo
         if (*number > UINT64_MAX / multiplier) {
             continue;
         }
-        values.insert_or_assign(std::string(trim(line.substr(0, colon))), *number * multiplier);
-    }
-    return values;
-}
-
-std::optional<std::array<double, 3>> ProcFs::loadAverages() const
-{
-    const auto line = readLine(m_root / "proc/loadavg");
-    if (!line) {
-        return std::nullopt;
-    }
-    const auto fields = splitFields(*line);
-    if (fields.size() < 3) {
-        return std::nullopt;
-    }
-    std::array<double, 3> result{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto value = parseDouble(fields[i]);
-        if (!value || !std::isfinite(*value) || *value < 0) {
-            return std::nullopt;
-        }
-        result[i] = *value;
+        result.*(field->second) = *number * multiplier;
     }
     return result;
 }
 
-std::optional<double> ProcFs::uptimeSeconds() const
+std::optional<ProcFs::MemoryStall> ProcFs::memoryStall() const
 {
-    const auto line = readLine(m_root / "proc/uptime");
+    const auto text = readSmallFile(m_pressurePath, 4096);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::optional<double> some;
+    std::optional<double> full;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        auto line = nextLine(rest);
+        const auto label = nextField(line);
+        if (label != "some" && label != "full") {
+            continue;
+        }
+        for (auto field = nextField(line); !field.empty(); field = nextField(line)) {
+            if (field.substr(0, 6) != "avg10=") {
+                continue;
+            }
+            const auto value = parseDouble(field.substr(6));
+            if (value && std::isfinite(*value) && *value >= 0 && *value <= 100) {
+                (label == "some" ? some : full) = *value;
+            }
+            break;
+        }
+    }
+    if (!some) {
+        return std::nullopt;
+    }
+    return MemoryStall{*some, full.value_or(0)};
+}
+
+std::optional<std::array<double, 3>> ProcFs::loadAverages() const
+{
+    const auto line = readLine(m_loadavgPath);
     if (!line) {
         return std::nullopt;
     }
-    const auto fields = splitFields(*line);
-    if (fields.empty()) {
-        return std::nullopt;
+    std::string_view rest = *line;
+    std::array<double, 3> result{};
+    for (auto& average : result) {
+        const auto value = parseDouble(nextField(rest));
+        if (!value || !std::isfinite(*value) || *value < 0) {
+            return std::nullopt;
+        }
+        average = *value;
     }
-    const auto value = parseDouble(fields[0]);
-    if (!value || !std::isfinite(*value) || *value < 0) {
-        return std::nullopt;
-    }
-    return value;
+    return result;
 }
 
 std::string ProcFs::cpuModelName() const

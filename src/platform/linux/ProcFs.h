@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,14 +36,42 @@ public:
         std::optional<std::int64_t> bootTimeSeconds; // "btime", seconds since 1970
     };
 
+    // /proc/pressure/memory: the share of the last 10 s, in percent, in which at least one task
+    // ("some") or every non-idle task ("full") waited for memory.
+    struct MemoryStall
+    {
+        double someAvg10 = 0;
+        double fullAvg10 = 0;
+        bool operator==(const MemoryStall&) const = default;
+    };
+
+    // The /proc/meminfo fields the system uses, in bytes; a field the file lacks is absent.
+    struct MemInfo
+    {
+        std::optional<std::uint64_t> memTotal;
+        std::optional<std::uint64_t> anonPages;
+        std::optional<std::uint64_t> unevictable;
+        std::optional<std::uint64_t> sUnreclaim;
+        std::optional<std::uint64_t> kernelStack;
+        std::optional<std::uint64_t> pageTables;
+        std::optional<std::uint64_t> zswap;
+        std::optional<std::uint64_t> cached;
+        std::optional<std::uint64_t> buffers;
+        std::optional<std::uint64_t> sReclaimable;
+        std::optional<std::uint64_t> swapTotal;
+        std::optional<std::uint64_t> swapFree;
+        bool operator==(const MemInfo&) const = default;
+    };
+
     explicit ProcFs(std::filesystem::path root);
 
+    // These are read on every poll: they parse in place, without building maps or field lists.
     std::optional<Stat> stat() const;
-    // /proc/meminfo as bytes by field name ("MemTotal", "AnonPages", …); lines that do not parse
-    // are skipped. Absent when the file cannot be read.
-    std::optional<std::map<std::string, std::uint64_t, std::less<>>> meminfo() const;
+    // Lines that do not parse are skipped. Absent when the file cannot be read.
+    std::optional<MemInfo> memory() const;
+    // Absent when the kernel keeps no pressure information (built without it, or "psi=0").
+    std::optional<MemoryStall> memoryStall() const;
     std::optional<std::array<double, 3>> loadAverages() const;
-    std::optional<double> uptimeSeconds() const;
     // The first "model name" of /proc/cpuinfo; empty when there is none.
     std::string cpuModelName() const;
 
@@ -52,6 +79,10 @@ public:
 
 private:
     std::filesystem::path m_root;
+    std::string m_statPath;
+    std::string m_meminfoPath;
+    std::string m_pressurePath;
+    std::string m_loadavgPath;
 };
 
 } // namespace tavelin

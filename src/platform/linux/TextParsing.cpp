@@ -106,23 +106,20 @@ std::optional<std::int64_t> readInt64(const std::filesystem::path& path)
     return line ? parseInt64(*line) : std::nullopt;
 }
 
-std::vector<std::string_view> splitFields(std::string_view line)
+std::string_view nextField(std::string_view& rest)
 {
-    std::vector<std::string_view> fields;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        const auto start = line.find_first_not_of(" \t", pos);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        auto end = line.find_first_of(" \t", start);
-        if (end == std::string_view::npos) {
-            end = line.size();
-        }
-        fields.push_back(line.substr(start, end - start));
-        pos = end;
+    const auto start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
     }
-    return fields;
+    auto end = rest.find_first_of(" \t", start);
+    if (end == std::string_view::npos) {
+        end = rest.size();
+    }
+    const auto field = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return field;
 }
 
 std::optional<int> countCpuList(std::string_view text)

@@ -28,8 +28,9 @@ std::optional<double> parseDouble(std::string_view text);
 
 std::optional<std::int64_t> readInt64(const std::filesystem::path& path);
 
-// Splits on runs of blanks and tabs.
-std::vector<std::string_view> splitFields(std::string_view line);
+// The next field of `rest` (blanks and tabs separate them), which moves past it; empty at the end.
+// Splits a line field by field without building a list.
+std::string_view nextField(std::string_view& rest);
 
 // A kernel CPU list such as "0-3,8,10-11": the number of CPUs it names; absent when malformed.
 std::optional<int> countCpuList(std::string_view text);

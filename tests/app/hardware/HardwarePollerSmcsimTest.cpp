@@ -148,6 +148,23 @@ TEST_F(HardwarePollerSmcsimTest, ASensorThatDropsOutDegradesItsAggregates)
     EXPECT_NE(find(reading, "hid:PMU tdie2"), nullptr);
 }
 
+TEST_F(HardwarePollerSmcsimTest, ADeviceStartedAfterThePollerIsLearnedWhenItAnswers)
+{
+    device.stop();
+    makePoller();
+    const auto initial = poller->initialRead(false);
+    EXPECT_TRUE(initial.fans.empty());
+    EXPECT_TRUE(initial.sensors.empty());
+    EXPECT_TRUE(tick(1).at(0).fans.empty());
+
+    ASSERT_TRUE(device.serve("two-fan-apple-silicon-laptop", socket, {"--load", "0.2"}));
+    const auto reading = tick(1).at(0);
+    ASSERT_EQ(reading.fans.size(), 2u);
+    EXPECT_EQ(reading.fans[1].maxRPM, 6200);
+    EXPECT_TRUE(reading.support.isModeKeys());
+    EXPECT_NE(find(reading, "cpu.max"), nullptr);
+}
+
 TEST_F(HardwarePollerSmcsimTest, AnOverlappingPollIsSkipped)
 {
     makePoller();

@@ -20,6 +20,7 @@ struct FakeMachine
     std::map<std::string, double> hid;
     std::map<std::string, int> reads;
     std::vector<std::optional<std::set<std::string>>> hidFilters;
+    bool answering = true; // false: a device that cannot be reached answers nothing at all
 
     void set(const std::string& key, std::optional<double> value)
     {
@@ -43,6 +44,9 @@ public:
     {
         std::lock_guard lock(m_machine->mutex);
         ++m_machine->reads[key];
+        if (!m_machine->answering) {
+            return std::nullopt;
+        }
         const auto it = m_machine->smc.find(key);
         return it == m_machine->smc.end() ? std::nullopt : std::optional<double>(it->second);
     }
@@ -50,6 +54,9 @@ public:
     {
         std::lock_guard lock(m_machine->mutex);
         std::vector<std::string> keys;
+        if (!m_machine->answering) {
+            return keys;
+        }
         for (const auto& [key, value] : m_machine->smc) {
             keys.push_back(key);
         }
@@ -58,7 +65,12 @@ public:
     std::map<std::string, double> hidTemperatures() const override
     {
         std::lock_guard lock(m_machine->mutex);
-        return m_machine->hid;
+        return m_machine->answering ? m_machine->hid : std::map<std::string, double>{};
+    }
+    bool answers() const override
+    {
+        std::lock_guard lock(m_machine->mutex);
+        return m_machine->answering;
     }
     void setHIDWanted(const std::optional<std::set<std::string>>& names) const override
     {
@@ -170,6 +182,37 @@ TEST_F(HardwarePollerTest, FanLimitsAndSupportAreReadOnce)
     EXPECT_TRUE(late->initialRead(false).fans.empty());
     machine->set("FNum", 1);
     EXPECT_TRUE(pollOnce(*late).fans.empty()) << "a count unreadable at first leaves no fans for good";
+}
+
+TEST_F(HardwarePollerTest, LearnsTheMachineOnceADeviceUnreachableAtStartAnswers)
+{
+    machine->smc = {{"FNum", 2}, {"F0Mn", 1200}, {"F0Mx", 5700}, {"F1Mn", 1200}, {"F1Mx", 6200},
+                    {"F0Md", 0}, {"F1Md", 0},    {"TC0C", 50},   {"TC1C", 60}};
+    machine->answering = false;
+    auto poller = makePoller();
+    auto reading = poller->initialRead(false);
+    EXPECT_TRUE(reading.fans.empty());
+    EXPECT_TRUE(reading.sensors.empty());
+    EXPECT_EQ(reading.support, FanControlSupport{FanControlSupport::NoFans{}});
+    EXPECT_TRUE(pollOnce(*poller).fans.empty()) << "still silent";
+
+    machine->answering = true;
+    reading = pollOnce(*poller);
+    ASSERT_EQ(reading.fans.size(), 2u);
+    EXPECT_EQ(reading.fans[1].name, "Right Fan");
+    EXPECT_EQ(reading.fans[1].maxRPM, 6200);
+    EXPECT_TRUE(reading.support.isModeKeys());
+    ASSERT_NE(find(reading, "cpu.max"), nullptr) << "sensors are discovered again too";
+    EXPECT_EQ(find(reading, "cpu.max")->value, 60);
+    EXPECT_EQ(reading.presentSensorIDs.count("cpu.max"), 1u);
+
+    // Learned once: a device that goes quiet later keeps the machine it described.
+    machine->answering = false;
+    EXPECT_EQ(pollOnce(*poller).fans.size(), 2u);
+    machine->answering = true;
+    const int countReads = machine->reads["FNum"];
+    EXPECT_EQ(pollOnce(*poller).fans.size(), 2u);
+    EXPECT_EQ(machine->reads["FNum"], countReads + 1) << "only the per-poll fan count, no new classification";
 }
 
 TEST_F(HardwarePollerTest, SensorsDropOutAndDegradeTheirAggregates)

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/hardware/HardwareHealthReport.h"
+#include "app/hardware/HardwareReading.h"
 #include "app/hardware/MachineInfo.h"
 #include "app/hardware/PowerEvents.h"
+#include "fakes/FakePowerSupplyEvents.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
@@ -42,7 +45,9 @@ TEST_F(SystemSamplerTest, LaptopOnBattery)
     SystemSampler sampler(queue.clock(), fixtures / "laptop-battery", keys.reader());
     const auto s = sampler.sample();
     EXPECT_EQ(s.loadAverages, (std::vector<double>{1.25, 0.80, 0.50}));
-    EXPECT_EQ(s.uptimeSeconds, 93784.52);
+    EXPECT_EQ(s.uptimeSeconds, Seconds(queue.clock().monotonicNow().time_since_epoch()).count())
+        << "time awake from the monotonic clock; /proc/uptime counts time asleep too";
+    EXPECT_NE(s.uptimeSeconds, 93784.52);
     EXPECT_EQ(s.gpuLoad, 0.4) << "the busiest card counts";
     EXPECT_EQ(s.memoryTotal, 16000000.0 * 1024);
     EXPECT_EQ(s.memoryApp, 5000000.0 * 1024);
@@ -115,7 +120,9 @@ TEST_F(SystemSamplerTest, EmptyAndGarbageTreesGiveAbsencesNotZeros)
     TempFolder root;
     SystemSampler empty(queue.clock(), root.path(), nullptr);
     SystemSnapshot blank;
-    EXPECT_EQ(empty.sample(), blank) << "nothing readable: the blank snapshot, power source unknown";
+    blank.uptimeSeconds = Seconds(queue.clock().monotonicNow().time_since_epoch()).count();
+    EXPECT_EQ(empty.sample(), blank)
+        << "nothing readable: the blank snapshot (but for the uptime), power source unknown";
 
     root.write("proc/stat", "cpu \xff\xfe garbage\n");
     root.write("proc/meminfo", "MemTotal: -4 kB\nAnonPages: x kB\n");
@@ -176,6 +183,72 @@ TEST_F(SystemSamplerTest, ProcessorLoadNeedsTwoSamplesAndSurvivesWrapsAndHotplug
     EXPECT_TRUE(s.coreLoads.empty());
     ASSERT_TRUE(s.cpuLoad);
     EXPECT_DOUBLE_EQ(*s.cpuLoad, 0.5);
+}
+
+TEST_F(SystemSamplerTest, BatteryFailureStatesAskForService)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"Good", "Good"},
+        {"Unknown", std::nullopt},
+        {"Dead", "Service Recommended"},
+        {"Unspecified failure", "Service Recommended"},
+        {"Overheat", "Service Recommended"},
+        {"Over voltage", "Service Recommended"},
+        {"Cold", "Service Recommended"},
+        {"Over current", "Service Recommended"},
+        {"Watchdog timer expire", "Service Recommended"},
+        {"Safety timer expire", "Service Recommended"},
+        {"Warm", "Warm"},
+    };
+    for (const auto& [health, condition] : cases) {
+        SCOPED_TRACE(health);
+        TempFolder root;
+        root.write("sys/class/power_supply/BAT0/type", "Battery\n");
+        root.write("sys/class/power_supply/BAT0/capacity", "50\n");
+        root.write("sys/class/power_supply/BAT0/health", std::string(health) + "\n");
+        const auto s = SystemSampler(queue.clock(), root.path(), nullptr).sample();
+        EXPECT_EQ(s.batteryCondition, condition);
+        const auto report = HardwareHealthReport::evaluate(
+            {}, {}, {}, s, HelperStateConnected{}, TemperatureUnit::celsius, std::nullopt, std::nullopt, WallTime{});
+        const auto battery = std::find_if(report.items.begin(), report.items.end(),
+                                          [](const auto& item) { return item.id == "battery"; });
+        ASSERT_NE(battery, report.items.end());
+        EXPECT_EQ(battery->severity == HardwareHealthReport::Severity::warning, condition == "Service Recommended");
+    }
+}
+
+TEST_F(SystemSamplerTest, NoBatteryMeansNoBatteryPowerWhateverTheDeviceSays)
+{
+    keys.values = {{"PPBR", 4}};
+    SystemSampler sampler(queue.clock(), fixtures / "desktop", keys.reader());
+    HardwareReading reading;
+    reading.stats = sampler.sample();
+    EXPECT_FALSE(reading.stats.batteryPower);
+    EXPECT_FALSE(reading.stats.batteryAmperage);
+    EXPECT_EQ(reading.stats.batteryPowerSMC, 4.0) << "the device's own figure is still reported as read";
+    std::map<std::string, History> history;
+    reading.appendHistory(history, WallTime{}, 2);
+    EXPECT_EQ(history.count("sys.batt"), 0u);
+}
+
+TEST_F(SystemSamplerTest, MemoryStallsMapOntoPressureLevels)
+{
+    using Level = SystemSnapshot::MemoryPressure;
+    const std::pair<std::optional<ProcFs::MemoryStall>, Level> cases[] = {
+        {std::nullopt, Level::normal},
+        {ProcFs::MemoryStall{0, 0}, Level::normal},
+        {ProcFs::MemoryStall{9.99, 9.99}, Level::normal},
+        {ProcFs::MemoryStall{10, 0}, Level::warn},
+        {ProcFs::MemoryStall{60, 9.99}, Level::warn},
+        {ProcFs::MemoryStall{10, 10}, Level::critical},
+    };
+    for (const auto& [stall, level] : cases) {
+        SCOPED_TRACE(stall ? std::to_string(stall->someAvg10) + "/" + std::to_string(stall->fullAvg10) : "none");
+        EXPECT_EQ(SystemSampler::memoryPressure(stall), level);
+    }
+    EXPECT_EQ(SystemSampler(queue.clock(), fixtures / "laptop-battery", nullptr).sample().memoryPressure, Level::warn);
+    EXPECT_EQ(SystemSampler(queue.clock(), fixtures / "desktop", nullptr).sample().memoryPressure, Level::normal)
+        << "no pressure file";
 }
 
 TEST_F(SystemSamplerTest, SmcPowerKeysAreKeptOnlyInRange)
@@ -260,6 +333,36 @@ TEST_F(SystemSamplerTest, SlowSourcesRefreshEveryTenSecondsOrOnDemand)
     s = sampler.sample();
     EXPECT_EQ(s.gpuLoad, 0.3);
     EXPECT_EQ(s.batteryPercent, 48);
+}
+
+TEST_F(SystemSamplerTest, APowerSupplyEventReadsTheBatteryAtOnce)
+{
+    TempFolder root;
+    root.write("sys/class/power_supply/AC/type", "Mains\n");
+    root.write("sys/class/power_supply/AC/online", "1\n");
+    root.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    root.write("sys/class/power_supply/BAT0/capacity", "50\n");
+    root.write("sys/class/power_supply/BAT0/status", "Charging\n");
+    FakePowerSupplyEvents events;
+    SystemSampler sampler(queue.clock(), root.path(), nullptr, &events);
+    EXPECT_EQ(sampler.sample().powerSource, SystemSnapshot::PowerSource::ac);
+    EXPECT_EQ(events.starts, 1);
+
+    root.write("sys/class/power_supply/AC/online", "0\n");
+    root.write("sys/class/power_supply/BAT0/status", "Discharging\n");
+    queue.advanceBy(1s);
+    EXPECT_EQ(sampler.sample().powerSource, SystemSnapshot::PowerSource::ac) << "no event: the 10 s cadence";
+    events.fire();
+    EXPECT_EQ(sampler.sample().powerSource, SystemSnapshot::PowerSource::battery) << "unplugged, seen at once";
+    EXPECT_EQ(events.starts, 1) << "started once";
+
+    // Without events the battery still follows on the 10 s cadence.
+    FakePowerSupplyEvents unavailable(false);
+    SystemSampler fallback(queue.clock(), root.path(), nullptr, &unavailable);
+    EXPECT_EQ(fallback.sample().powerSource, SystemSnapshot::PowerSource::battery);
+    root.write("sys/class/power_supply/AC/online", "1\n");
+    queue.advanceBy(10s);
+    EXPECT_EQ(fallback.sample().powerSource, SystemSnapshot::PowerSource::ac);
 }
 
 TEST(MachineInfoTest, ReadsFactsAndFallsBackToTheModel)

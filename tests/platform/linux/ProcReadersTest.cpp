@@ -116,12 +116,12 @@ TEST(ProcFsTest, ReadsTheLaptopFixture)
     EXPECT_EQ(stat->total->softirq, 20u);
     EXPECT_EQ(stat->cores.size(), 2u);
     EXPECT_EQ(stat->bootTimeSeconds, 1765900000);
-    const auto memory = proc.meminfo();
+    const auto memory = proc.memory();
     ASSERT_TRUE(memory);
-    EXPECT_EQ(memory->at("MemTotal"), 16000000ull * 1024);
-    EXPECT_EQ(memory->at("HugePages_Total"), 0u);
+    EXPECT_EQ(memory->memTotal, 16000000ull * 1024);
+    EXPECT_EQ(memory->swapFree, 3000000ull * 1024);
+    EXPECT_EQ(memory->zswap, 50000ull * 1024);
     EXPECT_EQ(proc.loadAverages(), (std::array<double, 3>{1.25, 0.80, 0.50}));
-    EXPECT_EQ(proc.uptimeSeconds(), 93784.52);
     EXPECT_EQ(proc.cpuModelName(), "Intel(R) Core(TM) i7-1185G7 @ 3.00GHz");
 }
 
@@ -130,26 +130,57 @@ TEST(ProcFsTest, GarbageAndMissingFilesAreAbsent)
     TempFolder root;
     const ProcFs proc(root.path());
     EXPECT_FALSE(proc.stat());
-    EXPECT_FALSE(proc.meminfo());
+    EXPECT_FALSE(proc.memory());
     EXPECT_FALSE(proc.loadAverages());
-    EXPECT_FALSE(proc.uptimeSeconds());
     EXPECT_EQ(proc.cpuModelName(), "");
 
     root.write("proc/stat", "cpu 1 2 x 4\ncpu0 1 2 3 4 5\ncpuX 9 9 9 9\ncpu1 1 2\nbtime soon\n");
     root.write("proc/meminfo",
                "MemTotal: lots kB\nSwapTotal: 5 MB\nNoColon 5 kB\nAnonPages: 18446744073709551615 kB\n:\n");
     root.write("proc/loadavg", "1.0 nan 2.0\n");
-    root.write("proc/uptime", "-5 10\n");
     const auto stat = proc.stat();
     ASSERT_TRUE(stat);
     EXPECT_FALSE(stat->total);
     EXPECT_TRUE(stat->cores.empty()) << "a garbled core line must not shift the others";
     EXPECT_FALSE(stat->bootTimeSeconds);
-    const auto memory = proc.meminfo();
+    const auto memory = proc.memory();
     ASSERT_TRUE(memory);
-    EXPECT_TRUE(memory->empty());
+    EXPECT_EQ(*memory, ProcFs::MemInfo{});
     EXPECT_FALSE(proc.loadAverages());
-    EXPECT_FALSE(proc.uptimeSeconds());
+}
+
+TEST(ProcFsTest, AGarbledCoreLineDropsTheCoresButNotTheBootTime)
+{
+    TempFolder root;
+    root.write("proc/stat", "cpu 4 0 4 8 0\ncpu0 2 0 2 4 0\ncpu1 2 x 2 4 0\ncpu2 2 0 2 4 0\nbtime 1765900000\n");
+    const auto stat = ProcFs(root.path()).stat();
+    ASSERT_TRUE(stat);
+    EXPECT_TRUE(stat->total);
+    EXPECT_TRUE(stat->cores.empty());
+    EXPECT_EQ(stat->bootTimeSeconds, 1765900000);
+}
+
+TEST(ProcFsTest, ReadsTheMemoryStallShares)
+{
+    using Stall = ProcFs::MemoryStall;
+    const std::pair<const char*, std::optional<Stall>> cases[] = {
+        {"some avg10=12.50 avg60=4.10 avg300=1.02 total=48211930\nfull avg10=3.25 avg60=1.00 avg300=0.20 total=9\n",
+         Stall{12.5, 3.25}},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n", Stall{0, 0}},
+        {"full avg10=3.25 avg60=1.00 avg300=0.20 total=9\n", std::nullopt},
+        {"some avg10=nan avg60=0.00 avg300=0.00 total=0\n", std::nullopt},
+        {"some avg10=250 avg60=0.00\n", std::nullopt},
+        {"some avg60=1.00\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, stall] : cases) {
+        SCOPED_TRACE(text);
+        TempFolder root;
+        root.write("proc/pressure/memory", text);
+        EXPECT_EQ(ProcFs(root.path()).memoryStall(), stall);
+    }
+    TempFolder none;
+    EXPECT_FALSE(ProcFs(none.path()).memoryStall()) << "a kernel without pressure information";
 }
 
 TEST(SysFsTest, ReadsPowerSuppliesGraphicsAndMachineFacts)
