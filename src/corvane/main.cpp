@@ -22,7 +22,7 @@ void printReading(const HardwareReading& reading)
 {
     std::printf("\n");
     for (const auto& fan : reading.fans)
-        std::printf("  fan %d %-12s %6.0f rpm (target %.0f, range %.0f–%.0f)%s\n", fan.id, fan.name.c_str(),
+        std::printf("  fan %lld %-12s %6.0f rpm (target %.0f, range %.0f–%.0f)%s\n", static_cast<long long>(fan.id), fan.name.c_str(),
                     fan.currentRPM, fan.targetRPM, fan.minRPM, fan.maxRPM, fan.isForced ? " forced" : "");
     for (const auto& sensor : reading.sensors)
         std::printf("  %-28s %6.1f °C\n", sensor.name.c_str(), sensor.value);
