@@ -54,14 +54,16 @@ bool decodeBool(const Json& value)
 
 std::int64_t decodeInt64(const Json& value)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    // The parser keeps every non-negative integer unsigned, and is_number_integer() holds for those
+    // too: they must be range-checked first or 2^64 - 1 reads as -1.
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
         if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             fail("Number does not fit.");
         return static_cast<std::int64_t>(unsignedValue);
     }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
         // Only an exactly integral value in range reads as an integer; 2.5 is refused, 2.0 is 2.

@@ -77,6 +77,32 @@ TEST(JsonCodecTest, DecodingIsStrictAndTotal)
     }
 }
 
+TEST(JsonCodecTest, IntegersOutsideTheSigned64BitRangeAreRefused)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt}, // read as -1 by a plain conversion
+        {"18446744073709551616", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"4.0", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = json::decode<std::int64_t>(c.text);
+        EXPECT_EQ(read.has_value(), c.expected.has_value());
+        if (read && c.expected) {
+            EXPECT_EQ(*read, *c.expected);
+        }
+        EXPECT_FALSE(json::decode<int>(c.text).has_value() && !c.expected);
+    }
+}
+
 TEST(JsonCodecTest, EncodingRefusesNonFiniteNumbers)
 {
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
