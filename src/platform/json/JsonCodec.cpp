@@ -4,16 +4,31 @@
 
 namespace tavelin::json {
 
+DecodingError::DecodingError(const std::string& message, std::string path)
+    : std::runtime_error(message)
+    , m_path(std::move(path))
+{
+}
+
 void fail(const std::string& message)
 {
     throw DecodingError(message);
+}
+
+void failWithin(const DecodingError& error, std::string_view component)
+{
+    std::string path(component);
+    if (!error.path().empty() && error.path().front() != '[')
+        path += '.';
+    path += error.path();
+    throw DecodingError(error.what(), std::move(path));
 }
 
 Expected<Json, CodecError> parse(std::string_view text)
 {
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded())
-        return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format."});
+        return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format.", {}});
     return parsed;
 }
 
@@ -36,12 +51,12 @@ bool containsNonFinite(const Json& value)
 Expected<std::string, CodecError> dump(const Json& value, int indent)
 {
     if (containsNonFinite(value))
-        return makeUnexpected(CodecError {"Unable to encode a non-finite number."});
+        return makeUnexpected(CodecError {"Unable to encode a non-finite number.", {}});
     try {
         // Replace invalid UTF-8 rather than throw: outside text (names) must never stop a save.
         return value.dump(indent, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception& error) {
-        return makeUnexpected(CodecError {error.what()});
+        return makeUnexpected(CodecError {error.what(), {}});
     }
 }
 
