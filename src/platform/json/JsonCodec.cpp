@@ -48,12 +48,51 @@ bool containsNonFinite(const Json& value)
     }
 }
 
+bool isValidUTF8(const std::string& text)
+{
+    try {
+        (void)Json(text).dump(-1, ' ', false, Json::error_handler_t::strict);
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> invalidUTF8Path(const Json& value)
+{
+    const auto within = [](const std::string& component, const std::string& inner) {
+        return inner.empty() || inner.front() == '[' ? component + inner : component + "." + inner;
+    };
+    switch (value.type()) {
+    case Json::value_t::string:
+        if (!isValidUTF8(value.get_ref<const std::string&>()))
+            return std::string();
+        return std::nullopt;
+    case Json::value_t::array:
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (auto inner = invalidUTF8Path(value[i]))
+                return within("[" + std::to_string(i) + "]", *inner);
+        return std::nullopt;
+    case Json::value_t::object:
+        for (const auto& [key, element] : value.items()) {
+            if (!isValidUTF8(key))
+                return key;
+            if (auto inner = invalidUTF8Path(element))
+                return within(key, *inner);
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 Expected<std::string, CodecError> dump(const Json& value, int indent)
 {
     if (containsNonFinite(value))
         return makeUnexpected(CodecError {"Unable to encode a non-finite number.", {}});
     try {
-        // Replace invalid UTF-8 rather than throw: outside text (names) must never stop a save.
+        // Typed values never get here with such text (encodeJson refuses it); in documents built
+        // by hand (history series keys from the hardware) a replaced byte beats a lost file.
         return value.dump(indent, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception& error) {
         return makeUnexpected(CodecError {error.what(), {}});

@@ -72,6 +72,12 @@ inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of ke
 // Writes compact text (indent < 0) or indented; keys come out sorted. Refuses non-finite numbers.
 [[nodiscard]] Expected<std::string, CodecError> dump(const Json& value, int indent = -1);
 bool containsNonFinite(const Json& value);
+// Whether `text` is well-formed UTF-8, so that JSON text can carry it unchanged.
+bool isValidUTF8(const std::string& text);
+// Where the first text (a string or an object key) that is not well-formed UTF-8 sits, in the
+// path form of CodecError ("" for the value itself); none when every text is well formed.
+std::optional<std::string> invalidUTF8Path(const Json& value);
+inline constexpr std::string_view invalidUTF8Message = "Unable to encode text that is not valid UTF-8.";
 
 // ---- Strict primitives ----
 
@@ -305,6 +311,10 @@ template <class T>
         Json result = encodeValue(value);
         if (containsNonFinite(result))
             return makeUnexpected(CodecError {"Unable to encode a non-finite number.", {}});
+        // Writing would turn such text into U+FFFD, and a folder or name read back would no
+        // longer be the one saved.
+        if (auto path = invalidUTF8Path(result))
+            return makeUnexpected(CodecError {std::string(invalidUTF8Message), std::move(*path)});
         return result;
     } catch (const std::exception& error) {
         return makeUnexpected(CodecError {error.what(), {}});

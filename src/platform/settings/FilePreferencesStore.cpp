@@ -81,8 +81,14 @@ Json encodeEntry(const PreferenceValue& value)
                 entry["integer"] = held;
             else if constexpr (std::is_same_v<Held, double>)
                 entry["double"] = encodeDouble(held);
-            else if constexpr (std::is_same_v<Held, std::string>)
-                entry["string"] = held;
+            else if constexpr (std::is_same_v<Held, std::string>) {
+                // JSON text would carry bytes that are not UTF-8 (a Linux folder name may hold
+                // some) only as U+FFFD: such text keeps its bytes in a kind of its own.
+                if (json::isValidUTF8(held))
+                    entry["string"] = held;
+                else
+                    entry["stringBytes"] = Base64::encode(held);
+            }
             else if constexpr (std::is_same_v<Held, PreferenceData>)
                 entry["data"] = Base64::encode(held.bytes);
             else
@@ -109,6 +115,9 @@ std::optional<PreferenceValue> decodeEntry(const Json& entry)
             return PreferenceValue{*number};
     } else if (kind == "string" && payload.is_string()) {
         return PreferenceValue{payload.get<std::string>()};
+    } else if (kind == "stringBytes" && payload.is_string()) {
+        if (auto bytes = Base64::decode(payload.get_ref<const std::string&>()))
+            return PreferenceValue{std::move(*bytes)};
     } else if (kind == "data" && payload.is_string()) {
         if (auto bytes = Base64::decode(payload.get_ref<const std::string&>()))
             return PreferenceValue{PreferenceData{std::move(*bytes)}};

@@ -20,7 +20,8 @@ namespace tavelin {
 //
 // File form: one object whose keys are the settings keys, each holding an object with one key
 // naming the kind: {"bool": true}, {"integer": 5}, {"double": 2.5} (non-finite doubles as the
-// text "nan", "inf" or "-inf"), {"string": "…"}, {"data": "<Base64>"}, {"date": nanoseconds
+// text "nan", "inf" or "-inf"), {"string": "…"} (text that is not UTF-8: {"stringBytes":
+// "<Base64>"}), {"data": "<Base64>"}, {"date": nanoseconds
 // since 1970-01-01 UTC as an integer}. Every value comes back as the kind and value it was set
 // with.
 //

@@ -111,6 +111,24 @@ TEST(JsonCodecTest, EncodingRefusesNonFiniteNumbers)
     }
 }
 
+TEST(JsonCodecTest, EncodingRefusesTextThatIsNotUTF8InsteadOfChangingIt)
+{
+    const auto latin1 = json::encode(Sample {"T\xE9l\xE9", 1, std::nullopt, Shade::light});
+    ASSERT_FALSE(latin1);
+    EXPECT_EQ(latin1.error(), (json::CodecError {std::string(json::invalidUTF8Message), "name"}));
+
+    const auto inList = json::encode(std::vector<std::string> {"ok", "caf\xC3"});
+    ASSERT_FALSE(inList);
+    EXPECT_EQ(inList.error().path, "[1]");
+    const auto nested = json::encode(std::vector<std::vector<std::string>> {{}, {"a", "\xFF"}});
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error().path, "[1][1]");
+    const json::Json keyed = {{"fine", json::Json::object({{"b\xFF", 1}})}};
+    EXPECT_EQ(json::invalidUTF8Path(keyed), "fine.b\xFF");
+
+    EXPECT_TRUE(json::encode(Sample {"Télé “🌙”", 1, std::nullopt, Shade::light}));
+}
+
 TEST(JsonCodecTest, SingleKeyEnumsNeedExactlyOneKey)
 {
     for (const char* text : {"{}", R"({"a":{},"b":{}})", "[]", "3"}) {

@@ -68,6 +68,8 @@ TEST_F(FilePreferencesStoreTest, EveryKindComesBackAsItselfAfterReopening)
         {"whole double", 3.0}, // must not come back as an integer
         {"infinite", std::numeric_limits<double>::infinity()},
         {"name", std::string("Quiet “night” — 🌙")},
+        {"folder not UTF-8", std::string("/home/ann/T\xE9l\xE9 logs")}, // a Latin-1 folder name
+        {"cut short", std::string("caf\xC3")},
         {"document", PreferenceData{std::string("{\"a\":1}\0\xFF", 9)}},
         {"empty bytes", PreferenceData{}},
         {"when", WallTime(std::chrono::nanoseconds(1'700'000'000'123'456'789))},
