@@ -45,6 +45,17 @@ void configure(icu::Calendar& calendar)
     calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
 }
 
+// A configured Gregorian calendar in `zone`, or null when ICU refuses it.
+std::unique_ptr<icu::Calendar> gregorianIn(std::unique_ptr<icu::TimeZone> zone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
+    if (U_FAILURE(status))
+        return nullptr;
+    configure(*calendar);
+    return calendar;
+}
+
 void setComponents(icu::Calendar& calendar, const DateComponents& c)
 {
     calendar.clear();
@@ -235,11 +246,9 @@ std::optional<Calendar> Calendar::inTimeZone(std::string_view ianaZoneID)
     icu::UnicodeString resolved;
     if (!zone || zone->getID(resolved) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID))
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
-    if (U_FAILURE(status))
+    auto calendar = gregorianIn(std::move(zone));
+    if (!calendar)
         return std::nullopt;
-    configure(*calendar);
     return Calendar(std::move(calendar));
 }
 
@@ -271,13 +280,9 @@ std::optional<Calendar> Calendar::fromHostSetting(const char* tzVariable, const 
     if (auto named = inTimeZone(value))
         return named;
     auto zone = zoneFromPosixRule(value);
-    if (!zone)
+    auto calendar = zone ? gregorianIn(std::move(zone)) : nullptr;
+    if (!calendar)
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    configure(*calendar);
     return Calendar(std::move(calendar));
 }
 
