@@ -189,7 +189,7 @@ Expected<fs::path, FileError> setAside(const fs::path& file)
             return candidate;
         int code = errno;
         if (code == EINVAL || code == ENOSYS) {
-            // File systems without no-replace renames: check first; only this process writes here.
+            // File systems without no-replace renames: check first; every writer holds the folder lock.
             std::error_code ignored;
             if (fs::exists(candidate, ignored))
                 continue;
