@@ -219,7 +219,7 @@ void from_json(const nlohmann::json& in, ActivationController::PersistedSchedule
         try {
             return json::decodeUuidMap<WallTime>(*found);
         } catch (const json::DecodingError& error) {
-            json::fail(std::string(key) + ": " + error.what());
+            json::failWithin(error, key);
         }
     };
     overrides.paused = field("paused");

@@ -207,7 +207,11 @@ std::optional<std::pair<std::string, std::string>> AlertEngine::evaluateSingleRu
             [](const AlertRule::FanFault&) -> Texts { return std::nullopt; },
             [&](const AlertRule::TemperatureAbove& k) -> Texts {
                 const Sensor* hottest = nullptr;
+                // A failed read (NaN) compares false against everything, so taken first it would
+                // hide every real reading after it.
                 const auto consider = [&](const Sensor& sensor) {
+                    if (!std::isfinite(sensor.value))
+                        return;
                     if (!hottest || sensor.value > hottest->value)
                         hottest = &sensor;
                 };

@@ -160,7 +160,7 @@ void from_json(const nlohmann::json& in, AlertRule::Kind& kind)
             kind = AlertRule::BatteryService {};
         }
     } catch (const json::DecodingError& error) {
-        json::fail(caseName + ": " + error.what());
+        json::failWithin(error, caseName);
     }
 }
 

@@ -85,13 +85,13 @@ void from_json(const nlohmann::json& in, AppTriggerRule& rule)
     if (found == in.end())
         json::fail("No value associated with key \"appNames\".");
     if (!found->is_object())
-        json::fail("appNames: Expected an object.");
+        json::failWithin(json::DecodingError("Expected an object."), "appNames");
     rule.appNames.clear();
     for (const auto& [bundleID, appName] : found->items()) {
         try {
             rule.appNames[bundleID] = json::decodeString(appName);
         } catch (const json::DecodingError& error) {
-            json::fail("appNames." + bundleID + ": " + error.what());
+            json::failWithin(error, "appNames." + bundleID);
         }
     }
     rule.mode = json::required<AppTriggerRule::MatchMode>(in, "mode");

@@ -28,7 +28,7 @@ std::map<std::string, double> decodeNumbers(const json::Json& in, std::string_vi
         try {
             numbers[key] = json::decodeDouble(value);
         } catch (const json::DecodingError& error) {
-            json::fail(std::string(field) + "." + key + ": " + error.what());
+            json::failWithin(error, std::string(field) + "." + key);
         }
     }
     return numbers;

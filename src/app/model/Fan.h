@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tavelin {
@@ -10,7 +11,7 @@ namespace tavelin {
 // currentRPM may be non-finite when a read failed.
 struct Fan
 {
-    int id = 0;
+    std::int64_t id = 0;
     std::string name;
     double minRPM = 0;
     double maxRPM = 0;

@@ -89,7 +89,7 @@ void from_json(const json::Json& in, FanMode& mode)
             mode = FanMode::Profile{json::required<CoolingProfile>(fields, "_0")};
         }
     } catch (const json::DecodingError& error) {
-        json::fail(std::string(caseName) + ": " + error.what());
+        json::failWithin(error, caseName);
     }
 }
 

@@ -81,7 +81,7 @@ void from_json(const json::Json& in, Preset& preset)
     try {
         preset.modes = json::decodeIndexMap<FanMode>(*modes);
     } catch (const json::DecodingError& error) {
-        json::fail(std::string("modes: ") + error.what());
+        json::failWithin(error, "modes");
     }
     preset.profile = json::optional<CoolingProfile>(in, "profile");
 }

@@ -156,14 +156,33 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         m_deferredFlushAfterLoad = true;
         return;
     }
-    auto snapshot = std::make_shared<DiskPayload>(DiskPayload{1, m_series, m_persistentPeaks});
+    auto snapshot = std::make_shared<const DiskPayload>(DiskPayload{1, m_series, m_persistentPeaks});
     m_dirty = false;
     if (group)
         group->enter();
-    m_ioQueue.async([this, snapshot, path = *m_fileURL, handler = m_onWriteError, group] {
-        write(*snapshot, path, m_fileState, handler);
-        if (group)
-            group->leave();
+    std::lock_guard lock(m_pendingWrite.mutex);
+    // A snapshot still waiting is older than this one and holds nothing it lacks.
+    m_pendingWrite.snapshot = std::move(snapshot);
+    m_pendingWrite.handler = m_onWriteError;
+    if (group)
+        m_pendingWrite.groups.push_back(std::move(group));
+    if (m_pendingWrite.scheduled)
+        return;
+    m_pendingWrite.scheduled = true;
+    m_ioQueue.async([this, path = *m_fileURL] {
+        std::shared_ptr<const DiskPayload> newest;
+        std::vector<std::shared_ptr<DispatchGroup>> groups;
+        WriteErrorHandler handler;
+        {
+            std::lock_guard taken(m_pendingWrite.mutex);
+            newest = std::move(m_pendingWrite.snapshot);
+            groups.swap(m_pendingWrite.groups);
+            handler = m_pendingWrite.handler;
+            m_pendingWrite.scheduled = false;
+        }
+        write(*newest, path, m_fileState, handler);
+        for (const auto& waiting : groups)
+            waiting->leave();
     });
 }
 
@@ -205,6 +224,10 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::o
 std::optional<HistoryStore::DiskPayload>
 HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL, WallTime now, FileState& state)
 {
+    if (fileURL)
+        // Leftovers of writes killed midway. A younger one could be another copy of the
+        // application writing right now; none takes anywhere near this long.
+        removeStaleTemporaryFiles(*fileURL, std::chrono::minutes(10));
     auto payload = readFromDisk(fileURL, now);
     if (payload || !fileURL)
         return payload;
@@ -327,6 +350,9 @@ void HistoryStore::addBucket(const std::string& key, std::optional<double> value
     auto& list = m_series[key];
     if (!list.empty() && list.back().minuteStart == minute) {
         auto& last = list.back();
+        // An infinite sum could never be saved, and every later flush of the day would fail.
+        if (!std::isfinite(last.sum + *value))
+            return;
         if (*value < last.min)
             last.min = *value;
         if (*value >= last.max)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,12 +72,15 @@ public:
     // the file; then `completion` runs on the main queue. Without a file: nothing at all.
     void loadAsync(std::function<void()> beforeRead, std::function<void()> completion);
     // Hands a snapshot to the work queue for writing; `group` is entered now and left after the
-    // write. While the initial load is pending the flush waits for it and the group is not entered.
+    // write. At most one snapshot waits for the disk: a newer flush replaces it, so a slow disk
+    // costs writes, never memory. While the initial load is pending the flush waits for it and the
+    // group is not entered.
     void flushAsync(std::shared_ptr<DispatchGroup> group = nullptr);
 
     // One reading at its wall-clock time: fan speeds, the chart temperatures, the system figures,
-    // and the peaks of every fan and sensor. Non-finite values are ignored. At most one flush per
-    // 60 s of reading time.
+    // and the peaks of every fan and sensor. Non-finite values are ignored, as is a value that
+    // would take its bucket's sum beyond the finite range (the file could not hold it). At most one
+    // flush per 60 s of reading time.
     void record(const HardwareReading& reading, WallTime at);
     // The same from the parts of a reading that the store uses.
     void record(const std::vector<Fan>& fans,
@@ -116,6 +120,16 @@ private:
         // A file was there but could not be read, and could not yet be moved aside.
         bool unreadableInPlace = false;
     };
+    // The one snapshot waiting for the work queue, shared between the main queue (which replaces
+    // it) and the work queue (which takes it).
+    struct PendingWrite
+    {
+        std::mutex mutex;
+        std::shared_ptr<const DiskPayload> snapshot;
+        std::vector<std::shared_ptr<DispatchGroup>> groups;
+        WriteErrorHandler handler;
+        bool scheduled = false;
+    };
 
     void addBucket(const std::string& key, std::optional<double> value, double minute, double cutoff);
     void applyPeak(const std::string& key, double value);
@@ -143,6 +157,7 @@ private:
     bool m_dirty = false;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
     FileState m_fileState; // touched on m_ioQueue only (and during construction)
+    PendingWrite m_pendingWrite;
 
     // Last, so that queued writes finish before the state above goes.
     SerialQueue m_ioQueue {"com.pellam.corvane.historystore"};

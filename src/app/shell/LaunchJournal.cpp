@@ -39,6 +39,11 @@ LaunchJournal::BeginResult LaunchJournal::begin() const
     m_defaults->set(PreferenceValue(true), runningKey);
     m_defaults->set(PreferenceValue(false), steadyKey);
     m_defaults->set(PreferenceValue(count), startupCrashesKey);
+    // A store that cannot keep this run's record (read-only folder, full disk) still shows the
+    // record of the last run it could save; counting from it would report the same crash at every
+    // launch and keep the application in safe mode for good.
+    if (m_defaults->isFailingToSave())
+        return BeginResult {FirstLaunch {}, false};
     result.safeMode = count > 1;
     return result;
 }

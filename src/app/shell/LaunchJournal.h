@@ -11,7 +11,7 @@ namespace tavelin {
 // store it is given. A run that ends before its steady mark counts as a start-up crash; the
 // second such run in a row starts in safe mode. Holds nothing but the store (which must outlive
 // it), so copies are interchangeable. Main queue only; no errors: whatever the store cannot hold
-// reads as a first launch.
+// reads as a first launch, and a store that is failing to save makes every launch a first launch.
 class LaunchJournal
 {
 public:

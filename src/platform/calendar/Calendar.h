@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Clock.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,14 @@ class Calendar
 public:
     // Absent when ICU does not know the zone identifier.
     static std::optional<Calendar> inTimeZone(std::string_view ianaZoneID);
-    // The zone the machine is set to; for the composition root only.
+    // The zone the machine is set to (the TZ variable, else the "/etc/localtime" link); for the
+    // composition root only.
     static Calendar hostTimeZone();
+    // The same from given values: `tzVariable` is TZ's value (null when unset), `localtimeLink`
+    // the system's zone link. A zone path (":/usr/share/zoneinfo/Europe/Berlin", ":/etc/localtime")
+    // gives the zone it names, a POSIX rule ("CET-1CEST,M3.5.0,M10.5.0/3") a zone of that rule,
+    // an empty TZ UTC. Absent when nothing names a usable zone.
+    static std::optional<Calendar> fromHostSetting(const char* tzVariable, const std::filesystem::path& localtimeLink);
 
     Calendar(const Calendar& other);
     Calendar& operator=(const Calendar& other);

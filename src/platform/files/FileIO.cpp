@@ -101,7 +101,37 @@ int fsyncRetrying(int fd)
     return result;
 }
 
+std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".tmp-";
+}
+
 } // namespace
+
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = temporaryPrefix(path);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const auto latest = fs::file_time_type::clock::now() - minimumAge;
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // mkostemp's six random characters, nothing more: never someone else's file.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || it->is_symlink(statError))
+            continue;
+        const auto changed = it->last_write_time(statError);
+        if (statError || changed > latest)
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes)
 {
@@ -111,7 +141,7 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
 
     // A hidden name in the same folder: rename is atomic only within one file system, and a
     // leftover from a crash does not look like a real file.
-    const std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    const std::string pattern = (folder / (temporaryPrefix(path) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);

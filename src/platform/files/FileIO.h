@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,12 @@ namespace tavelin {
 // except when only the final flush of the folder fails: the new contents are then in place but
 // may not survive a power loss, and that is reported as writeFailed too.
 [[nodiscard]] Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files of writeFileAtomically(path, …) that a write killed midway left
+// beside `path` (".<name>.tmp-XXXXXX", regular files only) and that were last changed at least
+// `minimumAge` ago: a younger one may belong to a write still under way in another process.
+// Best effort; returns how many were removed.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge);
 
 // The whole contents of the regular file at `path`, at most `maxBytes` long. A larger file is
 // refused with tooLarge without being read (and a file that grows past the bound while being

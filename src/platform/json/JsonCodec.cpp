@@ -4,16 +4,31 @@
 
 namespace tavelin::json {
 
+DecodingError::DecodingError(const std::string& message, std::string path)
+    : std::runtime_error(message)
+    , m_path(std::move(path))
+{
+}
+
 void fail(const std::string& message)
 {
     throw DecodingError(message);
+}
+
+void failWithin(const DecodingError& error, std::string_view component)
+{
+    std::string path(component);
+    if (!error.path().empty() && error.path().front() != '[')
+        path += '.';
+    path += error.path();
+    throw DecodingError(error.what(), std::move(path));
 }
 
 Expected<Json, CodecError> parse(std::string_view text)
 {
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded())
-        return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format."});
+        return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format.", {}});
     return parsed;
 }
 
@@ -33,15 +48,54 @@ bool containsNonFinite(const Json& value)
     }
 }
 
+bool isValidUTF8(const std::string& text)
+{
+    try {
+        (void)Json(text).dump(-1, ' ', false, Json::error_handler_t::strict);
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> invalidUTF8Path(const Json& value)
+{
+    const auto within = [](const std::string& component, const std::string& inner) {
+        return inner.empty() || inner.front() == '[' ? component + inner : component + "." + inner;
+    };
+    switch (value.type()) {
+    case Json::value_t::string:
+        if (!isValidUTF8(value.get_ref<const std::string&>()))
+            return std::string();
+        return std::nullopt;
+    case Json::value_t::array:
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (auto inner = invalidUTF8Path(value[i]))
+                return within("[" + std::to_string(i) + "]", *inner);
+        return std::nullopt;
+    case Json::value_t::object:
+        for (const auto& [key, element] : value.items()) {
+            if (!isValidUTF8(key))
+                return key;
+            if (auto inner = invalidUTF8Path(element))
+                return within(key, *inner);
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 Expected<std::string, CodecError> dump(const Json& value, int indent)
 {
     if (containsNonFinite(value))
-        return makeUnexpected(CodecError {"Unable to encode a non-finite number."});
+        return makeUnexpected(CodecError {"Unable to encode a non-finite number.", {}});
     try {
-        // Replace invalid UTF-8 rather than throw: outside text (names) must never stop a save.
+        // Typed values never get here with such text (encodeJson refuses it); in documents built
+        // by hand (history series keys from the hardware) a replaced byte beats a lost file.
         return value.dump(indent, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception& error) {
-        return makeUnexpected(CodecError {error.what()});
+        return makeUnexpected(CodecError {error.what(), {}});
     }
 }
 
@@ -54,14 +108,16 @@ bool decodeBool(const Json& value)
 
 std::int64_t decodeInt64(const Json& value)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    // The parser keeps every non-negative integer unsigned, and is_number_integer() holds for those
+    // too: they must be range-checked first or 2^64 - 1 reads as -1.
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
         if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             fail("Number does not fit.");
         return static_cast<std::int64_t>(unsignedValue);
     }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
         // Only an exactly integral value in range reads as an integer; 2.5 is refused, 2.0 is 2.
@@ -130,9 +186,9 @@ Json singleKeyObject(std::string_view caseName, Json payload)
     return object;
 }
 
-int decodeIndexKey(const std::string& key)
+std::int64_t decodeIndexKey(const std::string& key)
 {
-    int index = 0;
+    std::int64_t index = 0;
     const auto* end = key.data() + key.size();
     const auto [ptr, ec] = std::from_chars(key.data(), end, index);
     if (key.empty() || ec != std::errc {} || ptr != end)

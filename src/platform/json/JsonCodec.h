@@ -34,16 +34,23 @@ namespace tavelin::json {
 
 using Json = nlohmann::json;
 
+// `message` is the documented text as it stands; `path` says where it applies: keys joined by
+// ".", array positions as "[n]" ("curve.points[0]"), empty for the document itself.
 struct CodecError
 {
     std::string message;
+    std::string path;
     bool operator==(const CodecError&) const = default;
 };
 
 class DecodingError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DecodingError(const std::string& message, std::string path = {});
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
 };
 
 class EncodingError : public std::runtime_error
@@ -55,6 +62,8 @@ public:
 inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of keys found, expected one.";
 
 [[noreturn]] void fail(const std::string& message);
+// Throws `error` again as found inside `component`: a key, or "[n]" for an array position.
+[[noreturn]] void failWithin(const DecodingError& error, std::string_view component);
 
 // ---- Parsing and writing text ----
 
@@ -63,6 +72,12 @@ inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of ke
 // Writes compact text (indent < 0) or indented; keys come out sorted. Refuses non-finite numbers.
 [[nodiscard]] Expected<std::string, CodecError> dump(const Json& value, int indent = -1);
 bool containsNonFinite(const Json& value);
+// Whether `text` is well-formed UTF-8, so that JSON text can carry it unchanged.
+bool isValidUTF8(const std::string& text);
+// Where the first text (a string or an object key) that is not well-formed UTF-8 sits, in the
+// path form of CodecError ("" for the value itself); none when every text is well formed.
+std::optional<std::string> invalidUTF8Path(const Json& value);
+inline constexpr std::string_view invalidUTF8Message = "Unable to encode text that is not valid UTF-8.";
 
 // ---- Strict primitives ----
 
@@ -119,7 +134,7 @@ T decodeAs(const Json& value)
             try {
                 result.push_back(decodeAs<typename T::value_type>(element));
             } catch (const DecodingError& error) {
-                fail("[" + std::to_string(index) + "]: " + error.what());
+                failWithin(error, "[" + std::to_string(index) + "]");
             }
             ++index;
         }
@@ -169,7 +184,7 @@ T required(const Json& object, std::string_view key)
     try {
         return decodeAs<T>(*found);
     } catch (const DecodingError& error) {
-        fail(std::string(key) + ": " + error.what());
+        failWithin(error, key);
     }
 }
 
@@ -184,7 +199,7 @@ std::optional<T> optional(const Json& object, std::string_view key)
     try {
         return decodeAs<T>(*found);
     } catch (const DecodingError& error) {
-        fail(std::string(key) + ": " + error.what());
+        failWithin(error, key);
     }
 }
 
@@ -211,7 +226,7 @@ Json singleKeyObject(std::string_view caseName, Json payload = Json::object());
 // ---- Maps ----
 
 template <class T>
-Json encodeIndexMap(const std::map<int, T>& map)
+Json encodeIndexMap(const std::map<std::int64_t, T>& map)
 {
     Json object = Json::object();
     for (const auto& [index, value] : map)
@@ -219,19 +234,19 @@ Json encodeIndexMap(const std::map<int, T>& map)
     return object;
 }
 
-int decodeIndexKey(const std::string& key);
+std::int64_t decodeIndexKey(const std::string& key);
 
 template <class T>
-std::map<int, T> decodeIndexMap(const Json& value)
+std::map<std::int64_t, T> decodeIndexMap(const Json& value)
 {
     const Json& object = expectObject(value);
-    std::map<int, T> result;
+    std::map<std::int64_t, T> result;
     for (const auto& [key, element] : object.items()) {
-        const int index = decodeIndexKey(key);
+        const std::int64_t index = decodeIndexKey(key);
         try {
             result[index] = decodeAs<T>(element);
         } catch (const DecodingError& error) {
-            fail(key + ": " + error.what());
+            failWithin(error, key);
         }
     }
     return result;
@@ -256,8 +271,13 @@ std::map<Uuid, T> decodeUuidMap(const Json& value)
     if (value.size() % 2 != 0)
         fail("Expected an even number of elements in a keyed array.");
     std::map<Uuid, T> result;
-    for (std::size_t i = 0; i < value.size(); i += 2)
-        result[decodeUuid(value[i])] = decodeAs<T>(value[i + 1]);
+    for (std::size_t i = 0; i < value.size(); i += 2) {
+        try {
+            result[decodeUuid(value[i])] = decodeAs<T>(value[i + 1]);
+        } catch (const DecodingError& error) {
+            failWithin(error, "[" + std::to_string(i) + "]");
+        }
+    }
     return result;
 }
 
@@ -268,8 +288,10 @@ template <class T>
 {
     try {
         return decodeAs<T>(value);
+    } catch (const DecodingError& error) {
+        return makeUnexpected(CodecError {error.what(), error.path()});
     } catch (const std::exception& error) {
-        return makeUnexpected(CodecError {error.what()});
+        return makeUnexpected(CodecError {error.what(), {}});
     }
 }
 
@@ -288,10 +310,14 @@ template <class T>
     try {
         Json result = encodeValue(value);
         if (containsNonFinite(result))
-            return makeUnexpected(CodecError {"Unable to encode a non-finite number."});
+            return makeUnexpected(CodecError {"Unable to encode a non-finite number.", {}});
+        // Writing would turn such text into U+FFFD, and a folder or name read back would no
+        // longer be the one saved.
+        if (auto path = invalidUTF8Path(result))
+            return makeUnexpected(CodecError {std::string(invalidUTF8Message), std::move(*path)});
         return result;
     } catch (const std::exception& error) {
-        return makeUnexpected(CodecError {error.what()});
+        return makeUnexpected(CodecError {error.what(), {}});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/settings/FilePreferencesStore.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/TavelinIdentity.h"
@@ -78,8 +81,14 @@ Json encodeEntry(const PreferenceValue& value)
                 entry["integer"] = held;
             else if constexpr (std::is_same_v<Held, double>)
                 entry["double"] = encodeDouble(held);
-            else if constexpr (std::is_same_v<Held, std::string>)
-                entry["string"] = held;
+            else if constexpr (std::is_same_v<Held, std::string>) {
+                // JSON text would carry bytes that are not UTF-8 (a Linux folder name may hold
+                // some) only as U+FFFD: such text keeps its bytes in a kind of its own.
+                if (json::isValidUTF8(held))
+                    entry["string"] = held;
+                else
+                    entry["stringBytes"] = Base64::encode(held);
+            }
             else if constexpr (std::is_same_v<Held, PreferenceData>)
                 entry["data"] = Base64::encode(held.bytes);
             else
@@ -106,6 +115,9 @@ std::optional<PreferenceValue> decodeEntry(const Json& entry)
             return PreferenceValue{*number};
     } else if (kind == "string" && payload.is_string()) {
         return PreferenceValue{payload.get<std::string>()};
+    } else if (kind == "stringBytes" && payload.is_string()) {
+        if (auto bytes = Base64::decode(payload.get_ref<const std::string&>()))
+            return PreferenceValue{std::move(*bytes)};
     } else if (kind == "data" && payload.is_string()) {
         if (auto bytes = Base64::decode(payload.get_ref<const std::string&>()))
             return PreferenceValue{PreferenceData{std::move(*bytes)}};
@@ -117,21 +129,29 @@ std::optional<PreferenceValue> decodeEntry(const Json& entry)
     return std::nullopt;
 }
 
-Expected<PreferenceMap, std::string> decodeFile(std::string_view text)
+struct DecodedFile
+{
+    PreferenceMap values;
+    std::vector<std::string> unreadableKeys;
+};
+
+// Fails only when the text is not settings at all; an entry that cannot be read (a kind a later
+// version added, a damaged value) is left out and named, so one entry never costs the others.
+Expected<DecodedFile, std::string> decodeFile(std::string_view text)
 {
     const auto parsed = json::parse(text);
     if (!parsed)
         return makeUnexpected(std::string("not JSON"));
     if (!parsed->is_object())
         return makeUnexpected(std::string("not a JSON object"));
-    PreferenceMap values;
+    DecodedFile decoded;
     for (const auto& [key, entry] : parsed->items()) {
-        auto value = decodeEntry(entry);
-        if (!value)
-            return makeUnexpected("unreadable value for key \"" + key + "\"");
-        values.emplace(key, std::move(*value));
+        if (auto value = decodeEntry(entry))
+            decoded.values.emplace(key, std::move(*value));
+        else
+            decoded.unreadableKeys.push_back(key);
     }
-    return values;
+    return decoded;
 }
 
 Expected<std::string, std::string> encodeFile(const PreferenceMap& values)
@@ -153,17 +173,23 @@ FileError folderError(const fs::path& folder, const std::error_code& code)
                      "Could not create the settings folder \"" + folder.string() + "\": " + code.message()};
 }
 
+fs::path asideName(const fs::path& file, int attempt)
+{
+    fs::path candidate = file;
+    candidate += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
+    return candidate;
+}
+
 // Moves a damaged file out of the way without ever replacing an earlier damaged copy.
 Expected<fs::path, FileError> setAside(const fs::path& file)
 {
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        fs::path candidate = file;
-        candidate += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
+        const fs::path candidate = asideName(file, attempt);
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
             return candidate;
         int code = errno;
         if (code == EINVAL || code == ENOSYS) {
-            // File systems without no-replace renames: check first; only this process writes here.
+            // File systems without no-replace renames: check first; every writer holds the folder lock.
             std::error_code ignored;
             if (fs::exists(candidate, ignored))
                 continue;
@@ -181,14 +207,60 @@ Expected<fs::path, FileError> setAside(const fs::path& file)
         FileError{FileStatus::writeFailed, "Too many damaged copies beside \"" + file.string() + "\""});
 }
 
-Expected<PreferenceMap, FileError> loadStored(const fs::path& file)
+// Keeps a copy of a file whose entries are only partly readable; the file itself stays usable.
+Expected<fs::path, FileError> copyAside(const fs::path& file, std::string_view bytes)
 {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const fs::path candidate = asideName(file, attempt);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            break;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            written += static_cast<std::size_t>(count);
+        }
+        const bool complete = written == bytes.size() && ::fsync(fd) == 0;
+        if (::close(fd) == 0 && complete)
+            return candidate;
+        ::unlink(candidate.c_str());
+        break;
+    }
+    return makeUnexpected(FileError{FileStatus::writeFailed,
+                                    "Could not keep a copy of the damaged settings file \"" + file.string() + "\""});
+}
+
+// What the file holds now. Damage is set aside first: a file that is not settings at all is
+// renamed away (and reads as empty); one with unreadable entries is copied away, and `rewrite`
+// says the file should be written again without them. Errors: the file could not be read, or a
+// damaged file could not be moved.
+Expected<PreferenceMap, FileError> readAndRepair(const fs::path& file, bool& rewrite)
+{
+    rewrite = false;
     auto contents = readFileBounded(file, FilePreferencesStore::maxFileBytes);
     std::string problem;
     if (contents) {
         auto decoded = decodeFile(*contents);
-        if (decoded)
-            return std::move(*decoded);
+        if (decoded && decoded->unreadableKeys.empty())
+            return std::move(decoded->values);
+        if (decoded) {
+            std::string keys;
+            for (const auto& key : decoded->unreadableKeys)
+                keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+            const auto copied = copyAside(file, *contents);
+            Log::error(LogCategory::lifecycle,
+                       "Settings file \"" + file.string() + "\" has unreadable values for " + keys + "; " +
+                           (copied ? "kept a copy as \"" + copied->string() + "\"" : copied.error().message) +
+                           " and kept every other value.");
+            rewrite = true;
+            return std::move(decoded->values);
+        }
         problem = decoded.error();
     } else if (contents.error().status == FileStatus::notFound) {
         return PreferenceMap{};
@@ -205,6 +277,41 @@ Expected<PreferenceMap, FileError> loadStored(const fs::path& file)
                                            "); moved it to \"" + moved->string() +
                                            "\" and started with empty settings.");
     return PreferenceMap{};
+}
+
+// An exclusive lock on the settings folder, held by every writer of every process: a lock on the
+// file itself would be lost to the rename that replaces it. Without a lock (a folder that cannot
+// be opened) writing goes on unlocked, as it would fail or race the same way either way.
+class FolderLock
+{
+public:
+    explicit FolderLock(const fs::path& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+template <class Changes> void overlay(PreferenceMap& values, const Changes& changes)
+{
+    for (const auto& [key, change] : changes) {
+        if (change)
+            values.insert_or_assign(key, *change);
+        else if (const auto found = values.find(key); found != values.end())
+            values.erase(found);
+    }
 }
 
 struct Registry
@@ -259,10 +366,18 @@ Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore:
             fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
     }
 
-    auto stored = loadStored(normalized);
-    if (!stored)
-        return makeUnexpected(stored.error());
-    std::shared_ptr<FilePreferencesStore> store(new FilePreferencesStore(normalized, *stored));
+    std::shared_ptr<FilePreferencesStore> store(new FilePreferencesStore(normalized));
+    {
+        std::lock_guard storeLock(store->m_mutex);
+        FolderLock folderLock(folder);
+        bool rewrite = false;
+        auto stored = readAndRepair(normalized, rewrite);
+        if (!stored)
+            return makeUnexpected(stored.error());
+        // Leftovers of writes killed midway; every writer holds the folder lock, so none is live.
+        removeStaleTemporaryFiles(normalized, std::chrono::seconds(0));
+        store->noteSaveResult(store->saveOverLocked(std::move(*stored), rewrite));
+    }
     shared.stores[normalized] = store;
     return store;
 }
@@ -296,11 +411,9 @@ std::optional<fs::path> FilePreferencesStore::folderFromEnvironment(const char* 
     return base / std::string(TavelinIdentity::bundleID);
 }
 
-FilePreferencesStore::FilePreferencesStore(fs::path path, const PreferenceMap& stored)
+FilePreferencesStore::FilePreferencesStore(fs::path path)
     : m_path(std::move(path))
 {
-    for (const auto& [key, value] : stored)
-        m_memory.set(value, key);
 }
 
 void FilePreferencesStore::registerDefaults(const PreferenceMap& defaults)
@@ -312,32 +425,90 @@ void FilePreferencesStore::registerDefaults(const PreferenceMap& defaults)
 std::optional<PreferenceValue> FilePreferencesStore::objectForKey(std::string_view key) const
 {
     std::lock_guard lock(m_mutex);
+    refreshLocked();
     return m_memory.objectForKey(key);
 }
 
 void FilePreferencesStore::set(std::optional<PreferenceValue> value, std::string_view key)
 {
     std::lock_guard lock(m_mutex);
+    m_unsaved.insert_or_assign(std::string(key), value);
     m_memory.set(std::move(value), key);
-    writeLocked();
+
+    FolderLock folderLock(m_path.parent_path());
+    bool rewrite = false;
+    auto stored = readAndRepair(m_path, rewrite);
+    // A file that cannot be read now is overlaid on what this store last knew of it.
+    noteSaveResult(saveOverLocked(stored ? std::move(*stored) : m_memory.values(), rewrite));
 }
 
-void FilePreferencesStore::writeLocked()
+bool FilePreferencesStore::isFailingToSave() const
 {
-    // Written under the lock, so the file always ends up holding the latest set.
-    auto text = encodeFile(m_memory.values());
-    Expected<void, FileError> written;
-    if (text)
-        written = writeFileAtomically(m_path, *text);
-    else
-        written = makeUnexpected(FileError{FileStatus::writeFailed, text.error()});
+    std::lock_guard lock(m_mutex);
+    return m_writeFailing;
+}
 
+FilePreferencesStore::FileSignature FilePreferencesStore::signatureOf(const fs::path& file)
+{
+    struct stat info
+    {
+    };
+    if (::stat(file.c_str(), &info) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+Expected<void, FileError> FilePreferencesStore::saveOverLocked(PreferenceMap onDisk, bool rewrite)
+{
+    overlay(onDisk, m_unsaved);
+    m_memory.replaceValues(onDisk);
+    if (m_unsaved.empty() && !rewrite) {
+        m_seen = signatureOf(m_path);
+        return {};
+    }
+    auto text = encodeFile(onDisk);
+    if (!text)
+        return makeUnexpected(FileError{FileStatus::writeFailed, text.error()});
+    auto written = writeFileAtomically(m_path, *text);
+    if (!written)
+        return written;
+    m_unsaved.clear();
+    m_seen = signatureOf(m_path);
+    return {};
+}
+
+void FilePreferencesStore::noteSaveResult(const Expected<void, FileError>& result)
+{
     // One line when saving starts failing and one when it recovers, not one per setting.
-    if (!written && !m_writeFailing)
-        Log::error(LogCategory::lifecycle, "Settings not saved: " + written.error().message);
-    else if (written && m_writeFailing)
+    if (!result && !m_writeFailing)
+        Log::error(LogCategory::lifecycle, "Settings not saved: " + result.error().message);
+    else if (result && m_writeFailing)
         Log::notice(LogCategory::lifecycle, "Settings saved again to \"" + m_path.string() + "\".");
-    m_writeFailing = !written;
+    m_writeFailing = !result;
+}
+
+void FilePreferencesStore::refreshLocked() const
+{
+    const FileSignature now = signatureOf(m_path);
+    if (now == m_seen)
+        return;
+    m_seen = now;
+    PreferenceMap onDisk;
+    if (now.exists) {
+        // Writers replace the file whole, so it reads consistently without their lock. Damage is
+        // left for the next write to set aside.
+        const auto contents = readFileBounded(m_path, maxFileBytes);
+        if (!contents)
+            return;
+        auto decoded = decodeFile(*contents);
+        if (!decoded)
+            return;
+        onDisk = std::move(decoded->values);
+    }
+    overlay(onDisk, m_unsaved);
+    m_memory.replaceValues(std::move(onDisk));
 }
 
 } // namespace tavelin

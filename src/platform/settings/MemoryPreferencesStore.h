@@ -15,6 +15,9 @@ public:
     std::optional<PreferenceValue> objectForKey(std::string_view key) const override;
     void set(std::optional<PreferenceValue> value, std::string_view key) override;
 
+    // Replaces everything set at once (registered defaults stay): for a store that mirrors a file.
+    void replaceValues(PreferenceMap values) { m_values = std::move(values); }
+
     // What set stored, and the registered defaults, apart.
     const PreferenceMap& values() const { return m_values; }
     const PreferenceMap& registered() const { return m_registered; }

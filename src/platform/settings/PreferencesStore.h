@@ -33,6 +33,10 @@ public:
     virtual std::optional<PreferenceValue> objectForKey(std::string_view key) const = 0;
     // Stores the value; no value removes the stored one, so the registered default shows again.
     virtual void set(std::optional<PreferenceValue> value, std::string_view key) = 0;
+    // True while the store's latest save failed (a read-only folder, a full disk): values set now
+    // last only as long as the run. Stores that keep nothing beyond the run say false, as they
+    // never promised more.
+    virtual bool isFailingToSave() const { return false; }
 
     std::optional<std::string> stringForKey(std::string_view key) const;
     std::optional<PreferenceData> dataForKey(std::string_view key) const;

@@ -1,5 +1,7 @@
 #include "app/automation/AlertEngine.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tavelin {
@@ -197,6 +199,20 @@ TEST_F(AlertEngineTest, ScopesChooseTheirSensors)
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].title, "Temperature alert: SSD A"); // the first of equal hottest values
     EXPECT_EQ(alerts[1].title, "Temperature alert: SSD");
+}
+
+TEST_F(AlertEngineTest, FailedReadingsDoNotHideHotSensorsAfterThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    m_rules = {makeRule(1, R::TemperatureAbove {R::TempScope::anySensor, std::nullopt, 100, 0}, 0),
+               makeRule(2, R::TemperatureAbove {R::TempScope::hottestCPU, std::nullopt, 100, 0}, 0)};
+    m_input.sensors = {{"cpu.avg", "CPU Average", SensorGroup::cpu, nan},
+                       {"cpu.max", "CPU Max", SensorGroup::cpu, 110},
+                       {"gpu.max", "GPU", SensorGroup::gpu, std::numeric_limits<double>::infinity()}};
+    const auto alerts = tick(0);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].title, "Temperature alert: CPU Max");
+    EXPECT_EQ(alerts[1].title, "Temperature alert: CPU Max");
 }
 
 class FanFaultTest : public AlertEngineTest

@@ -137,8 +137,12 @@ TEST(AlertRuleTest, JsonRefusesMalformedKinds)
             continue;
         }
         ASSERT_FALSE(read);
-        EXPECT_NE(read.error().message.find(*c.errorFragment), std::string::npos) << read.error().message;
+        const std::string where = read.error().path + " " + read.error().message;
+        EXPECT_NE(where.find(*c.errorFragment), std::string::npos) << where;
     }
+    const auto twoCases = json::decode<AlertRule>(withKind(R"({"batteryService":{},"batteryBelow":{"percent":5}})"));
+    ASSERT_FALSE(twoCases);
+    EXPECT_EQ(twoCases.error(), (json::CodecError {keyCount, "kind"}));
     EXPECT_FALSE(json::decode<std::vector<AlertRule>>("[" + withKind(R"({"batteryService":{}})") + ","
                                                       + withKind(R"({})") + "]"));
 }

@@ -301,6 +301,79 @@ TEST(CoolingProfileTest, BuiltInsAreValidAndStable)
     EXPECT_EQ(CoolingProfile::chassisSensorIDs(), (std::set<std::string>{"smc:Ts0P", "smc:Ts1P", "chassis.airflow"}));
 }
 
+TEST(CoolingProfileTest, BuiltInsMatchTheirTablesValueByValue)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    struct Curve
+    {
+        const char* id;
+        const char* name;
+        const char* sensorID;
+        bool optionalOnHardware;
+        Points points;
+    };
+    const Points chip {{45, 0}, {55, 10}, {65, 30}, {75, 55}, {80, 80}, {85, 100}};
+    const struct
+    {
+        const CoolingProfile& profile;
+        const char* id;
+        const char* name;
+        double response;
+        bool autoAtIdle;
+        std::vector<Curve> curves;
+    } cases[] = {
+        {CoolingProfile::quiet(), "00000000-0000-0000-0000-000000000014", "Quiet", 0, true,
+         {{"00000000-0000-0000-0001-000000000014", "Chip", "chip.max", false,
+           {{45, 0}, {57.8, 9}, {70.3, 15}, {77.2, 33}, {82.6, 47}, {86.9, 52}}},
+          {"00000000-0000-0000-0002-000000000014", "Palm Rest Left", "smc:Ts0P", true,
+           {{27, 0}, {29, 2.5}, {31, 10}, {34, 20}, {38, 32.5}, {42, 40}}},
+          {"00000000-0000-0000-0003-000000000014", "Palm Rest Right", "smc:Ts1P", true,
+           {{25, 0}, {27, 2.5}, {29, 10}, {32, 20}, {36, 32.5}, {40, 40}}},
+          {"00000000-0000-0000-0004-000000000014", "Airflow", "chassis.airflow", true,
+           {{33, 0}, {36, 2.5}, {40, 10}, {44, 17.5}, {50, 27.5}, {60, 40}}}}},
+        {CoolingProfile::balanced(), "00000000-0000-0000-0000-000000000011", "Balanced", 0.2, true,
+         {{"00000000-0000-0000-0001-000000000011", "Chip", "chip.max", false, chip}}},
+        {CoolingProfile::coolChassis(), "00000000-0000-0000-0000-000000000012", "Cool Chassis", 0.2, false,
+         {{"00000000-0000-0000-0001-000000000012", "Chip", "chip.max", false, chip},
+          {"00000000-0000-0000-0002-000000000012", "Palm Rest Left", "smc:Ts0P", true,
+           {{26, 0}, {29, 25}, {31, 40}, {34, 60}, {38, 85}, {42, 100}}},
+          {"00000000-0000-0000-0003-000000000012", "Palm Rest Right", "smc:Ts1P", true,
+           {{25, 0}, {27.1, 22}, {29, 40}, {32, 60}, {36, 85}, {40, 100}}},
+          {"00000000-0000-0000-0004-000000000012", "Airflow", "chassis.airflow", true,
+           {{32, 0}, {35.5, 18}, {40, 40}, {44, 55}, {50, 75}, {60, 100}}}}},
+        {CoolingProfile::performance(), "00000000-0000-0000-0000-000000000013", "Performance", 1.0, false,
+         {{"00000000-0000-0000-0001-000000000013", "Chip", "chip.max", false,
+           {{35, 15}, {45, 25}, {55, 40}, {65, 55}, {72, 70}, {77, 85}, {81, 95}, {85, 100}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CoolingProfile& p = c.profile;
+        EXPECT_EQ(p.id.string(), c.id);
+        EXPECT_EQ(p.name, c.name);
+        EXPECT_EQ(p.response, c.response);
+        EXPECT_EQ(p.autoAtIdle, c.autoAtIdle);
+        EXPECT_EQ(p.floorPercent, 0);
+        EXPECT_FALSE(p.targetTemp);
+        EXPECT_TRUE(p.isBuiltIn);
+        ASSERT_EQ(p.curves.size(), c.curves.size());
+        for (std::size_t i = 0; i < c.curves.size(); ++i) {
+            const auto& expected = c.curves[i];
+            const auto& actual = p.curves[i];
+            SCOPED_TRACE(expected.name);
+            EXPECT_EQ(actual.id.string(), expected.id);
+            EXPECT_EQ(actual.name, expected.name);
+            EXPECT_EQ(actual.sensorID, expected.sensorID);
+            EXPECT_EQ(actual.optionalOnHardware, expected.optionalOnHardware);
+            EXPECT_TRUE(actual.enabled);
+            EXPECT_FALSE(actual.chipFilter);
+            Points points;
+            for (const auto& point : actual.points)
+                points.emplace_back(point.temp, point.percent);
+            EXPECT_EQ(points, expected.points);
+        }
+    }
+}
+
 TEST(CoolingProfileTest, JsonKeepsAnAbsentTargetAbsent)
 {
     CoolingProfile profile = CoolingProfile::coolChassis().duplicated("Mine");

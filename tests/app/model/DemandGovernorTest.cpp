@@ -89,6 +89,71 @@ TEST(DemandGovernorTest, FallsOnlyAfterADelayAndThenGradually)
     EXPECT_EQ(previous, 55);
 }
 
+TEST(DemandGovernorTest, ResponseSetsTheWindowAndTheRiseRate)
+{
+    // From 0, raw demand 100 arrives 2 s later. The window is (1 - response) x 15 s; the rise is
+    // limited to (2 + 8 x response) % per second below 0.999, and averaging stops once the window
+    // is 0.01 s or shorter.
+    const struct
+    {
+        double response;
+        double average; // the trapezoidal mean over the window
+        double demand;
+    } cases[] = {
+        {0, 50, 4},
+        {0.5, 50, 12},
+        {0.9, 62.5, 18.4},       // the 1.5 s window starts halfway up the ramp
+        {0.995, 98.125, 19.92},  // averaging and the rise limit still apply
+        {0.9995, 100, 100},      // no window, no limit
+        {1, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.response);
+        DemandGovernor governor;
+        governor.step(0, c.response, false, false, at(0));
+        const double demand = governor.step(100, c.response, false, false, at(2)).demand;
+        EXPECT_NEAR(governor.timeWeightedAverage(at(2), (1 - c.response) * 15), c.average, 1e-6);
+        EXPECT_NEAR(demand, c.demand, 1e-9);
+    }
+
+    // Older samples go, but the one just before the window start stays so the mean covers it all.
+    DemandGovernor governor;
+    for (int s = 0; s <= 20; ++s)
+        governor.step(50, 0.5, false, false, at(s));
+    EXPECT_EQ(governor.samples.size(), 9u);
+    EXPECT_EQ(governor.samples.front().date, at(12));
+}
+
+TEST(DemandGovernorTest, DeadBandIgnoresOnlyDropsUnderTwoAboveIdle)
+{
+    const struct
+    {
+        double current;
+        double average;
+        bool falls;
+    } cases[] = {
+        {60, 58.1, false},
+        {60, 57.9, true},
+        {1.5, 0.6, false},
+        {1.5, 0.4, true}, // at idle level even a small drop goes through
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.current << " -> " << c.average);
+        DemandGovernor governor;
+        governor.currentDemand = c.current;
+        governor.lastTick = t0;
+        governor.samples = {{t0, c.average}};
+        double demand = c.current;
+        for (int s = 1; s <= 12; ++s)
+            demand = governor.step(c.average, 0.5, false, false, at(s)).demand;
+        EXPECT_EQ(governor.fallRequestedSince.has_value(), c.falls);
+        if (c.falls)
+            EXPECT_LT(demand, c.current);
+        else
+            EXPECT_EQ(demand, c.current);
+    }
+}
+
 TEST(DemandGovernorTest, HandsAnIdleFanToTheSystemAndTakesItBack)
 {
     DemandGovernor governor;

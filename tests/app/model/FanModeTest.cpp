@@ -61,7 +61,9 @@ TEST(FanModeTest, DecodingNeedsExactlyOneCaseKey)
     {
         const char* text;
         const char* error; // null: decodes
+        const char* path = "";
     };
+    // The documented text stays exact; where it applies is told apart.
     const Case cases[] = {
         {R"({"auto":{}})", nullptr},
         {R"({"constant":{"rpm":1800},"note":"x"})", nullptr}, // a key naming no case is ignored
@@ -69,12 +71,12 @@ TEST(FanModeTest, DecodingNeedsExactlyOneCaseKey)
         {R"({})", keyCount},
         {R"({"manual":{"rpm":1800}})", keyCount},
         {R"([])", keyCount},
-        {R"({"constant":{}})", "constant: No value associated with key \"rpm\"."},
-        {R"({"constant":{"rpm":"fast"}})", "constant: rpm: Expected a number."},
-        {R"({"sensor":{"sensorID":"a","startTemp":40}})", "sensor: No value associated with key \"maxTemp\"."},
-        {R"({"curve":{"sensorID":"a","points":[{"temp":1,"rpm":2}]}})",
-         "curve: points: [0]: No value associated with key \"id\"."},
-        {R"({"profile":{}})", "profile: No value associated with key \"_0\"."},
+        {R"({"constant":{}})", "No value associated with key \"rpm\".", "constant"},
+        {R"({"constant":{"rpm":"fast"}})", "Expected a number.", "constant.rpm"},
+        {R"({"sensor":{"sensorID":"a","startTemp":40}})", "No value associated with key \"maxTemp\".", "sensor"},
+        {R"({"curve":{"sensorID":"a","points":[{"temp":1,"rpm":2}]}})", "No value associated with key \"id\".",
+         "curve.points[0]"},
+        {R"({"profile":{}})", "No value associated with key \"_0\".", "profile"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -83,7 +85,7 @@ TEST(FanModeTest, DecodingNeedsExactlyOneCaseKey)
             EXPECT_TRUE(mode);
         } else {
             ASSERT_FALSE(mode);
-            EXPECT_EQ(mode.error().message, c.error);
+            EXPECT_EQ(mode.error(), (json::CodecError {c.error, c.path}));
         }
     }
 }

@@ -1,5 +1,10 @@
 #include "app/shell/HistoryStore.h"
 
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -296,7 +301,8 @@ TEST(HistoryStoreTest, WriteFailureIsReportedAndLeavesTheOldFile)
     });
     f.record(fan(1000), {}, t0);
     f.flushAndWait();
-    ASSERT_EQ(reports.size(), 2u) << "the recording's own flush and ours";
+    // The recording's own flush and ours: one write, or two when the first had started already.
+    ASSERT_GE(reports.size(), 1u);
     ASSERT_TRUE(reports[0]);
     EXPECT_EQ(reports[0]->rfind("History could not be saved: ", 0), 0u) << *reports[0];
     EXPECT_EQ(TempFolder::read(folder / "blocked"), "a file where the folder should be");
@@ -312,6 +318,71 @@ TEST(HistoryStoreTest, WriteFailureIsReportedAndLeavesTheOldFile)
     auto group = std::make_shared<DispatchGroup>();
     memoryOnly.store->flushAsync(group);
     EXPECT_TRUE(group->wait(0s)) << "without a file nothing is written and the group is not entered";
+}
+
+TEST(HistoryStoreTest, ASumBeyondTheFiniteRangeNeverStopsSaving)
+{
+    TempFolder folder;
+    Fixture f(folder / "history-v1.json");
+    std::vector<std::optional<std::string>> results;
+    f.store->setWriteErrorHandler([&results](const std::optional<std::string>& error) { results.push_back(error); });
+    const double huge = std::numeric_limits<double>::max();
+    f.record(fan(huge), {}, t0 + 1s);
+    f.record(fan(huge), {}, t0 + 2s);
+    f.record(fan(1000), {}, t0 + 3s);
+    const auto buckets = f.store->buckets("fan.0", t0);
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_TRUE(std::isfinite(buckets[0].sum));
+    f.flushAndWait();
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back(), std::nullopt);
+    f.reopen();
+    EXPECT_EQ(f.store->buckets("fan.0", t0), buckets);
+}
+
+TEST(HistoryStoreTest, FlushesWaitingForASlowDiskCollapseToTheNewestSnapshot)
+{
+    TempFolder folder;
+    Fixture f(folder / "history-v1.json");
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    int writes = 0;
+    // The first write holds the work queue, as a slow disk would.
+    f.store->setWriteErrorHandler([&](const std::optional<std::string>&) {
+        std::unique_lock lock(mutex);
+        ++writes;
+        released.wait(lock, [&open] { return open; });
+    });
+    f.record(fan(1000), {}, t0);
+    f.store->flushAsync();
+    for (int i = 1; i <= 50; ++i) {
+        f.record(fan(1000 + i), {}, t0 + std::chrono::minutes(i));
+        f.store->flushAsync();
+    }
+    auto group = std::make_shared<DispatchGroup>();
+    f.store->flushAsync(group);
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(group->wait(5s));
+    EXPECT_LE(writes, 2) << "one write under way and one newest snapshot, never a queue of them";
+    f.main.clock().setWallNow(t0 + 50min);
+    f.reopen();
+    EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 51u);
+}
+
+TEST(HistoryStoreTest, OpeningRemovesOldLeftoversOfInterruptedWrites)
+{
+    TempFolder folder;
+    const auto old = folder.write(".history-v1.json.tmp-Ab12Cd", "{");
+    const auto recent = folder.write(".history-v1.json.tmp-Ef34Gh", "{");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - 1h);
+    Fixture f(folder / "history-v1.json");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(recent)) << "may belong to a write still under way";
 }
 
 TEST(HistoryStoreTest, FileLivesInTheDataHomeOfTheBundle)

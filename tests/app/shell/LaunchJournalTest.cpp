@@ -78,6 +78,38 @@ TEST(LaunchJournalTest, SecondStartupCrashInARowStartsSafeModeUntilARunGetsStead
     run([](LaunchJournal journal) { EXPECT_EQ(journal.begin(), (J::BeginResult {J::Clean {}, false})); });
 }
 
+// Holds values for the run but reports every save as failed, as a read-only or full disk does.
+class UnsavableStore final : public PreferencesStore
+{
+public:
+    void registerDefaults(const PreferenceMap& defaults) override { m_memory.registerDefaults(defaults); }
+    std::optional<PreferenceValue> objectForKey(std::string_view key) const override { return m_memory.objectForKey(key); }
+    void set(std::optional<PreferenceValue>, std::string_view) override { m_failed = true; }
+    bool isFailingToSave() const override { return m_failed; }
+    MemoryPreferencesStore m_memory;
+
+private:
+    bool m_failed = false;
+};
+
+TEST(LaunchJournalTest, AStoreThatCannotSaveMakesEveryLaunchAFirstLaunch)
+{
+    // The last record it could save: two start-up crashes in a row, or a run that ended after
+    // its steady mark.
+    for (const bool steady : {false, true}) {
+        SCOPED_TRACE(steady);
+        UnsavableStore store;
+        store.m_memory.set(true, J::runningKey);
+        store.m_memory.set(steady, J::steadyKey);
+        store.m_memory.set(std::int64_t {2}, J::startupCrashesKey);
+        for (int launch = 0; launch < 3; ++launch) {
+            const auto result = J(store).begin();
+            EXPECT_EQ(result.previous, J::Previous(J::FirstLaunch {}));
+            EXPECT_FALSE(result.safeMode);
+        }
+    }
+}
+
 TEST(LaunchJournalTest, MarksTouchOnlyTheirOwnKeys)
 {
     MemoryPreferencesStore store;

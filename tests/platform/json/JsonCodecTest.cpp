@@ -77,12 +77,56 @@ TEST(JsonCodecTest, DecodingIsStrictAndTotal)
     }
 }
 
+TEST(JsonCodecTest, IntegersOutsideTheSigned64BitRangeAreRefused)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt}, // read as -1 by a plain conversion
+        {"18446744073709551616", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"4.0", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = json::decode<std::int64_t>(c.text);
+        EXPECT_EQ(read.has_value(), c.expected.has_value());
+        if (read && c.expected) {
+            EXPECT_EQ(*read, *c.expected);
+        }
+        EXPECT_FALSE(json::decode<int>(c.text).has_value() && !c.expected);
+    }
+}
+
 TEST(JsonCodecTest, EncodingRefusesNonFiniteNumbers)
 {
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         const auto text = json::encode(Sample {"a", 1, bad, Shade::light});
         EXPECT_FALSE(text);
     }
+}
+
+TEST(JsonCodecTest, EncodingRefusesTextThatIsNotUTF8InsteadOfChangingIt)
+{
+    const auto latin1 = json::encode(Sample {"T\xE9l\xE9", 1, std::nullopt, Shade::light});
+    ASSERT_FALSE(latin1);
+    EXPECT_EQ(latin1.error(), (json::CodecError {std::string(json::invalidUTF8Message), "name"}));
+
+    const auto inList = json::encode(std::vector<std::string> {"ok", "caf\xC3"});
+    ASSERT_FALSE(inList);
+    EXPECT_EQ(inList.error().path, "[1]");
+    const auto nested = json::encode(std::vector<std::vector<std::string>> {{}, {"a", "\xFF"}});
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error().path, "[1][1]");
+    const json::Json keyed = {{"fine", json::Json::object({{"b\xFF", 1}})}};
+    EXPECT_EQ(json::invalidUTF8Path(keyed), "fine.b\xFF");
+
+    EXPECT_TRUE(json::encode(Sample {"Télé “🌙”", 1, std::nullopt, Shade::light}));
 }
 
 TEST(JsonCodecTest, SingleKeyEnumsNeedExactlyOneKey)
@@ -106,7 +150,7 @@ TEST(JsonCodecTest, SingleKeyEnumsNeedExactlyOneKey)
 
 TEST(JsonCodecTest, MapsByFanIndexAndByUuid)
 {
-    const std::map<int, int> byFan {{0, 1200}, {1, 1800}};
+    const std::map<std::int64_t, int> byFan {{0, 1200}, {1, 1800}};
     const auto fanJson = json::encodeIndexMap(byFan);
     EXPECT_EQ(fanJson.dump(), R"({"0":1200,"1":1800})");
     EXPECT_EQ(json::decodeIndexMap<int>(fanJson), byFan);

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fakes/TempFolder.h"
 #include "platform/Log.h"
@@ -65,6 +68,8 @@ TEST_F(FilePreferencesStoreTest, EveryKindComesBackAsItselfAfterReopening)
         {"whole double", 3.0}, // must not come back as an integer
         {"infinite", std::numeric_limits<double>::infinity()},
         {"name", std::string("Quiet “night” — 🌙")},
+        {"folder not UTF-8", std::string("/home/ann/T\xE9l\xE9 logs")}, // a Latin-1 folder name
+        {"cut short", std::string("caf\xC3")},
         {"document", PreferenceData{std::string("{\"a\":1}\0\xFF", 9)}},
         {"empty bytes", PreferenceData{}},
         {"when", WallTime(std::chrono::nanoseconds(1'700'000'000'123'456'789))},
@@ -122,18 +127,7 @@ TEST_F(FilePreferencesStoreTest, CreatesAPrivateFolderAndWritesNothingUntilSet)
 
 TEST_F(FilePreferencesStoreTest, DamagedFileIsSetAsideNeverOverwritten)
 {
-    const std::string damaged[] = {
-        "{not json",
-        "[1, 2]",
-        R"({"a": 1})",
-        R"({"a": {"integer": 1.5}})",
-        R"({"a": {"integer": 9223372036854775808}})",
-        R"({"a": {"bool": 1}})",
-        R"({"a": {"data": "not base64!"}})",
-        R"({"a": {"double": "Infinity"}})",
-        R"({"a": {"string": "x", "bool": true}})",
-        R"({"a": {"colour": "red"}})",
-    };
+    const std::string damaged[] = {"{not json", "[1, 2]", ""};
     int round = 0;
     for (const auto& contents : damaged) {
         SCOPED_TRACE(contents);
@@ -154,6 +148,48 @@ TEST_F(FilePreferencesStoreTest, DamagedFileIsSetAsideNeverOverwritten)
         EXPECT_EQ(m_log->lines[0].category, LogCategory::lifecycle);
         EXPECT_EQ(m_log->lines[0].level, LogLevel::error);
         EXPECT_NE(m_log->lines[0].message.find(aside.string()), std::string::npos);
+    }
+}
+
+TEST_F(FilePreferencesStoreTest, UnreadableEntriesAreCopiedAsideAndEveryOtherEntryIsKept)
+{
+    const std::string unreadable[] = {
+        R"({"integer": 1.0})",
+        R"(1)",
+        R"({"integer": 1.5})",
+        R"({"integer": 9223372036854775808})",
+        R"({"bool": 1})",
+        R"({"data": "not base64!"})",
+        R"({"double": "Infinity"})",
+        R"({"string": "x", "bool": true})",
+        R"({"colour": "red"})",
+    };
+    int round = 0;
+    for (const auto& entry : unreadable) {
+        SCOPED_TRACE(entry);
+        ++round;
+        const std::string contents = R"({"a": )" + entry + R"(, "preset": {"string": "Quiet"}, "n": {"integer": 4}})";
+        m_folder.write("prefs/com.pellam.corvane.json", contents);
+        m_log->lines.clear();
+
+        auto store = open(m_file);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->objectForKey("a"), std::nullopt);
+        EXPECT_EQ(store->stringForKey("preset"), "Quiet");
+        EXPECT_EQ(store->integerForKey("n"), 4);
+
+        fs::path aside = m_file;
+        aside += round == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(round);
+        EXPECT_EQ(TempFolder::read(aside), contents);
+        ASSERT_EQ(m_log->lines.size(), 1u);
+        EXPECT_EQ(m_log->lines[0].level, LogLevel::error);
+        EXPECT_NE(m_log->lines[0].message.find(aside.string()), std::string::npos);
+        store.reset();
+        // The readable entries were written back, so a second launch reads them without complaint.
+        m_log->lines.clear();
+        auto again = open(m_file);
+        EXPECT_EQ(again->stringForKey("preset"), "Quiet");
+        EXPECT_TRUE(m_log->lines.empty());
     }
 }
 
@@ -189,14 +225,17 @@ TEST_F(FilePreferencesStoreTest, FailedSaveKeepsTheValueForTheRunAndLogsOnce)
     fs::create_directory(m_file);
     m_log->lines.clear();
 
+    EXPECT_FALSE(store->isFailingToSave());
     store->set(std::int64_t{2}, "b");
     store->set(std::int64_t{3}, "c");
     EXPECT_EQ(store->integerForKey("c"), 3);
+    EXPECT_TRUE(store->isFailingToSave());
     ASSERT_EQ(m_log->lines.size(), 1u);
     EXPECT_EQ(m_log->lines[0].level, LogLevel::error);
 
     fs::remove(m_file);
     store->set(std::int64_t{4}, "d");
+    EXPECT_FALSE(store->isFailingToSave());
     ASSERT_EQ(m_log->lines.size(), 2u);
     store.reset();
     auto reopened = open(m_file);
@@ -220,6 +259,90 @@ TEST_F(FilePreferencesStoreTest, UsableFromManyThreads)
     auto reopened = open(m_file);
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(reopened->integerForKey("k" + std::to_string(t)), 24);
+}
+
+// Runs `work` in a child process (its own store registry, as another program would have) and
+// returns whether it exited cleanly.
+bool inOtherProcess(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FilePreferencesStoreTest, TwoProcessesWritingAtOnceKeepEachOthersKeys)
+{
+    fs::create_directories(m_file.parent_path());
+    const auto writer = [this](const std::string& prefix) {
+        return [this, prefix] {
+            auto store = FilePreferencesStore::open(m_file);
+            if (!store)
+                return false;
+            for (int i = 0; i < 20; ++i)
+                (*store)->set(std::int64_t{i}, prefix + std::to_string(i));
+            return true;
+        };
+    };
+    std::vector<pid_t> children;
+    for (const char* prefix : {"first.", "second."}) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(writer(prefix)() ? 0 : 1);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto store = open(m_file);
+    for (const char* prefix : {"first.", "second."})
+        for (int i = 0; i < 20; ++i) {
+            SCOPED_TRACE(prefix + std::to_string(i));
+            EXPECT_EQ(store->objectForKey(prefix + std::to_string(i)), PreferenceValue(std::int64_t{i}));
+        }
+}
+
+TEST_F(FilePreferencesStoreTest, PicksUpWhatAnotherProcessChanged)
+{
+    auto store = open(m_file);
+    store->set(std::string("mine"), "own");
+    store->set(std::int64_t{1}, "shared");
+    ASSERT_TRUE(inOtherProcess([this] {
+        auto other = FilePreferencesStore::open(m_file);
+        if (!other || (*other)->stringForKey("own") != "mine")
+            return false;
+        (*other)->set(std::int64_t{2}, "shared");
+        (*other)->set(true, "theirs");
+        (*other)->set(std::nullopt, "own");
+        return true;
+    }));
+    EXPECT_EQ(store->integerForKey("shared"), 2);
+    EXPECT_TRUE(store->boolForKey("theirs"));
+    EXPECT_EQ(store->objectForKey("own"), std::nullopt);
+
+    // This process's next write starts from the file as it is now.
+    store->set(std::int64_t{3}, "mineAgain");
+    store.reset();
+    auto reopened = open(m_file);
+    EXPECT_TRUE(reopened->boolForKey("theirs"));
+    EXPECT_EQ(reopened->integerForKey("mineAgain"), 3);
+}
+
+TEST_F(FilePreferencesStoreTest, OpeningRemovesOnlyLeftoversOfInterruptedWrites)
+{
+    const std::string stale = "prefs/.com.pellam.corvane.json.tmp-a1B2c3";
+    const std::string kept[] = {"prefs/.com.pellam.corvane.json.tmp-a1B2c3d", "prefs/.other.json.tmp-a1B2c3",
+                                "prefs/com.pellam.corvane.json.tmp-a1B2c3"};
+    m_folder.write(stale, "{");
+    for (const auto& name : kept)
+        m_folder.write(name, "x");
+    auto store = open(m_file);
+    EXPECT_FALSE(fs::exists(m_folder / stale));
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(m_folder / name)) << name;
 }
 
 TEST(FilePreferencesStoreLocationTest, DomainNamesStayInsideTheFolder)
