@@ -1,5 +1,6 @@
 #include "app/hardware/HardwarePoller.h"
 #include "app/hardware/LiveHardware.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/runtime/EventLoopMainQueue.h"
 
 #include <charconv>
@@ -39,6 +40,7 @@ void printReading(const HardwareReading& reading)
 
 int main(int argc, char** argv)
 {
+    tavelin::CrashHandler::installForProcess("Corvane");
     int remaining = -1; // --count N stops after N readings
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--count") == 0) {

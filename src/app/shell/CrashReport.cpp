@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unicode/ustring.h>
 
-#include "core/TavelinIdentity.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
 
@@ -180,23 +180,10 @@ std::vector<std::filesystem::path> CrashReport::directories(const std::string& h
                                                             const std::optional<std::string>& xdgStateHome)
 {
     std::vector<std::filesystem::path> folders;
-    // A relative XDG_STATE_HOME is invalid and ignored, as the base-directory rules ask.
-    std::filesystem::path state;
-    if (xdgStateHome && !xdgStateHome->empty() && xdgStateHome->front() == '/')
-        state = *xdgStateHome;
-    else if (!home.empty())
-        state = std::filesystem::path(home) / ".local/state";
-    if (!state.empty())
-        folders.push_back(state / std::string(TavelinIdentity::bundleID) / "DiagnosticReports");
-    folders.push_back(helperDirectory());
+    if (auto user = CrashHandler::userReportFolder(home, xdgStateHome))
+        folders.push_back(std::move(*user));
+    folders.push_back(CrashHandler::helperReportFolder());
     return folders;
-}
-
-const std::filesystem::path& CrashReport::helperDirectory()
-{
-    static const std::filesystem::path folder =
-        std::filesystem::path("/var/lib") / std::string(TavelinIdentity::helperLabel) / "DiagnosticReports";
-    return folder;
 }
 
 std::vector<CrashReport> CrashReport::find(WallTime since,

@@ -35,13 +35,10 @@ struct CrashReport
     static constexpr std::size_t maxFileBytes = 4 * 1024 * 1024;
     static constexpr std::size_t maxSummaryBytes = 100000;
 
-    // The folders the crash handlers write into: the user's ($XDG_STATE_HOME, else
-    // ~/.local/state, then "com.pellam.corvane/DiagnosticReports"), then the helper's root-owned
-    // one. An empty home with no XDG_STATE_HOME leaves the user's folder out.
+    // The folders the crash handlers write into (CrashHandler): the user's, then the helper's.
     static std::vector<std::filesystem::path> directories();
     static std::vector<std::filesystem::path> directories(const std::string& home,
                                                           const std::optional<std::string>& xdgStateHome);
-    static const std::filesystem::path& helperDirectory();
 
     // At most `limit` reports of this system modified strictly after `since`, newest first; equal
     // dates keep folder order, then listing order.
