@@ -592,7 +592,10 @@ bool CrashHandler::installForProcess(std::string_view process)
     Options options;
     options.process = std::string(process);
     const bool helper = process == "CorvaneHelper";
-    if (helper) {
+    if (const char* overridden = std::getenv("TAVELIN_DIAGNOSTIC_REPORTS"); overridden && *overridden) {
+        options.folder = overridden;
+        options.readableByAll = helper;
+    } else if (helper) {
         options.folder = helperReportFolder();
         options.readableByAll = true;
     } else {

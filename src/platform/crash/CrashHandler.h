@@ -43,6 +43,7 @@ std::filesystem::path helperReportFolder();
 
 // The one call each program's main makes: "Corvane" (its folder from the environment) or
 // "CorvaneHelper", with versions from the bundle's Info.json and the system's name and model.
+// TAVELIN_DIAGNOSTIC_REPORTS names another folder, so tests never write into installed ones.
 bool installForProcess(std::string_view process);
 
 } // namespace CrashHandler
