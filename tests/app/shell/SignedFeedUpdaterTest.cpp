@@ -1,4 +1,5 @@
 #include "app/shell/SignedFeedUpdater.h"
+#include "app/shell/UpdateFeedSigner.h"
 
 #include "fakes/FakeHttpClient.h"
 #include "fakes/ManualMainQueue.h"
@@ -111,7 +112,13 @@ protected:
 
 TEST_F(SignedFeedUpdaterTest, InstallsAVerifiedUpdateAndLetsTheDelegateHoldTheRelaunch)
 {
-    serve(item("1.1.0", archiveURL, archive) + "," + item("0.9.0", archiveURL, archive));
+    // Signed the way the maker's tool signs a release.
+    const auto signedFeed = UpdateFeedSigner::sign(
+        key, {{"1.1.0", "1.1.0", archiveURL, archive}, {"0.9.0", "0.9.0", archiveURL, "older"}});
+    ASSERT_TRUE(signedFeed) << signedFeed.error();
+    http.responses[feedURL] = ok(signedFeed->feed);
+    http.responses[feedURL + ".sig"] = ok(signedFeed->signature);
+    http.responses[archiveURL] = ok(archive);
     std::vector<bool> canCheck;
     auto subscription = updater->observeCanCheckForUpdates([&](bool value) { canCheck.push_back(value); });
     updater->setAutomaticallyChecksForUpdates(false);
@@ -220,6 +227,15 @@ TEST_F(SignedFeedUpdaterTest, ChecksAutomaticallyOncePerDay)
     EXPECT_FALSE(updater->automaticallyChecksForUpdates());
     queue.advanceBy(std::chrono::hours(48));
     EXPECT_EQ(http.requests.size(), 4u);
+}
+
+TEST(UpdateFeedSignerTest, RefusesWhatTheApplicationWouldRefuse)
+{
+    const std::string pem = *Ed25519::generatePrivateKeyPem();
+    EXPECT_FALSE(UpdateFeedSigner::sign("not a key", {{"1.1", "", archiveURL, "a"}}));
+    EXPECT_FALSE(UpdateFeedSigner::sign(pem, {{"1.1", "", "http://updates.example.com/a", "a"}}));
+    EXPECT_FALSE(UpdateFeedSigner::sign(pem, {{"", "", archiveURL, "a"}}));
+    EXPECT_TRUE(UpdateFeedSigner::sign(pem, {{"1.1", "", archiveURL, "a"}}));
 }
 
 TEST(SignedFeedUpdaterVersionTest, ComparesDottedVersions)
