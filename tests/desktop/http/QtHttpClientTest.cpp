@@ -2,47 +2,17 @@
 
 #include "LoopbackHttpServer.h"
 #include "app/shell/CrashReportUpload.h"
+#include "desktop/TestApplication.h"
 #include "platform/json/JsonCodec.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace tavelin {
-
-// Widgets tests may share this program: one application object of the richest kind.
-QCoreApplication& testApplication()
-{
-    if (QCoreApplication* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "tavelin_desktop_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
-// Runs the event loop until `done` or the (real-time) limit.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 namespace {
-
-// First base, so the application exists before any socket is made.
-struct WithApplication
-{
-    WithApplication() { testApplication(); }
-};
 
 class QtHttpClientTest : public ::testing::Test, private WithApplication
 {
 protected:
-
     Expected<HttpResponse, HttpError> exchange(HttpRequest request)
     {
         std::optional<Expected<HttpResponse, HttpError>> result;
