@@ -334,6 +334,32 @@ void SignedFeedUpdater::finish(Outcome outcome, std::string message)
     setBusy(false);
 }
 
+std::function<std::unique_ptr<SoftwareUpdater>(const AppConfiguration&, SoftwareUpdaterDelegate&)>
+SignedFeedUpdater::factory(std::string currentVersion,
+                           std::filesystem::path installation,
+                           HttpClient& http,
+                           CommandRunner& runner,
+                           PreferencesStore& defaults,
+                           MainQueue& queue,
+                           const Clock& clock,
+                           std::function<void()> relaunch)
+{
+    return [=, &http, &runner, &defaults, &queue, &clock](const AppConfiguration& configuration,
+                                                         SoftwareUpdaterDelegate& delegate)
+               -> std::unique_ptr<SoftwareUpdater> {
+        // UpdateController starts nothing without these; checked again so the factory stands alone.
+        const auto key = configuration.updatePublicKey ? Base64::decode(*configuration.updatePublicKey) : std::nullopt;
+        if (!configuration.feedURL || !key || key->size() != Ed25519::publicKeyBytes)
+            return nullptr;
+        Options options;
+        options.feedURL = *configuration.feedURL;
+        options.publicKey = *key;
+        options.currentVersion = currentVersion;
+        options.installation = installation;
+        return std::make_unique<SignedFeedUpdater>(options, delegate, http, runner, defaults, queue, clock, relaunch);
+    };
+}
+
 int SignedFeedUpdater::compareVersions(const std::string& a, const std::string& b)
 {
     const auto left = splitDots(a);

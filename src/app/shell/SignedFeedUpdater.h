@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/AppConfiguration.h"
 #include "app/shell/SoftwareUpdater.h"
 #include "platform/http/HttpClient.h"
 #include "platform/linux/CommandRunner.h"
@@ -76,6 +77,19 @@ public:
     void checkForUpdates() override;
     UpdaterSubscription observeCanCheckForUpdates(std::function<void(bool)> observer) override;
     UpdaterSubscription observeAutomaticChecks(std::function<void(bool)> observer) override;
+
+    // The updater factory UpdateController takes, for the live application: options from the
+    // configuration (feed, key) and the running version; everything else passed through and
+    // outliving the controller.
+    static std::function<std::unique_ptr<SoftwareUpdater>(const AppConfiguration&, SoftwareUpdaterDelegate&)>
+    factory(std::string currentVersion,
+            std::filesystem::path installation,
+            HttpClient& http,
+            CommandRunner& runner,
+            PreferencesStore& defaults,
+            MainQueue& queue,
+            const Clock& clock,
+            std::function<void()> relaunch);
 
     // How the last check ended, and why, for the log and tests.
     Outcome lastOutcome() const { return m_lastOutcome; }

@@ -229,6 +229,19 @@ TEST_F(SignedFeedUpdaterTest, ChecksAutomaticallyOncePerDay)
     EXPECT_EQ(http.requests.size(), 4u);
 }
 
+TEST_F(SignedFeedUpdaterTest, FactoryNeedsTheFeedAndA32ByteKey)
+{
+    auto make = SignedFeedUpdater::factory("1.0.0", temp / "install", http, runner, defaults, queue, queue.clock(),
+                                           [] {});
+    AppConfiguration config;
+    config.feedURL = Url::parse(feedURL);
+    EXPECT_EQ(make(config, delegate), nullptr);
+    config.updatePublicKey = Base64::encode(*Ed25519::publicKeyFromPem(key));
+    EXPECT_NE(make(config, delegate), nullptr);
+    config.feedURL.reset();
+    EXPECT_EQ(make(config, delegate), nullptr);
+}
+
 TEST(UpdateFeedSignerTest, RefusesWhatTheApplicationWouldRefuse)
 {
     const std::string pem = *Ed25519::generatePrivateKeyPem();
