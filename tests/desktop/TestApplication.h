@@ -15,8 +15,9 @@ inline QCoreApplication& testApplication()
     static int argc = 1;
     static char name[] = "tavelin_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: at exit Qt's own statics may already be gone, and tearing it down then crashes.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // A fixture's first base, so the application exists before any member makes a socket or widget.
