@@ -266,35 +266,49 @@ void SignedFeedUpdater::onFeed(std::string feed, std::string signatureText)
 
 void SignedFeedUpdater::onArchive(const UpdateItem& item, std::string archive)
 {
-    if (archive.size() != item.length || !Ed25519::verify(m_options.publicKey, archive, item.signature)) {
-        finish(Outcome::refused, "The update " + item.displayVersion + " does not carry a valid signature.");
-        return;
-    }
-    if (!install(archive))
-        return;
-    finish(Outcome::installed, "Tavelin " + item.displayVersion + " was installed.");
-    if (!m_delegate.postponeRelaunch(m_relaunch))
-        m_relaunch();
+    // Verifying a large archive and unpacking it take a while: off the main queue, so the windows
+    // stay responsive. The task holds copies only; the queue is joined before this object goes.
+    m_installQueue.async([this, item, archive = std::move(archive), options = m_options, &runner = m_runner] {
+        std::optional<std::string> failure;
+        const bool genuine = archive.size() == item.length && Ed25519::verify(options.publicKey, archive, item.signature);
+        if (genuine) {
+            if (auto installed = install(options, runner, archive); !installed)
+                failure = installed.error();
+        }
+        m_queue.post(whileAlive([this, item, genuine, failure] {
+            if (!genuine) {
+                finish(Outcome::refused, "The update " + item.displayVersion + " does not carry a valid signature.");
+                return;
+            }
+            if (failure) {
+                finish(Outcome::failed, *failure);
+                return;
+            }
+            finish(Outcome::installed, "Tavelin " + item.displayVersion + " was installed.");
+            if (!m_delegate.postponeRelaunch(m_relaunch))
+                m_relaunch();
+        }));
+    });
 }
 
-bool SignedFeedUpdater::install(const std::string& archive)
+Expected<void, std::string> SignedFeedUpdater::install(const Options& options,
+                                                       CommandRunner& runner,
+                                                       const std::string& archive)
 {
     namespace fs = std::filesystem;
-    const fs::path installation = m_options.installation;
+    const fs::path installation = options.installation;
     // Beside the installation, so the final exchange is a rename within one file system.
-    std::string pattern = (installation.parent_path() / ("." + installation.filename().string() + ".update-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        finish(Outcome::failed, "No staging folder could be made beside " + installation.string() + ".");
-        return false;
-    }
+    std::string pattern =
+        (installation.parent_path() / ("." + installation.filename().string() + ".update-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return makeUnexpected("No staging folder could be made beside " + installation.string() + ".");
     const fs::path staging = pattern;
     const fs::path root = staging / "root";
     const fs::path archiveFile = staging / "update.tar.gz";
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message) -> Expected<void, std::string> {
         std::error_code ignored;
         fs::remove_all(staging, ignored);
-        finish(Outcome::failed, message);
-        return false;
+        return makeUnexpected(message);
     };
     std::error_code error;
     fs::create_directory(root, error);
@@ -302,15 +316,15 @@ bool SignedFeedUpdater::install(const std::string& archive)
         return fail("The staging folder could not be prepared: " + error.message());
     if (auto written = writeFileAtomically(archiveFile, archive); !written)
         return fail("The update could not be stored: " + written.error().message);
-    const auto unpacked = m_runner.run({m_options.tarProgram.string(), "-xzf", archiveFile.string(), "-C",
-                                        root.string(), "--no-same-owner"},
-                                       unpackTimeout, 64 * 1024);
+    const auto unpacked = runner.run({options.tarProgram.string(), "-xzf", archiveFile.string(), "-C", root.string(),
+                                      "--no-same-owner"},
+                                     unpackTimeout, 64 * 1024);
     if (!unpacked || unpacked->exitStatus != 0)
         return fail("The update could not be unpacked.");
     fs::remove(archiveFile, error);
     struct stat program {};
-    if (::lstat((root / m_options.requiredEntry).c_str(), &program) != 0 || !S_ISREG(program.st_mode))
-        return fail("The update does not contain " + m_options.requiredEntry + ".");
+    if (::lstat((root / options.requiredEntry).c_str(), &program) != 0 || !S_ISREG(program.st_mode))
+        return fail("The update does not contain " + options.requiredEntry + ".");
 
     // The running program keeps its open files; the new one is in place, whole, for the relaunch.
     if (fs::exists(fs::symlink_status(installation))) {
@@ -320,7 +334,7 @@ bool SignedFeedUpdater::install(const std::string& archive)
         return fail("The installation could not be made: " + std::string(std::strerror(errno)));
     }
     fs::remove_all(staging, error);
-    return true;
+    return {};
 }
 
 void SignedFeedUpdater::finish(Outcome outcome, std::string message)

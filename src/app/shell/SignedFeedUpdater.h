@@ -15,6 +15,7 @@
 #include "platform/linux/CommandRunner.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialQueue.h"
 #include "platform/settings/PreferencesStore.h"
 #include "platform/url/Url.h"
 
@@ -32,7 +33,7 @@ namespace tavelin {
 // into a staging folder beside the installation, must hold the program, and then takes the
 // installation's place in one atomic exchange. The relaunch goes through the delegate, which may
 // hold it. Automatic checks run when the last one is 24 hours old, looked at every hour.
-// Main queue only; unpacking blocks it for as long as tar runs.
+// Main queue only; archives are verified and unpacked on a serial queue of its own.
 class SignedFeedUpdater final : public SoftwareUpdater
 {
 public:
@@ -110,8 +111,8 @@ private:
     void automaticCheckIfDue();
     void onFeed(std::string feed, std::string signatureText);
     void onArchive(const UpdateItem& item, std::string archive);
-    // False (after finishing as failed) when the archive could not take the installation's place.
-    bool install(const std::string& archive);
+    // Unpacks a verified archive and puts it in the installation's place; on the install queue.
+    static Expected<void, std::string> install(const Options& options, CommandRunner& runner, const std::string& archive);
     void finish(Outcome outcome, std::string message);
     void setBusy(bool busy);
     UpdaterSubscription observe(Observers& observers, std::function<void(bool)> observer, bool current);
@@ -137,6 +138,8 @@ private:
     Outcome m_lastOutcome = Outcome::none;
     std::string m_lastMessage;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Last, so it is joined first: its task may still post back through the members above.
+    SerialQueue m_installQueue {"com.pellam.corvane.update"};
 };
 
 } // namespace tavelin

@@ -92,7 +92,8 @@ protected:
     Outcome checkNow()
     {
         updater->checkForUpdates();
-        queue.runUntilIdle();
+        // Archives are checked and unpacked on the updater's own queue, which posts back.
+        EXPECT_TRUE(queue.runUntil([&] { return updater->canCheckForUpdates(); }));
         return updater->lastOutcome();
     }
 

@@ -76,7 +76,12 @@ protected:
         updater.setAutomaticallyChecksForUpdates(false);
         updater.startUpdater();
         updater.checkForUpdates();
-        waitFor([&] { return updater.canCheckForUpdates(); }, 20000);
+        waitFor(
+            [&] {
+                queue.runUntilIdle();
+                return updater.canCheckForUpdates();
+            },
+            20000);
         return updater.lastOutcome();
     }
 
