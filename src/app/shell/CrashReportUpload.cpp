@@ -104,7 +104,7 @@ std::vector<CrashReport> CrashReportUpload::newReportsToOffer(PreferencesStore& 
     if (const auto stored = defaults.objectForKey(lastOfferedKey); stored && std::holds_alternative<WallTime>(*stored))
         since = std::get<WallTime>(*stored);
     auto reports = CrashReport::find(since, folders, bundleID, home, 5);
-    defaults.set(PreferenceValue(now), lastOfferedKey);
+    defaults.set(std::optional<PreferenceValue>(std::in_place, std::in_place_type<WallTime>, now), lastOfferedKey);
     if (!reports.empty())
         Log::notice(LogCategory::lifecycle, "Found " + std::to_string(reports.size()) + " new crash report(s)");
     return reports;
