@@ -106,6 +106,7 @@ public:
 
         ::setenv("TAVELIN_SMC_DEVICE", smcSocket.c_str(), 1);
         ::setenv("TAVELIN_HELPER_SOCKET", helperSocket.c_str(), 1);
+        ::setenv("TAVELIN_DIAGNOSTIC_REPORTS", (m_folder + "/reports").c_str(), 1);
         helper = spawn({std::string(TAVELIN_BINARY_DIR) + "/bin/corvane-helper", "cdhash H\"" + *hash + "\""});
         LineSocketClient probe(helperSocket);
         ready = probe.request("VERSION") == "OK 2";

@@ -1,6 +1,7 @@
 #include "app/control/HelperTransport.h"
 #include "app/shell/ApplicationControllerFactory.h"
 #include "desktop/QtMainQueue.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/identity/SelfProtection.h"
 #include "platform/runtime/Clock.h"
 #include "ui/app/CorvaneApp.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     using namespace tavelin;
     protectProcessAtStart(); // before anything the helper will trust it with
+    CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tavelin");
     QApplication::setApplicationDisplayName("Tavelin");

@@ -6,6 +6,7 @@
 #include "helper/HelperDaemon.h"
 #include "helper/PeerAuthorizer.h"
 #include "helper/SMCFanHardware.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/identity/CodeRequirement.h"
 #include "platform/runtime/EventLoopMainQueue.h"
 
@@ -39,6 +40,7 @@ std::string socketPath()
 int main(int argc, char** argv)
 {
     using namespace tavelin;
+    CrashHandler::installForProcess("CorvaneHelper");
 
     // SIGTERM is taken by sigwait() on the main thread below; blocked before any thread starts so
     // that every thread inherits the mask and none of them receives it asynchronously.

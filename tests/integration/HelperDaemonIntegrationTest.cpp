@@ -65,7 +65,9 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         helper = std::make_unique<ChildProcess>(
             command,
-            std::map<std::string, std::string>{{"TAVELIN_HELPER_SOCKET", helperSocket}, {SMC_DEVICE_ENV, smcSocket}},
+            std::map<std::string, std::string>{{"TAVELIN_HELPER_SOCKET", helperSocket},
+                                               {"TAVELIN_DIAGNOSTIC_REPORTS", (folder / "reports").string()},
+                                               {SMC_DEVICE_ENV, smcSocket}},
             (folder / "helper.err").string());
         ASSERT_TRUE(helper->started());
         // Connectable, not merely present: a stale socket file from a killed run may be there.
@@ -457,7 +459,9 @@ TEST_F(HelperDaemonIntegrationTest, TerminatedHelperReturnsItsFansAndExitsCleanl
 TEST_F(HelperDaemonIntegrationTest, UnreachableSmcIsFatalBeforeTheSocketExists)
 {
     ChildProcess lonely({TAVELIN_HELPER_PROGRAM, requirement},
-                        {{"TAVELIN_HELPER_SOCKET", helperSocket}, {SMC_DEVICE_ENV, (folder / "none.sock").string()}},
+                        {{"TAVELIN_HELPER_SOCKET", helperSocket},
+                         {"TAVELIN_DIAGNOSTIC_REPORTS", (folder / "reports").string()},
+                         {SMC_DEVICE_ENV, (folder / "none.sock").string()}},
                         (folder / "lonely.err").string());
     EXPECT_EQ(lonely.wait(), 1);
     EXPECT_NE(TempFolder::read(folder / "lonely.err").find("Unable to open AppleSMC"), std::string::npos);

@@ -98,4 +98,22 @@ std::size_t characterCount(std::string_view text)
     return count;
 }
 
+std::string characterPrefix(std::string_view text, std::size_t count)
+{
+    if (characterCount(text) <= count)
+        return std::string(text);
+    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks)
+        return std::string(text);
+    breaks->setText(unicode);
+    std::int32_t end = breaks->first();
+    for (std::size_t i = 0; i < count; ++i)
+        end = breaks->next();
+    std::string prefix;
+    unicode.tempSubString(0, end).toUTF8String(prefix);
+    return prefix;
+}
+
 } // namespace tavelin

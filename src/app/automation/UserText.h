@@ -12,5 +12,7 @@ namespace tavelin {
 // one character each; neither function fails.
 std::string trimmedText(std::string_view text);
 std::size_t characterCount(std::string_view text);
+// The first `count` user-perceived characters of the text (all of it when shorter).
+std::string characterPrefix(std::string_view text, std::size_t count);
 
 } // namespace tavelin
