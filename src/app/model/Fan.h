@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace tavelin {
@@ -11,7 +10,7 @@ namespace tavelin {
 // currentRPM may be non-finite when a read failed.
 struct Fan
 {
-    std::int64_t id = 0;
+    int id = 0;
     std::string name;
     double minRPM = 0;
     double maxRPM = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +53,7 @@ struct MenuBarConfig
     // In display order; repeats allowed.
     std::vector<Readout> items{Readout::cpuTemp, Readout::fanRPM};
     // The fan the fan readouts show; below 0 means the highest value over all fans.
-    std::int64_t fanIndex = 0;
+    int fanIndex = 0;
     // The sensor the customSensor readout shows.
     std::string customSensorID = "cpu.avg";
 
@@ -62,7 +61,7 @@ struct MenuBarConfig
 
     // The layout built from the settings of earlier versions ("menuBarShowsIcon",
     // "menuBarFanIndex", "menuBarSensorID", the last empty when unset).
-    static MenuBarConfig migrated(bool showsIcon, std::int64_t fanIndex, const std::string& sensorID);
+    static MenuBarConfig migrated(bool showsIcon, int fanIndex, const std::string& sensorID);
 };
 
 TAVELIN_JSON_RAW_ENUM_AS(MenuBarReadout,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "platform/Uuid.h"
@@ -25,7 +24,7 @@ struct PowerSourceRules
     bool enabled = false;
     std::optional<Uuid> acPresetID;
     std::optional<Uuid> batteryPresetID;
-    std::optional<std::int64_t> lowBatteryThreshold;
+    std::optional<int> lowBatteryThreshold;
     std::optional<Uuid> lowBatteryPresetID;
 
     bool operator==(const PowerSourceRules&) const = default;

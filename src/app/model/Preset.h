@@ -31,7 +31,7 @@ struct Preset
     Uuid id = Uuid::random();
     std::string name;
     Kind kind = Kind::custom;
-    std::map<std::int64_t, FanMode> modes;
+    std::map<int, FanMode> modes;
     std::optional<CoolingProfile> profile;
 
     bool operator==(const Preset&) const = default;

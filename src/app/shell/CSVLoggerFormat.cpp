@@ -142,7 +142,7 @@ std::string optionalFixed(const std::optional<double>& value, double factor, int
 } // namespace
 
 CSVLogger::FormattedRow CSVLogger::format(const HardwareReading& reading,
-                                          const std::map<std::int64_t, FanMode>& modes,
+                                          const std::map<int, FanMode>& modes,
                                           const std::vector<std::string>& activeAlerts,
                                           WallTime at)
 {
@@ -152,7 +152,7 @@ CSVLogger::FormattedRow CSVLogger::format(const HardwareReading& reading,
 CSVLogger::FormattedRow CSVLogger::format(const std::vector<Fan>& fans,
                                           const std::vector<Sensor>& sensors,
                                           const SystemSnapshot& stats,
-                                          const std::map<std::int64_t, FanMode>& modes,
+                                          const std::map<int, FanMode>& modes,
                                           const std::vector<std::string>& activeAlerts,
                                           WallTime at)
 {

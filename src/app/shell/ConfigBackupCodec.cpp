@@ -26,7 +26,7 @@ bool within(double value, double low, double high)
     return std::isfinite(value) && value >= low && value <= high;
 }
 
-std::string fanIndexOutOfRange(std::int64_t index)
+std::string fanIndexOutOfRange(int index)
 {
     return "fan index " + std::to_string(index) + " out of range";
 }
@@ -70,10 +70,10 @@ Expected<FanMode, ConfigBackupError> validateMode(const FanMode& mode)
 }
 
 // Fan indexes first, then each mode; `indexError` makes the error of a bad index.
-Expected<std::map<std::int64_t, FanMode>, ConfigBackupError> validateModes(const std::map<std::int64_t, FanMode>& modes,
+Expected<std::map<int, FanMode>, ConfigBackupError> validateModes(const std::map<int, FanMode>& modes,
                                                                   ConfigBackupError (*indexError)(std::string))
 {
-    std::map<std::int64_t, FanMode> result;
+    std::map<int, FanMode> result;
     for (const auto& [index, mode] : modes) {
         if (index < 0 || index > maxFanIndex)
             return makeUnexpected(indexError(fanIndexOutOfRange(index)));
@@ -130,7 +130,7 @@ Expected<void, ConfigBackupError> validateRules(FullConfigBackup& backup, const 
     }
 
     if (backup.powerSourceRules && backup.powerSourceRules->lowBatteryThreshold) {
-        const std::int64_t threshold = *backup.powerSourceRules->lowBatteryThreshold;
+        const int threshold = *backup.powerSourceRules->lowBatteryThreshold;
         if (threshold < 5 || threshold > 50)
             return makeUnexpected(ConfigBackupError::invalidSettings("low battery threshold must be 5–50%"));
     }

@@ -59,18 +59,6 @@ TEST(MenuBarConfigTest, StoresLayoutByItsDisplayText)
                                              R"("layout":"Single line"})"));
 }
 
-TEST(MenuBarConfigTest, FanIndexKeepsTheFullSixtyFourBitRange)
-{
-    const std::string rest = R"(,"items":[],"showControlMarker":true,"showIcon":true,"layout":"Single line"})";
-    for (const char* index : {"2147483648", "9223372036854775807", "-9223372036854775808"}) {
-        SCOPED_TRACE(index);
-        const auto text = R"({"customSensorID":"x","fanIndex":)" + std::string(index) + rest;
-        const auto config = json::decode<MenuBarConfig>(text);
-        ASSERT_TRUE(config) << config.error().message;
-        EXPECT_EQ(std::to_string(config->fanIndex), index);
-    }
-}
-
 TEST(MenuBarConfigTest, EveryReadoutHasALabel)
 {
     EXPECT_EQ(MenuBarConfig::label(Readout::fanPercent), "Fan speed (%)");

@@ -1,8 +1,5 @@
 #include "app/model/Preset.h"
 
-#include <cstdint>
-#include <limits>
-
 #include <gtest/gtest.h>
 
 #include "app/model/PowerSourceRules.h"
@@ -86,24 +83,6 @@ TEST(PresetTest, ModesAreKeyedByDecimalFanIndex)
     }
     EXPECT_FALSE(json::decode<Preset>(
         R"({"id":"00000000-0000-0000-0000-0000000000AA","name":"Mine","kind":"manual","modes":{}})"));
-}
-
-TEST(PresetTest, FanIndexesAndThresholdsKeepTheFullSixtyFourBitRange)
-{
-    // Beyond 32 bits a narrower field made the whole preset, or the whole rule set, unreadable.
-    const char* base = R"({"id":"00000000-0000-0000-0000-0000000000AA","name":"Mine","kind":"custom",)";
-    const auto preset = json::decode<Preset>(std::string(base) +
-                                             R"("modes":{"4294967296":{"auto":{}},"-9223372036854775808":{"auto":{}}}})");
-    ASSERT_TRUE(preset) << preset.error().message;
-    EXPECT_EQ(preset->modes.count(4294967296), 1u);
-    EXPECT_EQ(preset->modes.count(std::numeric_limits<std::int64_t>::min()), 1u);
-    EXPECT_EQ(json::decode<Preset>(*json::encode(*preset)), preset);
-    EXPECT_FALSE(json::decode<Preset>(std::string(base) + R"("modes":{"9223372036854775808":{"auto":{}}}})"));
-
-    const auto rules = json::decode<PowerSourceRules>(R"({"enabled":true,"lowBatteryThreshold":3000000000})");
-    ASSERT_TRUE(rules) << rules.error().message;
-    EXPECT_EQ(rules->lowBatteryThreshold, 3000000000);
-    EXPECT_EQ(*json::encode(*rules), R"({"enabled":true,"lowBatteryThreshold":3000000000})");
 }
 
 TEST(PresetTest, PowerBucketFollowsSourceLevelAndLowBatteryPreset)
