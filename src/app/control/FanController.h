@@ -194,6 +194,8 @@ public:
     void setMenuBarConfig(MenuBarConfig config);
     const std::vector<AlertRule>& alertRules() const { return m_settings.alertRules.get(); }
     void setAlertRules(std::vector<AlertRule> rules);
+    bool showAllSensors() const { return m_settings.showAllSensors.get(); }
+    void setShowAllSensors(bool on);
 
     // The tick interval the timer runs at for a requested one: 0.5 ... 10 s, 2 s when not finite.
     static double clampedInterval(double requested);

@@ -67,6 +67,11 @@ void FanController::setMenuBarConfig(MenuBarConfig config)
     });
 }
 
+void FanController::setShowAllSensors(bool on)
+{
+    m_settings.showAllSensors.set(on, [this] { rediscoverSensors(); });
+}
+
 void FanController::setAlertRules(std::vector<AlertRule> rules)
 {
     m_settings.alertRules.set(std::move(rules), [this] { m_alertEngine.prune(m_settings.alertRules.peek()); });
