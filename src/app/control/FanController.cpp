@@ -40,7 +40,7 @@ FanController::FanController(Dependencies dependencies, Options options)
     m_csvLogger->updateConfig(m_settings.csvLogging.peek());
 
     if (options.initialReading)
-        apply(*options.initialReading);
+        apply(std::move(*options.initialReading));
 
     if (m_runsHardware) {
         updateGPUSamplingFrequency();
