@@ -191,7 +191,7 @@ std::optional<std::int32_t> LinuxWorkspace::readActivePid()
         window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
     std::free(reply);
     const auto pid = window == XCB_WINDOW_NONE ? std::nullopt : windowPid(window);
-    m_x->dispatchQueuedEvents();
+    m_x->scheduleDispatch();
     return pid;
 }
 
@@ -213,7 +213,7 @@ void LinuxWorkspace::readClientList()
             pids.insert(*pid);
     std::free(reply);
     m_windowPids = std::move(pids);
-    m_x->dispatchQueuedEvents();
+    m_x->scheduleDispatch();
 }
 
 void LinuxWorkspace::handleXEvent(xcb_generic_event_t* event)

@@ -46,6 +46,7 @@ bool X11HotKeyBackend::installHandler(PressHandler handler)
     // Every apply starts here: read the keymap afresh so that grabs follow a layout change.
     m_keymap->reload();
     m_masks = m_keymap->modifierMasks();
+    m_connection->scheduleDispatch();
     m_handler = std::move(handler);
     return true;
 }
@@ -95,7 +96,7 @@ bool X11HotKeyBackend::registerHotKey(std::uint32_t id, std::uint32_t keyCode, S
             std::free(error);
         }
     }
-    m_connection->dispatchQueuedEvents();
+    m_connection->scheduleDispatch();
     if (refused) {
         // Some variants may have succeeded; ungrabbing a variant we never held is harmless.
         ungrab(grab);

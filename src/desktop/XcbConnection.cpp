@@ -1,5 +1,6 @@
 #include "desktop/XcbConnection.h"
 
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,16 +43,17 @@ void XcbConnection::dispatch(xcb_generic_event_t* event)
     std::free(event);
 }
 
-void XcbConnection::dispatchQueuedEvents()
+void XcbConnection::scheduleDispatch()
 {
-    if (!m_connection)
+    if (!m_connection || m_dispatchScheduled)
         return;
-    while (auto* event = xcb_poll_for_queued_event(m_connection))
-        dispatch(event);
+    m_dispatchScheduled = true;
+    QTimer::singleShot(0, this, [this] { dispatchPendingEvents(); });
 }
 
 void XcbConnection::dispatchPendingEvents()
 {
+    m_dispatchScheduled = false;
     if (!m_connection)
         return;
     while (auto* event = xcb_poll_for_event(m_connection))

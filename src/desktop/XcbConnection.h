@@ -13,8 +13,7 @@ namespace tavelin {
 // One client connection to the X server, served from the Qt event loop of the thread that made it.
 // Each desktop service keeps its own, so one service's grabs, event masks and errors never reach
 // another's. onEvent sees every event (replies and errors of checked requests are taken by their
-// callers); it may be called from any call into this connection that waits for a reply, so
-// handlers must not assume they run at the top of the event loop.
+// callers), always from the event loop: never inside a call that waited for a reply.
 class XcbConnection : public QObject
 {
     Q_OBJECT
@@ -30,9 +29,10 @@ public:
     xcb_window_t root() const { return m_root; }
 
     void setEventHandler(std::function<void(xcb_generic_event_t*)> handler) { m_onEvent = std::move(handler); }
-    // Hands every event already read from the socket to the handler; call after waiting for a reply.
-    void dispatchQueuedEvents();
-    // Reads what the socket holds now and dispatches it.
+    // Call after waiting for a reply: events read meanwhile sit in xcb's queue, where the socket
+    // notifier cannot see them; this dispatches them on the next turn of the event loop.
+    void scheduleDispatch();
+    // Reads what the socket holds now and dispatches it with what was queued.
     void dispatchPendingEvents();
 
     // The atom of `name`, or XCB_ATOM_NONE.
@@ -46,6 +46,7 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::function<void(xcb_generic_event_t*)> m_onEvent;
+    bool m_dispatchScheduled = false;
 };
 
 } // namespace tavelin

@@ -13,6 +13,7 @@ XkbKeyboardLayout::XkbKeyboardLayout(const std::optional<std::string>& displayNa
         if (m_keymap->handleEvent(event) && m_onChange)
             m_onChange();
     });
+    m_connection->scheduleDispatch(); // events that arrived while the keymap was read
 }
 
 XkbKeyboardLayout::~XkbKeyboardLayout()
@@ -29,8 +30,6 @@ std::optional<std::string> XkbKeyboardLayout::unmodifiedCharacters(std::uint32_t
 {
     if (std::this_thread::get_id() != m_owner || !m_keymap)
         return std::nullopt;
-    // Events read while another call waited for a reply must not sit unseen.
-    m_connection->dispatchQueuedEvents();
     return m_keymap->unmodifiedCharacters(keyCode);
 }
 
