@@ -107,12 +107,12 @@ void FanController::persistModes()
 {
     m_launch.savedModes = m_modes.peek();
     m_launch.requiresExplicitRestore.set(false);
-    m_defaults.set(PreferenceValue {false}, settingsKey::requiresExplicitProfileRestore);
+    storePlainSetting(m_defaults, settingsKey::requiresExplicitProfileRestore, false);
     storeModesSetting(m_defaults, m_modes.peek());
-    if (const auto& active = m_presets.activePresetID.peek())
-        m_defaults.set(PreferenceValue {active->string()}, settingsKey::activePreset);
-    else
-        m_defaults.set(std::nullopt, settingsKey::activePreset);
+    std::optional<PreferenceValue> active;
+    if (const auto& id = m_presets.activePresetID.peek())
+        active.emplace(std::in_place_type<std::string>, id->string());
+    m_defaults.set(std::move(active), settingsKey::activePreset);
 }
 
 std::optional<QuickMode> FanController::quickMode() const
