@@ -539,6 +539,8 @@ private:
     void evaluateAlerts();
 
     // Configuration half: modes and presets (FanControllerModes.cpp, FanControllerPresets.cpp)
+    // Sets lastError to why this Mac's fans cannot be forced, when they cannot.
+    bool refusedWithoutFanControl();
     void resetFanEngineState(int fan);
     void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
     std::vector<PausedScheduleInfo> currentPausedSchedules() const;

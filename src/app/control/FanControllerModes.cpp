@@ -19,12 +19,8 @@ void FanController::setModes(std::map<int, FanMode> modes, bool userInitiated, b
             modes.try_emplace(index, FanMode::Auto {});
     }
     const bool forcesAny = std::any_of(modes.begin(), modes.end(), [](const auto& entry) { return !entry.second.isAuto(); });
-    if (forcesAny) {
-        if (auto explanation = m_display.controlSupport.peek().explanation()) {
-            setLastError(std::move(*explanation));
-            return;
-        }
-    }
+    if (forcesAny && refusedWithoutFanControl())
+        return;
     m_launch.controlSuspended = false;
 
     for (const auto& [index, mode] : modes) {
@@ -48,6 +44,15 @@ void FanController::setModes(std::map<int, FanMode> modes, bool userInitiated, b
         persistModes();
     }
     applyModes();
+}
+
+bool FanController::refusedWithoutFanControl()
+{
+    auto explanation = m_display.controlSupport.peek().explanation();
+    if (!explanation)
+        return false;
+    setLastError(std::move(*explanation));
+    return true;
 }
 
 void FanController::resetFanEngineState(int fan)
