@@ -17,9 +17,9 @@ void FakePoller::release()
 {
     if (!m_busy)
         return;
-    m_mainQueue.post([this, completion = std::move(m_inFlight), snapshot = reading] {
+    m_mainQueue.post([this, completion = std::move(m_inFlight), snapshot = reading]() mutable {
         m_busy = false;
-        completion(snapshot);
+        completion(std::move(snapshot));
     });
     m_inFlight = nullptr;
 }

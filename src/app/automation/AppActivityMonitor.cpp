@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -85,8 +86,13 @@ std::vector<RunningAppInfo> AppActivityMonitor::userApps() const
             apps.push_back(std::move(*info));
     }
 
+    // The C/POSIX locale collates like ASCII (every capital before every small letter), which is
+    // not what anyone means by sorting names: use the root collation there.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getName()) == "en_US_POSIX")
+        locale = icu::Locale::getRoot();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_SUCCESS(status) && collator) {
         // Secondary strength: letter case does not count, accents do.
         collator->setStrength(icu::Collator::SECONDARY);

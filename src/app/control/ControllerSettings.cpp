@@ -185,7 +185,7 @@ bool storeJsonDocument(PreferencesStore& defaults, std::string_view key, const E
                    "Setting \"" + std::string(key) + "\" not saved, the stored value is kept: " + encoded.error().message);
         return false;
     }
-    defaults.set(PreferenceValue {PreferenceData {*encoded}}, key);
+    defaults.set(std::optional<PreferenceValue>(std::in_place, PreferenceData {*encoded}), key);
     return true;
 }
 

@@ -141,6 +141,13 @@ bool storeJsonSetting(PreferencesStore& defaults, std::string_view key, const T&
 {
     return storeJsonDocument(defaults, key, json::encode(value));
 }
+// A plain setting, built in place in the store's argument.
+template <class T>
+void storePlainSetting(PreferencesStore& defaults, std::string_view key, T value)
+{
+    defaults.set(std::optional<PreferenceValue>(std::in_place, std::move(value)), key);
+}
+
 // The "modes" form: an object keyed by decimal fan index.
 bool storeModesSetting(PreferencesStore& defaults, const std::map<int, FanMode>& modes);
 

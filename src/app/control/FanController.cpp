@@ -75,7 +75,7 @@ FanController::FanController(Dependencies dependencies, Options options)
     restoreSavedProfile();
 
     if (options.initialReading)
-        apply(*options.initialReading);
+        apply(std::move(*options.initialReading));
 
     setUpShortcuts(std::move(dependencies.hotKeyBackend), dependencies.makeLiveHotKeyBackend);
 

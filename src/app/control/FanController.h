@@ -495,7 +495,7 @@ private:
     // Tick (FanControllerTick.cpp)
     void startTimer();
     void tick();
-    void processReading(const HardwareReading& reading);
+    void processReading(HardwareReading reading);
     void recheckLostHelper();
     HardwarePolling* poller();
 
@@ -527,7 +527,7 @@ private:
     void updateThermalGuard(MonoTime at, const std::map<int, ProfileEvaluation>& evaluations);
 
     // Live intake (FanControllerLive.cpp)
-    void apply(const HardwareReading& reading);
+    void apply(HardwareReading reading);
     void record(const HardwareReading& reading);
     void updateMenuBarText();
     void updateGPUSamplingFrequency();
@@ -539,6 +539,8 @@ private:
     void evaluateAlerts();
 
     // Configuration half: modes and presets (FanControllerModes.cpp, FanControllerPresets.cpp)
+    // Sets lastError to why this Mac's fans cannot be forced, when they cannot.
+    bool refusedWithoutFanControl();
     void resetFanEngineState(int fan);
     void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
     std::vector<PausedScheduleInfo> currentPausedSchedules() const;

@@ -198,12 +198,8 @@ void FanController::applyTemporary(const Preset& preset, TemporaryOverride::Expi
 {
     if (m_reset.resettingDefaults)
         return;
-    if (preset.kind != Preset::Kind::automatic) {
-        if (auto explanation = m_display.controlSupport.peek().explanation()) {
-            setLastError(std::move(*explanation));
-            return;
-        }
-    }
+    if (preset.kind != Preset::Kind::automatic && refusedWithoutFanControl())
+        return;
     recordManualDefaultIfInCharge();
     m_activation.activation.temporaryOverride = TemporaryOverride {preset.id, preset.name, std::move(expiry)};
     m_activation.needsBaselineReconciliation = true;

@@ -35,7 +35,7 @@ void FanController::openLaunchJournal()
     const LaunchJournal journal(m_defaults);
     const LaunchJournal::BeginResult begun = journal.begin();
     if (begun.safeMode)
-        m_defaults.set(PreferenceValue {false}, settingsKey::showAllSensors);
+        storePlainSetting(m_defaults, settingsKey::showAllSensors, false);
     const json::Json& info = m_bundleInfo;
     Log::notice(LogCategory::lifecycle,
                 "Launch " + infoText(info, "CFBundleShortVersionString") + " (" + infoText(info, "CFBundleVersion")

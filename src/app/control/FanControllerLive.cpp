@@ -66,36 +66,42 @@ double fanFraction(const Fan& fan)
 
 } // namespace
 
-void FanController::apply(const HardwareReading& reading)
+void FanController::apply(HardwareReading reading)
 {
     m_display.controlSupport.set(reading.support);
-    m_live.fans = reading.fans;
-    m_live.sensors = reading.sensors;
     m_engine.profileCache.clear();
 
     const bool hadChassisSensors = hasChassisSensors();
-    m_live.discoveredSensorIDs.insert(reading.presentSensorIDs.begin(), reading.presentSensorIDs.end());
+    // Sensors rarely come or go; checking first spares a set insertion per sensor per reading.
+    auto& discovered = m_live.discoveredSensorIDs;
+    if (!std::includes(discovered.begin(), discovered.end(), reading.presentSensorIDs.begin(),
+                       reading.presentSensorIDs.end()))
+        discovered.insert(reading.presentSensorIDs.begin(), reading.presentSensorIDs.end());
     for (const auto& sensor : reading.sensors)
-        m_live.discoveredSensorIDs.insert(sensor.id);
+        if (!reading.presentSensorIDs.count(sensor.id))
+            discovered.insert(sensor.id);
     if (hasChassisSensors() != hadChassisSensors) {
         // TODO(cfg): syncGlobalShortcuts() when there are global shortcuts.
     }
     for (const auto& [aggregate, inputs] : reading.aggregateInputs)
         m_live.aggregateInputs[aggregate] = inputs;
 
-    m_live.degradedAggregates = reading.degradedAggregates;
+    m_live.degradedAggregates = std::move(reading.degradedAggregates);
     m_live.gpuPowerGated = reading.gpuPowerGated;
-    m_live.stats = reading.stats;
 
     const std::uint64_t generation = currentVisibilityGeneration();
     if (m_live.displays.anyVisible()) {
         if (reading.visibilityGeneration == 0 || reading.visibilityGeneration == generation)
-            m_live.topProcesses = reading.topProcesses;
+            m_live.topProcesses = std::move(reading.topProcesses);
     } else {
         m_live.topProcesses.clear();
     }
 
+    // Recorded from the reading before its parts move into the live state.
     record(reading);
+    m_live.fans = std::move(reading.fans);
+    m_live.sensors = std::move(reading.sensors);
+    m_live.stats = std::move(reading.stats);
     updateMenuBarText();
     if (m_live.displays.anyVisible())
         bumpDisplayRevision();
@@ -187,7 +193,7 @@ void FanController::rediscoverSensors()
         std::weak_ptr<char> alive = m_alive;
         source->rediscover(m_settings.showAllSensors.peek(), [this, alive](HardwareReading reading) {
             if (alive.lock())
-                apply(reading);
+                apply(std::move(reading));
         });
     }
 }

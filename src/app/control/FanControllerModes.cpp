@@ -19,12 +19,8 @@ void FanController::setModes(std::map<int, FanMode> modes, bool userInitiated, b
             modes.try_emplace(index, FanMode::Auto {});
     }
     const bool forcesAny = std::any_of(modes.begin(), modes.end(), [](const auto& entry) { return !entry.second.isAuto(); });
-    if (forcesAny) {
-        if (auto explanation = m_display.controlSupport.peek().explanation()) {
-            setLastError(std::move(*explanation));
-            return;
-        }
-    }
+    if (forcesAny && refusedWithoutFanControl())
+        return;
     m_launch.controlSuspended = false;
 
     for (const auto& [index, mode] : modes) {
@@ -48,6 +44,15 @@ void FanController::setModes(std::map<int, FanMode> modes, bool userInitiated, b
         persistModes();
     }
     applyModes();
+}
+
+bool FanController::refusedWithoutFanControl()
+{
+    auto explanation = m_display.controlSupport.peek().explanation();
+    if (!explanation)
+        return false;
+    setLastError(std::move(*explanation));
+    return true;
 }
 
 void FanController::resetFanEngineState(int fan)
@@ -107,12 +112,12 @@ void FanController::persistModes()
 {
     m_launch.savedModes = m_modes.peek();
     m_launch.requiresExplicitRestore.set(false);
-    m_defaults.set(PreferenceValue {false}, settingsKey::requiresExplicitProfileRestore);
+    storePlainSetting(m_defaults, settingsKey::requiresExplicitProfileRestore, false);
     storeModesSetting(m_defaults, m_modes.peek());
-    if (const auto& active = m_presets.activePresetID.peek())
-        m_defaults.set(PreferenceValue {active->string()}, settingsKey::activePreset);
-    else
-        m_defaults.set(std::nullopt, settingsKey::activePreset);
+    std::optional<PreferenceValue> active;
+    if (const auto& id = m_presets.activePresetID.peek())
+        active.emplace(std::in_place_type<std::string>, id->string());
+    m_defaults.set(std::move(active), settingsKey::activePreset);
 }
 
 std::optional<QuickMode> FanController::quickMode() const

@@ -35,12 +35,8 @@ void FanController::apply(const Preset& preset, bool userInitiated)
 {
     if (m_reset.resettingDefaults)
         return;
-    if (preset.kind != Preset::Kind::automatic) {
-        if (auto explanation = m_display.controlSupport.peek().explanation()) {
-            setLastError(std::move(*explanation));
-            return;
-        }
-    }
+    if (preset.kind != Preset::Kind::automatic && refusedWithoutFanControl())
+        return;
     m_launch.controlSuspended = false;
     if (userInitiated) {
         m_activation.defaultCustomModes.reset();

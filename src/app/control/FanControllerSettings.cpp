@@ -13,7 +13,7 @@ namespace tavelin {
 void FanController::setUnit(TemperatureUnit unit)
 {
     m_settings.unit.set(unit, [this] {
-        m_defaults.set(PreferenceValue {std::string(rawValue(m_settings.unit.peek()))}, settingsKey::unit);
+        storePlainSetting(m_defaults, settingsKey::unit, std::string(rawValue(m_settings.unit.peek())));
         m_engine.profileCache.clear();
         updateMenuBarText();
     });
@@ -22,7 +22,7 @@ void FanController::setUnit(TemperatureUnit unit)
 void FanController::setUpdateInterval(double seconds)
 {
     m_settings.updateInterval.set(seconds, [this] {
-        m_defaults.set(PreferenceValue {m_settings.updateInterval.peek()}, settingsKey::updateInterval);
+        storePlainSetting(m_defaults, settingsKey::updateInterval, m_settings.updateInterval.peek());
         startTimer();
     });
 }
@@ -30,7 +30,7 @@ void FanController::setUpdateInterval(double seconds)
 void FanController::setChartRefreshInterval(double seconds)
 {
     m_settings.chartRefreshInterval.set(seconds, [this] {
-        m_defaults.set(PreferenceValue {m_settings.chartRefreshInterval.peek()}, settingsKey::chartRefreshInterval);
+        storePlainSetting(m_defaults, settingsKey::chartRefreshInterval, m_settings.chartRefreshInterval.peek());
     });
 }
 
@@ -39,9 +39,9 @@ void FanController::setMenuBarConfig(MenuBarConfig config)
     m_settings.menuBarConfig.set(std::move(config), [this] {
         const MenuBarConfig& stored = m_settings.menuBarConfig.peek();
         storeJsonSetting(m_defaults, settingsKey::menuBarConfig, stored);
-        m_defaults.set(PreferenceValue {stored.showIcon}, settingsKey::menuBarShowsIcon);
-        m_defaults.set(PreferenceValue {std::int64_t {stored.fanIndex}}, settingsKey::menuBarFanIndex);
-        m_defaults.set(PreferenceValue {stored.customSensorID}, settingsKey::menuBarSensorID);
+        storePlainSetting(m_defaults, settingsKey::menuBarShowsIcon, stored.showIcon);
+        storePlainSetting(m_defaults, settingsKey::menuBarFanIndex, std::int64_t {stored.fanIndex});
+        storePlainSetting(m_defaults, settingsKey::menuBarSensorID, stored.customSensorID);
         updateGPUSamplingFrequency();
         updateMenuBarText();
     });
@@ -128,7 +128,7 @@ void FanController::setCSVLogging(CSVLoggingConfig config)
 void FanController::setHideDockIcon(bool hide)
 {
     m_settings.hideDockIcon.set(hide, [this] {
-        m_defaults.set(PreferenceValue {m_settings.hideDockIcon.peek()}, settingsKey::hideDockIcon);
+        storePlainSetting(m_defaults, settingsKey::hideDockIcon, m_settings.hideDockIcon.peek());
         if (m_shell)
             m_shell->setHidesDockIcon(m_settings.hideDockIcon.peek());
     });
@@ -137,7 +137,7 @@ void FanController::setHideDockIcon(bool hide)
 void FanController::setShowAllSensors(bool show)
 {
     m_settings.showAllSensors.set(show, [this] {
-        m_defaults.set(PreferenceValue {m_settings.showAllSensors.peek()}, settingsKey::showAllSensors);
+        storePlainSetting(m_defaults, settingsKey::showAllSensors, m_settings.showAllSensors.peek());
         rediscoverSensors();
     });
 }

@@ -44,19 +44,20 @@ void FanController::tick()
     std::weak_ptr<char> alive = m_alive;
     source->poll([this, alive](HardwareReading reading) {
         if (alive.lock())
-            processReading(reading);
+            processReading(std::move(reading));
     });
 }
 
-void FanController::processReading(const HardwareReading& reading)
+void FanController::processReading(HardwareReading reading)
 {
     // Rules may change the modes before the mode pass, and the CSV row records the modes and
-    // alerts as this tick left them.
-    apply(reading);
+    // alerts as this tick left them (the reading itself now lives in the live state).
+    apply(std::move(reading));
     evaluateActivation();
     applyModes();
     evaluateAlerts();
-    m_csvLogger->log(reading, m_modes.peek(), m_alertEngine.activeRuleNames, m_clock.wallNow());
+    m_csvLogger->log(m_live.fans, m_live.sensors, m_live.stats, m_modes.peek(), m_alertEngine.activeRuleNames,
+                     m_clock.wallNow());
     recheckLostHelper();
 }
 
