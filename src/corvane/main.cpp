@@ -92,22 +92,9 @@ int main(int argc, char** argv)
 
     FanController::Options options;
     options.runsHardware = true;
-    FanController controller(
-        FanController::Dependencies{
-            .defaults = defaults,
-            .helper = helper,
-            .mainQueue = mainQueue,
-            .clock = clock,
-            .calendar = Calendar::hostTimeZone(),
-            .poller = &poller,
-            .makeDefaultPoller = {},
-            .shutdownCauseLoader = nullptr,
-            .notifications = nullptr,
-            .historyStore = nullptr,
-            .sleepWake = nullptr,
-            .systemRoot = "/",
-        },
-        options);
+    FanController::Dependencies dependencies(defaults, helper, mainQueue, clock, Calendar::hostTimeZone());
+    dependencies.poller = &poller;
+    FanController controller(std::move(dependencies), options);
 
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
