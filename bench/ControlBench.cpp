@@ -158,19 +158,9 @@ void BM_ModeChangeToSmc(benchmark::State& state)
                                                                   HardwarePoller::Environment{}));
     FanController::Options controllerOptions;
     controllerOptions.runsHardware = true;
-    FanController controller(FanController::Dependencies{.defaults = defaults,
-                                                         .helper = timed,
-                                                         .mainQueue = main,
-                                                         .clock = main.clock(),
-                                                         .calendar = *Calendar::inTimeZone("UTC"),
-                                                         .poller = &poller,
-                                                         .makeDefaultPoller = {},
-                                                         .shutdownCauseLoader = nullptr,
-                                                         .notifications = nullptr,
-                                                         .historyStore = nullptr,
-                                                         .sleepWake = nullptr,
-                                                         .systemRoot = "/"},
-                             controllerOptions);
+    FanController::Dependencies dependencies(defaults, timed, main, main.clock(), *Calendar::inTimeZone("UTC"));
+    dependencies.poller = &poller;
+    FanController controller(std::move(dependencies), controllerOptions);
     if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller.helperState()); })) {
         state.SkipWithError("the helper did not trust this program");
         return;

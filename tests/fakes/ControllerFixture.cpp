@@ -41,20 +41,9 @@ FanController::Options ControllerFixture::liveOptions()
 
 FanController& ControllerFixture::start(FanController::Options options)
 {
-    FanController::Dependencies dependencies{
-        .defaults = defaults,
-        .helper = helper,
-        .mainQueue = main,
-        .clock = main.clock(),
-        .calendar = *Calendar::inTimeZone("UTC"),
-        .poller = &poller,
-        .makeDefaultPoller = {},
-        .shutdownCauseLoader = nullptr,
-        .notifications = nullptr,
-        .historyStore = nullptr,
-        .sleepWake = &sleepWake,
-        .systemRoot = "/",
-    };
+    FanController::Dependencies dependencies(defaults, helper, main, main.clock(), *Calendar::inTimeZone("UTC"));
+    dependencies.poller = &poller;
+    dependencies.sleepWake = &sleepWake;
     controller = std::make_unique<FanController>(std::move(dependencies), std::move(options));
     main.runUntilIdle();
     return *controller;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,5 +44,9 @@ private:
     std::string m_pending;
     std::optional<int> m_status;
 };
+
+// Polls the condition in real time (every 20 ms) until it holds or the limit passes.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 } // namespace tavelin

@@ -26,17 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 class FanControllerIntegrationTest : public testing::Test
 {
 protected:
@@ -90,22 +79,9 @@ protected:
             std::make_unique<LiveHardware>(), main, main.clock(), HardwarePoller::Environment{}));
         FanController::Options controllerOptions;
         controllerOptions.runsHardware = true;
-        controller = std::make_unique<FanController>(
-            FanController::Dependencies{
-                .defaults = defaults,
-                .helper = *client,
-                .mainQueue = main,
-                .clock = main.clock(),
-                .calendar = *Calendar::inTimeZone("UTC"),
-                .poller = poller.get(),
-                .makeDefaultPoller = {},
-                .shutdownCauseLoader = nullptr,
-                .notifications = nullptr,
-                .historyStore = nullptr,
-                .sleepWake = nullptr,
-                .systemRoot = "/",
-            },
-            controllerOptions);
+        FanController::Dependencies dependencies(defaults, *client, main, main.clock(), *Calendar::inTimeZone("UTC"));
+        dependencies.poller = poller.get();
+        controller = std::make_unique<FanController>(std::move(dependencies), controllerOptions);
         ASSERT_TRUE(main.runUntil([&] {
             return std::holds_alternative<HelperStateConnected>(controller->helperState());
         })) << TempFolder::read(folder / "helper.err");

@@ -261,19 +261,4 @@ bool ThermalGuard::update(const Pass& pass)
     return true;
 }
 
-std::string thermalStateName(ThermalState state)
-{
-    switch (state) {
-    case ThermalState::nominal:
-        return "Nominal";
-    case ThermalState::fair:
-        return "Fair";
-    case ThermalState::serious:
-        return "Serious";
-    case ThermalState::critical:
-        return "Critical";
-    }
-    return "Unknown";
-}
-
 } // namespace tavelin

@@ -95,7 +95,4 @@ struct ThermalGuard
     bool active() const { return !guardedFans.empty(); }
 };
 
-// "Nominal", "Fair", "Serious", "Critical".
-std::string thermalStateName(ThermalState state);
-
 } // namespace tavelin

@@ -82,6 +82,19 @@ class FanController
 public:
     struct Dependencies
     {
+        Dependencies(PreferencesStore& settingsStore,
+                     HelperTransport& helperTransport,
+                     MainQueue& queue,
+                     const Clock& timeSource,
+                     Calendar scheduleCalendar)
+            : defaults(settingsStore)
+            , helper(helperTransport)
+            , mainQueue(queue)
+            , clock(timeSource)
+            , calendar(std::move(scheduleCalendar))
+        {
+        }
+
         PreferencesStore& defaults;
         HelperTransport& helper;
         MainQueue& mainQueue;
@@ -516,6 +529,8 @@ private:
     void handleAutoConfirmationReply(int fan, std::uint64_t token, const std::optional<std::string>& reply);
     void handleAutoAllReply(const std::map<int, std::uint64_t>& tokens, const std::optional<std::string>& reply);
     void afterConfirmedAutomatic();
+    // Ends an "AUTO"/"AUTOALL" exchange for one fan; true when its reply is still the current one.
+    bool settleHandBack(int fan, std::uint64_t token);
     void markHelperNotRunning();
     const Fan* liveFan(int fan) const;
     FanMode modeOf(int fan) const;

@@ -208,14 +208,7 @@ void FanController::handBack(int fan)
 
 void FanController::handleHandBackReply(int fan, std::uint64_t token, const std::optional<std::string>& reply)
 {
-    const auto& pending = m_commands.pendingToken.peek();
-    const auto found = pending.find(fan);
-    const bool current = found != pending.end() && found->second == token;
-    endCommand(fan, token);
-    if (const auto handBack = m_commands.handBackToken.find(fan);
-        handBack != m_commands.handBackToken.end() && handBack->second == token)
-        m_commands.handBackToken.erase(handBack);
-    if (!current)
+    if (!settleHandBack(fan, token))
         return;
 
     if (reply && *reply == "OK") {
@@ -235,6 +228,18 @@ void FanController::handleHandBackReply(int fan, std::uint64_t token, const std:
 
     if (const Fan* live = liveFan(fan); live && isSensorFaulted(*live))
         applyModes();
+}
+
+bool FanController::settleHandBack(int fan, std::uint64_t token)
+{
+    const auto& pending = m_commands.pendingToken.peek();
+    const auto found = pending.find(fan);
+    const bool current = found != pending.end() && found->second == token;
+    endCommand(fan, token);
+    if (const auto handBack = m_commands.handBackToken.find(fan);
+        handBack != m_commands.handBackToken.end() && handBack->second == token)
+        m_commands.handBackToken.erase(handBack);
+    return current;
 }
 
 void FanController::afterConfirmedAutomatic()
@@ -262,14 +267,7 @@ void FanController::handleAutoConfirmationReply(int fan,
                                                  std::uint64_t token,
                                                  const std::optional<std::string>& reply)
 {
-    const auto& pending = m_commands.pendingToken.peek();
-    const auto found = pending.find(fan);
-    const bool current = found != pending.end() && found->second == token;
-    endCommand(fan, token);
-    if (const auto handBack = m_commands.handBackToken.find(fan);
-        handBack != m_commands.handBackToken.end() && handBack->second == token)
-        m_commands.handBackToken.erase(handBack);
-    if (!current)
+    if (!settleHandBack(fan, token))
         return;
 
     if (reply && *reply == "OK") {
@@ -309,16 +307,9 @@ void FanController::handleAutoAllReply(const std::map<int, std::uint64_t>& token
                                        const std::optional<std::string>& reply)
 {
     std::vector<int> currentFans;
-    for (const auto& [fan, token] : tokens) {
-        const auto& pending = m_commands.pendingToken.peek();
-        const auto found = pending.find(fan);
-        if (found != pending.end() && found->second == token)
+    for (const auto& [fan, token] : tokens)
+        if (settleHandBack(fan, token))
             currentFans.push_back(fan);
-        endCommand(fan, token);
-        if (const auto handBack = m_commands.handBackToken.find(fan);
-            handBack != m_commands.handBackToken.end() && handBack->second == token)
-            m_commands.handBackToken.erase(handBack);
-    }
     if (currentFans.empty())
         return;
 

@@ -6,20 +6,15 @@
 #include "app/control/FanController.h"
 #include "app/control/HardwarePolling.h"
 #include "app/shell/HistoryStore.h"
+#include "platform/encoding/FixedDecimal.h"
 
 namespace tavelin {
 
 namespace {
 
-// Fixed-point text with a full stop whatever the process locale, rounding exactly as "%.Nf"
-// does (halves to even).
 std::string fixed(double value, int decimals)
 {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return "—";
-    return std::string(buffer, result.ptr);
+    return fixedDecimal(value, decimals);
 }
 
 const Sensor* findSensor(const std::vector<Sensor>& sensors, const std::string& sensorID)

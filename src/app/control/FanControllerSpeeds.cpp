@@ -121,7 +121,7 @@ void FanController::updateThermalGuard(MonoTime at, const std::map<int, ProfileE
             first = false;
         }
         fans << ']';
-        Log::notice(LogCategory::control, "Thermal pressure " + thermalStateName(m_live.stats.thermalState) +
+        Log::notice(LogCategory::control, "Thermal pressure " + std::string(thermalStateName(m_live.stats.thermalState)) +
                                               ": handing constrained fan(s) " + fans.str() + " to macOS Automatic");
     }
     m_engine.thermalGuardActive.set(m_engine.thermalGuard.active());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tavelin {
 
@@ -17,6 +18,22 @@ enum class ThermalState : std::uint8_t
 inline int rawValue(ThermalState state)
 {
     return static_cast<int>(state);
+}
+
+// "Nominal", "Fair", "Serious", "Critical"; "Unknown" for a value outside the four.
+inline std::string_view thermalStateName(ThermalState state)
+{
+    switch (state) {
+    case ThermalState::nominal:
+        return "Nominal";
+    case ThermalState::fair:
+        return "Fair";
+    case ThermalState::serious:
+        return "Serious";
+    case ThermalState::critical:
+        return "Critical";
+    }
+    return "Unknown";
 }
 
 } // namespace tavelin

@@ -1,4 +1,5 @@
 #include "app/shell/CSVLogger.h"
+#include "platform/encoding/FixedDecimal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,15 +11,9 @@ namespace tavelin {
 
 namespace {
 
-// Fixed-point text with a full stop whatever the process locale: to_chars never consults it,
-// and it rounds to nearest as "%.Nf" does.
 std::string fixed(double value, int decimals)
 {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return {};
-    return std::string(buffer, result.ptr);
+    return fixedDecimal(value, decimals);
 }
 
 // Byte length of a well-formed UTF-8 sequence at `index`, or 0 when it is malformed.
@@ -106,21 +101,6 @@ std::string isoTimestamp(WallTime at)
     return buffer;
 }
 
-std::string thermalStateName(ThermalState state)
-{
-    switch (state) {
-    case ThermalState::nominal:
-        return "Nominal";
-    case ThermalState::fair:
-        return "Fair";
-    case ThermalState::serious:
-        return "Serious";
-    case ThermalState::critical:
-        return "Critical";
-    }
-    return "Unknown";
-}
-
 std::string memoryPressureName(SystemSnapshot::MemoryPressure pressure)
 {
     switch (pressure) {
@@ -192,7 +172,7 @@ CSVLogger::FormattedRow CSVLogger::format(const std::vector<Fan>& fans,
     };
 
     column("timestamp", isoTimestamp(at));
-    column("thermal_state", thermalStateName(stats.thermalState));
+    column("thermal_state", std::string(thermalStateName(stats.thermalState)));
     column("cpu_load_pct", optionalFixed(stats.cpuLoad, 100, 1));
     column("gpu_load_pct", optionalFixed(stats.gpuLoad, 100, 1));
     column("memory_pressure", memoryPressureName(stats.memoryPressure));
