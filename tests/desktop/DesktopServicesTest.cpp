@@ -13,15 +13,14 @@ TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
     XvfbServer xvfb;
     PrivateBus bus;
     ASSERT_TRUE(xvfb.started() && bus.started());
-    const auto address = QString::fromStdString(bus.address());
     ManualMainQueue queue;
     {
         DesktopServices::Options options;
         options.bundleIdentifier = "com.pellam.corvane";
         options.isAppBundle = true;
         options.displayName = xvfb.display();
-        options.sessionBus = QDBusConnection::connectToBus(address, QStringLiteral("services-session"));
-        options.systemBus = QDBusConnection::connectToBus(address, QStringLiteral("services-system"));
+        options.sessionBus = bus.connect(QStringLiteral("session"));
+        options.systemBus = bus.connect(QStringLiteral("system"));
         options.workspace = LinuxWorkspace::liveOptions(options.bundleIdentifier);
         options.workspace->desktopEntryFolders.clear();
         DesktopServices services(queue, std::move(options));
@@ -45,8 +44,6 @@ TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
             return services.notifications->permissionStatus() == NotificationPermissionStatus::denied;
         }));
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("services-session"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("services-system"));
 }
 
 } // namespace

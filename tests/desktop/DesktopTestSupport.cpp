@@ -139,8 +139,24 @@ PrivateBus::PrivateBus()
         "dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address={fd}"});
 }
 
+QDBusConnection PrivateBus::connect(const QString& role)
+{
+    // Connection names are process-wide: make each one unique to this bus.
+    const auto name = role + QStringLiteral("@") + QString::fromStdString(m_folder);
+    m_connections << name;
+    return QDBusConnection::connectToBus(QString::fromStdString(address()), name);
+}
+
+void PrivateBus::disconnect(const QDBusConnection& connection)
+{
+    m_connections.removeAll(connection.name());
+    QDBusConnection::disconnectFromBus(connection.name());
+}
+
 PrivateBus::~PrivateBus()
 {
+    for (const auto& name : m_connections)
+        QDBusConnection::disconnectFromBus(name);
     m_process.reset();
     if (!m_folder.empty()) {
         std::error_code ignored;
