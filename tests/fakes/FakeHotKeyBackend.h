@@ -46,13 +46,13 @@ public:
 
     bool hasHandler() const { return static_cast<bool>(m_handler); }
 
-    // Queues a press of the hot key registered under `id` (or of any id, to model a stale press).
+    // Queues a press of the hot key registered under `id` (or of any id, to model a stale press);
+    // like the live backend it reaches whatever handler is installed when the task runs.
     void press(std::uint32_t id)
     {
-        auto handler = m_handler;
-        m_mainQueue.post([handler, id] {
-            if (handler)
-                handler(id);
+        m_mainQueue.post([this, id] {
+            if (m_handler)
+                m_handler(id);
         });
     }
     // The id registered for a combination, or 0.

@@ -60,8 +60,7 @@ void AppActivityMonitor::start()
         return;
     refreshSnapshot();
     std::weak_ptr<int> alive = m_lifeToken;
-    // The workspace's three notices (launch, termination, activation) all lead to the same work;
-    // one observer stands for the three registrations of the original design.
+    // Launch, termination and activation all lead to the same work, so one observer serves them.
     m_observers.push_back(m_workspace->addObserver([this, alive](WorkspaceSource::Notice) {
         m_mainQueue.post([this, alive] {
             if (alive.expired())
