@@ -1,6 +1,6 @@
-#include "DesktopTestSupport.h"
-#include "app/automation/LiveNotificationDeliverer.h"
 #include "desktop/DBusNotificationCenter.h"
+
+#include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -8,7 +8,9 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QVariantMap>
-#include <gtest/gtest.h>
+
+#include "DesktopTestSupport.h"
+#include "app/automation/LiveNotificationDeliverer.h"
 
 namespace tavelin {
 namespace {
@@ -30,7 +32,7 @@ public:
         qint32 timeout;
     };
 
-    QStringList capabilities {QStringLiteral("body"), QStringLiteral("sound")};
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("sound")};
     bool refuse = false;
     int capabilityQueries = 0;
     std::vector<Shown> shown;
@@ -85,15 +87,15 @@ protected:
 
     void startServer()
     {
-        ASSERT_TRUE(serverConnection.registerObject(DBusNotificationCenter::path, &server,
-                                                    QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            serverConnection.registerObject(DBusNotificationCenter::path, &server, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serverConnection.registerService(DBusNotificationCenter::service));
     }
 
     PrivateBus bus;
     ManualMainQueue queue;
     FakeNotificationServer server;
-    QDBusConnection serverConnection {QString()};
+    QDBusConnection serverConnection{QString()};
     std::shared_ptr<DBusNotificationCenter> center;
     std::unique_ptr<LiveNotificationDeliverer> deliverer;
 };

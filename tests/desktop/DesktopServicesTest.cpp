@@ -1,8 +1,9 @@
-#include "DesktopTestSupport.h"
 #include "desktop/DesktopServices.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "DesktopTestSupport.h"
 
 namespace tavelin {
 namespace {
@@ -39,10 +40,9 @@ TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
         services.sleepWake->setHandlers({[] {}, [] {}}); // no logind on this bus
         ASSERT_TRUE(pumpUntil(queue, [&] { return services.sleepWake->inhibitorError().has_value(); }));
 
-        services.notifications->deliver(TriggeredAlert {}); // no notification server either
-        ASSERT_TRUE(pumpUntil(queue, [&] {
-            return services.notifications->permissionStatus() == NotificationPermissionStatus::denied;
-        }));
+        services.notifications->deliver(TriggeredAlert{}); // no notification server either
+        ASSERT_TRUE(pumpUntil(
+            queue, [&] { return services.notifications->permissionStatus() == NotificationPermissionStatus::denied; }));
     }
 }
 

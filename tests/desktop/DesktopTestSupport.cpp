@@ -1,17 +1,19 @@
 #include "DesktopTestSupport.h"
 
-#include <QApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <QApplication>
 
 extern char** environ;
 
@@ -45,7 +47,8 @@ bool pumpUntil(ManualMainQueue& queue, const std::function<bool()>& done, std::c
 
 void pumpFor(ManualMainQueue& queue, std::chrono::milliseconds duration)
 {
-    pumpUntil(queue, [] { return false; }, duration);
+    pumpUntil(
+        queue, [] { return false; }, duration);
 }
 
 AnnouncingProcess::AnnouncingProcess(std::vector<std::string> arguments, std::chrono::milliseconds limit)
@@ -81,10 +84,11 @@ AnnouncingProcess::AnnouncingProcess(std::vector<std::string> arguments, std::ch
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd readable {fds[0], POLLIN, 0};
+        pollfd readable{fds[0], POLLIN, 0};
         if (poll(&readable, 1, static_cast<int>(left.count())) <= 0)
             break;
         char buffer[256];
@@ -135,7 +139,7 @@ PrivateBus::PrivateBus()
                              "    <allow own=\"*\"/>\n"
                              "  </policy>\n"
                              "</busconfig>\n";
-    m_process = std::make_unique<AnnouncingProcess>(std::vector<std::string> {
+    m_process = std::make_unique<AnnouncingProcess>(std::vector<std::string>{
         "dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address={fd}"});
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "fakes/ManualMainQueue.h"
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <sys/types.h>
 
 #include <QDBusConnection>
 #include <QStringList>
 
-#include <chrono>
-#include <functional>
-#include <string>
-#include <sys/types.h>
+#include "fakes/ManualMainQueue.h"
 
 namespace tavelin {
 

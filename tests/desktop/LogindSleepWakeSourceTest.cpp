@@ -1,15 +1,17 @@
-#include "DesktopTestSupport.h"
 #include "desktop/LogindSleepWakeSource.h"
-#include "fakes/ControllerFixture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
+
+#include "DesktopTestSupport.h"
+#include "fakes/ControllerFixture.h"
 
 namespace tavelin {
 namespace {
@@ -33,7 +35,7 @@ public:
     {
         if (readEnds.empty())
             return false;
-        pollfd watched {readEnds.back(), POLLIN, 0};
+        pollfd watched{readEnds.back(), POLLIN, 0};
         return ::poll(&watched, 1, 0) == 0; // a closed far end reads as end of file (POLLHUP)
     }
 
@@ -64,8 +66,8 @@ protected:
         logindConnection = bus.connect(QStringLiteral("logind"));
         appConnection = bus.connect(QStringLiteral("app"));
         ASSERT_TRUE(logindConnection.isConnected() && appConnection.isConnected());
-        ASSERT_TRUE(logindConnection.registerObject(LogindSleepWakeSource::path, &logind,
-                                                    QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            logindConnection.registerObject(LogindSleepWakeSource::path, &logind, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(logindConnection.registerService(LogindSleepWakeSource::service));
     }
 
@@ -79,15 +81,15 @@ protected:
 
     PrivateBus bus;
     FakeLogind logind;
-    QDBusConnection logindConnection {QString()};
-    QDBusConnection appConnection {QString()};
+    QDBusConnection logindConnection{QString()};
+    QDBusConnection appConnection{QString()};
 };
 
 TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappliesThem)
 {
     LogindSleepWakeSource source(appConnection); // outlives the controller that holds it
     ControllerFixture fixture;
-    FanController::Dependencies dependencies {
+    FanController::Dependencies dependencies{
         .defaults = fixture.defaults,
         .helper = fixture.helper,
         .mainQueue = fixture.main,
@@ -104,11 +106,10 @@ TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappl
     fixture.controller = std::make_unique<FanController>(std::move(dependencies), ControllerFixture::liveOptions());
     auto& queue = fixture.main;
     ASSERT_TRUE(pumpUntil(queue, [&] { return logind.inhibitorHeld(); }));
-    EXPECT_EQ(logind.requests, std::vector<QString> {"sleep/delay"});
-    ASSERT_TRUE(pumpUntil(queue, [&] {
-        return std::holds_alternative<HelperStateConnected>(fixture.controller->helperState());
-    }));
-    fixture.controller->setModes({{0, FanMode::Constant {3000}}, {1, FanMode::Constant {2500}}});
+    EXPECT_EQ(logind.requests, std::vector<QString>{"sleep/delay"});
+    ASSERT_TRUE(pumpUntil(
+        queue, [&] { return std::holds_alternative<HelperStateConnected>(fixture.controller->helperState()); }));
+    fixture.controller->setModes({{0, FanMode::Constant{3000}}, {1, FanMode::Constant{2500}}});
     queue.runUntilIdle();
     fixture.helper.takeSent();
 
@@ -120,7 +121,7 @@ TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappl
     };
     announce(logindConnection, true);
     ASSERT_TRUE(pumpUntil(queue, [&] { return !logind.inhibitorHeld(); }));
-    EXPECT_EQ(fixture.helper.sentSync, std::vector<std::string> {"AUTOALL"});
+    EXPECT_EQ(fixture.helper.sentSync, std::vector<std::string>{"AUTOALL"});
     EXPECT_EQ(heldDuringHandBack, true) << "the machine waited for the fans";
     EXPECT_FALSE(fixture.controller->isHardwareControlReady());
     fixture.helper.takeSent();

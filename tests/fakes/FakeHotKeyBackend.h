@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/automation/HotKeyBackend.h"
-#include "platform/runtime/MainQueue.h"
-
 #include <map>
 #include <set>
 #include <utility>
+
+#include "app/automation/HotKeyBackend.h"
+#include "platform/runtime/MainQueue.h"
 
 namespace tavelin {
 
@@ -17,7 +17,8 @@ class FakeHotKeyBackend final : public HotKeyBackend
 public:
     explicit FakeHotKeyBackend(MainQueue& mainQueue)
         : m_mainQueue(mainQueue)
-    {}
+    {
+    }
 
     bool installHandler(PressHandler handler) override
     {
@@ -59,7 +60,7 @@ public:
     std::uint32_t idFor(std::uint32_t keyCode, ShortcutModifiers modifiers) const
     {
         for (const auto& [id, combo] : hotKeys)
-            if (combo == std::pair {keyCode, modifiers.rawValue()})
+            if (combo == std::pair{keyCode, modifiers.rawValue()})
                 return id;
         return 0;
     }
