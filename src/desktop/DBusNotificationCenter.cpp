@@ -17,7 +17,9 @@ std::string errorText(const QDBusError& error)
 
 } // namespace
 
-DBusNotificationCenter::DBusNotificationCenter(QDBusConnection connection, QString applicationName, QString desktopEntry)
+DBusNotificationCenter::DBusNotificationCenter(QDBusConnection connection,
+                                               QString applicationName,
+                                               QString desktopEntry)
     : m_connection(std::move(connection))
     , m_applicationName(std::move(applicationName))
     , m_desktopEntry(std::move(desktopEntry))

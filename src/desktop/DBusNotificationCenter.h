@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/automation/UserNotificationCenter.h"
+#include <memory>
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
-#include <memory>
+
+#include "app/automation/UserNotificationCenter.h"
 
 namespace tavelin {
 

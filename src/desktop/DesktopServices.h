@@ -1,5 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDBusConnection>
+
 #include "app/automation/HotKeyBackend.h"
 #include "app/automation/LiveNotificationDeliverer.h"
 #include "desktop/DBusNotificationCenter.h"
@@ -7,12 +14,6 @@
 #include "desktop/LogindSleepWakeSource.h"
 #include "desktop/XkbKeyboardLayout.h"
 #include "platform/runtime/MainQueue.h"
-
-#include <QDBusConnection>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace tavelin {
 

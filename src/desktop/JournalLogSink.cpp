@@ -52,7 +52,9 @@ void JournalLogSink::write(LogCategory category, LogLevel level, std::string_vie
 
 bool JournalLogSink::isReachable(const std::filesystem::path& socket)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Log.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Log.h"
 
 namespace tavelin {
 

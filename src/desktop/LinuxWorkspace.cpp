@@ -1,6 +1,7 @@
 #include "desktop/LinuxWorkspace.h"
 
 #include <cstdlib>
+
 #include <unistd.h>
 
 namespace tavelin {
@@ -242,7 +243,8 @@ ProcessSampler::RunningAppLookup LinuxWorkspace::runningAppLookup() const
         UserProcessScanner scanner;
         Lookup(const std::filesystem::path& root, uid_t uid)
             : scanner(root, uid)
-        {}
+        {
+        }
     };
     auto lookup = std::make_shared<Lookup>(m_options.root, m_options.uid);
     std::weak_ptr<SharedIndex> shared = m_index;

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "app/automation/WorkspaceSource.h"
-#include "app/hardware/ProcessSampler.h"
-#include "desktop/XcbConnection.h"
-#include "platform/linux/DesktopEntryIndex.h"
-#include "platform/linux/UserProcessScanner.h"
-
-#include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include <QObject>
+#include <QTimer>
+
+#include "app/automation/WorkspaceSource.h"
+#include "app/hardware/ProcessSampler.h"
+#include "desktop/XcbConnection.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/UserProcessScanner.h"
 
 namespace tavelin {
 
@@ -36,12 +37,12 @@ public:
     {
         std::filesystem::path root = "/"; // /proc lives below it
         uid_t uid = 0;
-        std::int32_t ownPid = 0;            // this process: listed under ownBundleIdentifier
+        std::int32_t ownPid = 0; // this process: listed under ownBundleIdentifier
         std::optional<std::string> ownBundleIdentifier;
         std::vector<std::filesystem::path> desktopEntryFolders;
         std::string locale = "C";
         std::optional<std::string> displayName; // absent: $DISPLAY
-        std::chrono::milliseconds pollInterval {1000};
+        std::chrono::milliseconds pollInterval{1000};
     };
     // This user, this process, the standard folders and locale, $DISPLAY.
     static Options liveOptions(std::optional<std::string> ownBundleIdentifier);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/control/SleepWakeSource.h"
+#include <optional>
+#include <string>
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <optional>
-#include <string>
+
+#include "app/control/SleepWakeSource.h"
 
 namespace tavelin {
 
@@ -40,7 +41,10 @@ private slots:
 private:
     void takeInhibitor();
     void releaseInhibitor();
-    bool hasHandlers() const { return static_cast<bool>(m_handlers.willSleep) || static_cast<bool>(m_handlers.didWake); }
+    bool hasHandlers() const
+    {
+        return static_cast<bool>(m_handlers.willSleep) || static_cast<bool>(m_handlers.didWake);
+    }
 
     QDBusConnection m_connection;
     Handlers m_handlers;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <vector>
+
 #include "desktop/XcbXkb.h"
 
 namespace tavelin {
@@ -30,7 +31,8 @@ bool X11HotKeyBackend::connect()
     if (!m_keymap->isValid())
         return false;
     // Without this a held key sends press, release, press, … and would fire again and again.
-    xcb_xkb_per_client_flags(m_connection->get(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+    xcb_xkb_per_client_flags(m_connection->get(), XCB_XKB_ID_USE_CORE_KBD,
+                             XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                              XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
     m_connection->setEventHandler([this](xcb_generic_event_t* event) { handleEvent(event); });
     m_connection->flush();
@@ -78,7 +80,7 @@ bool X11HotKeyBackend::registerHotKey(std::uint32_t id, std::uint32_t keyCode, S
     const auto code = m_keymap->keyCode(keyCode);
     if (!code)
         return false;
-    const Grab grab {*code, coreModifiers(modifiers)};
+    const Grab grab{*code, coreModifiers(modifiers)};
     for (const auto& [otherID, other] : m_grabs)
         if (other == grab)
             return false; // one X client cannot hold one grab twice; nor should two of our hot keys
@@ -151,7 +153,7 @@ void X11HotKeyBackend::handleEvent(xcb_generic_event_t* event)
     if (!m_keysDown.insert(press->detail).second)
         return; // an auto-repeat of a key still held
     const std::uint16_t relevant = m_masks.command | m_masks.option | m_masks.control | m_masks.shift;
-    const Grab pressed {press->detail, static_cast<std::uint16_t>(press->state & relevant)};
+    const Grab pressed{press->detail, static_cast<std::uint16_t>(press->state & relevant)};
     for (const auto& [id, grab] : m_grabs) {
         if (grab != pressed)
             continue;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/automation/HotKeyBackend.h"
-#include "desktop/XcbConnection.h"
-#include "desktop/XkbKeymap.h"
-#include "platform/runtime/MainQueue.h"
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+
+#include "app/automation/HotKeyBackend.h"
+#include "desktop/XcbConnection.h"
+#include "desktop/XkbKeymap.h"
+#include "platform/runtime/MainQueue.h"
 
 namespace tavelin {
 

@@ -1,8 +1,9 @@
 #include "desktop/XcbConnection.h"
 
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
+
+#include <QTimer>
 
 namespace tavelin {
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
 #include <xcb/xcb.h>
+
+#include <QObject>
+#include <QSocketNotifier>
 
 namespace tavelin {
 

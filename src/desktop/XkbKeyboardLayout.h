@@ -1,11 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <thread>
+
 #include "app/automation/KeyboardLayout.h"
 #include "desktop/XcbConnection.h"
 #include "desktop/XkbKeymap.h"
-
-#include <memory>
-#include <thread>
 
 namespace tavelin {
 

@@ -1,12 +1,13 @@
 #include "desktop/XkbKeymap.h"
 
-#include "desktop/MacKeyPositions.h"
-
 #include <cstdlib>
 #include <string>
-#include "desktop/XcbXkb.h"
+
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
+
+#include "desktop/MacKeyPositions.h"
+#include "desktop/XcbXkb.h"
 
 namespace tavelin {
 
@@ -31,8 +32,7 @@ XkbKeymap::XkbKeymap(xcb_connection_t* connection)
         return;
     m_hasExtension = xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
                                                  XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
-                                                 nullptr, nullptr, &m_firstEvent, nullptr)
-                     == 1;
+                                                 nullptr, nullptr, &m_firstEvent, nullptr) == 1;
     if (!m_hasExtension)
         return;
     m_deviceID = xkb_x11_get_core_keyboard_device_id(m_connection);
@@ -61,7 +61,8 @@ bool XkbKeymap::reload()
 {
     if (!m_context || m_deviceID < 0)
         return false;
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceID, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceID, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap)
         return false; // keep answering from the previous keymap
     xkb_state* state = xkb_x11_state_new_from_device(keymap, m_connection, m_deviceID);
@@ -79,16 +80,16 @@ void XkbKeymap::selectEvents()
 {
     if (!m_hasExtension)
         return;
-    const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY
-                                 | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
-                                   | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS
-                                   | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS
-                                   | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    const std::uint16_t events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                   XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                   XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                   XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
     // Only group changes matter for what a key types unmodified.
-    const std::uint16_t stateParts = XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH
-                                     | XCB_XKB_STATE_PART_GROUP_LOCK;
-    xcb_xkb_select_events_details_t details {};
+    const std::uint16_t stateParts =
+        XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+    xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.affectState = stateParts;
@@ -150,7 +151,7 @@ std::optional<std::string> XkbKeymap::unmodifiedCharacters(std::uint32_t macKeyC
     const int count = xkb_keymap_key_get_syms_by_level(m_keymap, *code, layout, 0, &symbols);
     if (count != 1)
         return std::nullopt;
-    char text[16] {};
+    char text[16]{};
     const int size = xkb_keysym_to_utf8(symbols[0], text, sizeof text);
     if (size <= 1) // 0: no character (dead keys among them); 1: only the terminating zero
         return std::nullopt;

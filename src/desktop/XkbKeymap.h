@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
 #include <xcb/xcb.h>
 
 struct xkb_context;

@@ -1,6 +1,6 @@
-#include "DesktopTestSupport.h"
-#include "app/automation/LiveNotificationDeliverer.h"
 #include "desktop/DBusNotificationCenter.h"
+
+#include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -8,7 +8,9 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QVariantMap>
-#include <gtest/gtest.h>
+
+#include "DesktopTestSupport.h"
+#include "app/automation/LiveNotificationDeliverer.h"
 
 namespace tavelin {
 namespace {
@@ -30,7 +32,7 @@ public:
         qint32 timeout;
     };
 
-    QStringList capabilities {QStringLiteral("body"), QStringLiteral("sound")};
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("sound")};
     bool refuse = false;
     int capabilityQueries = 0;
     std::vector<Shown> shown;
@@ -77,40 +79,23 @@ protected:
     {
         ensureQtApplication();
         ASSERT_TRUE(bus.started()) << "dbus-daemon could not be started";
-        const auto address = QString::fromStdString(bus.address());
-        const auto suffix = QString::number(reinterpret_cast<quintptr>(this));
-        serverConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("server") + suffix));
-        clientConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("client") + suffix));
-        ASSERT_TRUE(serverConnection->isConnected());
-        ASSERT_TRUE(clientConnection->isConnected());
-        center = std::make_shared<DBusNotificationCenter>(*clientConnection);
+        serverConnection = bus.connect(QStringLiteral("server"));
+        ASSERT_TRUE(serverConnection.isConnected());
+        center = std::make_shared<DBusNotificationCenter>(bus.connect(QStringLiteral("client")));
         deliverer = std::make_unique<LiveNotificationDeliverer>(center, queue, true);
-    }
-
-    void TearDown() override
-    {
-        deliverer.reset();
-        center.reset();
-        if (serverConnection)
-            QDBusConnection::disconnectFromBus(serverConnection->name());
-        if (clientConnection)
-            QDBusConnection::disconnectFromBus(clientConnection->name());
     }
 
     void startServer()
     {
-        ASSERT_TRUE(serverConnection->registerObject(DBusNotificationCenter::path, &server,
-                                                     QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(serverConnection->registerService(DBusNotificationCenter::service));
+        ASSERT_TRUE(
+            serverConnection.registerObject(DBusNotificationCenter::path, &server, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serverConnection.registerService(DBusNotificationCenter::service));
     }
 
     PrivateBus bus;
     ManualMainQueue queue;
     FakeNotificationServer server;
-    std::unique_ptr<QDBusConnection> serverConnection;
-    std::unique_ptr<QDBusConnection> clientConnection;
+    QDBusConnection serverConnection{QString()};
     std::shared_ptr<DBusNotificationCenter> center;
     std::unique_ptr<LiveNotificationDeliverer> deliverer;
 };

@@ -1,8 +1,9 @@
-#include "DesktopTestSupport.h"
 #include "desktop/DesktopServices.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "DesktopTestSupport.h"
 
 namespace tavelin {
 namespace {
@@ -13,15 +14,14 @@ TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
     XvfbServer xvfb;
     PrivateBus bus;
     ASSERT_TRUE(xvfb.started() && bus.started());
-    const auto address = QString::fromStdString(bus.address());
     ManualMainQueue queue;
     {
         DesktopServices::Options options;
         options.bundleIdentifier = "com.pellam.corvane";
         options.isAppBundle = true;
         options.displayName = xvfb.display();
-        options.sessionBus = QDBusConnection::connectToBus(address, QStringLiteral("services-session"));
-        options.systemBus = QDBusConnection::connectToBus(address, QStringLiteral("services-system"));
+        options.sessionBus = bus.connect(QStringLiteral("session"));
+        options.systemBus = bus.connect(QStringLiteral("system"));
         options.workspace = LinuxWorkspace::liveOptions(options.bundleIdentifier);
         options.workspace->desktopEntryFolders.clear();
         DesktopServices services(queue, std::move(options));
@@ -40,13 +40,10 @@ TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
         services.sleepWake->setHandlers({[] {}, [] {}}); // no logind on this bus
         ASSERT_TRUE(pumpUntil(queue, [&] { return services.sleepWake->inhibitorError().has_value(); }));
 
-        services.notifications->deliver(TriggeredAlert {}); // no notification server either
-        ASSERT_TRUE(pumpUntil(queue, [&] {
-            return services.notifications->permissionStatus() == NotificationPermissionStatus::denied;
-        }));
+        services.notifications->deliver(TriggeredAlert{}); // no notification server either
+        ASSERT_TRUE(pumpUntil(
+            queue, [&] { return services.notifications->permissionStatus() == NotificationPermissionStatus::denied; }));
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("services-session"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("services-system"));
 }
 
 } // namespace

@@ -1,17 +1,19 @@
 #include "DesktopTestSupport.h"
 
-#include <QApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <QApplication>
 
 extern char** environ;
 
@@ -45,7 +47,8 @@ bool pumpUntil(ManualMainQueue& queue, const std::function<bool()>& done, std::c
 
 void pumpFor(ManualMainQueue& queue, std::chrono::milliseconds duration)
 {
-    pumpUntil(queue, [] { return false; }, duration);
+    pumpUntil(
+        queue, [] { return false; }, duration);
 }
 
 AnnouncingProcess::AnnouncingProcess(std::vector<std::string> arguments, std::chrono::milliseconds limit)
@@ -81,10 +84,11 @@ AnnouncingProcess::AnnouncingProcess(std::vector<std::string> arguments, std::ch
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd readable {fds[0], POLLIN, 0};
+        pollfd readable{fds[0], POLLIN, 0};
         if (poll(&readable, 1, static_cast<int>(left.count())) <= 0)
             break;
         char buffer[256];
@@ -135,12 +139,28 @@ PrivateBus::PrivateBus()
                              "    <allow own=\"*\"/>\n"
                              "  </policy>\n"
                              "</busconfig>\n";
-    m_process = std::make_unique<AnnouncingProcess>(std::vector<std::string> {
+    m_process = std::make_unique<AnnouncingProcess>(std::vector<std::string>{
         "dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address={fd}"});
+}
+
+QDBusConnection PrivateBus::connect(const QString& role)
+{
+    // Connection names are process-wide: make each one unique to this bus.
+    const auto name = role + QStringLiteral("@") + QString::fromStdString(m_folder);
+    m_connections << name;
+    return QDBusConnection::connectToBus(QString::fromStdString(address()), name);
+}
+
+void PrivateBus::disconnect(const QDBusConnection& connection)
+{
+    m_connections.removeAll(connection.name());
+    QDBusConnection::disconnectFromBus(connection.name());
 }
 
 PrivateBus::~PrivateBus()
 {
+    for (const auto& name : m_connections)
+        QDBusConnection::disconnectFromBus(name);
     m_process.reset();
     if (!m_folder.empty()) {
         std::error_code ignored;

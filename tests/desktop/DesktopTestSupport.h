@@ -1,11 +1,15 @@
 #pragma once
 
-#include "fakes/ManualMainQueue.h"
-
 #include <chrono>
 #include <functional>
 #include <string>
+
 #include <sys/types.h>
+
+#include <QDBusConnection>
+#include <QStringList>
+
+#include "fakes/ManualMainQueue.h"
 
 namespace tavelin {
 
@@ -58,8 +62,13 @@ public:
     ~PrivateBus();
     bool started() const { return m_process && m_process->started(); }
     std::string address() const { return m_process ? m_process->announcement() : std::string(); }
+    // A new client connection of this process (each one is its own peer on the bus), closed when
+    // the bus goes or by disconnect().
+    QDBusConnection connect(const QString& role);
+    void disconnect(const QDBusConnection& connection);
 
 private:
+    QStringList m_connections;
     std::string m_folder;
     std::unique_ptr<AnnouncingProcess> m_process;
 };

@@ -1,15 +1,17 @@
-#include "DesktopTestSupport.h"
-#include "app/automation/AppActivityMonitor.h"
 #include "desktop/LinuxWorkspace.h"
-#include "desktop/XcbConnection.h"
-#include "fakes/TempFolder.h"
 
 #include <algorithm>
 #include <csignal>
+
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "DesktopTestSupport.h"
+#include "app/automation/AppActivityMonitor.h"
+#include "desktop/XcbConnection.h"
+#include "fakes/TempFolder.h"
 
 extern char** environ;
 
@@ -139,14 +141,15 @@ TEST_F(LinuxWorkspaceTest, TheActiveWindowsOwnerIsFrontmostAndWindowOwnersAreReg
     // The test plays window manager: one window owned by the first child, listed and activated.
     XcbConnection wm(xvfb.display());
     const auto window = xcb_generate_id(wm.get());
-    xcb_create_window(wm.get(), XCB_COPY_FROM_PARENT, window, wm.root(), 0, 0, 10, 10, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(wm.get(), XCB_COPY_FROM_PARENT, window, wm.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
     const auto pid = static_cast<std::uint32_t>(withWindow.pid());
-    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, window, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, wm.root(), wm.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, window, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, wm.root(), wm.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1,
+                        &window);
+    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, wm.root(), wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
                         1, &window);
-    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, wm.root(), wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW,
-                        32, 1, &window);
     wm.flush();
 
     ASSERT_TRUE(pumpUntil(queue, [&] { return monitor.frontmostBundleID().has_value(); }));
@@ -156,8 +159,8 @@ TEST_F(LinuxWorkspaceTest, TheActiveWindowsOwnerIsFrontmostAndWindowOwnersAreReg
     EXPECT_EQ(findPid(user, withoutWindow.pid()), nullptr); // same entry, but no window
 
     const xcb_window_t none = XCB_WINDOW_NONE;
-    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, wm.root(), wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW,
-                        32, 1, &none);
+    xcb_change_property(wm.get(), XCB_PROP_MODE_REPLACE, wm.root(), wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
+                        1, &none);
     wm.flush();
     ASSERT_TRUE(pumpUntil(queue, [&] { return !monitor.frontmostBundleID().has_value(); }));
 }

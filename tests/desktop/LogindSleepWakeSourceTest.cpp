@@ -1,15 +1,17 @@
-#include "DesktopTestSupport.h"
 #include "desktop/LogindSleepWakeSource.h"
-#include "fakes/ControllerFixture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
+
+#include "DesktopTestSupport.h"
+#include "fakes/ControllerFixture.h"
 
 namespace tavelin {
 namespace {
@@ -33,7 +35,7 @@ public:
     {
         if (readEnds.empty())
             return false;
-        pollfd watched {readEnds.back(), POLLIN, 0};
+        pollfd watched{readEnds.back(), POLLIN, 0};
         return ::poll(&watched, 1, 0) == 0; // a closed far end reads as end of file (POLLHUP)
     }
 
@@ -61,24 +63,12 @@ protected:
     {
         ensureQtApplication();
         ASSERT_TRUE(bus.started());
-        const auto address = QString::fromStdString(bus.address());
-        const auto suffix = QString::number(reinterpret_cast<quintptr>(this));
-        logindConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("logind") + suffix));
-        appConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("app") + suffix));
-        ASSERT_TRUE(logindConnection->isConnected() && appConnection->isConnected());
-        ASSERT_TRUE(logindConnection->registerObject(LogindSleepWakeSource::path, &logind,
-                                                     QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(logindConnection->registerService(LogindSleepWakeSource::service));
-    }
-
-    void TearDown() override
-    {
-        if (logindConnection)
-            QDBusConnection::disconnectFromBus(logindConnection->name());
-        if (appConnection)
-            QDBusConnection::disconnectFromBus(appConnection->name());
+        logindConnection = bus.connect(QStringLiteral("logind"));
+        appConnection = bus.connect(QStringLiteral("app"));
+        ASSERT_TRUE(logindConnection.isConnected() && appConnection.isConnected());
+        ASSERT_TRUE(
+            logindConnection.registerObject(LogindSleepWakeSource::path, &logind, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(logindConnection.registerService(LogindSleepWakeSource::service));
     }
 
     void announce(QDBusConnection& from, bool sleeping)
@@ -91,15 +81,15 @@ protected:
 
     PrivateBus bus;
     FakeLogind logind;
-    std::unique_ptr<QDBusConnection> logindConnection;
-    std::unique_ptr<QDBusConnection> appConnection;
+    QDBusConnection logindConnection{QString()};
+    QDBusConnection appConnection{QString()};
 };
 
 TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappliesThem)
 {
-    LogindSleepWakeSource source(*appConnection); // outlives the controller that holds it
+    LogindSleepWakeSource source(appConnection); // outlives the controller that holds it
     ControllerFixture fixture;
-    FanController::Dependencies dependencies {
+    FanController::Dependencies dependencies{
         .defaults = fixture.defaults,
         .helper = fixture.helper,
         .mainQueue = fixture.main,
@@ -116,11 +106,10 @@ TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappl
     fixture.controller = std::make_unique<FanController>(std::move(dependencies), ControllerFixture::liveOptions());
     auto& queue = fixture.main;
     ASSERT_TRUE(pumpUntil(queue, [&] { return logind.inhibitorHeld(); }));
-    EXPECT_EQ(logind.requests, std::vector<QString> {"sleep/delay"});
-    ASSERT_TRUE(pumpUntil(queue, [&] {
-        return std::holds_alternative<HelperStateConnected>(fixture.controller->helperState());
-    }));
-    fixture.controller->setModes({{0, FanMode::Constant {3000}}, {1, FanMode::Constant {2500}}});
+    EXPECT_EQ(logind.requests, std::vector<QString>{"sleep/delay"});
+    ASSERT_TRUE(pumpUntil(
+        queue, [&] { return std::holds_alternative<HelperStateConnected>(fixture.controller->helperState()); }));
+    fixture.controller->setModes({{0, FanMode::Constant{3000}}, {1, FanMode::Constant{2500}}});
     queue.runUntilIdle();
     fixture.helper.takeSent();
 
@@ -130,14 +119,14 @@ TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappl
             heldDuringHandBack = logind.inhibitorHeld();
         return command == "VERSION" ? "OK 2" : "OK";
     };
-    announce(*logindConnection, true);
+    announce(logindConnection, true);
     ASSERT_TRUE(pumpUntil(queue, [&] { return !logind.inhibitorHeld(); }));
-    EXPECT_EQ(fixture.helper.sentSync, std::vector<std::string> {"AUTOALL"});
+    EXPECT_EQ(fixture.helper.sentSync, std::vector<std::string>{"AUTOALL"});
     EXPECT_EQ(heldDuringHandBack, true) << "the machine waited for the fans";
     EXPECT_FALSE(fixture.controller->isHardwareControlReady());
     fixture.helper.takeSent();
 
-    announce(*logindConnection, false); // the wake path asks the helper again
+    announce(logindConnection, false); // the wake path asks the helper again
     ASSERT_TRUE(pumpUntil(queue, [&] {
         const auto sent = fixture.helper.takeSent();
         return std::find(sent.begin(), sent.end(), "VERSION") != sent.end();
@@ -149,7 +138,7 @@ TEST_F(LogindSleepWakeTest, FansAreHandedBackBeforeTheInhibitorGoesAndWakeReappl
 TEST_F(LogindSleepWakeTest, OnlyLogindsOwnSignalsCountAndNoHandlersHoldNothing)
 {
     int sleeps = 0, wakes = 0;
-    LogindSleepWakeSource source(*appConnection);
+    LogindSleepWakeSource source(appConnection);
     ManualMainQueue queue;
     pumpFor(queue, std::chrono::milliseconds(100));
     EXPECT_FALSE(logind.inhibitorHeld()) << "no handlers yet";
@@ -157,16 +146,15 @@ TEST_F(LogindSleepWakeTest, OnlyLogindsOwnSignalsCountAndNoHandlersHoldNothing)
     source.setHandlers({[&] { ++sleeps; }, [&] { ++wakes; }});
     ASSERT_TRUE(pumpUntil(queue, [&] { return logind.inhibitorHeld(); }));
 
-    auto impostor = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("impostor"));
+    auto impostor = bus.connect(QStringLiteral("impostor"));
     announce(impostor, true);
     pumpFor(queue, std::chrono::milliseconds(200));
     EXPECT_EQ(sleeps, 0);
     EXPECT_TRUE(logind.inhibitorHeld());
-    QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
 
-    announce(*logindConnection, true);
+    announce(logindConnection, true);
     ASSERT_TRUE(pumpUntil(queue, [&] { return sleeps == 1; }));
-    announce(*logindConnection, false);
+    announce(logindConnection, false);
     ASSERT_TRUE(pumpUntil(queue, [&] { return wakes == 1 && logind.inhibitorHeld(); }));
 
     source.setHandlers({});
@@ -175,9 +163,9 @@ TEST_F(LogindSleepWakeTest, OnlyLogindsOwnSignalsCountAndNoHandlersHoldNothing)
 
 TEST_F(LogindSleepWakeTest, WithoutLogindThereIsNoInhibitorAndAReason)
 {
-    QDBusConnection::disconnectFromBus(logindConnection->name()); // logind leaves the bus
-    logindConnection.reset();
-    LogindSleepWakeSource source(*appConnection);
+    bus.disconnect(logindConnection); // logind leaves the bus once the last handle goes
+    logindConnection = QDBusConnection(QString());
+    LogindSleepWakeSource source(appConnection);
     ManualMainQueue queue;
     source.setHandlers({[] {}, [] {}});
     ASSERT_TRUE(pumpUntil(queue, [&] { return source.inhibitorError().has_value(); }));

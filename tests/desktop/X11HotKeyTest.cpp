@@ -1,13 +1,14 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+
 #include "DesktopTestSupport.h"
 #include "app/automation/GlobalShortcutRegistrar.h"
 #include "desktop/X11HotKeyBackend.h"
 #include "desktop/XcbConnection.h"
 #include "desktop/XkbKeyboardLayout.h"
 #include "desktop/XkbKeymap.h"
-
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <xcb/xtest.h>
 
 namespace tavelin {
 namespace {
@@ -25,7 +26,8 @@ public:
     explicit OtherClient(const std::string& display)
         : m_connection(display)
         , m_keymap(m_connection.get())
-    {}
+    {
+    }
 
     // Holds every key down in order, then lets go in reverse, as fingers do.
     void type(std::vector<std::uint32_t> macKeys)
@@ -77,9 +79,8 @@ protected:
         ASSERT_TRUE(xvfb.started()) << "Xvfb could not be started";
         layout = std::make_shared<XkbKeyboardLayout>(xvfb.display());
         backend = std::make_shared<X11HotKeyBackend>(queue, xvfb.display());
-        registrar = std::make_unique<GlobalShortcutRegistrar>(backend, layout, [this](const ShortcutAction& action) {
-            triggered.push_back(action);
-        });
+        registrar = std::make_unique<GlobalShortcutRegistrar>(
+            backend, layout, [this](const ShortcutAction& action) { triggered.push_back(action); });
         other = std::make_unique<OtherClient>(xvfb.display());
     }
 
@@ -124,8 +125,8 @@ TEST_F(X11HotKeyTest, ACombinationAnotherClientGrabbedIsReportedAndTheRestStillR
                       {idB, ShortcutAction::fullBlast(), keyY, opt | cmd, true}},
                      std::nullopt, false);
     EXPECT_EQ(registrar->registrationErrors(),
-              (std::map<Uuid, std::string> {{idA, "Could not register ⌥⌘O (in use by macOS or another app)."}}));
-    EXPECT_EQ(registrar->registeredBindingIDs(), std::set<Uuid> {idB});
+              (std::map<Uuid, std::string>{{idA, "Could not register ⌥⌘O (in use by macOS or another app)."}}));
+    EXPECT_EQ(registrar->registeredBindingIDs(), std::set<Uuid>{idB});
 
     other->type({keyCommand, keyOption, keyY});
     ASSERT_TRUE(pumpUntil(queue, [&] { return triggered.size() == 1; }));
@@ -157,7 +158,7 @@ TEST(X11HotKeyWithoutDisplayTest, EveryEnabledBindingGetsTheHandlerText)
     GlobalShortcutRegistrar registrar(std::make_shared<X11HotKeyBackend>(queue, noDisplay), layout, nullptr);
     registrar.apply({{idA, ShortcutAction::automatic(), keyO, opt | cmd, true}}, std::nullopt, false);
     EXPECT_EQ(registrar.registrationErrors(),
-              (std::map<Uuid, std::string> {{idA, "Could not install macOS global shortcut handler."}}));
+              (std::map<Uuid, std::string>{{idA, "Could not install macOS global shortcut handler."}}));
 }
 
 } // namespace

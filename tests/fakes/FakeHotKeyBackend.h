@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/automation/HotKeyBackend.h"
-#include "platform/runtime/MainQueue.h"
-
 #include <map>
 #include <set>
 #include <utility>
+
+#include "app/automation/HotKeyBackend.h"
+#include "platform/runtime/MainQueue.h"
 
 namespace tavelin {
 
@@ -17,7 +17,8 @@ class FakeHotKeyBackend final : public HotKeyBackend
 public:
     explicit FakeHotKeyBackend(MainQueue& mainQueue)
         : m_mainQueue(mainQueue)
-    {}
+    {
+    }
 
     bool installHandler(PressHandler handler) override
     {
@@ -46,20 +47,20 @@ public:
 
     bool hasHandler() const { return static_cast<bool>(m_handler); }
 
-    // Queues a press of the hot key registered under `id` (or of any id, to model a stale press).
+    // Queues a press of the hot key registered under `id` (or of any id, to model a stale press);
+    // like the live backend it reaches whatever handler is installed when the task runs.
     void press(std::uint32_t id)
     {
-        auto handler = m_handler;
-        m_mainQueue.post([handler, id] {
-            if (handler)
-                handler(id);
+        m_mainQueue.post([this, id] {
+            if (m_handler)
+                m_handler(id);
         });
     }
     // The id registered for a combination, or 0.
     std::uint32_t idFor(std::uint32_t keyCode, ShortcutModifiers modifiers) const
     {
         for (const auto& [id, combo] : hotKeys)
-            if (combo == std::pair {keyCode, modifiers.rawValue()})
+            if (combo == std::pair{keyCode, modifiers.rawValue()})
                 return id;
         return 0;
     }

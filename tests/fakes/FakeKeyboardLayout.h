@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/automation/KeyboardLayout.h"
-
 #include <functional>
 #include <map>
+
+#include "app/automation/KeyboardLayout.h"
 
 namespace tavelin {
 
@@ -15,7 +15,8 @@ public:
     FakeKeyboardLayout() = default;
     explicit FakeKeyboardLayout(std::map<std::uint32_t, std::string> keys)
         : m_keys(std::move(keys))
-    {}
+    {
+    }
 
     std::optional<std::string> unmodifiedCharacters(std::uint32_t keyCode) const override
     {

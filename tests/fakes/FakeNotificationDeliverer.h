@@ -1,9 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "app/automation/NotificationDelivering.h"
 #include "app/automation/UserNotificationCenter.h"
-
-#include <vector>
 
 namespace tavelin {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/automation/WorkspaceSource.h"
-
 #include <map>
+
+#include "app/automation/WorkspaceSource.h"
 
 namespace tavelin {
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 #include <string_view>
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -60,10 +61,12 @@ void AppActivityMonitor::start()
         return;
     refreshSnapshot();
     std::weak_ptr<int> alive = m_lifeToken;
-    // The workspace's three notices (launch, termination, activation) all lead to the same work;
-    // one observer stands for the three registrations of the original design.
-    m_observers.push_back(m_workspace->addObserver([this, alive](WorkspaceSource::Notice) {
-        m_mainQueue.post([this, alive] {
+    // Launch, termination and activation all lead to the same work, so one observer serves them.
+    m_observers.push_back(m_workspace->addObserver([this, alive, mainQueue = &m_mainQueue](WorkspaceSource::Notice) {
+        // Nothing of the monitor is touched here: a notice already on its way may outlive it.
+        if (alive.expired())
+            return;
+        mainQueue->post([this, alive] {
             if (alive.expired())
                 return;
             refreshSnapshot();
@@ -77,7 +80,7 @@ std::vector<RunningAppInfo> AppActivityMonitor::userApps() const
 {
     const auto ownID = m_workspace->ownBundleIdentifier();
     std::vector<RunningAppInfo> apps;
-    for (const auto& app : m_workspace->runningApplications().value_or(std::vector<WorkspaceApplication> {})) {
+    for (const auto& app : m_workspace->runningApplications().value_or(std::vector<WorkspaceApplication>{})) {
         if (app.activationPolicy != ActivationPolicy::regular)
             continue;
         if (ownID && app.bundleIdentifier == *ownID)
@@ -102,10 +105,9 @@ std::vector<RunningAppInfo> AppActivityMonitor::userApps() const
         });
     } else {
         std::stable_sort(apps.begin(), apps.end(), [](const RunningAppInfo& a, const RunningAppInfo& b) {
-            return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                                [](unsigned char x, unsigned char y) {
-                                                    return std::tolower(x) < std::tolower(y);
-                                                });
+            return std::lexicographical_compare(
+                a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
         });
     }
     return apps;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/automation/RunningAppInfo.h"
-#include "app/automation/WorkspaceSource.h"
-#include "platform/runtime/MainQueue.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/automation/RunningAppInfo.h"
+#include "app/automation/WorkspaceSource.h"
+#include "platform/runtime/MainQueue.h"
 
 namespace tavelin {
 
@@ -20,7 +20,9 @@ namespace tavelin {
 class AppActivityMonitor
 {
 public:
-    AppActivityMonitor(std::shared_ptr<WorkspaceSource> workspace, MainQueue& mainQueue, std::function<void()> onChange);
+    AppActivityMonitor(std::shared_ptr<WorkspaceSource> workspace,
+                       MainQueue& mainQueue,
+                       std::function<void()> onChange);
     ~AppActivityMonitor();
     AppActivityMonitor(const AppActivityMonitor&) = delete;
     AppActivityMonitor& operator=(const AppActivityMonitor&) = delete;

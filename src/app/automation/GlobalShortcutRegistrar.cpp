@@ -91,8 +91,8 @@ void GlobalShortcutRegistrar::apply(const std::vector<GlobalShortcutBinding>& bi
         // A combination is taken once an earlier binding got this far, registered or not.
         if (!taken.insert(binding->combo()).second) {
             m_registrationErrors[binding->id] =
-                "Duplicate shortcut — another Tavelin action already uses "
-                + GlobalShortcutBinding::displayString(binding->keyCode, binding->modifiers, layout) + ".";
+                "Duplicate shortcut — another Tavelin action already uses " +
+                GlobalShortcutBinding::displayString(binding->keyCode, binding->modifiers, layout) + ".";
             continue;
         }
         const auto id = takeHotKeyID();
@@ -101,9 +101,9 @@ void GlobalShortcutRegistrar::apply(const std::vector<GlobalShortcutBinding>& bi
             m_registeredBindingIDs.insert(binding->id);
         } else {
             m_registrationErrors[binding->id] =
-                "Could not register "
-                + GlobalShortcutBinding::displayString(binding->keyCode, binding->modifiers, layout)
-                + " (in use by macOS or another app).";
+                "Could not register " +
+                GlobalShortcutBinding::displayString(binding->keyCode, binding->modifiers, layout) +
+                " (in use by macOS or another app).";
         }
     }
     if (m_actionByHotKeyID.empty())

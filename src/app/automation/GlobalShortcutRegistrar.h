@@ -1,12 +1,5 @@
 #pragma once
 
-#include "app/automation/GlobalShortcutBinding.h"
-#include "app/automation/HotKeyBackend.h"
-#include "app/automation/KeyboardLayout.h"
-#include "app/automation/ShortcutAction.h"
-#include "app/automation/ShortcutConflict.h"
-#include "platform/Uuid.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +8,13 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "app/automation/GlobalShortcutBinding.h"
+#include "app/automation/HotKeyBackend.h"
+#include "app/automation/KeyboardLayout.h"
+#include "app/automation/ShortcutAction.h"
+#include "app/automation/ShortcutConflict.h"
+#include "platform/Uuid.h"
 
 namespace tavelin {
 

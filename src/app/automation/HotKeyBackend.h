@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/automation/ShortcutModifiers.h"
-
 #include <cstdint>
 #include <functional>
+
+#include "app/automation/ShortcutModifiers.h"
 
 namespace tavelin {
 

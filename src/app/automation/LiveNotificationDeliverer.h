@@ -1,11 +1,11 @@
 #pragma once
 
+#include <deque>
+#include <memory>
+
 #include "app/automation/NotificationDelivering.h"
 #include "app/automation/UserNotificationCenter.h"
 #include "platform/runtime/MainQueue.h"
-
-#include <deque>
-#include <memory>
 
 namespace tavelin {
 

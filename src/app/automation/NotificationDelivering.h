@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/automation/TriggeredAlert.h"
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "app/automation/TriggeredAlert.h"
 
 namespace tavelin {
 

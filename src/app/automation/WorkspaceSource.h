@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/runtime/Clock.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 

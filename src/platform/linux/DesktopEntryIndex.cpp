@@ -1,10 +1,10 @@
 #include "platform/linux/DesktopEntryIndex.h"
 
-#include "platform/linux/TextParsing.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+
+#include "platform/linux/TextParsing.h"
 
 namespace tavelin {
 
@@ -110,9 +110,8 @@ std::string programOfExec(std::string_view exec)
 
 } // namespace
 
-std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_view text,
-                                                                 std::string id,
-                                                                 std::string_view locale)
+std::optional<DesktopEntryIndex::Entry>
+DesktopEntryIndex::parse(std::string_view text, std::string id, std::string_view locale)
 {
     std::map<std::string, std::string, std::less<>> values;
     bool inMainGroup = false;
@@ -157,8 +156,8 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_vie
     for (const auto* key : {"Exec", "TryExec"}) {
         if (auto exec = value(key)) {
             auto program = programOfExec(*exec);
-            if (!program.empty()
-                && std::find(entry.executables.begin(), entry.executables.end(), program) == entry.executables.end())
+            if (!program.empty() &&
+                std::find(entry.executables.begin(), entry.executables.end(), program) == entry.executables.end())
                 entry.executables.push_back(std::move(program));
         }
     }
@@ -171,8 +170,8 @@ DesktopEntryIndex::DesktopEntryIndex(const std::vector<std::filesystem::path>& f
     std::size_t files = 0;
     for (const auto& folder : folders) {
         std::error_code error;
-        std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
-                                                         error);
+        std::filesystem::recursive_directory_iterator it(
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
         if (error)
             continue;
         std::vector<std::filesystem::path> paths;

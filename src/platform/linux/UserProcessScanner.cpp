@@ -1,11 +1,12 @@
 #include "platform/linux/UserProcessScanner.h"
 
-#include "platform/linux/ProcFs.h"
-#include "platform/linux/TextParsing.h"
-
 #include <cmath>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/linux/ProcFs.h"
+#include "platform/linux/TextParsing.h"
 
 namespace tavelin {
 
@@ -54,7 +55,9 @@ std::optional<std::vector<UserProcessScanner::Process>> UserProcessScanner::scan
 std::optional<UserProcessScanner::Process> UserProcessScanner::read(std::int32_t pid) const
 {
     const auto folder = m_root / "proc" / std::to_string(pid);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(folder.c_str(), &info) != 0 || info.st_uid != m_uid)
         return std::nullopt;
     const auto entry = m_table.read(pid);
@@ -77,8 +80,8 @@ std::optional<UserProcessScanner::Process> UserProcessScanner::read(std::int32_t
     if (process.executableName.empty() && process.commandName.empty())
         return std::nullopt;
     if (m_bootTime && m_ticksPerSecond > 0) {
-        const double seconds = static_cast<double>(*m_bootTime)
-                               + static_cast<double>(entry->startTicks) / static_cast<double>(m_ticksPerSecond);
+        const double seconds = static_cast<double>(*m_bootTime) +
+                               static_cast<double>(entry->startTicks) / static_cast<double>(m_ticksPerSecond);
         if (std::isfinite(seconds))
             process.launchDate = wallTimeFromEpochSeconds(seconds);
     }

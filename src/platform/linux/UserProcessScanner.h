@@ -1,14 +1,15 @@
 #pragma once
 
-#include "platform/linux/ProcessTable.h"
-#include "platform/runtime/Clock.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include <sys/types.h>
+
+#include "platform/linux/ProcessTable.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 
@@ -22,9 +23,9 @@ public:
     struct Process
     {
         std::int32_t pid = 0;
-        std::string executableName; // base name of /proc/<pid>/exe, " (deleted)" dropped; may be empty
-        std::string commandName;    // base name of argv[0]; may be empty
-        std::string processName;    // the kernel's short name ("comm")
+        std::string executableName;   // base name of /proc/<pid>/exe, " (deleted)" dropped; may be empty
+        std::string commandName;      // base name of argv[0]; may be empty
+        std::string processName;      // the kernel's short name ("comm")
         std::uint64_t startTicks = 0; // with pid, names one process instance
         std::optional<WallTime> launchDate;
         bool operator==(const Process&) const = default;

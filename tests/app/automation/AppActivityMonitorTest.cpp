@@ -1,9 +1,9 @@
 #include "app/automation/AppActivityMonitor.h"
 
+#include <gtest/gtest.h>
+
 #include "fakes/FakeWorkspaceSource.h"
 #include "fakes/ManualMainQueue.h"
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -13,7 +13,7 @@ WorkspaceApplication app(std::string id,
                          std::int32_t pid,
                          ActivationPolicy policy = ActivationPolicy::regular)
 {
-    return WorkspaceApplication {std::move(id), std::move(name), pid, std::nullopt, policy};
+    return WorkspaceApplication{std::move(id), std::move(name), pid, std::nullopt, policy};
 }
 
 std::vector<std::string> names(const std::vector<RunningAppInfo>& apps)
@@ -30,7 +30,8 @@ protected:
     AppActivityMonitorTest()
         : workspace(std::make_shared<FakeWorkspaceSource>())
         , monitor(std::make_unique<AppActivityMonitor>(workspace, queue, [this] { ++changes; }))
-    {}
+    {
+    }
 
     ManualMainQueue queue;
     std::shared_ptr<FakeWorkspaceSource> workspace;
@@ -47,7 +48,7 @@ TEST_F(AppActivityMonitorTest, SnapshotSkipsAppsWithoutIdentifierAndNamesTheName
     workspace->frontmost = dated;
     monitor->refreshSnapshot();
 
-    const std::vector<RunningAppInfo> expected {
+    const std::vector<RunningAppInfo> expected{
         {"org.example.Editor", "Editor", 10, wallTimeFromReferenceSeconds(1000)},
         {"htop", "htop", 12, std::nullopt},
         {"htop", "htop", 13, std::nullopt}, // two processes of one application stay two entries
@@ -67,7 +68,7 @@ TEST_F(AppActivityMonitorTest, AnUnreadableListKeepsThePreviousSnapshot)
     workspace->readable = false;
     workspace->frontmost.reset();
     monitor->refreshSnapshot();
-    EXPECT_EQ(names(monitor->runningApps()), std::vector<std::string> {"Game"});
+    EXPECT_EQ(names(monitor->runningApps()), std::vector<std::string>{"Game"});
     EXPECT_FALSE(monitor->frontmostBundleID());
 }
 
@@ -84,7 +85,7 @@ TEST_F(AppActivityMonitorTest, NoticesRefreshOneTurnLaterAndStartOnlyOnce)
     EXPECT_EQ(changes, 0);
     workspace->notify(WorkspaceSource::Notice::didActivateApplication);
     queue.runUntilIdle();
-    EXPECT_EQ(names(monitor->runningApps()), std::vector<std::string> {"Game"});
+    EXPECT_EQ(names(monitor->runningApps()), std::vector<std::string>{"Game"});
     EXPECT_EQ(changes, 2);
 }
 
@@ -104,17 +105,14 @@ TEST_F(AppActivityMonitorTest, UserAppsAreRegularOthersSortedByNameIgnoringCase)
 {
     workspace->ownBundleID = "com.pellam.corvane";
     workspace->applications = {
-        app("org.example.gamma", "gamma", 1),
-        app("com.pellam.corvane", "Tavelin", 2),
-        app("org.example.Beta", "Beta", 3),
-        app("org.example.agent", "Agent", 4, ActivationPolicy::accessory),
-        app("org.example.alpha", "alpha", 5),
-        app("", "No Identifier", 6),
+        app("org.example.gamma", "gamma", 1),  app("com.pellam.corvane", "Tavelin", 2),
+        app("org.example.Beta", "Beta", 3),    app("org.example.agent", "Agent", 4, ActivationPolicy::accessory),
+        app("org.example.alpha", "alpha", 5),  app("", "No Identifier", 6),
         app("org.example.alpha2", "alpha", 7),
     };
     const auto apps = monitor->userApps();
-    EXPECT_EQ(names(apps), (std::vector<std::string> {"alpha", "alpha", "Beta", "gamma"}));
-    EXPECT_EQ(apps[0].pid, 5); // equal names keep the workspace's order
+    EXPECT_EQ(names(apps), (std::vector<std::string>{"alpha", "alpha", "Beta", "gamma"}));
+    EXPECT_EQ(apps[0].pid, 5);                   // equal names keep the workspace's order
     EXPECT_TRUE(monitor->runningApps().empty()); // the snapshot is neither used nor changed
 }
 

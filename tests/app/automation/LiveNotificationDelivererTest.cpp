@@ -1,9 +1,9 @@
 #include "app/automation/LiveNotificationDeliverer.h"
 
+#include <gtest/gtest.h>
+
 #include "fakes/FakeNotificationDeliverer.h"
 #include "fakes/ManualMainQueue.h"
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(LiveNotificationDelivererTest, TenAlertsWaitForTheAnswerAndArePostedInOrd
         expected.push_back("Title " + std::to_string(n));
     EXPECT_EQ(postedTitles(), expected);
     ASSERT_EQ(statusChanges.size(), 1u);
-    EXPECT_EQ(statusChanges[0], std::pair(NotificationPermissionStatus::authorized, std::size_t {0}));
+    EXPECT_EQ(statusChanges[0], std::pair(NotificationPermissionStatus::authorized, std::size_t{0}));
 
     deliverer->deliver(alert(14));
     EXPECT_EQ(center->added.size(), 11u);
@@ -102,7 +102,7 @@ TEST_F(LiveNotificationDelivererTest, DenialOrAFailedRequestDiscardsTheQueueForT
         bool granted;
         std::optional<std::string> error;
     };
-    for (const auto& c : {Case {"refused", false, std::nullopt}, Case {"failed", true, "No notification server"}}) {
+    for (const auto& c : {Case{"refused", false, std::nullopt}, Case{"failed", true, "No notification server"}}) {
         SCOPED_TRACE(c.name);
         auto freshCenter = std::make_shared<FakeUserNotificationCenter>();
         LiveNotificationDeliverer subject(freshCenter, queue, true);
@@ -154,7 +154,8 @@ class BareExecutableDelivererTest : public LiveNotificationDelivererTest
 protected:
     BareExecutableDelivererTest()
         : LiveNotificationDelivererTest(false)
-    {}
+    {
+    }
 };
 
 TEST_F(BareExecutableDelivererTest, NeitherAsksNorDelivers)

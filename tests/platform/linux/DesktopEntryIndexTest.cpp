@@ -1,8 +1,8 @@
 #include "platform/linux/DesktopEntryIndex.h"
 
-#include "fakes/TempFolder.h"
-
 #include <gtest/gtest.h>
+
+#include "fakes/TempFolder.h"
 
 namespace tavelin {
 namespace {
@@ -18,18 +18,23 @@ TEST(DesktopEntryIndexTest, ParsesOnlyVisibleApplicationsAndTheirPrograms)
     };
     const Case cases[] = {
         {"plain", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/editor %F\n", "C",
-         DesktopEntryIndex::Entry {"id", "Editor", {"editor"}, false}},
-        {"localized, most specific first", "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
-         "Name[de_CH]=Dateie\nExec=nautilus\n", "de_CH.UTF-8", DesktopEntryIndex::Entry {"id", "Dateie", {"nautilus"}, false}},
+         DesktopEntryIndex::Entry{"id", "Editor", {"editor"}, false}},
+        {"localized, most specific first",
+         "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
+         "Name[de_CH]=Dateie\nExec=nautilus\n",
+         "de_CH.UTF-8", DesktopEntryIndex::Entry{"id", "Dateie", {"nautilus"}, false}},
         {"language only", "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=nautilus\n",
-         "de_AT.UTF-8", DesktopEntryIndex::Entry {"id", "Dateien", {"nautilus"}, false}},
-        {"env, quotes, TryExec", "[Desktop Entry]\nType=Application\nName=Game\n"
-         "Exec=env GDK_BACKEND=x11 \"/opt/My Game/game\" --fullscreen\nTryExec=game-launcher\nNoDisplay=true\n", "C",
-         DesktopEntryIndex::Entry {"id", "Game", {"game", "game-launcher"}, true}},
-        {"other groups are not the entry", "[Desktop Action new]\nName=New Window\nExec=other\n[Desktop Entry]\n"
-         "Type=Application\nName=Browser\nExec=browser\n", "C", DesktopEntryIndex::Entry {"id", "Browser", {"browser"}, false}},
+         "de_AT.UTF-8", DesktopEntryIndex::Entry{"id", "Dateien", {"nautilus"}, false}},
+        {"env, quotes, TryExec",
+         "[Desktop Entry]\nType=Application\nName=Game\n"
+         "Exec=env GDK_BACKEND=x11 \"/opt/My Game/game\" --fullscreen\nTryExec=game-launcher\nNoDisplay=true\n",
+         "C", DesktopEntryIndex::Entry{"id", "Game", {"game", "game-launcher"}, true}},
+        {"other groups are not the entry",
+         "[Desktop Action new]\nName=New Window\nExec=other\n[Desktop Entry]\n"
+         "Type=Application\nName=Browser\nExec=browser\n",
+         "C", DesktopEntryIndex::Entry{"id", "Browser", {"browser"}, false}},
         {"the first key counts", "[Desktop Entry]\nType=Application\nName=First\nName=Second\n", "C",
-         DesktopEntryIndex::Entry {"id", "First", {}, false}},
+         DesktopEntryIndex::Entry{"id", "First", {}, false}},
         {"hidden", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n", "C", std::nullopt},
         {"a link", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", "C", std::nullopt},
         {"no name", "[Desktop Entry]\nType=Application\nExec=tool\n", "C", std::nullopt},
@@ -46,8 +51,8 @@ TEST(DesktopEntryIndexTest, EarlierFoldersWinAndMenuEntriesArePreferred)
 {
     TempFolder folder;
     const auto entry = [](const char* name, const char* exec, bool noDisplay = false) {
-        return std::string("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec
-               + (noDisplay ? "\nNoDisplay=true\n" : "\n");
+        return std::string("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec +
+               (noDisplay ? "\nNoDisplay=true\n" : "\n");
     };
     folder.write("home/org.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nHidden=true\n");
     folder.write("home/kde/konsole.desktop", entry("Konsole (user)", "konsole"));
