@@ -80,6 +80,11 @@ void write(LogCategory category, LogLevel level, std::string_view message)
         writeToStderr(category, level, message);
 }
 
+void writeToStandardError(LogCategory category, LogLevel level, std::string_view message)
+{
+    writeToStderr(category, level, message);
+}
+
 } // namespace Log
 
 } // namespace tavelin

@@ -40,6 +40,9 @@ namespace Log {
 // Replaces the sink for the whole process; nullptr restores stderr. Returns the previous sink.
 std::shared_ptr<LogSink> setSink(std::shared_ptr<LogSink> sink);
 void write(LogCategory category, LogLevel level, std::string_view message);
+// The default sink's line on stderr ("com.pellam.corvane[category] level: message"); debug
+// messages write nothing. For sinks that fall back to it.
+void writeToStandardError(LogCategory category, LogLevel level, std::string_view message);
 
 inline void debug(LogCategory c, std::string_view m) { write(c, LogLevel::debug, m); }
 inline void info(LogCategory c, std::string_view m) { write(c, LogLevel::info, m); }

@@ -19,7 +19,7 @@ namespace tavelin {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& errorFile)
+pid_t spawn(const std::string& programPath, const std::vector<std::string>& arguments, const std::string& errorFile)
 {
     const pid_t pid = ::fork();
     if (pid != 0)
@@ -28,7 +28,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& errorF
     if (err >= 0)
         ::dup2(err, 2);
     std::vector<char*> argv;
-    std::string program = SmcsimProcess::programPath();
+    std::string program = programPath;
     argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
     for (auto& argument : copies)
@@ -83,8 +83,16 @@ bool SmcsimProcess::start(const std::vector<std::string>& arguments,
                           const std::string& socketPath,
                           const std::string& errorFile)
 {
+    return startProgram(programPath(), arguments, socketPath, errorFile);
+}
+
+bool SmcsimProcess::startProgram(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& socketPath,
+                                 const std::string& errorFile)
+{
     m_socket = socketPath;
-    m_pid = spawn(arguments, errorFile);
+    m_pid = spawn(program, arguments, errorFile);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (accepts(socketPath))
@@ -128,7 +136,7 @@ bool SmcsimProcess::control(const char* name, std::uint32_t value, const std::st
 
 int SmcsimProcess::run(const std::vector<std::string>& arguments, const std::string& errorFile)
 {
-    const pid_t pid = spawn(arguments, errorFile);
+    const pid_t pid = spawn(programPath(), arguments, errorFile);
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;

@@ -25,6 +25,11 @@ public:
 
     // Starts and waits (real time, at most 5 s) until `socketPath` accepts connections.
     bool start(const std::vector<std::string>& arguments, const std::string& socketPath, const std::string& errorFile);
+    // The same for another socket-serving program (corvane-helper).
+    bool startProgram(const std::string& program,
+                      const std::vector<std::string>& arguments,
+                      const std::string& socketPath,
+                      const std::string& errorFile);
     // Serves `profile` (a name from profiles/) on `socketPath`, writable by this user, with extra
     // arguments; stderr goes to /dev/null.
     bool serve(const std::string& profile, const std::string& socketPath, const std::vector<std::string>& extra = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,15 @@ public:
     virtual ~KeyboardLayout() = default;
     // The text the key types with no modifier held, as produced (not trimmed or upper-cased).
     virtual std::optional<std::string> unmodifiedCharacters(std::uint32_t keyCode) const = 0;
+};
+
+// The current layout plus a notice when the user switches layouts (or the keymap changes), so
+// that shortcut labels and registrations can be redone. Live: XkbKeyboardLayout; tests:
+// FakeKeyboardLayout. The handler runs on the main thread, once per change.
+class KeyboardLayoutSource : public KeyboardLayout
+{
+public:
+    virtual void setLayoutChangeHandler(std::function<void()> handler) = 0;
 };
 
 // A layout that never knows: labels fall back to the US ANSI legends.

@@ -1,0 +1,239 @@
+// The control engine's own costs.
+// BM_ControlPass: one processed reading without the poll (apply the reading, rules, desired speeds
+// and commands, alert evaluation, the CSV row hand-off and history recording) for two fans on one
+// cooling profile and about 50 sensors, on virtual time with a helper that answers at once.
+// BM_ModeChangeToSmc: a mode change until the helper's "OK" is back (controller -> helper client
+// -> corvane-helper -> smcsim), against BM_PingPlusDirectSetWrites: one "PING" round trip to the
+// same helper plus the SMC reads and writes a "SET" makes, done here directly through CSMC.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "app/control/FanController.h"
+#include "app/control/HardwarePolling.h"
+#include "app/control/HelperClient.h"
+#include "app/hardware/HardwarePoller.h"
+#include "app/hardware/LiveHardware.h"
+#include "app/model/CoolingProfile.h"
+#include "csmc/smc.h"
+#include "fakes/ControllerFixture.h"
+#include "fakes/LineSocketClient.h"
+#include "fakes/SmcsimProcess.h"
+#include "platform/identity/CodeIdentity.h"
+
+namespace {
+
+using namespace tavelin;
+using namespace std::chrono_literals;
+
+HardwareReading fiftySensorReading()
+{
+    HardwareReading reading = ControllerFixture::twoFanReading();
+    reading.sensors = {
+        {"cpu.avg", "CPU Average", SensorGroup::cpu, 55},  {"cpu.max", "CPU Hottest", SensorGroup::cpu, 61},
+        {"gpu.avg", "GPU Average", SensorGroup::gpu, 48},  {"gpu.max", "GPU Hottest", SensorGroup::gpu, 50},
+        {"chip.max", "Chip Hottest", SensorGroup::cpu, 61},
+    };
+    for (int i = 0; i < 45; ++i)
+        reading.sensors.push_back({"smc:Tp" + std::to_string(i), "Die " + std::to_string(i), SensorGroup::cpu,
+                                   45.0 + i * 0.3});
+    for (const auto& sensor : reading.sensors)
+        reading.presentSensorIDs.insert(sensor.id);
+    reading.aggregateInputs["cpu.max"] = {"smc:Tp0", "smc:Tp1", "smc:Tp2"};
+    reading.stats.cpuLoad = 0.3;
+    reading.stats.systemPower = 12;
+    return reading;
+}
+
+void BM_ControlPass(benchmark::State& state)
+{
+    ControllerFixture fixture;
+    fixture.poller.reading = fiftySensorReading();
+    auto& controller = fixture.start();
+    controller.setAlertRules({AlertRule::defaultFanFault()});
+    const CoolingProfile& profile = CoolingProfile::balanced();
+    controller.setModes({{0, FanMode::Profile{profile}}, {1, FanMode::Profile{profile}}});
+    controller.setUpdateInterval(0.5);
+    fixture.poller.reading.fans[0].isForced = true;
+    fixture.poller.reading.fans[1].isForced = true;
+    fixture.tick(0.5);
+    double temperature = 50;
+    for (auto _ : state) {
+        // A slightly different reading each pass, as the hardware gives.
+        temperature = temperature > 70 ? 50 : temperature + 0.01;
+        fixture.poller.reading.sensors[0].value = temperature;
+        fixture.tick(0.5);
+    }
+    state.counters["sensors"] = static_cast<double>(fixture.poller.reading.sensors.size());
+}
+BENCHMARK(BM_ControlPass)->Unit(benchmark::kMicrosecond);
+
+// smcsim and corvane-helper on private sockets, the helper trusting this program.
+struct Daemons
+{
+    Daemons()
+    {
+        if (!smc.started)
+            return;
+        char self[4096] = {};
+        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+            return;
+        const auto identity = readCodeIdentityFile(std::string(self) + ".identity");
+        if (!identity)
+            return;
+        helperSocket = (smc.folder / "helper.sock").string();
+        ::setenv("TAVELIN_HELPER_SOCKET", helperSocket.c_str(), 1);
+        const std::string requirement = "identifier \"" + identity->identifier + "\" and cdhash H\"" +
+                                        identity->cdhash + "\"";
+        ready = helper.startProgram(std::string(TAVELIN_BINARY_DIR) + "/bin/corvane-helper", {requirement},
+                                    helperSocket, (smc.folder / "helper.err").string());
+        smc_set_transport(nullptr, nullptr);
+    }
+
+    ServedSmcsim smc{"two-fan-apple-silicon-laptop", {"--load", "0"}};
+    SmcsimProcess helper;
+    std::string helperSocket;
+    bool ready = false;
+};
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& microseconds)
+{
+    std::sort(microseconds.begin(), microseconds.end());
+    auto at = [&](double p) {
+        return microseconds[std::min(microseconds.size() - 1, static_cast<std::size_t>(p * static_cast<double>(microseconds.size())))];
+    };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+}
+
+// Forwards to the live client and notes when each reply has reached the main queue.
+class TimedTransport final : public HelperTransport
+{
+public:
+    explicit TimedTransport(HelperTransport& inner)
+        : m_inner(inner)
+    {
+    }
+    bool isInstalled() const override { return m_inner.isInstalled(); }
+    void send(std::string command, Completion completion) override
+    {
+        m_inner.send(std::move(command), [this, completion = std::move(completion)](std::optional<std::string> reply) {
+            if (completion)
+                completion(reply);
+            lastReply = reply;
+            ++replies;
+        });
+    }
+    std::optional<std::string> sendSync(const std::string& command) override { return m_inner.sendSync(command); }
+    void disconnect() override { m_inner.disconnect(); }
+    Expected<void, std::string> install() override { return m_inner.install(); }
+    Expected<void, std::string> uninstall() override { return m_inner.uninstall(); }
+
+    int replies = 0;
+    std::optional<std::string> lastReply;
+
+private:
+    HelperTransport& m_inner;
+};
+
+void BM_ModeChangeToSmc(benchmark::State& state)
+{
+    Daemons daemons;
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    ManualMainQueue main;
+    MemoryPreferencesStore defaults;
+    HelperClient::Options options;
+    options.enabled = true;
+    options.socketPath = daemons.helperSocket;
+    options.installedPath = daemons.helperSocket;
+    HelperClient client(main, options);
+    TimedTransport timed(client);
+    HardwarePollerAdapter poller(std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), main, main.clock(),
+                                                                  HardwarePoller::Environment{}));
+    FanController::Options controllerOptions;
+    controllerOptions.runsHardware = true;
+    FanController controller(FanController::Dependencies{.defaults = defaults,
+                                                         .helper = timed,
+                                                         .mainQueue = main,
+                                                         .clock = main.clock(),
+                                                         .calendar = *Calendar::inTimeZone("UTC"),
+                                                         .poller = &poller,
+                                                         .makeDefaultPoller = {},
+                                                         .shutdownCauseLoader = nullptr,
+                                                         .notifications = nullptr,
+                                                         .historyStore = nullptr,
+                                                         .sleepWake = nullptr,
+                                                         .systemRoot = "/"},
+                             controllerOptions);
+    if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller.helperState()); })) {
+        state.SkipWithError("the helper did not trust this program");
+        return;
+    }
+    // The first SET unlocks manual control (the waits happen there); the loop measures after it.
+    controller.setModes({{0, FanMode::Constant{3000}}});
+    main.runUntil([&] { return timed.replies >= 2; });
+
+    std::vector<double> microseconds;
+    double setModesUs = 0;
+    double rpm = 3000;
+    for (auto _ : state) {
+        rpm = rpm >= 4000 ? 3000 : rpm + 100;
+        const int before = timed.replies;
+        const auto start = std::chrono::steady_clock::now();
+        controller.setModes({{0, FanMode::Constant{rpm}}});
+        const auto sent = std::chrono::steady_clock::now();
+        main.runUntil([&] { return timed.replies > before; });
+        setModesUs += std::chrono::duration<double, std::micro>(sent - start).count();
+        microseconds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (timed.lastReply != "OK") {
+            state.SkipWithError("the helper refused the speed");
+            return;
+        }
+    }
+    reportPercentiles(state, microseconds);
+    state.counters["set_modes_us"] = setModesUs / static_cast<double>(microseconds.size());
+}
+BENCHMARK(BM_ModeChangeToSmc)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PingPlusDirectSetWrites(benchmark::State& state)
+{
+    Daemons daemons;
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    LineSocketClient ping(daemons.helperSocket);
+    smc_write_number("Ftst", 1);
+    smc_write_number("F1Md", 1);
+    std::vector<double> microseconds;
+    double rpm = 3000;
+    for (auto _ : state) {
+        rpm = rpm >= 4000 ? 3000 : rpm + 100;
+        const auto start = std::chrono::steady_clock::now();
+        if (ping.request("PING") != "OK") {
+            state.SkipWithError("PING went unanswered");
+            return;
+        }
+        // What the helper's "SET" does once manual control is unlocked: the fan count (twice), the
+        // fan's range, its mode key (found, then read as manual) and the target write.
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("F1Mn");
+        (void)smc_read_number("F1Mx");
+        (void)smc_read_number("F1Md");
+        (void)smc_read_number("F1Md");
+        smc_write_number("F1Tg", rpm);
+        microseconds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    reportPercentiles(state, microseconds);
+}
+BENCHMARK(BM_PingPlusDirectSetWrites)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+

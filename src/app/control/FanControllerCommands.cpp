@@ -1,0 +1,367 @@
+// The write side: the mode pass that turns desired speeds into helper commands, and every reply.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "app/control/FanController.h"
+#include "app/control/HelperTransport.h"
+#include "platform/Log.h"
+
+namespace tavelin {
+
+namespace {
+
+constexpr double resendThresholdRPM = 25;
+
+// Whole RPM toward zero, when the speed fits the protocol's 64-bit field at all.
+std::optional<std::int64_t> wholeRPM(double rpm)
+{
+    if (!std::isfinite(rpm))
+        return std::nullopt;
+    const double truncated = std::trunc(rpm);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (truncated >= 9223372036854775808.0 || truncated < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(truncated);
+}
+
+bool startsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+std::uint64_t FanController::beginCommand(int fan)
+{
+    const std::uint64_t token = m_commands.nextCommandToken.peek() + 1;
+    m_commands.nextCommandToken.set(token);
+    m_commands.pendingToken.modify([&](auto& pending) { pending[fan] = token; });
+    return token;
+}
+
+void FanController::endCommand(int fan, std::uint64_t token)
+{
+    const auto& pending = m_commands.pendingToken.peek();
+    if (const auto found = pending.find(fan); found != pending.end() && found->second == token)
+        m_commands.pendingToken.modify([&](auto& map) { map.erase(fan); });
+}
+
+void FanController::markHelperNotRunning()
+{
+    // A transport without an installed helper answers nothing at all; that is no helper that
+    // stopped, and the re-check that would mend a wrong state never runs while not installed.
+    if (!m_helperTransport.isInstalled())
+        return;
+    m_helper.state.set(HelperStateNotRunning{});
+    updateMenuBarText();
+}
+
+void FanController::applyModes()
+{
+    const WallTime now = m_clock.wallNow();
+    const MonoTime monotonicNow = m_clock.monotonicNow();
+    updateCurveHandOff();
+    const auto evaluations = updateProfiles(monotonicNow);
+    updateThermalGuard(monotonicNow, evaluations);
+
+    const bool gateOpen = !m_reset.resettingDefaults && m_display.controlSupport.peek().isModeKeys() &&
+                          !m_launch.controlSuspended && !m_helper.isSleeping.peek() &&
+                          std::holds_alternative<HelperStateConnected>(m_helper.state.peek()) &&
+                          now >= m_helper.controlResumesAt.peek();
+    if (gateOpen) {
+        // A copy: replies never run inside this loop, but a later reading may replace the fans.
+        const std::vector<Fan> fans = m_live.fans;
+        for (const auto& fan : fans) {
+            const bool faulted = isSensorFaulted(fan);
+            if (faulted) {
+                if (m_commands.faultedFans.insert(fan.id).second)
+                    m_commands.writeRetry.modify([&](FanWriteRetry& retry) { retry.fans.erase(fan.id); });
+            } else {
+                m_commands.faultedFans.erase(fan.id);
+            }
+            if (m_commands.pendingToken.peek().count(fan.id))
+                continue;
+
+            const auto desired = desiredRPM(fan);
+            if (!desired) {
+                const bool handedOffBySet = m_engine.curveHandedOff.count(fan.id) ||
+                                            m_engine.liveProfileHandedOff.count(fan.id) ||
+                                            m_engine.thermalGuard.guardedFans.count(fan.id);
+                const bool needsHandBack =
+                    (modeOf(fan.id).isAuto() && m_commands.needsAutoConfirmation.count(fan.id)) ||
+                    (handedOffBySet && !m_commands.confirmedHandedBack.count(fan.id));
+                const auto retry = m_commands.autoRetry.fans.find(fan.id);
+                const bool retryDue = retry == m_commands.autoRetry.fans.end() || retry->second.retryAt <= now;
+                if (needsHandBack && !m_commands.handBackToken.count(fan.id) && retryDue)
+                    handBack(fan.id);
+                continue;
+            }
+
+            const double rpm = *desired;
+            m_commands.confirmedHandedBack.erase(fan.id);
+            m_commands.needsAutoConfirmation.erase(fan.id);
+            m_commands.handBackToken.erase(fan.id);
+            m_commands.autoRetry.fans.erase(fan.id);
+
+            const auto& retries = m_commands.writeRetry.peek().fans;
+            if (const auto retry = retries.find(fan.id); retry != retries.end() && retry->second.retryAt > now)
+                continue;
+
+            const auto& lastSent = m_commands.lastSent.peek();
+            const auto previous = lastSent.find(fan.id);
+            bool send = previous == lastSent.end() || !fan.isForced;
+            if (!send)
+                send = faulted ? rpm != previous->second : std::abs(rpm - previous->second) >= resendThresholdRPM;
+            if (!send)
+                continue;
+            const auto whole = wholeRPM(rpm);
+            if (!whole)
+                continue;
+
+            const std::uint64_t token = beginCommand(fan.id);
+            m_commands.hasIssuedControl = true;
+            m_commands.attemptedForcedFans.insert(fan.id);
+            m_commands.lastSent.modify([&](auto& map) { map[fan.id] = rpm; });
+            const SentSet sent{fan.id, token, faulted, rpm};
+            std::weak_ptr<char> alive = m_alive;
+            m_helperTransport.send("SET " + std::to_string(fan.id) + " " + std::to_string(*whole),
+                                   [this, alive, sent](std::optional<std::string> reply) {
+                                       if (alive.lock())
+                                           handleSetReply(sent, reply);
+                                   });
+        }
+    }
+    updateMenuBarText();
+}
+
+void FanController::handleSetReply(const SentSet& sent, const std::optional<std::string>& reply)
+{
+    const auto& pending = m_commands.pendingToken.peek();
+    const auto current = pending.find(sent.fan);
+    if (current == pending.end() || current->second != sent.token) {
+        endCommand(sent.fan, sent.token);
+        return;
+    }
+    endCommand(sent.fan, sent.token);
+
+    const Fan* fan = liveFan(sent.fan);
+    const bool faultedNow = fan && isSensorFaulted(*fan);
+    auto forgetSpeed = [&] {
+        m_commands.lastSent.modify([&](auto& map) { map.erase(sent.fan); });
+        m_commands.acknowledgedTargets.erase(sent.fan);
+    };
+
+    if (!reply) {
+        forgetSpeed();
+        markHelperNotRunning();
+    } else if (startsWith(*reply, "ERR")) {
+        forgetSpeed();
+        if (faultedNow && !sent.wasFaulted) {
+            m_commands.writeRetry.modify([&](FanWriteRetry& retry) { retry.fans.erase(sent.fan); });
+        } else if (*reply == "ERR fan write failed") {
+            std::pair<int, bool> outcome;
+            m_commands.writeRetry.modify(
+                [&](FanWriteRetry& retry) { outcome = retry.failed(sent.fan, m_clock.wallNow()); });
+            Log::error(LogCategory::control, "SET fan " + std::to_string(sent.fan) + " failed (" +
+                                                 std::to_string(outcome.first) + " in a row): " + *reply);
+            if (outcome.second) {
+                const std::string name = fan ? fan->name : "Fan " + std::to_string(sent.fan);
+                m_helper.lastError.set(name + " hasn't accepted a manual speed for over a minute, so the system is "
+                                              "still controlling it. Tavelin will keep trying.");
+            }
+        } else {
+            Log::error(LogCategory::control, "SET fan " + std::to_string(sent.fan) + " failed: " + *reply);
+            m_helper.lastError.set(reply->size() > 4 ? reply->substr(4) : std::string());
+            return;
+        }
+    } else if (*reply == "OK") {
+        m_commands.writeRetry.modify([&](FanWriteRetry& retry) { retry.fans.erase(sent.fan); });
+        m_commands.confirmedHandedBack.erase(sent.fan);
+        m_commands.acknowledgedTargets[sent.fan] = {sent.rpm, m_clock.monotonicNow()};
+        updateMenuBarText();
+    } else {
+        forgetSpeed();
+    }
+
+    // A fan that faulted while its command was out gets its maximum now, not a tick later.
+    if (fan && faultedNow) {
+        const auto& lastSent = m_commands.lastSent.peek();
+        const auto last = lastSent.find(sent.fan);
+        if (last == lastSent.end() || last->second != fan->maxRPM)
+            applyModes();
+    }
+}
+
+void FanController::handBack(int fan)
+{
+    const std::uint64_t token = beginCommand(fan);
+    m_commands.handBackToken[fan] = token;
+    m_commands.lastSent.modify([&](auto& map) { map.erase(fan); });
+    m_commands.acknowledgedTargets.erase(fan);
+    std::weak_ptr<char> alive = m_alive;
+    m_helperTransport.send("AUTO " + std::to_string(fan), [this, alive, fan, token](std::optional<std::string> reply) {
+        if (alive.lock())
+            handleHandBackReply(fan, token, reply);
+    });
+}
+
+void FanController::handleHandBackReply(int fan, std::uint64_t token, const std::optional<std::string>& reply)
+{
+    const auto& pending = m_commands.pendingToken.peek();
+    const auto found = pending.find(fan);
+    const bool current = found != pending.end() && found->second == token;
+    endCommand(fan, token);
+    if (const auto handBack = m_commands.handBackToken.find(fan);
+        handBack != m_commands.handBackToken.end() && handBack->second == token)
+        m_commands.handBackToken.erase(handBack);
+    if (!current)
+        return;
+
+    if (reply && *reply == "OK") {
+        m_commands.autoRetry.fans.erase(fan);
+        if (!modeOf(fan).isAuto())
+            m_commands.confirmedHandedBack.insert(fan);
+        m_commands.attemptedForcedFans.erase(fan);
+        m_commands.needsAutoConfirmation.erase(fan);
+        afterConfirmedAutomatic();
+    } else {
+        m_commands.autoRetry.failed(fan, m_clock.wallNow());
+        if (reply)
+            Log::error(LogCategory::control, "AUTO fan " + std::to_string(fan) + " failed: " + *reply);
+        else
+            markHelperNotRunning();
+    }
+
+    if (const Fan* live = liveFan(fan); live && isSensorFaulted(*live))
+        applyModes();
+}
+
+void FanController::afterConfirmedAutomatic()
+{
+    updateMenuBarText();
+    if (m_live.displays.anyVisible())
+        bumpDisplayRevision();
+    if (m_activation.needsBaselineReconciliation)
+        evaluateActivation();
+}
+
+void FanController::sendAutoConfirmation(int fan)
+{
+    const std::uint64_t token = beginCommand(fan);
+    m_commands.handBackToken[fan] = token;
+    m_commands.acknowledgedTargets.erase(fan);
+    std::weak_ptr<char> alive = m_alive;
+    m_helperTransport.send("AUTO " + std::to_string(fan), [this, alive, fan, token](std::optional<std::string> reply) {
+        if (alive.lock())
+            handleAutoConfirmationReply(fan, token, reply);
+    });
+}
+
+void FanController::handleAutoConfirmationReply(int fan,
+                                                 std::uint64_t token,
+                                                 const std::optional<std::string>& reply)
+{
+    const auto& pending = m_commands.pendingToken.peek();
+    const auto found = pending.find(fan);
+    const bool current = found != pending.end() && found->second == token;
+    endCommand(fan, token);
+    if (const auto handBack = m_commands.handBackToken.find(fan);
+        handBack != m_commands.handBackToken.end() && handBack->second == token)
+        m_commands.handBackToken.erase(handBack);
+    if (!current)
+        return;
+
+    if (reply && *reply == "OK") {
+        m_commands.autoRetry.fans.erase(fan);
+        m_commands.attemptedForcedFans.erase(fan);
+        m_commands.needsAutoConfirmation.erase(fan);
+        m_commands.confirmedHandedBack.erase(fan);
+        afterConfirmedAutomatic();
+        return;
+    }
+    if (m_commands.needsAutoConfirmation.count(fan))
+        m_commands.autoRetry.failed(fan, m_clock.wallNow());
+    if (!reply)
+        markHelperNotRunning();
+}
+
+void FanController::sendAutoAllConfirmation()
+{
+    m_commands.acknowledgedTargets.clear();
+    std::map<int, std::uint64_t> tokens;
+    const std::vector<Fan> fans = m_live.fans;
+    for (const auto& fan : fans) {
+        const std::uint64_t token = beginCommand(fan.id);
+        m_commands.handBackToken[fan.id] = token;
+        if (fan.isForced || m_commands.attemptedForcedFans.count(fan.id))
+            m_commands.needsAutoConfirmation.insert(fan.id);
+        tokens[fan.id] = token;
+    }
+    std::weak_ptr<char> alive = m_alive;
+    m_helperTransport.send("AUTOALL", [this, alive, tokens](std::optional<std::string> reply) {
+        if (alive.lock())
+            handleAutoAllReply(tokens, reply);
+    });
+}
+
+void FanController::handleAutoAllReply(const std::map<int, std::uint64_t>& tokens,
+                                       const std::optional<std::string>& reply)
+{
+    std::vector<int> currentFans;
+    for (const auto& [fan, token] : tokens) {
+        const auto& pending = m_commands.pendingToken.peek();
+        const auto found = pending.find(fan);
+        if (found != pending.end() && found->second == token)
+            currentFans.push_back(fan);
+        endCommand(fan, token);
+        if (const auto handBack = m_commands.handBackToken.find(fan);
+            handBack != m_commands.handBackToken.end() && handBack->second == token)
+            m_commands.handBackToken.erase(handBack);
+    }
+    if (currentFans.empty())
+        return;
+
+    if (reply && *reply == "OK") {
+        for (const int fan : currentFans) {
+            m_commands.autoRetry.fans.erase(fan);
+            m_commands.attemptedForcedFans.erase(fan);
+            m_commands.needsAutoConfirmation.erase(fan);
+        }
+        afterConfirmedAutomatic();
+        return;
+    }
+    for (const int fan : currentFans)
+        if (m_commands.needsAutoConfirmation.count(fan))
+            m_commands.autoRetry.failed(fan, m_clock.wallNow());
+    if (!reply)
+        markHelperNotRunning();
+}
+
+bool FanController::blockedByPendingAutoConfirmation(const std::map<int, FanMode>& modes) const
+{
+    for (const int fan : m_commands.needsAutoConfirmation) {
+        const auto found = modes.find(fan);
+        if (found != modes.end() && !found->second.isAuto())
+            return true;
+    }
+    return false;
+}
+
+bool FanController::isControllingAnyFan() const
+{
+    if (m_helper.isSleeping.peek() || m_launch.controlSuspended || !m_display.controlSupport.peek().isModeKeys() ||
+        !std::holds_alternative<HelperStateConnected>(m_helper.state.peek()))
+        return false;
+    for (const auto& fan : m_live.fans) {
+        if (modeOf(fan.id).isAuto()) {
+            if (m_commands.needsAutoConfirmation.count(fan.id))
+                return true;
+        } else if (!m_commands.confirmedHandedBack.count(fan.id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tavelin

@@ -1,0 +1,141 @@
+// The helper as the controller sees it: the version check, returning fans before sleep and quit,
+// resuming after wake.
+#include <chrono>
+
+#include "app/control/FanController.h"
+#include "app/control/HelperTransport.h"
+#include "app/shell/CSVLogger.h"
+#include "app/shell/DispatchGroup.h"
+#include "app/shell/HistoryStore.h"
+#include "core/TavelinIdentity.h"
+#include "platform/Log.h"
+
+namespace tavelin {
+
+namespace {
+
+HelperState stateForVersionReply(const std::string& reply)
+{
+    const std::string expected(TavelinIdentity::helperProtocolVersion);
+    if (reply == "OK " + expected)
+        return HelperStateConnected{};
+    if (reply == "DENIED " + expected)
+        return HelperStateUnauthorized{};
+    return HelperStateOutdated{};
+}
+
+} // namespace
+
+void FanController::checkHelper()
+{
+    if (!m_helperTransport.isInstalled()) {
+        m_helper.state.set(HelperStateNotInstalled{});
+        updateMenuBarText();
+        return;
+    }
+    std::weak_ptr<char> alive = m_alive;
+    m_helperTransport.send("VERSION", [this, alive](std::optional<std::string> reply) {
+        if (!alive.lock())
+            return;
+        if (!reply) {
+            m_helper.state.set(HelperStateNotRunning{});
+            updateMenuBarText();
+            return;
+        }
+        HelperState state = stateForVersionReply(*reply);
+        if (!(state == m_helper.state.peek()))
+            Log::notice(LogCategory::helper, "Helper: " + std::string(helperStateName(state)));
+        m_helper.state.set(std::move(state));
+        applyModes();
+    });
+}
+
+bool FanController::restoreAutomatic()
+{
+    if (!std::holds_alternative<HelperStateConnected>(m_helper.state.peek()))
+        return false;
+    const auto reply = m_helperTransport.sendSync("AUTOALL");
+    return reply && *reply == "OK";
+}
+
+void FanController::willSleep()
+{
+    Log::info(LogCategory::lifecycle, "Sleep: returning fans to Automatic");
+    m_helper.isSleeping.set(true);
+    const bool ok = restoreAutomatic();
+
+    // Replies to commands sent before this point find no token of theirs and change nothing.
+    m_commands.lastSent.set({});
+    m_engine.governors.clear();
+    m_engine.liveProfileHandedOff.clear();
+    m_engine.thermalGuard.guardedFans.clear();
+    m_engine.thermalGuardActive.set(false);
+    m_commands.handBackToken.clear();
+    m_commands.pendingToken.set({});
+    m_commands.confirmedHandedBack.clear();
+
+    if (ok) {
+        m_commands.attemptedForcedFans.clear();
+        m_commands.needsAutoConfirmation.clear();
+    } else {
+        for (const auto& fan : m_live.fans) {
+            if (!fan.isForced && !m_commands.attemptedForcedFans.count(fan.id))
+                continue;
+            m_commands.attemptedForcedFans.insert(fan.id);
+            if (modeOf(fan.id).isAuto())
+                m_commands.needsAutoConfirmation.insert(fan.id);
+        }
+    }
+    m_commands.faultedFans.clear();
+    m_commands.acknowledgedTargets.clear();
+    m_commands.writeRetry.set({});
+    m_commands.autoRetry = {};
+
+    m_alertEngine.conditionSince.clear();
+    m_alertEngine.lastTrackedTarget.clear();
+    m_alertEngine.jobArmed.clear();
+    m_alertEngine.lastTick.reset();
+
+    auto group = std::make_shared<DispatchGroup>();
+    m_historyStore->flushAsync(group);
+    m_csvLogger->flushAsync(group);
+    (void)group->wait(std::chrono::milliseconds(250));
+    updateMenuBarText();
+}
+
+void FanController::didWake()
+{
+    m_helper.isSleeping.set(false);
+    m_helper.controlResumesAt.set(m_clock.wallNow() +
+                                  std::chrono::duration_cast<WallTime::duration>(Seconds(m_helper.wakeGrace)));
+    // TODO(cfg): refresh the running-app snapshot here once the app monitor exists.
+    evaluateActivation();
+}
+
+void FanController::reapplyAll()
+{
+    m_commands.lastSent.set({});
+    checkHelper();
+}
+
+void FanController::installHelper()
+{
+    auto installed = m_helperTransport.install();
+    if (!installed) {
+        m_helper.state.set(HelperStateError{installed.error()});
+        return;
+    }
+    m_helper.state.set(HelperStateChecking{});
+    m_mainQueue.postAfter(std::chrono::seconds(1), whileAlive([this] { checkHelper(); }));
+}
+
+bool FanController::isHardwareControlReady() const
+{
+    m_display.displayRevision.get();
+    if (m_launch.controlSuspended || m_helper.isSleeping.get() || !m_display.controlSupport.get().isModeKeys())
+        return false;
+    return std::holds_alternative<HelperStateConnected>(m_helper.state.get()) &&
+           m_clock.wallNow() >= m_helper.controlResumesAt.get();
+}
+
+} // namespace tavelin

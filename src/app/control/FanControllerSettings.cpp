@@ -1,0 +1,160 @@
+// The persisted settings: every assignment stores the value, writes its key (also when the value
+// did not change) and then runs the setting's side effects, before observers hear of a change.
+#include "app/control/ApplicationShell.h"
+#include "app/control/ControllerSettings.h"
+#include "app/control/FanController.h"
+#include "app/shell/CSVLogger.h"
+#include "platform/login/LoginItemService.h"
+
+#include <algorithm>
+
+namespace tavelin {
+
+void FanController::setUnit(TemperatureUnit unit)
+{
+    m_settings.unit.set(unit, [this] {
+        m_defaults.set(PreferenceValue {std::string(rawValue(m_settings.unit.peek()))}, settingsKey::unit);
+        m_engine.profileCache.clear();
+        updateMenuBarText();
+    });
+}
+
+void FanController::setUpdateInterval(double seconds)
+{
+    m_settings.updateInterval.set(seconds, [this] {
+        m_defaults.set(PreferenceValue {m_settings.updateInterval.peek()}, settingsKey::updateInterval);
+        startTimer();
+    });
+}
+
+void FanController::setChartRefreshInterval(double seconds)
+{
+    m_settings.chartRefreshInterval.set(seconds, [this] {
+        m_defaults.set(PreferenceValue {m_settings.chartRefreshInterval.peek()}, settingsKey::chartRefreshInterval);
+    });
+}
+
+void FanController::setMenuBarConfig(MenuBarConfig config)
+{
+    m_settings.menuBarConfig.set(std::move(config), [this] {
+        const MenuBarConfig& stored = m_settings.menuBarConfig.peek();
+        storeJsonSetting(m_defaults, settingsKey::menuBarConfig, stored);
+        m_defaults.set(PreferenceValue {stored.showIcon}, settingsKey::menuBarShowsIcon);
+        m_defaults.set(PreferenceValue {std::int64_t {stored.fanIndex}}, settingsKey::menuBarFanIndex);
+        m_defaults.set(PreferenceValue {stored.customSensorID}, settingsKey::menuBarSensorID);
+        updateGPUSamplingFrequency();
+        updateMenuBarText();
+    });
+}
+
+void FanController::setPowerSourceRules(PowerSourceRules rules)
+{
+    m_settings.powerSourceRules.set(std::move(rules), [this] {
+        storeJsonSetting(m_defaults, settingsKey::powerSourceRules, m_settings.powerSourceRules.peek());
+        if (m_activation.suppressActivationReevaluation)
+            return;
+        m_activation.activation.suppressedPowerBucket.reset();
+        m_activation.activation.lastObservedPowerBucket.reset();
+        evaluateActivation();
+    });
+}
+
+void FanController::setAppTriggers(std::vector<AppTriggerRule> rules)
+{
+    m_settings.appTriggers.set(std::move(rules), [this] {
+        storeJsonSetting(m_defaults, settingsKey::appTriggers, m_settings.appTriggers.peek());
+        if (!m_activation.suppressActivationReevaluation)
+            evaluateActivation();
+    });
+}
+
+void FanController::setWeeklySchedules(std::vector<WeeklyScheduleRule> rules)
+{
+    const std::vector<WeeklyScheduleRule> previous = m_settings.weeklySchedules.peek();
+    m_settings.weeklySchedules.set(std::move(rules), [this, &previous] {
+        const auto& updated = m_settings.weeklySchedules.peek();
+        storeJsonSetting(m_defaults, settingsKey::weeklySchedules, updated);
+        std::set<Uuid> valid;
+        for (const auto& rule : updated)
+            valid.insert(rule.id);
+        m_activation.activation.pruneScheduleState(valid, changedScheduleIDs(previous, updated));
+        persistScheduleOverrides();
+        if (!m_activation.suppressActivationReevaluation)
+            evaluateActivation();
+    });
+}
+
+void FanController::setGlobalShortcuts(std::vector<GlobalShortcutBinding> bindings)
+{
+    m_settings.globalShortcuts.set(std::move(bindings), [this] {
+        storeJsonSetting(m_defaults, settingsKey::globalShortcuts, m_settings.globalShortcuts.peek());
+        syncGlobalShortcuts();
+    });
+}
+
+void FanController::setPopoverConfig(PopoverConfig config)
+{
+    const PopoverConfig normal = config.normalized();
+    if (!(normal == config)) {
+        // Only normal layouts are ever stored: the repaired value goes through the setter instead.
+        m_settings.popoverConfig.set(std::move(config));
+        setPopoverConfig(normal);
+        return;
+    }
+    m_settings.popoverConfig.set(std::move(config), [this] {
+        storeJsonSetting(m_defaults, settingsKey::popoverConfig, m_settings.popoverConfig.peek());
+    });
+}
+
+void FanController::setAlertRules(std::vector<AlertRule> rules)
+{
+    m_settings.alertRules.set(std::move(rules), [this] {
+        const auto& stored = m_settings.alertRules.peek();
+        storeJsonSetting(m_defaults, settingsKey::alertRules, stored);
+        m_alertEngine.prune(stored);
+        if (std::any_of(stored.begin(), stored.end(), [](const AlertRule& rule) { return rule.enabled; }))
+            m_notifications->requestAuthorizationIfNeeded();
+    });
+}
+
+void FanController::setCSVLogging(CSVLoggingConfig config)
+{
+    m_settings.csvLogging.set(std::move(config), [this] {
+        storeJsonSetting(m_defaults, settingsKey::csvLogging, m_settings.csvLogging.peek());
+        m_csvLogger->updateConfig(m_settings.csvLogging.peek());
+    });
+}
+
+void FanController::setHideDockIcon(bool hide)
+{
+    m_settings.hideDockIcon.set(hide, [this] {
+        m_defaults.set(PreferenceValue {m_settings.hideDockIcon.peek()}, settingsKey::hideDockIcon);
+        if (m_shell)
+            m_shell->setHidesDockIcon(m_settings.hideDockIcon.peek());
+    });
+}
+
+void FanController::setShowAllSensors(bool show)
+{
+    m_settings.showAllSensors.set(show, [this] {
+        m_defaults.set(PreferenceValue {m_settings.showAllSensors.peek()}, settingsKey::showAllSensors);
+        rediscoverSensors();
+    });
+}
+
+bool FanController::launchAtLogin() const
+{
+    if (!m_allowsLoginRegistration || !m_loginItems)
+        return false;
+    return m_loginItems->isEnabled();
+}
+
+void FanController::setLaunchAtLogin(bool enabled)
+{
+    if (!m_allowsLoginRegistration || !m_loginItems)
+        return;
+    if (auto result = m_loginItems->setEnabled(enabled); !result)
+        setLastError("Launch at login: " + result.error());
+}
+
+} // namespace tavelin

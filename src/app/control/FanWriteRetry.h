@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "platform/runtime/Clock.h"
+
+namespace tavelin {
+
+// Back-off of fans whose command keeps failing: retried at once, then after 5, 10, 20, 40 and
+// then every 60 s; the user is told once per run of failures, on the first failure a minute or
+// more after the run began. Wall-clock times. A plain value on the main queue.
+struct FanWriteRetry
+{
+    struct State
+    {
+        WallTime since;
+        int attempts = 0;
+        WallTime retryAt;
+        bool alerted = false;
+        bool operator==(const State&) const = default;
+    };
+
+    std::map<int, State> fans;
+
+    bool operator==(const FanWriteRetry&) const = default;
+
+    // Records one failure of `fan` at `at`; returns the failures in a row and whether to alert now.
+    std::pair<int, bool> failed(int fan, WallTime at);
+    // The delay after the n-th failure in a row.
+    static Seconds delayAfter(int attempts);
+};
+
+} // namespace tavelin

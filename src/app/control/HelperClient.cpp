@@ -1,0 +1,167 @@
+#include "app/control/HelperClient.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/TavelinIdentity.h"
+#include "csmc/SMC.h"
+
+namespace tavelin {
+
+HelperClient::Options HelperClient::Options::fromEnvironment(bool channelAllowsHelper)
+{
+    Options options;
+    const char* overridden = std::getenv("TAVELIN_HELPER_SOCKET");
+    if (overridden && *overridden) {
+        options.enabled = true;
+        options.socketPath = overridden;
+        options.installedPath = overridden;
+        return options;
+    }
+    options.enabled = channelAllowsHelper;
+    options.socketPath = std::string(TavelinIdentity::socketPath);
+    options.installedPath = std::string(installedFolder) + std::string(TavelinIdentity::helperLabel);
+    return options;
+}
+
+HelperClient::HelperClient(MainQueue& mainQueue, Options options)
+    : m_mainQueue(mainQueue)
+    , m_options(std::move(options))
+{
+}
+
+HelperClient::~HelperClient()
+{
+    m_queue.sync([this] { closeConnection(); });
+}
+
+bool HelperClient::isInstalled() const
+{
+    if (!m_options.enabled)
+        return false;
+    struct stat info{};
+    return ::stat(m_options.installedPath.c_str(), &info) == 0;
+}
+
+void HelperClient::send(std::string command, Completion completion)
+{
+    m_queue.async([this, command = std::move(command), completion = std::move(completion)]() mutable {
+        auto reply = roundTrip(command);
+        if (completion)
+            m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
+    });
+}
+
+std::optional<std::string> HelperClient::sendSync(const std::string& command)
+{
+    std::optional<std::string> reply;
+    m_queue.sync([&] { reply = roundTrip(command); });
+    return reply;
+}
+
+void HelperClient::disconnect()
+{
+    m_queue.sync([this] { closeConnection(); });
+}
+
+Expected<void, std::string> HelperClient::install()
+{
+    return makeUnexpected(std::string("Installing the helper is not available in this build."));
+}
+
+Expected<void, std::string> HelperClient::uninstall()
+{
+    return makeUnexpected(std::string("Removing the helper is not available in this build."));
+}
+
+std::optional<std::string> HelperClient::roundTrip(const std::string& command)
+{
+    if (!m_options.enabled)
+        return std::nullopt;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_fd < 0 || attempt == 1) {
+            closeConnection();
+            if (!connect())
+                return std::nullopt;
+        }
+        if (writeLine(command)) {
+            if (auto line = readLine())
+                return line;
+        }
+        closeConnection();
+    }
+    return std::nullopt;
+}
+
+bool HelperClient::connect()
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto timeoutMs = std::max<std::int64_t>(m_options.receiveTimeout.count(), 1);
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(timeoutMs / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (m_options.socketPath.size() >= sizeof address.sun_path) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, m_options.socketPath.c_str(), m_options.socketPath.size() + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool HelperClient::writeLine(const std::string& command)
+{
+    // The whole line or nothing: a short write would leave the helper reading half a request.
+    const std::string line = command + "\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+        // MSG_NOSIGNAL: a helper that went away fails the write instead of raising SIGPIPE.
+        const ssize_t result = ::send(m_fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        written += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+std::optional<std::string> HelperClient::readLine()
+{
+    std::string bytes;
+    for (;;) {
+        char byte = 0;
+        const ssize_t result = ::recv(m_fd, &byte, 1, 0);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result != 1)
+            return std::nullopt;
+        if (byte == '\n')
+            return SMC::decodeUtf8Lossy(bytes);
+        bytes.push_back(byte);
+    }
+}
+
+void HelperClient::closeConnection()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace tavelin

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/control/HelperTransport.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialQueue.h"
+
+namespace tavelin {
+
+// The live helper transport: one persistent connection to the helper's Unix socket, opened on
+// first use, every exchange on the serial queue "com.pellam.corvane.helper-client" in send order.
+// A failed write or read closes the connection and the exchange is repeated once on a fresh one
+// (the helper may have restarted); a failed connect is not repeated. Completions are posted to the
+// main queue. Disabled, every exchange fails at once and nothing is ever opened.
+//
+// TAVELIN_HELPER_SOCKET (read by fromEnvironment) points the client at a helper that is not
+// installed system-wide, as tests and scripts/run start it: "installed" then means that socket
+// exists, and setting it enables the client whatever the build channel.
+class HelperClient final : public HelperTransport
+{
+public:
+    struct Options
+    {
+        bool enabled = false;
+        std::string socketPath;
+        // The file whose presence means "installed".
+        std::filesystem::path installedPath;
+        std::chrono::milliseconds receiveTimeout{60000};
+
+        // The installed paths, or the socket of TAVELIN_HELPER_SOCKET; enabled in the local, beta
+        // and production channels, or when that variable is set.
+        static Options fromEnvironment(bool channelAllowsHelper);
+    };
+
+    static constexpr std::string_view installedFolder = "/usr/local/libexec/";
+
+    HelperClient(MainQueue& mainQueue, Options options);
+    ~HelperClient() override;
+    HelperClient(const HelperClient&) = delete;
+    HelperClient& operator=(const HelperClient&) = delete;
+
+    bool isInstalled() const override;
+    void send(std::string command, Completion completion) override;
+    std::optional<std::string> sendSync(const std::string& command) override;
+    void disconnect() override;
+    [[nodiscard]] Expected<void, std::string> install() override;
+    [[nodiscard]] Expected<void, std::string> uninstall() override;
+
+private:
+    // Queue only.
+    std::optional<std::string> roundTrip(const std::string& command);
+    bool connect();
+    bool writeLine(const std::string& command);
+    std::optional<std::string> readLine();
+    void closeConnection();
+
+    MainQueue& m_mainQueue;
+    const Options m_options;
+    int m_fd = -1;
+    // Last member: destroyed first, so exchanges still queued finish while the rest stands.
+    SerialQueue m_queue{"com.pellam.corvane.helper-client"};
+};
+
+} // namespace tavelin

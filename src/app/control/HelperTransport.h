@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Expected.h"
+
+namespace tavelin {
+
+// The controller's one way to reach the privileged helper. Live: HelperClient over the helper's
+// Unix socket; tests: FakeHelperTransport. Used from the main queue. A reply is one line without
+// its line end; no reply (nullopt) means the helper could not be reached. A completion always runs
+// as its own task on the main queue, never inside send(), and completions run in send order.
+class HelperTransport
+{
+public:
+    using Completion = std::function<void(std::optional<std::string> reply)>;
+
+    virtual ~HelperTransport() = default;
+
+    // The helper is installed where this transport expects it; asks nothing of the helper.
+    virtual bool isInstalled() const = 0;
+    // One exchange, returning at once; a null completion ignores the reply.
+    virtual void send(std::string command, Completion completion) = 0;
+    // One exchange that blocks the caller, after every exchange sent before it.
+    virtual std::optional<std::string> sendSync(const std::string& command) = 0;
+    virtual void disconnect() = 0;
+    // Install, update or remove the helper; the error is the user-facing text.
+    [[nodiscard]] virtual Expected<void, std::string> install() = 0;
+    [[nodiscard]] virtual Expected<void, std::string> uninstall() = 0;
+};
+
+} // namespace tavelin

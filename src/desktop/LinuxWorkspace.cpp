@@ -1,0 +1,274 @@
+#include "desktop/LinuxWorkspace.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace tavelin {
+
+namespace {
+
+std::vector<std::filesystem::file_time_type> folderTimes(const std::vector<std::filesystem::path>& folders)
+{
+    std::vector<std::filesystem::file_time_type> times;
+    for (const auto& folder : folders) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(folder, error);
+        times.push_back(error ? std::filesystem::file_time_type::min() : time);
+    }
+    return times;
+}
+
+} // namespace
+
+LinuxWorkspace::Options LinuxWorkspace::liveOptions(std::optional<std::string> ownBundleIdentifier)
+{
+    Options options;
+    options.uid = ::getuid();
+    options.ownPid = static_cast<std::int32_t>(::getpid());
+    options.ownBundleIdentifier = std::move(ownBundleIdentifier);
+    options.desktopEntryFolders = DesktopEntryIndex::standardFolders();
+    options.locale = DesktopEntryIndex::messageLocale();
+    return options;
+}
+
+LinuxWorkspace::LinuxWorkspace(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_scanner(m_options.root, m_options.uid)
+{
+    m_x = std::make_unique<XcbConnection>(m_options.displayName);
+    if (m_x->isConnected()) {
+        m_activeWindowAtom = m_x->atom("_NET_ACTIVE_WINDOW");
+        m_clientListAtom = m_x->atom("_NET_CLIENT_LIST");
+        m_wmPidAtom = m_x->atom("_NET_WM_PID");
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, &mask);
+        m_x->setEventHandler([this](xcb_generic_event_t* event) { handleXEvent(event); });
+        readClientList();
+        m_activePid = readActivePid();
+    }
+    m_pollTimer.setInterval(m_options.pollInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { poll(); });
+    m_pollTimer.start();
+    poll(); // the baseline: what runs now is not news
+}
+
+LinuxWorkspace::~LinuxWorkspace()
+{
+    if (m_x)
+        m_x->setEventHandler(nullptr);
+}
+
+std::shared_ptr<const DesktopEntryIndex> LinuxWorkspace::index()
+{
+    std::lock_guard lock(m_index->mutex);
+    auto times = folderTimes(m_options.desktopEntryFolders);
+    if (!m_index->index || times != m_index->folderTimes) {
+        m_index->index = std::make_shared<const DesktopEntryIndex>(m_options.desktopEntryFolders, m_options.locale);
+        m_index->folderTimes = std::move(times);
+    }
+    return m_index->index;
+}
+
+WorkspaceApplication LinuxWorkspace::describe(const UserProcessScanner::Process& process,
+                                              const DesktopEntryIndex& index) const
+{
+    WorkspaceApplication app;
+    app.processIdentifier = process.pid;
+    app.launchDate = process.launchDate;
+    const auto* entry = index.entryForProgram(process.programNames());
+    if (process.pid == m_options.ownPid && m_options.ownBundleIdentifier) {
+        app.bundleIdentifier = *m_options.ownBundleIdentifier;
+    } else if (entry) {
+        app.bundleIdentifier = entry->id;
+    } else {
+        app.bundleIdentifier = process.programName();
+    }
+    app.localizedName = entry ? entry->name : process.programName();
+    if (m_windowPids)
+        app.activationPolicy = m_windowPids->count(process.pid) ? ActivationPolicy::regular
+                               : entry                          ? ActivationPolicy::accessory
+                                                                : ActivationPolicy::prohibited;
+    else
+        app.activationPolicy = entry && !entry->noDisplay ? ActivationPolicy::regular
+                               : entry                    ? ActivationPolicy::accessory
+                                                          : ActivationPolicy::prohibited;
+    return app;
+}
+
+std::optional<std::vector<WorkspaceApplication>> LinuxWorkspace::runningApplications()
+{
+    const auto processes = m_scanner.scan();
+    if (!processes)
+        return std::nullopt;
+    const auto entries = index();
+    std::vector<WorkspaceApplication> apps;
+    apps.reserve(processes->size());
+    for (const auto& process : *processes)
+        apps.push_back(describe(process, *entries));
+    return apps;
+}
+
+std::optional<WorkspaceApplication> LinuxWorkspace::frontmostApplication()
+{
+    if (!hasDisplay())
+        return std::nullopt;
+    m_activePid = readActivePid();
+    if (!m_activePid)
+        return std::nullopt;
+    const auto process = m_scanner.read(*m_activePid);
+    if (!process)
+        return std::nullopt;
+    return describe(*process, *index());
+}
+
+WorkspaceSource::ObserverToken LinuxWorkspace::addObserver(Observer observer)
+{
+    const auto token = ++m_lastToken;
+    m_observers.emplace(token, std::move(observer));
+    return token;
+}
+
+void LinuxWorkspace::removeObserver(ObserverToken token)
+{
+    m_observers.erase(token);
+}
+
+void LinuxWorkspace::publish(Notice notice)
+{
+    // A copy: an observer may remove itself (or another) while it runs.
+    const auto observers = m_observers;
+    for (const auto& [token, observer] : observers)
+        if (m_observers.count(token))
+            observer(notice);
+}
+
+void LinuxWorkspace::poll()
+{
+    const auto processes = m_scanner.scan();
+    if (!processes)
+        return; // a failed read is no news: the next one will tell
+    std::set<Instance> instances;
+    for (const auto& process : *processes)
+        instances.emplace(process.pid, process.startTicks);
+    if (!m_scannedOnce) {
+        m_scannedOnce = true;
+        m_lastInstances = std::move(instances);
+        return;
+    }
+    bool launched = false, terminated = false;
+    for (const auto& instance : instances)
+        launched = launched || !m_lastInstances.count(instance);
+    for (const auto& instance : m_lastInstances)
+        terminated = terminated || !instances.count(instance);
+    m_lastInstances = std::move(instances);
+    if (terminated)
+        publish(Notice::didTerminateApplication);
+    if (launched)
+        publish(Notice::didLaunchApplication);
+}
+
+std::optional<std::int32_t> LinuxWorkspace::windowPid(xcb_window_t window)
+{
+    auto cookie = xcb_get_property(m_x->get(), 0, window, m_wmPidAtom, XCB_ATOM_CARDINAL, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->get(), cookie, nullptr);
+    std::optional<std::int32_t> pid;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        const auto value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        if (value > 0 && value <= 0x7fffffff)
+            pid = static_cast<std::int32_t>(value);
+    }
+    std::free(reply);
+    return pid;
+}
+
+std::optional<std::int32_t> LinuxWorkspace::readActivePid()
+{
+    auto cookie = xcb_get_property(m_x->get(), 0, m_x->root(), m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->get(), cookie, nullptr);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    const auto pid = window == XCB_WINDOW_NONE ? std::nullopt : windowPid(window);
+    m_x->scheduleDispatch();
+    return pid;
+}
+
+void LinuxWorkspace::readClientList()
+{
+    // At most 4096 windows: a client list is never near that, and the reply stays bounded.
+    auto cookie = xcb_get_property(m_x->get(), 0, m_x->root(), m_clientListAtom, XCB_ATOM_WINDOW, 0, 4096);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->get(), cookie, nullptr);
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
+        std::free(reply);
+        m_windowPids.reset();
+        return;
+    }
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(xcb_window_t);
+    std::set<std::int32_t> pids;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const auto pid = windowPid(windows[i]))
+            pids.insert(*pid);
+    std::free(reply);
+    m_windowPids = std::move(pids);
+    m_x->scheduleDispatch();
+}
+
+void LinuxWorkspace::handleXEvent(xcb_generic_event_t* event)
+{
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (change->window != m_x->root())
+        return;
+    if (change->atom == m_clientListAtom) {
+        readClientList();
+    } else if (change->atom == m_activeWindowAtom) {
+        const auto pid = readActivePid();
+        if (pid == m_activePid)
+            return;
+        m_activePid = pid;
+        publish(Notice::didActivateApplication);
+    }
+}
+
+ProcessSampler::RunningAppLookup LinuxWorkspace::runningAppLookup() const
+{
+    struct Lookup
+    {
+        std::mutex mutex;
+        UserProcessScanner scanner;
+        Lookup(const std::filesystem::path& root, uid_t uid)
+            : scanner(root, uid)
+        {}
+    };
+    auto lookup = std::make_shared<Lookup>(m_options.root, m_options.uid);
+    std::weak_ptr<SharedIndex> shared = m_index;
+    return [lookup, shared](std::int32_t pid) -> std::optional<ProcessSampler::RunningApp> {
+        std::optional<UserProcessScanner::Process> process;
+        {
+            std::lock_guard lock(lookup->mutex);
+            process = lookup->scanner.read(pid);
+        }
+        if (!process)
+            return std::nullopt;
+        ProcessSampler::RunningApp app;
+        app.launchDate = process->launchDate;
+        app.executableName = process->programName();
+        if (const auto index = shared.lock()) {
+            std::shared_ptr<const DesktopEntryIndex> entries;
+            {
+                std::lock_guard lock(index->mutex);
+                entries = index->index;
+            }
+            if (entries)
+                if (const auto* entry = entries->entryForProgram(process->programNames()))
+                    app.localizedName = entry->name;
+        }
+        return app;
+    };
+}
+
+} // namespace tavelin

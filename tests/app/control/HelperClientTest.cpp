@@ -1,0 +1,229 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/control/HelperClient.h"
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
+
+namespace tavelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A helper stand-in on a real Unix socket. For each request line the script returns the bytes to
+// write back (sent one byte at a time when `trickle`), or none to close the connection unanswered.
+class ScriptedServer
+{
+public:
+    using Script = std::function<std::optional<std::string>(const std::string& line)>;
+
+    ScriptedServer(std::string path, Script script)
+        : m_path(std::move(path))
+        , m_script(std::move(script))
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+        ::unlink(m_path.c_str());
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+        ::unlink(m_path.c_str());
+    }
+    std::vector<std::string> received()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+    int connections() const { return m_connections; }
+    bool trickle = false;
+
+private:
+    void serve()
+    {
+        std::vector<int> clients;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (int client : clients)
+                fds.push_back({client, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                clients.push_back(::accept(m_listener, nullptr, nullptr));
+                ++m_connections;
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const int fd = fds[i].fd;
+                if (!answer(fd)) {
+                    ::close(fd);
+                    std::erase(clients, fd);
+                }
+            }
+        }
+        for (int client : clients)
+            ::close(client);
+    }
+    bool answer(int fd)
+    {
+        std::string line;
+        char byte = 0;
+        while (::recv(fd, &byte, 1, 0) == 1) {
+            if (byte == '\n')
+                break;
+            line.push_back(byte);
+        }
+        if (byte != '\n')
+            return false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_received.push_back(line);
+        }
+        const auto reply = m_script(line);
+        if (!reply)
+            return false;
+        if (!trickle)
+            return ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL) >= 0;
+        for (char c : *reply) {
+            ::send(fd, &c, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    std::string m_path;
+    Script m_script;
+    int m_listener = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::mutex m_mutex;
+    std::vector<std::string> m_received;
+};
+
+class HelperClientTest : public testing::Test
+{
+protected:
+    HelperClient::Options options(bool enabled = true)
+    {
+        HelperClient::Options result;
+        result.enabled = enabled;
+        result.socketPath = socketPath;
+        result.installedPath = socketPath;
+        result.receiveTimeout = 200ms;
+        return result;
+    }
+    // Sends and waits (in real time) for the completion on the main queue.
+    std::optional<std::string> exchange(HelperClient& client, const std::string& line)
+    {
+        std::optional<std::optional<std::string>> result;
+        client.send(line, [&](std::optional<std::string> reply) { result = reply; });
+        EXPECT_EQ(main.runUntilIdle(), 0) << "completions never run inside send()";
+        EXPECT_TRUE(main.runUntil([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    }
+
+    TempFolder folder;
+    std::string socketPath = (folder / "helper.sock").string();
+    ManualMainQueue main;
+};
+
+TEST_F(HelperClientTest, DisabledClientNeverOpensASocket)
+{
+    ScriptedServer server(socketPath, [](const std::string&) { return "OK 2\n"; });
+    HelperClient client(main, options(false));
+    EXPECT_FALSE(client.isInstalled()) << "even with the socket there";
+    EXPECT_EQ(exchange(client, "VERSION"), std::nullopt);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(HelperClientTest, MissingHelperAnswersNothingAtOnce)
+{
+    HelperClient client(main, options());
+    EXPECT_FALSE(client.isInstalled());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.sendSync("VERSION"), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "no time-out waited for";
+}
+
+TEST_F(HelperClientTest, RepliesArriveInSendOrderOverOneConnection)
+{
+    ScriptedServer server(socketPath, [](const std::string& line) { return "re " + line + "\n"; });
+    server.trickle = true;
+    HelperClient client(main, options());
+    EXPECT_TRUE(client.isInstalled());
+    std::vector<std::string> replies;
+    client.send("A", [&](std::optional<std::string> reply) { replies.push_back(reply.value_or("none")); });
+    client.send("B", [&](std::optional<std::string> reply) { replies.push_back(reply.value_or("none")); });
+    ASSERT_TRUE(main.runUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies, (std::vector<std::string>{"re A", "re B"})) << "pieces assembled into lines, in order";
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(HelperClientTest, HelperRestartCostsOneRetryOnAFreshConnection)
+{
+    auto first = std::make_unique<ScriptedServer>(socketPath, [](const std::string&) { return "OK\n"; });
+    HelperClient client(main, options());
+    EXPECT_EQ(client.sendSync("PING"), "OK");
+    first.reset();
+    ScriptedServer second(socketPath, [](const std::string&) { return "OK 2\n"; });
+    EXPECT_EQ(exchange(client, "VERSION"), "OK 2");
+    EXPECT_EQ(second.connections(), 1);
+}
+
+TEST_F(HelperClientTest, SilentHelperGivesNothingAfterTwoTimeouts)
+{
+    ScriptedServer server(socketPath, [](const std::string&) { return ""; }); // accepts, never answers
+    HelperClient client(main, options());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.sendSync("VERSION"), std::nullopt);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 380ms);
+    EXPECT_LT(waited, 2s);
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(HelperClientTest, InvalidBytesAreReplacedNotDropped)
+{
+    ScriptedServer server(socketPath, [](const std::string&) { return "ERR \xff\n"; });
+    HelperClient client(main, options());
+    EXPECT_EQ(client.sendSync("X"), "ERR \xEF\xBF\xBD");
+}
+
+TEST_F(HelperClientTest, EnvironmentSocketMeansInstalledWhenItExists)
+{
+    ::setenv("TAVELIN_HELPER_SOCKET", socketPath.c_str(), 1);
+    const auto fromEnvironment = HelperClient::Options::fromEnvironment(false);
+    ::unsetenv("TAVELIN_HELPER_SOCKET");
+    EXPECT_TRUE(fromEnvironment.enabled);
+    EXPECT_EQ(fromEnvironment.socketPath, socketPath);
+    HelperClient client(main, fromEnvironment);
+    EXPECT_FALSE(client.isInstalled());
+    ScriptedServer server(socketPath, [](const std::string&) { return "OK 2\n"; });
+    EXPECT_TRUE(client.isInstalled());
+
+    const auto installed = HelperClient::Options::fromEnvironment(false);
+    EXPECT_FALSE(installed.enabled) << "development builds leave the installed helper alone";
+    EXPECT_EQ(installed.socketPath, "/var/run/com.pellam.corvane.sock");
+}
+
+} // namespace
+} // namespace tavelin

@@ -1,0 +1,189 @@
+// A live controller in this process, with the real helper client and poller, driving a fan through
+// a real corvane-helper on a simulated SMC; and every fan back on automatic once control ends.
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "app/control/FanController.h"
+#include "app/control/HardwarePolling.h"
+#include "app/control/HelperClient.h"
+#include "app/hardware/HardwarePoller.h"
+#include "app/hardware/LiveHardware.h"
+#include "csmc/smc.h"
+#include "fakes/LineSocketClient.h"
+#include "fakes/ManualMainQueue.h"
+#include "fakes/TempFolder.h"
+#include "platform/identity/CodeIdentity.h"
+#include "platform/settings/MemoryPreferencesStore.h"
+
+namespace tavelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+class FanControllerIntegrationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        smcsim = std::make_unique<ChildProcess>(
+            std::vector<std::string>{TAVELIN_SMCSIM_PROGRAM, "--profile",
+                                     TAVELIN_SOURCE_DIR "/profiles/two-fan-apple-silicon-laptop.json", "--socket",
+                                     smcSocket, "--load", "0", "--writer-uid", std::to_string(::getuid())},
+            std::map<std::string, std::string>{}, (folder / "smcsim.err").string());
+        ASSERT_TRUE(LineSocketClient(smcSocket).connected()) << TempFolder::read(folder / "smcsim.err");
+        ::setenv(SMC_DEVICE_ENV, smcSocket.c_str(), 1);
+        smc_set_transport(nullptr, nullptr);
+
+        // The helper trusts exactly this test program, by identifier and file hash.
+        char self[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const auto identity = readCodeIdentityFile(std::string(self) + ".identity");
+        ASSERT_TRUE(identity.has_value()) << "the test program's code identity is written at build time";
+        requirement = "identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\"";
+        startHelper();
+    }
+
+    void TearDown() override
+    {
+        endController();
+        helper.reset();
+        smcsim.reset();
+        smc_set_transport(nullptr, nullptr);
+    }
+
+    void startHelper()
+    {
+        helper = std::make_unique<ChildProcess>(
+            std::vector<std::string>{TAVELIN_HELPER_PROGRAM, requirement},
+            std::map<std::string, std::string>{{"TAVELIN_HELPER_SOCKET", helperSocket}, {SMC_DEVICE_ENV, smcSocket}},
+            (folder / "helper.err").string());
+        ASSERT_TRUE(helper->started());
+        ASSERT_TRUE(waitUntil([&] { return LineSocketClient(helperSocket, 0ms).connected(); }))
+            << TempFolder::read(folder / "helper.err");
+    }
+
+    void startController()
+    {
+        HelperClient::Options options;
+        options.enabled = true;
+        options.socketPath = helperSocket;
+        options.installedPath = helperSocket;
+        client = std::make_unique<HelperClient>(main, options);
+        poller = std::make_unique<HardwarePollerAdapter>(std::make_unique<HardwarePoller>(
+            std::make_unique<LiveHardware>(), main, main.clock(), HardwarePoller::Environment{}));
+        FanController::Options controllerOptions;
+        controllerOptions.runsHardware = true;
+        controller = std::make_unique<FanController>(
+            FanController::Dependencies{
+                .defaults = defaults,
+                .helper = *client,
+                .mainQueue = main,
+                .clock = main.clock(),
+                .calendar = *Calendar::inTimeZone("UTC"),
+                .poller = poller.get(),
+                .makeDefaultPoller = {},
+                .shutdownCauseLoader = nullptr,
+                .notifications = nullptr,
+                .historyStore = nullptr,
+                .sleepWake = nullptr,
+                .systemRoot = "/",
+            },
+            controllerOptions);
+        ASSERT_TRUE(main.runUntil([&] {
+            return std::holds_alternative<HelperStateConnected>(controller->helperState());
+        })) << TempFolder::read(folder / "helper.err");
+    }
+
+    // One tick on virtual time, then real time for the poll and the helper's replies.
+    bool tickUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 50; ++i) {
+            main.advanceBy(2s);
+            if (main.runUntil(condition, 200ms))
+                return true;
+        }
+        return false;
+    }
+
+    const Fan& fan(int index) { return controller->liveFans().at(static_cast<std::size_t>(index)); }
+
+    // The controller, its client (closing the connection) and its poller, so the SMC is this
+    // thread's to read again.
+    void endController()
+    {
+        controller.reset();
+        client.reset();
+        poller.reset();
+        main.runUntilIdle();
+    }
+
+    static double key(const char* name) { return smc_read_number(name); }
+
+    TempFolder folder;
+    std::string smcSocket = (folder / "smc.sock").string();
+    std::string helperSocket = (folder / "helper.sock").string();
+    std::string requirement;
+    std::unique_ptr<ChildProcess> smcsim;
+    std::unique_ptr<ChildProcess> helper;
+
+    ManualMainQueue main;
+    MemoryPreferencesStore defaults;
+    std::unique_ptr<HelperClient> client;
+    std::unique_ptr<HardwarePollerAdapter> poller;
+    std::unique_ptr<FanController> controller;
+};
+
+TEST_F(FanControllerIntegrationTest, ConstantSpeedForcesTheFanUntilTheControllerEnds)
+{
+    startController();
+    ASSERT_EQ(controller->liveFans().size(), 2u);
+    controller->setModes({{0, FanMode::Constant{3000}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced && fan(0).targetRPM == 3000; }))
+        << TempFolder::read(folder / "helper.err");
+    EXPECT_FALSE(fan(1).isForced);
+    EXPECT_TRUE(controller->isControllingAnyFan());
+
+    endController();
+    EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0 && key("F1Md") == 0 && key("Ftst") == 0; }))
+        << "the helper hands a closed connection's fans back";
+}
+
+TEST_F(FanControllerIntegrationTest, KilledHelperLeavesNoFanForced)
+{
+    startController();
+    controller->setModes({{0, FanMode::Constant{3000}}, {1, FanMode::Constant{2500}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced && fan(1).isForced; }));
+
+    helper->signal(SIGKILL);
+    helper->wait();
+    controller->setModes({{0, FanMode::Constant{3500}}, {1, FanMode::Constant{2500}}});
+    ASSERT_TRUE(main.runUntil([&] {
+        return std::holds_alternative<HelperStateNotRunning>(controller->helperState());
+    })) << "an exchange with no reply marks the helper lost";
+    EXPECT_FALSE(controller->isControllingAnyFan());
+
+    // The service manager starts the helper again; it returns what its predecessor forced.
+    endController();
+    startHelper();
+    EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0 && key("F1Md") == 0 && key("Ftst") == 0; }));
+}
+
+} // namespace
+} // namespace tavelin
