@@ -328,6 +328,18 @@ public:
     bool launchAtLogin() const;
     void setLaunchAtLogin(bool enabled);
 
+    // --- Factory reset and return to automatic (FanControllerReset.cpp) ---
+    // Both hand every fan back to the system and wait for the helper's "OK" before they report
+    // success; the completion runs on the main queue, never inside the call.
+    using AutomaticCompletion = std::function<void(Expected<void, AutomaticError>)>;
+    // Back to the first-launch configuration. Fails with notConfirmed while a reset runs, and with
+    // helperUnavailable (nothing changed) when fans need handing back but the helper is not there.
+    void resetToFactoryDefaults(AutomaticCompletion completion);
+    // Suspends control and returns every fan to automatic, so the application can relaunch; the
+    // saved profile then waits for an explicit restore.
+    void returnAllToAutomatic(AutomaticCompletion completion);
+    bool resettingDefaults() const { return m_reset.resettingDefaults; }
+
     // --- Launch (FanControllerLaunch.cpp) ---
     bool requiresExplicitRestore() const { return m_launch.requiresExplicitRestore.get(); }
     // The modes saved by the user's last own choice; the safe-mode notice restores them.
@@ -485,6 +497,9 @@ private:
     struct ResetState
     {
         bool resettingDefaults = false;
+        // The reset's "AUTOALL" is out; callers of returnAllToAutomatic() meanwhile share its reply.
+        bool autoAllInFlight = false;
+        std::vector<std::function<void(std::optional<std::string>)>> autoAllWaiters;
     };
 
     // --- Persisted settings the control half reads (the configuration half persists them) ---
@@ -581,6 +596,14 @@ private:
     void startAppMonitor(std::shared_ptr<WorkspaceSource> workspace);
     void scheduleSteadyMark();
     void resolveInitialModes();
+
+    // Factory reset (FanControllerReset.cpp)
+    bool handBackNeeded() const;
+    void clearControlState();
+    void finishReset(const std::vector<std::pair<int, std::uint64_t>>& owned, const std::optional<std::string>& reply,
+                     AutomaticCompletion completion);
+    void resetSettings();
+    void completeAutomatic(AutomaticCompletion completion, Expected<void, AutomaticError> result);
 
     // Posts a task that runs only while this controller exists.
     void postIfAlive(std::function<void()> task);

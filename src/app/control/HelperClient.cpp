@@ -71,12 +71,16 @@ void HelperClient::disconnect()
 
 Expected<void, std::string> HelperClient::install()
 {
-    return makeUnexpected(std::string("Installing the helper is not available in this build."));
+    if (!m_options.installer)
+        return makeUnexpected(std::string("Installing the helper is not available in this build."));
+    return m_options.installer->install(*this);
 }
 
 Expected<void, std::string> HelperClient::uninstall()
 {
-    return makeUnexpected(std::string("Removing the helper is not available in this build."));
+    if (!m_options.installer)
+        return makeUnexpected(std::string("Removing the helper is not available in this build."));
+    return m_options.installer->uninstall(*this);
 }
 
 std::optional<std::string> HelperClient::roundTrip(const std::string& command)

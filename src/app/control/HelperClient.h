@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/control/HelperInstaller.h"
 #include "app/control/HelperTransport.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/SerialQueue.h"
@@ -30,6 +32,9 @@ public:
         // The file whose presence means "installed".
         std::filesystem::path installedPath;
         std::chrono::milliseconds receiveTimeout{60000};
+        // Installs and removes the helper; none for a helper that tests or scripts started, which
+        // no service manager owns.
+        std::shared_ptr<const HelperInstaller> installer;
 
         // The installed paths, or the socket of TAVELIN_HELPER_SOCKET; enabled in the local, beta
         // and production channels, or when that variable is set.

@@ -115,8 +115,12 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
 
     const AppConfiguration& configuration = environment.configuration;
     composition->defaults = configuration.defaults();
-    composition->helper = std::make_unique<HelperClient>(
-        mainQueue, HelperClient::Options::fromEnvironment(configuration.allowsHelperTransport()));
+    auto helperOptions = HelperClient::Options::fromEnvironment(configuration.allowsHelperTransport());
+    const char* helperSocket = std::getenv("TAVELIN_HELPER_SOCKET");
+    if (!helperSocket || !*helperSocket)
+        helperOptions.installer = std::make_shared<HelperInstaller>(
+            HelperInstaller::Options::live(configuration, configuration.allowsHelperTransport()));
+    composition->helper = std::make_unique<HelperClient>(mainQueue, std::move(helperOptions));
     if (const auto folder = XdgAutostartLoginItems::autostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
         composition->loginItems = std::make_unique<XdgAutostartLoginItems>(
             *folder, configuration.bundleIdentifier.value_or("com.pellam.corvane"), executablePath());
