@@ -195,11 +195,11 @@ bool storeModesSetting(PreferencesStore& defaults, const std::map<int, FanMode>&
     try {
         const json::Json document = json::encodeIndexMap(modes);
         if (json::containsNonFinite(document))
-            encoded = makeUnexpected(json::CodecError {"Unable to encode a non-finite number."});
+            encoded = makeUnexpected(json::CodecError {"Unable to encode a non-finite number.", {}});
         else
             encoded = json::dump(document);
     } catch (const std::exception& error) {
-        encoded = makeUnexpected(json::CodecError {error.what()});
+        encoded = makeUnexpected(json::CodecError {error.what(), {}});
     }
     return storeJsonDocument(defaults, settingsKey::modes, encoded);
 }
