@@ -158,7 +158,11 @@ void BM_ModeChangeToSmc(benchmark::State& state)
                                                                   HardwarePoller::Environment{}));
     FanController::Options controllerOptions;
     controllerOptions.runsHardware = true;
-    FanController::Dependencies dependencies(defaults, timed, main, main.clock(), *Calendar::inTimeZone("UTC"));
+    FanController::Dependencies dependencies {.defaults = defaults,
+                                              .helper = timed,
+                                              .mainQueue = main,
+                                              .clock = main.clock(),
+                                              .calendar = *Calendar::inTimeZone("UTC")};
     dependencies.poller = &poller;
     FanController controller(std::move(dependencies), controllerOptions);
     if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller.helperState()); })) {

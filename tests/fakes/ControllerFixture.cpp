@@ -41,7 +41,11 @@ FanController::Options ControllerFixture::liveOptions()
 
 FanController& ControllerFixture::start(FanController::Options options)
 {
-    FanController::Dependencies dependencies(defaults, helper, main, main.clock(), *Calendar::inTimeZone("UTC"));
+    FanController::Dependencies dependencies {.defaults = defaults,
+                                              .helper = helper,
+                                              .mainQueue = main,
+                                              .clock = main.clock(),
+                                              .calendar = *Calendar::inTimeZone("UTC")};
     dependencies.poller = &poller;
     dependencies.sleepWake = &sleepWake;
     controller = std::make_unique<FanController>(std::move(dependencies), std::move(options));

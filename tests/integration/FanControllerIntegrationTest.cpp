@@ -79,7 +79,11 @@ protected:
             std::make_unique<LiveHardware>(), main, main.clock(), HardwarePoller::Environment{}));
         FanController::Options controllerOptions;
         controllerOptions.runsHardware = true;
-        FanController::Dependencies dependencies(defaults, *client, main, main.clock(), *Calendar::inTimeZone("UTC"));
+        FanController::Dependencies dependencies {.defaults = defaults,
+                                              .helper = *client,
+                                              .mainQueue = main,
+                                              .clock = main.clock(),
+                                              .calendar = *Calendar::inTimeZone("UTC")};
         dependencies.poller = poller.get();
         controller = std::make_unique<FanController>(std::move(dependencies), controllerOptions);
         ASSERT_TRUE(main.runUntil([&] {

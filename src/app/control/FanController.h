@@ -82,19 +82,6 @@ class FanController
 public:
     struct Dependencies
     {
-        Dependencies(PreferencesStore& settingsStore,
-                     HelperTransport& helperTransport,
-                     MainQueue& queue,
-                     const Clock& timeSource,
-                     Calendar scheduleCalendar)
-            : defaults(settingsStore)
-            , helper(helperTransport)
-            , mainQueue(queue)
-            , clock(timeSource)
-            , calendar(std::move(scheduleCalendar))
-        {
-        }
-
         PreferencesStore& defaults;
         HelperTransport& helper;
         MainQueue& mainQueue;
