@@ -78,7 +78,7 @@ std::string fansSubtitle(const DashboardInput& input)
 ThermalPillModel thermalStatusPill(ThermalState state)
 {
     const Tint tint = thermalStateTint(state);
-    return {"Thermal pressure: " + thermalStateName(state), tint, state == ThermalState::nominal ? 0.10 : 0.16};
+    return {"Thermal pressure: " + std::string(thermalStateName(state)), tint, state == ThermalState::nominal ? 0.10 : 0.16};
 }
 
 QuickModePickerModel quickModePicker(std::optional<QuickMode> quickMode, bool hasLiveFans, bool helperConnected)

@@ -45,7 +45,7 @@ std::optional<HelperBannerModel> helperBanner(const HelperState& state, bool all
 
 ThermalGuardNoticeModel thermalGuardNotice(ThermalState state, bool confirmed)
 {
-    return {"Thermal pressure: " + thermalStateName(state),
+    return {"Thermal pressure: " + std::string(thermalStateName(state)),
             confirmed ? "Tavelin handed constrained fans back to macOS Automatic until thermal pressure drops."
                       : "Returning constrained fans to macOS Automatic (awaiting helper confirmation)…"};
 }
