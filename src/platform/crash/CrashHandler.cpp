@@ -55,7 +55,8 @@ struct Prepared
     std::size_t imageCount = 0;
     mode_t fileMode = 0600;
     char report[reportCapacity] = {};
-    char alternateStack[alternateStackBytes] = {};
+    // Aligned: the sanitizers unpoison this stack in whole granules whenever a function does not return.
+    alignas(16) char alternateStack[alternateStackBytes] = {};
 };
 
 Prepared* prepared = nullptr;
