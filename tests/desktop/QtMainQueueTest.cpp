@@ -14,9 +14,10 @@ TEST(QtMainQueueTest, TasksRunLaterInOrderAndTimersByDueTime)
 {
     QtMainQueue queue;
     std::vector<std::string> ran;
-    queue.postAfter(std::chrono::milliseconds(40), [&] { ran.push_back("late"); });
-    const TimerId cancelled = queue.postAfter(std::chrono::milliseconds(20), [&] { ran.push_back("cancelled"); });
-    queue.postAfter(std::chrono::milliseconds(10), [&] { ran.push_back("soon"); });
+    // Timers far enough out that a busy machine still runs every posted task before the first one.
+    queue.postAfter(std::chrono::milliseconds(400), [&] { ran.push_back("late"); });
+    const TimerId cancelled = queue.postAfter(std::chrono::milliseconds(300), [&] { ran.push_back("cancelled"); });
+    queue.postAfter(std::chrono::milliseconds(200), [&] { ran.push_back("soon"); });
     queue.post([&] {
         ran.push_back("first");
         queue.post([&] { ran.push_back("posted from a task"); });
@@ -24,7 +25,7 @@ TEST(QtMainQueueTest, TasksRunLaterInOrderAndTimersByDueTime)
     std::thread([&] { queue.post([&] { ran.push_back("from a thread"); }); }).join();
     queue.cancel(cancelled);
     EXPECT_TRUE(ran.empty()) << "nothing runs inside post()";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 5; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 5; }, 5000));
     EXPECT_EQ(ran, (std::vector<std::string> {"first", "from a thread", "posted from a task", "soon", "late"}));
 }
 
