@@ -586,6 +586,7 @@ private:
 
     // Factory reset (FanControllerReset.cpp)
     bool handBackNeeded() const;
+    void forgetSpeedHistory();
     void clearControlState();
     void finishReset(const std::vector<std::pair<int, std::uint64_t>>& owned, const std::optional<std::string>& reply,
                      AutomaticCompletion completion);

@@ -43,13 +43,7 @@ void FanController::apply(const Preset& preset, bool userInitiated)
         takeManualBaseline(preset.id);
     }
 
-    m_engine.governors.clear();
-    m_engine.liveProfileDemand.clear();
-    m_engine.liveProfileWinningInput.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
-    m_commands.faultedFans.clear();
+    forgetSpeedHistory();
     m_commands.handBackToken.clear();
     m_commands.confirmedHandedBack.clear();
 

@@ -25,7 +25,9 @@ bool FanController::handBackNeeded() const
     return false;
 }
 
-void FanController::clearControlState()
+// Governors, profile state, the thermal guard and fault marks describe speeds under the modes
+// that were running; a new preset or a reset starts them afresh.
+void FanController::forgetSpeedHistory()
 {
     m_engine.governors.clear();
     m_engine.liveProfileDemand.clear();
@@ -34,6 +36,11 @@ void FanController::clearControlState()
     m_engine.thermalGuard.guardedFans.clear();
     m_engine.thermalGuardActive.set(false);
     m_commands.faultedFans.clear();
+}
+
+void FanController::clearControlState()
+{
+    forgetSpeedHistory();
     m_commands.confirmedHandedBack.clear();
     m_commands.acknowledgedTargets.clear();
     m_commands.lastSent.set({});
