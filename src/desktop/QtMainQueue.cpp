@@ -1,9 +1,6 @@
 #include "desktop/QtMainQueue.h"
 
-#include "platform/Log.h"
-
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 #include <QMetaObject>
@@ -20,46 +17,7 @@ QtMainQueue::QtMainQueue(QObject* parent)
     connect(m_timer, &QTimer::timeout, this, &QtMainQueue::runPending);
 }
 
-void QtMainQueue::post(Task task)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
-    }
-    requestRun();
-}
-
-TimerId QtMainQueue::postAfter(Duration delay, Task task)
-{
-    TimerId id;
-    {
-        std::lock_guard lock(m_mutex);
-        id = m_timers.add(std::chrono::steady_clock::now() + delay, Duration::zero(), std::move(task));
-    }
-    requestRun();
-    return id;
-}
-
-TimerId QtMainQueue::scheduleRepeating(Duration interval, Task task)
-{
-    if (interval <= Duration::zero())
-        interval = Duration(1);
-    TimerId id;
-    {
-        std::lock_guard lock(m_mutex);
-        id = m_timers.add(std::chrono::steady_clock::now() + interval, interval, std::move(task));
-    }
-    requestRun();
-    return id;
-}
-
-void QtMainQueue::cancel(TimerId timer)
-{
-    std::lock_guard lock(m_mutex);
-    m_timers.cancel(timer);
-}
-
-void QtMainQueue::requestRun()
+void QtMainQueue::wake()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -110,17 +68,6 @@ void QtMainQueue::armTimer()
     // A timer holds an int of milliseconds; a later one is re-armed when this one fires.
     const auto clamped = std::clamp<std::chrono::milliseconds::rep>(wait, 0, std::numeric_limits<int>::max());
     m_timer->start(static_cast<int>(clamped));
-}
-
-void QtMainQueue::runGuarded(const Task& task)
-{
-    try {
-        task();
-    } catch (const std::exception& error) {
-        Log::error(LogCategory::lifecycle, std::string("main queue task failed: ") + error.what());
-    } catch (...) {
-        Log::error(LogCategory::lifecycle, "main queue task failed");
-    }
 }
 
 } // namespace tavelin

@@ -1,48 +1,10 @@
 #include "platform/runtime/EventLoopMainQueue.h"
 
-#include "platform/Log.h"
-
-#include <exception>
-
 namespace tavelin {
 
-void EventLoopMainQueue::post(Task task)
+void EventLoopMainQueue::wake()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
-    }
     m_wake.notify_one();
-}
-
-TimerId EventLoopMainQueue::postAfter(Duration delay, Task task)
-{
-    TimerId id;
-    {
-        std::lock_guard lock(m_mutex);
-        id = m_timers.add(std::chrono::steady_clock::now() + delay, Duration::zero(), std::move(task));
-    }
-    m_wake.notify_one();
-    return id;
-}
-
-TimerId EventLoopMainQueue::scheduleRepeating(Duration interval, Task task)
-{
-    if (interval <= Duration::zero())
-        interval = Duration(1);
-    TimerId id;
-    {
-        std::lock_guard lock(m_mutex);
-        id = m_timers.add(std::chrono::steady_clock::now() + interval, interval, std::move(task));
-    }
-    m_wake.notify_one();
-    return id;
-}
-
-void EventLoopMainQueue::cancel(TimerId timer)
-{
-    std::lock_guard lock(m_mutex);
-    m_timers.cancel(timer);
 }
 
 void EventLoopMainQueue::quit()
@@ -73,13 +35,7 @@ void EventLoopMainQueue::run()
             continue;
         }
         lock.unlock();
-        try {
-            task();
-        } catch (const std::exception& error) {
-            Log::error(LogCategory::lifecycle, std::string("main queue task failed: ") + error.what());
-        } catch (...) {
-            Log::error(LogCategory::lifecycle, "main queue task failed");
-        }
+        runGuarded(task);
         lock.lock();
     }
 }
