@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/SysFs.h"
 
@@ -31,7 +33,10 @@ MachineInfo MachineInfo::read(const std::filesystem::path& root, const std::opti
 
 const MachineInfo& MachineInfo::current()
 {
-    static const MachineInfo info = read("/", std::nullopt);
+    static const MachineInfo info = [] {
+        const char* simulated = std::getenv("TAVELIN_MACHINE_MODEL");
+        return read("/", simulated && *simulated ? std::optional<std::string>(simulated) : std::nullopt);
+    }();
     return info;
 }
 

@@ -27,7 +27,8 @@ struct MachineInfo
     // Reads the facts under a root folder ("/" live). profileModel, when given, is the model
     // identifier of the simulated machine and wins over DMI.
     static MachineInfo read(const std::filesystem::path& root, const std::optional<std::string>& profileModel);
-    // The running machine, read once on first use (thread-safe) and kept.
+    // The running machine, read once on first use (thread-safe) and kept. TAVELIN_MACHINE_MODEL,
+    // when set and not empty, is the model identifier of the simulated machine being served.
     static const MachineInfo& current();
 };
 
