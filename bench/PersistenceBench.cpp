@@ -72,7 +72,7 @@ void BM_CSVLoggerLogCall(benchmark::State& state)
     CSVLogger logger(clock.wallNow(), clock, *Calendar::inTimeZone("UTC"));
     logger.updateConfig({true, folder.path.string(), CSVLoggingConfig::Rotation::single, 500});
     const auto reading = typicalReading();
-    const std::map<int, FanMode> modes {{0, FanMode::Constant {2400}}};
+    const std::map<FanId, FanMode> modes {{0, FanMode::Constant {2400}}};
     WallTime at = clock.wallNow();
     std::int64_t count = 0;
     for (auto _ : state) {
@@ -98,7 +98,7 @@ void BM_CSVLoggerRowToDisk(benchmark::State& state)
     CSVLogger logger(clock.wallNow(), clock, *Calendar::inTimeZone("UTC"));
     logger.updateConfig({true, folder.path.string(), CSVLoggingConfig::Rotation::single, 500});
     const auto reading = typicalReading();
-    const std::map<int, FanMode> modes {{0, FanMode::Constant {2400}}};
+    const std::map<FanId, FanMode> modes {{0, FanMode::Constant {2400}}};
     WallTime at = clock.wallNow();
     constexpr int rowsPerRound = 100;
     for (auto _ : state) {
@@ -119,7 +119,7 @@ BENCHMARK(BM_CSVLoggerRowToDisk)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_CSVLoggerFormat(benchmark::State& state)
 {
     const auto reading = typicalReading();
-    const std::map<int, FanMode> modes {{0, FanMode::Constant {2400}}};
+    const std::map<FanId, FanMode> modes {{0, FanMode::Constant {2400}}};
     const WallTime at = std::chrono::system_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(CSVLogger::format(reading, modes, {}, at));

@@ -39,7 +39,7 @@ struct AlertEngine
         std::vector<Fan> fans;
         std::vector<Sensor> sensors;
         SystemSnapshot stats;
-        std::map<int, AcknowledgedTarget> acknowledgedTargets; // only fans driven at a speed of our own
+        std::map<FanId, AcknowledgedTarget> acknowledgedTargets; // only fans driven at a speed of our own
         bool isControlling = false; // driving at least one fan, outside the wake grace period
         bool isSleeping = false;
         TemperatureUnit unit = TemperatureUnit::celsius;
@@ -51,7 +51,7 @@ struct AlertEngine
     struct TimerKey
     {
         Uuid ruleID;
-        std::optional<int> fanID;
+        std::optional<FanId> fanID;
         auto operator<=>(const TimerKey&) const = default;
     };
 

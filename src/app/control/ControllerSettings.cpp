@@ -4,16 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tavelin {
 
 namespace {
-
-int clampedInt(std::int64_t value)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 double loadChartRefreshInterval(double stored)
 {
@@ -126,7 +120,7 @@ ControllerSettings loadControllerSettings(const PreferencesStore& defaults)
     settings.updateInterval = RefreshInterval::sensorOption(defaults.doubleForKey(settingsKey::updateInterval));
     settings.chartRefreshInterval = loadChartRefreshInterval(defaults.doubleForKey(settingsKey::chartRefreshInterval));
 
-    const int fanIndex = clampedInt(defaults.integerForKey(settingsKey::menuBarFanIndex));
+    const FanId fanIndex = defaults.integerForKey(settingsKey::menuBarFanIndex);
     const std::string sensorID = defaults.stringForKey(settingsKey::menuBarSensorID).value_or("");
     const bool showsIcon = defaults.boolForKey(settingsKey::menuBarShowsIcon);
     settings.menuBarConfig = loadJsonSetting<MenuBarConfig>(defaults, settingsKey::menuBarConfig)
@@ -189,7 +183,7 @@ bool storeJsonDocument(PreferencesStore& defaults, std::string_view key, const E
     return true;
 }
 
-bool storeModesSetting(PreferencesStore& defaults, const std::map<int, FanMode>& modes)
+bool storeModesSetting(PreferencesStore& defaults, const std::map<FanId, FanMode>& modes)
 {
     Expected<std::string, json::CodecError> encoded = makeUnexpected(json::CodecError {});
     try {

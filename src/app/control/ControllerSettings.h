@@ -84,7 +84,7 @@ struct ControllerSettings
 // The saved profile: the modes and active preset of the user's last own choice, and the presets.
 struct SavedProfile
 {
-    std::map<int, FanMode> modes;
+    std::map<FanId, FanMode> modes;
     std::vector<Preset> presets;
     bool hasActivePresetText = false;  // "activePreset" holds text, a UUID or not
     std::optional<Uuid> activePresetID; // the text parsed as a UUID
@@ -149,6 +149,6 @@ void storePlainSetting(PreferencesStore& defaults, std::string_view key, T value
 }
 
 // The "modes" form: an object keyed by decimal fan index.
-bool storeModesSetting(PreferencesStore& defaults, const std::map<int, FanMode>& modes);
+bool storeModesSetting(PreferencesStore& defaults, const std::map<FanId, FanMode>& modes);
 
 } // namespace tavelin

@@ -237,7 +237,7 @@ bool ThermalGuard::update(const Pass& pass)
     }
 
     recoveredSince.reset();
-    std::set<int> guarded = guardedFans;
+    std::set<FanId> guarded = guardedFans;
     for (const auto& fan : pass.fans) {
         const auto modeEntry = pass.modes.find(fan.id);
         const FanMode mode = modeEntry != pass.modes.end() ? modeEntry->second : FanMode{};

@@ -72,18 +72,18 @@ bool curveHandsOff(const Fan& fan, const FanMode& mode, const ControlInputs& inp
 // them back once it has stayed below serious for 10 s (monotonic).
 struct ThermalGuard
 {
-    std::set<int> guardedFans;
+    std::set<FanId> guardedFans;
     std::optional<MonoTime> recoveredSince;
 
     struct Pass
     {
         const std::vector<Fan>& fans;
-        const std::map<int, FanMode>& modes;
+        const std::map<FanId, FanMode>& modes;
         ThermalState thermalState = ThermalState::nominal;
         MonoTime at;
-        const std::map<int, double>& lastSent;
-        const std::map<int, double>& profileDemand;
-        const std::map<int, ProfileEvaluation>& evaluations;
+        const std::map<FanId, double>& lastSent;
+        const std::map<FanId, double>& profileDemand;
+        const std::map<FanId, ProfileEvaluation>& evaluations;
         std::function<bool(const Fan&)> isFaulted;
         const std::vector<Sensor>& sensors;
     };

@@ -175,7 +175,7 @@ WallTime FanController::liveLastUpdate() const
     return m_live.lastUpdate;
 }
 
-const Fan* FanController::liveFan(int fan) const
+const Fan* FanController::liveFan(FanId fan) const
 {
     for (const auto& live : m_live.fans)
         if (live.id == fan)
@@ -183,7 +183,7 @@ const Fan* FanController::liveFan(int fan) const
     return nullptr;
 }
 
-FanMode FanController::modeOf(int fan) const
+FanMode FanController::modeOf(FanId fan) const
 {
     const auto& modes = m_modes.peek();
     const auto found = modes.find(fan);

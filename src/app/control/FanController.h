@@ -162,7 +162,7 @@ public:
     const std::vector<std::string>& menuBarItems() const { return m_display.menuBarItems.get(); }
     bool menuBarControlling() const { return m_display.menuBarControlling.get(); }
     const FanControlSupport& controlSupport() const { return m_display.controlSupport.get(); }
-    const std::map<int, FanMode>& modes() const { return m_modes.get(); }
+    const std::map<FanId, FanMode>& modes() const { return m_modes.get(); }
     bool safeMode() const { return m_launch.safeMode.get(); }
     const ShutdownCauseLoader::LoadState& shutdownCauseState() const { return m_shutdownCauseState.get(); }
     // The tracked values themselves, for subscribing.
@@ -182,13 +182,13 @@ public:
     std::optional<double> desiredRPM(const Fan& fan);
     bool isSensorFaulted(const Fan& fan);
     bool thermalGuardConfirmed() const;
-    std::optional<double> profileDemand(int fan) const;
-    std::optional<std::string> profileWinningInput(int fan) const;
+    std::optional<double> profileDemand(FanId fan) const;
+    std::optional<std::string> profileWinningInput(FanId fan) const;
     bool isControllingAnyFan() const;
     // Some fan awaiting its confirmed return to automatic would be forced by these modes.
-    bool blockedByPendingAutoConfirmation(const std::map<int, FanMode>& modes) const;
+    bool blockedByPendingAutoConfirmation(const std::map<FanId, FanMode>& modes) const;
     // "AUTO" for a fan whose mode became automatic; "AUTOALL" when the Automatic preset is applied.
-    void sendAutoConfirmation(int fan);
+    void sendAutoConfirmation(FanId fan);
     void sendAutoAllConfirmation();
 
     // --- Helper ---
@@ -204,7 +204,7 @@ public:
     // --- Live displays and menu bar ---
     void setLiveDisplay(std::uintptr_t identity, bool visible);
     std::string formattedMenuBarReadout(MenuBarConfig::Readout readout) const;
-    std::string modeDescription(int fan) const;
+    std::string modeDescription(FanId fan) const;
     std::string defaultSensorID() const;
 
     // --- Readout queries ---
@@ -230,7 +230,7 @@ public:
     // --- Fan modes (FanControllerModes.cpp) ---
     // The user's or the rules' per-fan modes; `replaceAll` puts every other known fan on automatic.
     // A user's choice becomes the rules' manual default and is saved for the next launch.
-    void setModes(std::map<int, FanMode> modes, bool userInitiated = true, bool replaceAll = false);
+    void setModes(std::map<FanId, FanMode> modes, bool userInitiated = true, bool replaceAll = false);
     std::optional<QuickMode> quickMode() const;
     void setQuickMode(QuickMode mode);
 
@@ -245,7 +245,7 @@ public:
     bool isActive(const Preset& preset) const;
     std::string activePresetName() const;
     // Changes the custom preset with `id`, or adds a new one under a fresh identifier.
-    Preset savePreset(std::optional<Uuid> id, std::string name, std::map<int, FanMode> modes, bool reapplyIfActive);
+    Preset savePreset(std::optional<Uuid> id, std::string name, std::map<FanId, FanMode> modes, bool reapplyIfActive);
     Preset duplicatePreset(const Preset& preset);
     // A custom preset, with every rule, shortcut and override that applies it.
     void deletePreset(const Preset& preset);
@@ -266,7 +266,7 @@ public:
     const std::optional<ActivationSource>& pendingActivationSource() const { return m_activation.pendingActivationSource.get(); }
     const std::vector<PausedScheduleInfo>& pausedSchedules() const { return m_activation.pausedSchedules.get(); }
     const ActivationController& activation() const { return m_activation.activation; }
-    const std::optional<std::map<int, FanMode>>& defaultCustomModes() const { return m_activation.defaultCustomModes; }
+    const std::optional<std::map<FanId, FanMode>>& defaultCustomModes() const { return m_activation.defaultCustomModes; }
     // Tests without an application monitor: the running applications the rules see.
     void setRunningAppsForTesting(std::vector<RunningAppInfo> apps, std::optional<std::string> frontmostBundleID);
 
@@ -330,7 +330,7 @@ public:
     // --- Launch (FanControllerLaunch.cpp) ---
     bool requiresExplicitRestore() const { return m_launch.requiresExplicitRestore.get(); }
     // The modes saved by the user's last own choice; the safe-mode notice restores them.
-    const std::map<int, FanMode>& savedModes() const { return m_launch.savedModes; }
+    const std::map<FanId, FanMode>& savedModes() const { return m_launch.savedModes; }
     bool isControlSuspended() const { return m_launch.controlSuspended; }
     // The run's launch journal; none without hardware work. The quit sequence marks the clean end.
     const LaunchJournal* journal() const { return m_launch.journal ? &*m_launch.journal : nullptr; }
@@ -381,11 +381,11 @@ private:
     // --- Desired-speed engine: hand-offs, governors, thermal guard ---
     struct EngineState
     {
-        std::set<int> curveHandedOff;
-        std::map<int, DemandGovernor> governors;
-        std::map<int, double> liveProfileDemand;
-        std::map<int, std::string> liveProfileWinningInput;
-        std::set<int> liveProfileHandedOff;
+        std::set<FanId> curveHandedOff;
+        std::map<FanId, DemandGovernor> governors;
+        std::map<FanId, double> liveProfileDemand;
+        std::map<FanId, std::string> liveProfileWinningInput;
+        std::set<FanId> liveProfileHandedOff;
         ThermalGuard thermalGuard;
         Tracked<bool> thermalGuardActive{false};
         // One evaluation per distinct profile and reading; emptied by every reading.
@@ -395,17 +395,17 @@ private:
     // --- Fan commands and their replies ---
     struct CommandState
     {
-        Tracked<std::map<int, double>> lastSent;
-        Tracked<std::map<int, std::uint64_t>> pendingToken;
+        Tracked<std::map<FanId, double>> lastSent;
+        Tracked<std::map<FanId, std::uint64_t>> pendingToken;
         Tracked<std::uint64_t> nextCommandToken{0};
-        std::map<int, std::uint64_t> handBackToken;
-        std::set<int> confirmedHandedBack;
-        std::set<int> needsAutoConfirmation;
-        std::set<int> attemptedForcedFans;
-        std::set<int> faultedFans;
+        std::map<FanId, std::uint64_t> handBackToken;
+        std::set<FanId> confirmedHandedBack;
+        std::set<FanId> needsAutoConfirmation;
+        std::set<FanId> attemptedForcedFans;
+        std::set<FanId> faultedFans;
         Tracked<FanWriteRetry> writeRetry;
         FanWriteRetry autoRetry;
-        std::map<int, AlertEngine::AcknowledgedTarget> acknowledgedTargets;
+        std::map<FanId, AlertEngine::AcknowledgedTarget> acknowledgedTargets;
         bool hasIssuedControl = false;
     };
 
@@ -435,7 +435,7 @@ private:
         bool needsBaselineReconciliation = false;
         bool suppressActivationReevaluation = false;
         // The manual default when it is hand-made modes rather than a preset.
-        std::optional<std::map<int, FanMode>> defaultCustomModes;
+        std::optional<std::map<FanId, FanMode>> defaultCustomModes;
         std::optional<ActivationController::PersistedScheduleOverrides> lastPersistedScheduleOverrides;
         Tracked<std::optional<TemporaryOverride>> temporaryOverride;
         Tracked<ActivationSource> activationSource;
@@ -474,7 +474,7 @@ private:
     {
         Tracked<bool> safeMode{false};
         Tracked<bool> requiresExplicitRestore{false};
-        std::map<int, FanMode> savedModes;
+        std::map<FanId, FanMode> savedModes;
         bool controlSuspended = true;
         bool resolvedInitialModes = false;
         std::optional<LaunchJournal> journal;
@@ -516,32 +516,32 @@ private:
 
     // Mode pass and replies (FanControllerCommands.cpp)
     void applyModes();
-    std::uint64_t beginCommand(int fan);
-    void endCommand(int fan, std::uint64_t token);
-    void handBack(int fan);
+    std::uint64_t beginCommand(FanId fan);
+    void endCommand(FanId fan, std::uint64_t token);
+    void handBack(FanId fan);
     struct SentSet
     {
-        int fan = 0;
+        FanId fan = 0;
         std::uint64_t token = 0;
         bool wasFaulted = false;
         double rpm = 0;
     };
     void handleSetReply(const SentSet& sent, const std::optional<std::string>& reply);
-    void handleHandBackReply(int fan, std::uint64_t token, const std::optional<std::string>& reply);
-    void handleAutoConfirmationReply(int fan, std::uint64_t token, const std::optional<std::string>& reply);
-    void handleAutoAllReply(const std::map<int, std::uint64_t>& tokens, const std::optional<std::string>& reply);
+    void handleHandBackReply(FanId fan, std::uint64_t token, const std::optional<std::string>& reply);
+    void handleAutoConfirmationReply(FanId fan, std::uint64_t token, const std::optional<std::string>& reply);
+    void handleAutoAllReply(const std::map<FanId, std::uint64_t>& tokens, const std::optional<std::string>& reply);
     void afterConfirmedAutomatic();
     // Ends an "AUTO"/"AUTOALL" exchange for one fan; true when its reply is still the current one.
-    bool settleHandBack(int fan, std::uint64_t token);
+    bool settleHandBack(FanId fan, std::uint64_t token);
     void markHelperNotRunning();
-    const Fan* liveFan(int fan) const;
-    FanMode modeOf(int fan) const;
+    const Fan* liveFan(FanId fan) const;
+    FanMode modeOf(FanId fan) const;
 
     // Desired speed (FanControllerSpeeds.cpp)
     ProfileEvaluation evaluateProfile(const CoolingProfile& profile);
     void updateCurveHandOff();
-    std::map<int, ProfileEvaluation> updateProfiles(MonoTime at);
-    void updateThermalGuard(MonoTime at, const std::map<int, ProfileEvaluation>& evaluations);
+    std::map<FanId, ProfileEvaluation> updateProfiles(MonoTime at);
+    void updateThermalGuard(MonoTime at, const std::map<FanId, ProfileEvaluation>& evaluations);
 
     // Live intake (FanControllerLive.cpp)
     void apply(HardwareReading reading);
@@ -558,7 +558,7 @@ private:
     // Configuration half: modes and presets (FanControllerModes.cpp, FanControllerPresets.cpp)
     // Sets lastError to why this Mac's fans cannot be forced, when they cannot.
     bool refusedWithoutFanControl();
-    void resetFanEngineState(int fan);
+    void resetFanEngineState(FanId fan);
     void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
     std::vector<PausedScheduleInfo> currentPausedSchedules() const;
     void persistModes();
@@ -588,7 +588,7 @@ private:
     bool handBackNeeded() const;
     void forgetSpeedHistory();
     void clearControlState();
-    void finishReset(const std::vector<std::pair<int, std::uint64_t>>& owned, const std::optional<std::string>& reply,
+    void finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned, const std::optional<std::string>& reply,
                      AutomaticCompletion completion);
     void resetSettings();
     void completeAutomatic(AutomaticCompletion completion, Expected<void, AutomaticError> result);
@@ -626,7 +626,7 @@ private:
     LaunchState m_launch;
     ResetState m_reset;
     Settings m_settings;
-    Tracked<std::map<int, FanMode>> m_modes;
+    Tracked<std::map<FanId, FanMode>> m_modes;
     Tracked<ShutdownCauseLoader::LoadState> m_shutdownCauseState{ShutdownCauseLoader::Idle{}};
 
     // Configuration half

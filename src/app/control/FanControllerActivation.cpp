@@ -153,7 +153,7 @@ void FanController::evaluateActivation()
             return;
         }
         if (m_activation.defaultCustomModes) {
-            std::map<int, FanMode> target;
+            std::map<FanId, FanMode> target;
             for (const Fan& fan : m_live.fans) {
                 const auto found = m_activation.defaultCustomModes->find(fan.id);
                 target[fan.id] = found == m_activation.defaultCustomModes->end() ? FanMode(FanMode::Auto {}) : found->second;

@@ -5,6 +5,7 @@
 
 #include "app/control/FanController.h"
 #include "app/control/HelperTransport.h"
+#include "core/HelperProtocol.h"
 #include "platform/Log.h"
 
 namespace tavelin {
@@ -25,6 +26,13 @@ std::optional<std::int64_t> wholeRPM(double rpm)
     return static_cast<std::int64_t>(truncated);
 }
 
+// Modes may carry any 64-bit fan index (a stored preset, an import), but the helper knows fans 0 to
+// maxFanCount - 1 only: any other index names no fan and never goes on the wire.
+bool namesSmcFan(FanId fan)
+{
+    return fan >= 0 && fan < HelperProtocol::maxFanCount;
+}
+
 bool startsWith(const std::string& text, std::string_view prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -32,7 +40,7 @@ bool startsWith(const std::string& text, std::string_view prefix)
 
 } // namespace
 
-std::uint64_t FanController::beginCommand(int fan)
+std::uint64_t FanController::beginCommand(FanId fan)
 {
     const std::uint64_t token = m_commands.nextCommandToken.peek() + 1;
     m_commands.nextCommandToken.set(token);
@@ -40,7 +48,7 @@ std::uint64_t FanController::beginCommand(int fan)
     return token;
 }
 
-void FanController::endCommand(int fan, std::uint64_t token)
+void FanController::endCommand(FanId fan, std::uint64_t token)
 {
     const auto& pending = m_commands.pendingToken.peek();
     if (const auto found = pending.find(fan); found != pending.end() && found->second == token)
@@ -73,6 +81,9 @@ void FanController::applyModes()
         // A copy: replies never run inside this loop, but a later reading may replace the fans.
         const std::vector<Fan> fans = m_live.fans;
         for (const auto& fan : fans) {
+            // Readings list SMC fans only; a reader that lists more gets no command for them.
+            if (!namesSmcFan(fan.id))
+                continue;
             const bool faulted = isSensorFaulted(fan);
             if (faulted) {
                 if (m_commands.faultedFans.insert(fan.id).second)
@@ -193,7 +204,7 @@ void FanController::handleSetReply(const SentSet& sent, const std::optional<std:
     }
 }
 
-void FanController::handBack(int fan)
+void FanController::handBack(FanId fan)
 {
     const std::uint64_t token = beginCommand(fan);
     m_commands.handBackToken[fan] = token;
@@ -206,7 +217,7 @@ void FanController::handBack(int fan)
     });
 }
 
-void FanController::handleHandBackReply(int fan, std::uint64_t token, const std::optional<std::string>& reply)
+void FanController::handleHandBackReply(FanId fan, std::uint64_t token, const std::optional<std::string>& reply)
 {
     if (!settleHandBack(fan, token))
         return;
@@ -230,7 +241,7 @@ void FanController::handleHandBackReply(int fan, std::uint64_t token, const std:
         applyModes();
 }
 
-bool FanController::settleHandBack(int fan, std::uint64_t token)
+bool FanController::settleHandBack(FanId fan, std::uint64_t token)
 {
     const auto& pending = m_commands.pendingToken.peek();
     const auto found = pending.find(fan);
@@ -251,8 +262,13 @@ void FanController::afterConfirmedAutomatic()
         evaluateActivation();
 }
 
-void FanController::sendAutoConfirmation(int fan)
+void FanController::sendAutoConfirmation(FanId fan)
 {
+    if (!namesSmcFan(fan)) {
+        m_commands.needsAutoConfirmation.erase(fan);
+        Log::error(LogCategory::control, "AUTO fan " + std::to_string(fan) + " not sent: no SMC fan has this index");
+        return;
+    }
     const std::uint64_t token = beginCommand(fan);
     m_commands.handBackToken[fan] = token;
     m_commands.acknowledgedTargets.erase(fan);
@@ -263,7 +279,7 @@ void FanController::sendAutoConfirmation(int fan)
     });
 }
 
-void FanController::handleAutoConfirmationReply(int fan,
+void FanController::handleAutoConfirmationReply(FanId fan,
                                                  std::uint64_t token,
                                                  const std::optional<std::string>& reply)
 {
@@ -287,7 +303,7 @@ void FanController::handleAutoConfirmationReply(int fan,
 void FanController::sendAutoAllConfirmation()
 {
     m_commands.acknowledgedTargets.clear();
-    std::map<int, std::uint64_t> tokens;
+    std::map<FanId, std::uint64_t> tokens;
     const std::vector<Fan> fans = m_live.fans;
     for (const auto& fan : fans) {
         const std::uint64_t token = beginCommand(fan.id);
@@ -303,10 +319,10 @@ void FanController::sendAutoAllConfirmation()
     });
 }
 
-void FanController::handleAutoAllReply(const std::map<int, std::uint64_t>& tokens,
+void FanController::handleAutoAllReply(const std::map<FanId, std::uint64_t>& tokens,
                                        const std::optional<std::string>& reply)
 {
-    std::vector<int> currentFans;
+    std::vector<FanId> currentFans;
     for (const auto& [fan, token] : tokens)
         if (settleHandBack(fan, token))
             currentFans.push_back(fan);
@@ -314,7 +330,7 @@ void FanController::handleAutoAllReply(const std::map<int, std::uint64_t>& token
         return;
 
     if (reply && *reply == "OK") {
-        for (const int fan : currentFans) {
+        for (const FanId fan : currentFans) {
             m_commands.autoRetry.fans.erase(fan);
             m_commands.attemptedForcedFans.erase(fan);
             m_commands.needsAutoConfirmation.erase(fan);
@@ -322,16 +338,16 @@ void FanController::handleAutoAllReply(const std::map<int, std::uint64_t>& token
         afterConfirmedAutomatic();
         return;
     }
-    for (const int fan : currentFans)
+    for (const FanId fan : currentFans)
         if (m_commands.needsAutoConfirmation.count(fan))
             m_commands.autoRetry.failed(fan, m_clock.wallNow());
     if (!reply)
         markHelperNotRunning();
 }
 
-bool FanController::blockedByPendingAutoConfirmation(const std::map<int, FanMode>& modes) const
+bool FanController::blockedByPendingAutoConfirmation(const std::map<FanId, FanMode>& modes) const
 {
-    for (const int fan : m_commands.needsAutoConfirmation) {
+    for (const FanId fan : m_commands.needsAutoConfirmation) {
         const auto found = modes.find(fan);
         if (found != modes.end() && !found->second.isAuto())
             return true;

@@ -35,7 +35,7 @@ bool isTemperatureReadout(MenuBarConfig::Readout readout)
 // The fan readouts' value: the fan at `fanIndex` (its position in the reading), or the highest
 // over all fans when the index is negative.
 std::optional<double> fanFigure(const std::vector<Fan>& fans,
-                                int fanIndex,
+                                FanId fanIndex,
                                 const std::function<double(const Fan&)>& figure)
 {
     if (fans.empty())
@@ -272,7 +272,7 @@ std::string FanController::formattedMenuBarReadout(MenuBarConfig::Readout readou
     return "—";
 }
 
-std::string FanController::modeDescription(int fan) const
+std::string FanController::modeDescription(FanId fan) const
 {
     const auto& modes = m_modes.get();
     const auto found = modes.find(fan);

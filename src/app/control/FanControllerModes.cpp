@@ -8,7 +8,7 @@
 
 namespace tavelin {
 
-void FanController::setModes(std::map<int, FanMode> modes, bool userInitiated, bool replaceAll)
+void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated, bool replaceAll)
 {
     if (m_reset.resettingDefaults)
         return;
@@ -55,7 +55,7 @@ bool FanController::refusedWithoutFanControl()
     return true;
 }
 
-void FanController::resetFanEngineState(int fan)
+void FanController::resetFanEngineState(FanId fan)
 {
     m_commands.lastSent.modify([&](auto& sent) { sent.erase(fan); });
     m_engine.governors.erase(fan);

@@ -100,7 +100,7 @@ std::string FanController::activePresetName() const
     return tavelin::activePresetName(allPresets(), m_presets.activePresetID.get(), m_modes.get());
 }
 
-Preset FanController::savePreset(std::optional<Uuid> id, std::string name, std::map<int, FanMode> modes, bool reapplyIfActive)
+Preset FanController::savePreset(std::optional<Uuid> id, std::string name, std::map<FanId, FanMode> modes, bool reapplyIfActive)
 {
     const auto& library = m_presets.customPresets.peek();
     const auto existing = id ? std::find_if(library.begin(), library.end(), [&](const Preset& p) { return p.id == *id; })

@@ -257,7 +257,7 @@ bool FanController::hasChassisSensors() const
 
 void FanController::evaluateAlerts()
 {
-    std::map<int, AlertEngine::AcknowledgedTarget> driven;
+    std::map<FanId, AlertEngine::AcknowledgedTarget> driven;
     for (const auto& [fan, target] : m_commands.acknowledgedTargets) {
         if (modeOf(fan).isAuto() || m_commands.confirmedHandedBack.count(fan) ||
             m_engine.liveProfileHandedOff.count(fan) || m_engine.curveHandedOff.count(fan) ||

@@ -73,7 +73,7 @@ void FanController::resetToFactoryDefaults(AutomaticCompletion completion)
     clearControlState();
 
     updateMenuBarText();
-    std::vector<std::pair<int, std::uint64_t>> owned;
+    std::vector<std::pair<FanId, std::uint64_t>> owned;
     const std::vector<Fan> fans = m_live.fans;
     for (const auto& fan : fans) {
         const std::uint64_t token = beginCommand(fan.id);
@@ -96,10 +96,10 @@ void FanController::resetToFactoryDefaults(AutomaticCompletion completion)
     });
 }
 
-void FanController::finishReset(const std::vector<std::pair<int, std::uint64_t>>& owned,
+void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned,
                                 const std::optional<std::string>& reply, AutomaticCompletion completion)
 {
-    std::vector<int> stillOwned;
+    std::vector<FanId> stillOwned;
     bool allOwned = true;
     for (const auto& [fan, token] : owned) {
         const auto& pending = m_commands.pendingToken.peek();
@@ -115,7 +115,7 @@ void FanController::finishReset(const std::vector<std::pair<int, std::uint64_t>>
     }
 
     if (reply && *reply == "OK" && allOwned) {
-        for (const int fan : stillOwned) {
+        for (const FanId fan : stillOwned) {
             m_commands.autoRetry.fans.erase(fan);
             m_commands.attemptedForcedFans.erase(fan);
             m_commands.needsAutoConfirmation.erase(fan);
@@ -130,7 +130,7 @@ void FanController::finishReset(const std::vector<std::pair<int, std::uint64_t>>
 
     // Settings stay as they were; the engine keeps asking for automatic for the fans still waiting.
     const WallTime now = m_clock.wallNow();
-    for (const int fan : stillOwned)
+    for (const FanId fan : stillOwned)
         if (m_commands.needsAutoConfirmation.count(fan))
             m_commands.autoRetry.failed(fan, now);
     if (!reply)

@@ -71,9 +71,9 @@ void FanController::updateCurveHandOff()
     }
 }
 
-std::map<int, ProfileEvaluation> FanController::updateProfiles(MonoTime at)
+std::map<FanId, ProfileEvaluation> FanController::updateProfiles(MonoTime at)
 {
-    std::map<int, ProfileEvaluation> evaluations;
+    std::map<FanId, ProfileEvaluation> evaluations;
     for (const auto& fan : m_live.fans) {
         const FanMode mode = modeOf(fan.id);
         const auto* profile = mode.as<FanMode::Profile>();
@@ -99,7 +99,7 @@ std::map<int, ProfileEvaluation> FanController::updateProfiles(MonoTime at)
     return evaluations;
 }
 
-void FanController::updateThermalGuard(MonoTime at, const std::map<int, ProfileEvaluation>& evaluations)
+void FanController::updateThermalGuard(MonoTime at, const std::map<FanId, ProfileEvaluation>& evaluations)
 {
     const ThermalGuard::Pass pass{
         m_live.fans,
@@ -116,7 +116,7 @@ void FanController::updateThermalGuard(MonoTime at, const std::map<int, ProfileE
         std::ostringstream fans;
         fans << '[';
         bool first = true;
-        for (const int fan : m_engine.thermalGuard.guardedFans) {
+        for (const FanId fan : m_engine.thermalGuard.guardedFans) {
             fans << (first ? "" : ", ") << fan;
             first = false;
         }
@@ -133,13 +133,13 @@ bool FanController::thermalGuardConfirmed() const
     const auto& guarded = m_engine.thermalGuard.guardedFans;
     if (guarded.empty())
         return false;
-    for (const int fan : guarded)
+    for (const FanId fan : guarded)
         if (!m_commands.confirmedHandedBack.count(fan))
             return false;
     return true;
 }
 
-std::optional<double> FanController::profileDemand(int fan) const
+std::optional<double> FanController::profileDemand(FanId fan) const
 {
     m_display.displayRevision.get();
     const auto found = m_engine.liveProfileDemand.find(fan);
@@ -148,7 +148,7 @@ std::optional<double> FanController::profileDemand(int fan) const
     return found->second;
 }
 
-std::optional<std::string> FanController::profileWinningInput(int fan) const
+std::optional<std::string> FanController::profileWinningInput(FanId fan) const
 {
     m_display.displayRevision.get();
     const auto found = m_engine.liveProfileWinningInput.find(fan);

@@ -15,7 +15,7 @@ Seconds FanWriteRetry::delayAfter(int attempts)
     return Seconds(std::min(5.0 * static_cast<double>(1 << exponent), 60.0));
 }
 
-std::pair<int, bool> FanWriteRetry::failed(int fan, WallTime at)
+std::pair<int, bool> FanWriteRetry::failed(FanId fan, WallTime at)
 {
     auto found = fans.find(fan);
     State state = found != fans.end() ? found->second : State{at, 0, at, false};

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "app/model/Fan.h"
 #include "platform/runtime/Clock.h"
 
 namespace tavelin {
@@ -21,12 +22,12 @@ struct FanWriteRetry
         bool operator==(const State&) const = default;
     };
 
-    std::map<int, State> fans;
+    std::map<FanId, State> fans;
 
     bool operator==(const FanWriteRetry&) const = default;
 
     // Records one failure of `fan` at `at`; returns the failures in a row and whether to alert now.
-    std::pair<int, bool> failed(int fan, WallTime at);
+    std::pair<int, bool> failed(FanId fan, WallTime at);
     // The delay after the n-th failure in a row.
     static Seconds delayAfter(int attempts);
 };

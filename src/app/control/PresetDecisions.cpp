@@ -10,22 +10,22 @@ namespace {
 
 const FanMode automaticMode {FanMode::Auto {}};
 
-const FanMode& modeOf(int fanIndex, const std::map<int, FanMode>& modes)
+const FanMode& modeOf(FanId fanIndex, const std::map<FanId, FanMode>& modes)
 {
     const auto found = modes.find(fanIndex);
     return found == modes.end() ? automaticMode : found->second;
 }
 
-bool allAutomatic(const std::map<int, FanMode>& modes)
+bool allAutomatic(const std::map<FanId, FanMode>& modes)
 {
     return std::all_of(modes.begin(), modes.end(), [](const auto& entry) { return entry.second.isAuto(); });
 }
 
 } // namespace
 
-std::map<int, FanMode> targetModes(const Preset& preset, const std::vector<Fan>& fans)
+std::map<FanId, FanMode> targetModes(const Preset& preset, const std::vector<Fan>& fans)
 {
-    std::map<int, FanMode> result;
+    std::map<FanId, FanMode> result;
     for (const Fan& fan : fans) {
         switch (preset.kind) {
         case Preset::Kind::automatic:
@@ -45,7 +45,7 @@ std::map<int, FanMode> targetModes(const Preset& preset, const std::vector<Fan>&
     return result;
 }
 
-bool modesMatchPreset(const Preset& preset, const std::map<int, FanMode>& modes, const std::vector<Fan>& fans)
+bool modesMatchPreset(const Preset& preset, const std::map<FanId, FanMode>& modes, const std::vector<Fan>& fans)
 {
     const auto everyFan = [&](auto&& predicate) {
         return std::all_of(fans.begin(), fans.end(), [&](const Fan& fan) { return predicate(fan, modeOf(fan.id, modes)); });
@@ -68,7 +68,7 @@ bool modesMatchPreset(const Preset& preset, const std::map<int, FanMode>& modes,
     return false;
 }
 
-bool isPresetActive(const Preset& preset, const std::optional<Uuid>& activePresetID, const std::map<int, FanMode>& modes)
+bool isPresetActive(const Preset& preset, const std::optional<Uuid>& activePresetID, const std::map<FanId, FanMode>& modes)
 {
     if (activePresetID)
         return *activePresetID == preset.id;
@@ -77,7 +77,7 @@ bool isPresetActive(const Preset& preset, const std::optional<Uuid>& activePrese
 
 std::string activePresetName(const std::vector<Preset>& allPresets,
                              const std::optional<Uuid>& activePresetID,
-                             const std::map<int, FanMode>& modes)
+                             const std::map<FanId, FanMode>& modes)
 {
     for (const Preset& preset : allPresets)
         if (isPresetActive(preset, activePresetID, modes))
@@ -98,9 +98,9 @@ std::string duplicateName(const std::string& name, const std::vector<Preset>& al
     return candidate;
 }
 
-std::map<int, FanMode> duplicatedModes(const Preset& preset, const std::string& copyName, const std::vector<Fan>& fans)
+std::map<FanId, FanMode> duplicatedModes(const Preset& preset, const std::string& copyName, const std::vector<Fan>& fans)
 {
-    std::map<int, FanMode> result;
+    std::map<FanId, FanMode> result;
     switch (preset.kind) {
     case Preset::Kind::custom:
         for (const auto& [index, mode] : preset.modes) {

@@ -9,7 +9,7 @@ namespace tavelin {
 
 namespace {
 
-FanMode modeOf(const Fan& fan, const std::map<int, FanMode>& modes)
+FanMode modeOf(const Fan& fan, const std::map<FanId, FanMode>& modes)
 {
     const auto found = modes.find(fan.id);
     return found == modes.end() ? FanMode(FanMode::Auto {}) : found->second;
@@ -47,7 +47,7 @@ std::optional<QuickMode> quickModeFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<QuickMode> quickMode(const std::vector<Fan>& fans, const std::map<int, FanMode>& modes)
+std::optional<QuickMode> quickMode(const std::vector<Fan>& fans, const std::map<FanId, FanMode>& modes)
 {
     std::set<QuickMode> seen;
     for (const Fan& fan : fans)
@@ -71,9 +71,9 @@ double manualQuickModeRPM(const Fan& fan)
     return rpm;
 }
 
-std::map<int, FanMode> quickModeTargets(QuickMode mode, const std::vector<Fan>& fans, const std::map<int, FanMode>& modes)
+std::map<FanId, FanMode> quickModeTargets(QuickMode mode, const std::vector<Fan>& fans, const std::map<FanId, FanMode>& modes)
 {
-    std::map<int, FanMode> result;
+    std::map<FanId, FanMode> result;
     if (mode == QuickMode::system)
         return result;
     for (const Fan& fan : fans) {

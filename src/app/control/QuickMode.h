@@ -27,7 +27,7 @@ std::optional<QuickMode> quickModeFromRawValue(std::string_view text);
 
 // The quick mode all live fans share (a fan without a mode counts as automatic); none when they
 // differ, `system` when there are no fans.
-std::optional<QuickMode> quickMode(const std::vector<Fan>& fans, const std::map<int, FanMode>& modes);
+std::optional<QuickMode> quickMode(const std::vector<Fan>& fans, const std::map<FanId, FanMode>& modes);
 
 // The fixed speed the Manual switch gives a fan: its current speed to the nearest 50 RPM (halves
 // away from zero), then raised to its minimum and lowered to its maximum. A speed that cannot be
@@ -36,6 +36,6 @@ double manualQuickModeRPM(const Fan& fan);
 
 // The per-fan modes the Manual or Curve switch asks for, one entry per live fan: fans already in
 // the target family keep their mode. `system` gives none (it applies the Automatic preset).
-std::map<int, FanMode> quickModeTargets(QuickMode mode, const std::vector<Fan>& fans, const std::map<int, FanMode>& modes);
+std::map<FanId, FanMode> quickModeTargets(QuickMode mode, const std::vector<Fan>& fans, const std::map<FanId, FanMode>& modes);
 
 } // namespace tavelin

@@ -29,7 +29,7 @@ std::string_view MenuBarConfig::label(Readout readout)
     return "Specific sensor";
 }
 
-MenuBarConfig MenuBarConfig::migrated(bool showsIcon, int fanIndex, const std::string& sensorID)
+MenuBarConfig MenuBarConfig::migrated(bool showsIcon, FanId fanIndex, const std::string& sensorID)
 {
     MenuBarConfig config;
     config.items.clear();
@@ -62,7 +62,7 @@ void from_json(const json::Json& in, MenuBarConfig& config)
     config.showControlMarker = json::required<bool>(in, "showControlMarker");
     config.layout = json::required<MenuBarConfig::Layout>(in, "layout");
     config.items = json::required<std::vector<MenuBarConfig::Readout>>(in, "items");
-    config.fanIndex = json::required<int>(in, "fanIndex");
+    config.fanIndex = json::required<FanId>(in, "fanIndex");
     config.customSensorID = json::required<std::string>(in, "customSensorID");
 }
 

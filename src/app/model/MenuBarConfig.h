@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/Fan.h"
 #include "platform/json/JsonCodec.h"
 
 namespace tavelin {
@@ -53,7 +54,7 @@ struct MenuBarConfig
     // In display order; repeats allowed.
     std::vector<Readout> items{Readout::cpuTemp, Readout::fanRPM};
     // The fan the fan readouts show; below 0 means the highest value over all fans.
-    int fanIndex = 0;
+    FanId fanIndex = 0;
     // The sensor the customSensor readout shows.
     std::string customSensorID = "cpu.avg";
 
@@ -61,7 +62,7 @@ struct MenuBarConfig
 
     // The layout built from the settings of earlier versions ("menuBarShowsIcon",
     // "menuBarFanIndex", "menuBarSensorID", the last empty when unset).
-    static MenuBarConfig migrated(bool showsIcon, int fanIndex, const std::string& sensorID);
+    static MenuBarConfig migrated(bool showsIcon, FanId fanIndex, const std::string& sensorID);
 };
 
 TAVELIN_JSON_RAW_ENUM_AS(MenuBarReadout,

@@ -26,7 +26,7 @@ void from_json(const json::Json& in, PowerSourceRules& rules)
     rules.enabled = json::required<bool>(in, "enabled");
     rules.acPresetID = json::optional<Uuid>(in, "acPresetID");
     rules.batteryPresetID = json::optional<Uuid>(in, "batteryPresetID");
-    rules.lowBatteryThreshold = json::optional<int>(in, "lowBatteryThreshold");
+    rules.lowBatteryThreshold = json::optional<std::int64_t>(in, "lowBatteryThreshold");
     rules.lowBatteryPresetID = json::optional<Uuid>(in, "lowBatteryPresetID");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/Uuid.h"
@@ -24,7 +25,7 @@ struct PowerSourceRules
     bool enabled = false;
     std::optional<Uuid> acPresetID;
     std::optional<Uuid> batteryPresetID;
-    std::optional<int> lowBatteryThreshold;
+    std::optional<std::int64_t> lowBatteryThreshold;
     std::optional<Uuid> lowBatteryPresetID;
 
     bool operator==(const PowerSourceRules&) const = default;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/CoolingProfile.h"
+#include "app/model/Fan.h"
 #include "app/model/FanMode.h"
 #include "platform/Uuid.h"
 #include "platform/json/JsonCodec.h"
@@ -31,7 +32,7 @@ struct Preset
     Uuid id = Uuid::random();
     std::string name;
     Kind kind = Kind::custom;
-    std::map<int, FanMode> modes;
+    std::map<FanId, FanMode> modes;
     std::optional<CoolingProfile> profile;
 
     bool operator==(const Preset&) const = default;

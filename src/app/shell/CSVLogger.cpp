@@ -128,7 +128,7 @@ void CSVLogger::updateConfig(CSVLoggingConfig config)
 }
 
 void CSVLogger::log(const HardwareReading& reading,
-                    const std::map<int, FanMode>& modes,
+                    const std::map<FanId, FanMode>& modes,
                     const std::vector<std::string>& activeAlerts,
                     WallTime at)
 {
@@ -138,7 +138,7 @@ void CSVLogger::log(const HardwareReading& reading,
 void CSVLogger::log(const std::vector<Fan>& fans,
                     const std::vector<Sensor>& sensors,
                     const SystemSnapshot& stats,
-                    const std::map<int, FanMode>& modes,
+                    const std::map<FanId, FanMode>& modes,
                     const std::vector<std::string>& activeAlerts,
                     WallTime at)
 {

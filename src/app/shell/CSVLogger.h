@@ -71,14 +71,14 @@ public:
     // the row's instant. Returns at once; does nothing but read a flag while logging is off. Only
     // the reading's fans, sensors and system figures are copied.
     void log(const HardwareReading& reading,
-             const std::map<int, FanMode>& modes,
+             const std::map<FanId, FanMode>& modes,
              const std::vector<std::string>& activeAlerts,
              WallTime at);
     // The same row from the parts of a reading that it uses.
     void log(const std::vector<Fan>& fans,
              const std::vector<Sensor>& sensors,
              const SystemSnapshot& stats,
-             const std::map<int, FanMode>& modes,
+             const std::map<FanId, FanMode>& modes,
              const std::vector<std::string>& activeAlerts,
              WallTime at);
     // Enters `group` now, writes every row logged before the call on the queue, then leaves it.
@@ -86,13 +86,13 @@ public:
 
     // The header and row for one tick. Numbers never depend on the locale.
     static FormattedRow format(const HardwareReading& reading,
-                               const std::map<int, FanMode>& modes,
+                               const std::map<FanId, FanMode>& modes,
                                const std::vector<std::string>& activeAlerts,
                                WallTime at);
     static FormattedRow format(const std::vector<Fan>& fans,
                                const std::vector<Sensor>& sensors,
                                const SystemSnapshot& stats,
-                               const std::map<int, FanMode>& modes,
+                               const std::map<FanId, FanMode>& modes,
                                const std::vector<std::string>& activeAlerts,
                                WallTime at);
     // "auto", "constant:<whole rpm>", "sensor:<id>", "curve:<id>", "profile:<name>".
@@ -120,7 +120,7 @@ private:
         std::vector<Fan> fans;
         std::vector<Sensor> sensors;
         SystemSnapshot stats;
-        std::map<int, FanMode> modes;
+        std::map<FanId, FanMode> modes;
         std::vector<std::string> activeAlerts;
         WallTime at;
     };

@@ -122,7 +122,7 @@ std::string optionalFixed(const std::optional<double>& value, double factor, int
 } // namespace
 
 CSVLogger::FormattedRow CSVLogger::format(const HardwareReading& reading,
-                                          const std::map<int, FanMode>& modes,
+                                          const std::map<FanId, FanMode>& modes,
                                           const std::vector<std::string>& activeAlerts,
                                           WallTime at)
 {
@@ -132,7 +132,7 @@ CSVLogger::FormattedRow CSVLogger::format(const HardwareReading& reading,
 CSVLogger::FormattedRow CSVLogger::format(const std::vector<Fan>& fans,
                                           const std::vector<Sensor>& sensors,
                                           const SystemSnapshot& stats,
-                                          const std::map<int, FanMode>& modes,
+                                          const std::map<FanId, FanMode>& modes,
                                           const std::vector<std::string>& activeAlerts,
                                           WallTime at)
 {

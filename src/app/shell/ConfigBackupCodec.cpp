@@ -26,7 +26,7 @@ bool within(double value, double low, double high)
     return std::isfinite(value) && value >= low && value <= high;
 }
 
-std::string fanIndexOutOfRange(int index)
+std::string fanIndexOutOfRange(FanId index)
 {
     return "fan index " + std::to_string(index) + " out of range";
 }
@@ -70,10 +70,10 @@ Expected<FanMode, ConfigBackupError> validateMode(const FanMode& mode)
 }
 
 // Fan indexes first, then each mode; `indexError` makes the error of a bad index.
-Expected<std::map<int, FanMode>, ConfigBackupError> validateModes(const std::map<int, FanMode>& modes,
+Expected<std::map<FanId, FanMode>, ConfigBackupError> validateModes(const std::map<FanId, FanMode>& modes,
                                                                   ConfigBackupError (*indexError)(std::string))
 {
-    std::map<int, FanMode> result;
+    std::map<FanId, FanMode> result;
     for (const auto& [index, mode] : modes) {
         if (index < 0 || index > maxFanIndex)
             return makeUnexpected(indexError(fanIndexOutOfRange(index)));
@@ -130,7 +130,7 @@ Expected<void, ConfigBackupError> validateRules(FullConfigBackup& backup, const 
     }
 
     if (backup.powerSourceRules && backup.powerSourceRules->lowBatteryThreshold) {
-        const int threshold = *backup.powerSourceRules->lowBatteryThreshold;
+        const std::int64_t threshold = *backup.powerSourceRules->lowBatteryThreshold;
         if (threshold < 5 || threshold > 50)
             return makeUnexpected(ConfigBackupError::invalidSettings("low battery threshold must be 5–50%"));
     }

@@ -36,7 +36,7 @@ struct FullConfigBackup
     std::optional<double> chartRefreshInterval;
     std::optional<bool> hideDockIcon;
     std::optional<bool> showAllSensors;
-    std::map<int, FanMode> modes;
+    std::map<FanId, FanMode> modes;
     std::vector<Preset> presets;
     std::optional<PowerSourceRules> powerSourceRules;
     std::optional<MenuBarConfig> menuBarConfig;

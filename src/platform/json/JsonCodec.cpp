@@ -186,9 +186,9 @@ Json singleKeyObject(std::string_view caseName, Json payload)
     return object;
 }
 
-int decodeIndexKey(const std::string& key)
+std::int64_t decodeIndexKey(const std::string& key)
 {
-    int index = 0;
+    std::int64_t index = 0;
     const auto* end = key.data() + key.size();
     const auto [ptr, ec] = std::from_chars(key.data(), end, index);
     if (key.empty() || ec != std::errc {} || ptr != end)

@@ -226,7 +226,7 @@ Json singleKeyObject(std::string_view caseName, Json payload = Json::object());
 // ---- Maps ----
 
 template <class T>
-Json encodeIndexMap(const std::map<int, T>& map)
+Json encodeIndexMap(const std::map<std::int64_t, T>& map)
 {
     Json object = Json::object();
     for (const auto& [index, value] : map)
@@ -234,15 +234,15 @@ Json encodeIndexMap(const std::map<int, T>& map)
     return object;
 }
 
-int decodeIndexKey(const std::string& key);
+std::int64_t decodeIndexKey(const std::string& key);
 
 template <class T>
-std::map<int, T> decodeIndexMap(const Json& value)
+std::map<std::int64_t, T> decodeIndexMap(const Json& value)
 {
     const Json& object = expectObject(value);
-    std::map<int, T> result;
+    std::map<std::int64_t, T> result;
     for (const auto& [key, element] : object.items()) {
-        const int index = decodeIndexKey(key);
+        const std::int64_t index = decodeIndexKey(key);
         try {
             result[index] = decodeAs<T>(element);
         } catch (const DecodingError& error) {

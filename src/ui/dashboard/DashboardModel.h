@@ -58,7 +58,7 @@ struct ThermalPillModel
 // Until the fan card exists, each live fan gets a row keyed by its id.
 struct FanRowModel
 {
-    int fanID = 0;
+    FanId fanID = 0;
     std::string name;
     std::string detail;
     bool operator==(const FanRowModel&) const = default;

@@ -211,7 +211,7 @@ void DashboardPane::render(const DashboardModel& model)
 void DashboardPane::syncFanCards(const std::vector<FanRowModel>& fans)
 {
     // Keep the cards of fans still present, in the list's order; drop the others.
-    std::map<int, FanCardPlaceholder*> kept;
+    std::map<FanId, FanCardPlaceholder*> kept;
     for (std::size_t index = 0; index < fans.size(); ++index) {
         const FanRowModel& fan = fans[index];
         FanCardPlaceholder* card = nullptr;

@@ -58,7 +58,7 @@ private:
     CardBackground* m_unsupportedCard;
     QLabel* m_unsupportedText;
     QBoxLayout* m_fanCards;
-    std::map<int, FanCardPlaceholder*> m_fanCardsByID;
+    std::map<FanId, FanCardPlaceholder*> m_fanCardsByID;
     CapsuleButton* m_lowPowerBadge;
     CapsuleButton* m_thermalPill;
     QWidget* m_overviewGrid;

@@ -8,14 +8,14 @@
 
 namespace tavelin {
 
-FanCardPlaceholder::FanCardPlaceholder(int fanID, QWidget* parent)
+FanCardPlaceholder::FanCardPlaceholder(FanId fanID, QWidget* parent)
     : CardBackground(12, parent)
     , m_fanID(fanID)
     , m_name(makePlainLabel("fanName", this))
     , m_detail(makePlainLabel("fanDetail", this))
 {
-    setObjectName(QStringLiteral("fanCard-%1").arg(fanID));
-    setProperty("fanID", fanID);
+    setObjectName(QStringLiteral("fanCard-%1").arg(qint64 {fanID}));
+    setProperty("fanID", qint64 {fanID});
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(makeSymbolLabel("fan.fill", theme::tintColor(Tint::secondary, palette()), 28, this));

@@ -13,13 +13,13 @@ class FanCardPlaceholder final : public CardBackground
 {
     Q_OBJECT
 public:
-    explicit FanCardPlaceholder(int fanID, QWidget* parent = nullptr);
+    explicit FanCardPlaceholder(FanId fanID, QWidget* parent = nullptr);
 
     void render(const FanRowModel& model);
-    int fanID() const { return m_fanID; }
+    FanId fanID() const { return m_fanID; }
 
 private:
-    int m_fanID;
+    FanId m_fanID;
     QLabel* m_name;
     QLabel* m_detail;
 };

@@ -87,7 +87,7 @@ struct ConfigurationFixture
     FanController& start() { return start(options()); }
 
     // A started controller whose fans run the given modes by the user's choice, commands settled.
-    FanController& startControlling(std::map<int, FanMode> modes)
+    FanController& startControlling(std::map<FanId, FanMode> modes)
     {
         auto& c = start();
         c.setModes(std::move(modes), true, false);
@@ -108,7 +108,7 @@ struct ConfigurationFixture
         defaults.set(PreferenceValue {PreferenceData {*json::encode(value)}}, key);
     }
 
-    void storeModes(const std::map<int, FanMode>& modes) { storeModesSetting(defaults, modes); }
+    void storeModes(const std::map<FanId, FanMode>& modes) { storeModesSetting(defaults, modes); }
 
     ManualMainQueue main;
     MemoryPreferencesStore defaults;

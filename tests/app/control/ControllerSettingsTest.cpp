@@ -132,8 +132,8 @@ TEST_F(ControllerSettingsTest, MenuBarLayoutMigratesFromTheLegacyKeysOnlyWhenAbs
     store.set(std::string("smc:Ts0P"), settingsKey::menuBarSensorID);
     EXPECT_EQ(load().menuBarConfig, MenuBarConfig::migrated(false, 1, "smc:Ts0P"));
 
-    store.set(std::int64_t {1} << 40, settingsKey::menuBarFanIndex); // out of int range: clamped, not wrapped
-    EXPECT_EQ(load().menuBarConfig.fanIndex, std::numeric_limits<int>::max());
+    store.set(std::int64_t {1} << 40, settingsKey::menuBarFanIndex); // kept whole, never wrapped onto a fan
+    EXPECT_EQ(load().menuBarConfig.fanIndex, std::int64_t {1} << 40);
 
     MenuBarConfig saved;
     saved.items = {MenuBarConfig::Readout::gpuLoad};
@@ -192,7 +192,7 @@ TEST_F(ControllerSettingsTest, ChangedSchedulesIgnoreRenames)
 
 TEST_F(ControllerSettingsTest, SavedProfileAndActivePresetText)
 {
-    const std::map<int, FanMode> modes {{0, FanMode::Constant {2500}}, {1, FanMode::Auto {}}};
+    const std::map<FanId, FanMode> modes {{0, FanMode::Constant {2500}}, {1, FanMode::Auto {}}};
     store.set(data(R"({"0":{"constant":{"rpm":2500}},"1":{"auto":{}}})"), settingsKey::modes);
     store.set(std::string("not-a-uuid"), settingsKey::activePreset);
     SavedProfile loaded = loadSavedProfile(store);
@@ -222,7 +222,7 @@ TEST_F(ControllerSettingsTest, ScheduleOverridesDistinguishAbsentFromUnreadable)
 
 TEST_F(ControllerSettingsTest, AFailedEncodingKeepsTheStoredValue)
 {
-    const std::map<int, FanMode> saved {{0, FanMode::Constant {2500}}};
+    const std::map<FanId, FanMode> saved {{0, FanMode::Constant {2500}}};
     ASSERT_TRUE(storeModesSetting(store, saved));
     const auto before = store.objectForKey(settingsKey::modes);
 

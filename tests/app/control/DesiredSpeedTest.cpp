@@ -135,10 +135,10 @@ TEST(DesiredSpeedTest, HandOffsLeaveTheFanToTheSystemUnlessItsInputFaulted)
 struct GuardFixture
 {
     std::vector<Fan> fans{fan};
-    std::map<int, FanMode> modes{{0, FanMode::Constant{3000}}};
-    std::map<int, double> lastSent{{0, 3000}};
-    std::map<int, double> demand;
-    std::map<int, ProfileEvaluation> evaluations;
+    std::map<FanId, FanMode> modes{{0, FanMode::Constant{3000}}};
+    std::map<FanId, double> lastSent{{0, 3000}};
+    std::map<FanId, double> demand;
+    std::map<FanId, ProfileEvaluation> evaluations;
     std::vector<Sensor> sensors{{"cpu.avg", "CPU", SensorGroup::cpu, 60}};
     MonoTime start{};
     ThermalGuard guard;

@@ -52,14 +52,14 @@ TEST_F(FanControllerActivationTest, ARuleTakesOverAndTheUsersModesComeBackExactl
     controller.evaluateActivation();
     EXPECT_EQ(controller.activationSource(), ActivationSource::appTrigger(rule.id, rule.name));
     EXPECT_EQ(controller.activePresetID(), Preset::fullBlast().id);
-    EXPECT_EQ(controller.defaultCustomModes(), (std::map<int, FanMode> {{0, constantMode(3000)}}));
+    EXPECT_EQ(controller.defaultCustomModes(), (std::map<FanId, FanMode> {{0, constantMode(3000)}}));
     EXPECT_FALSE(fixture.defaults.objectForKey(settingsKey::activePreset)) << "a rule's choice is never saved";
 
     fixture.helper.takeSent();
     editorRunning(controller, false);
     controller.evaluateActivation();
     EXPECT_TRUE(controller.activationSource().isManualDefault());
-    EXPECT_EQ(controller.modes(), (std::map<int, FanMode> {{0, constantMode(3000)}, {1, automaticMode}}));
+    EXPECT_EQ(controller.modes(), (std::map<FanId, FanMode> {{0, constantMode(3000)}, {1, automaticMode}}));
     const Lines sent = fixture.helper.takeSent();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "AUTO 1"), sent.end()) << "fans missing from the modes go back";
 }

@@ -16,7 +16,7 @@ protected:
         fixture.helper.takeSent();
         return controller;
     }
-    void setFan(int fan, double current, bool forced)
+    void setFan(FanId fan, double current, bool forced)
     {
         fixture.poller.reading.fans[static_cast<std::size_t>(fan)].currentRPM = current;
         fixture.poller.reading.fans[static_cast<std::size_t>(fan)].isForced = forced;

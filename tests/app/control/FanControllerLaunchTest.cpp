@@ -42,7 +42,7 @@ TEST_F(FanControllerLaunchTest, TwoStartupCrashesInARowStartInSafeMode)
     EXPECT_FALSE(fixture.defaults.objectForKey(settingsKey::requiresExplicitProfileRestore)) << "only in memory";
     EXPECT_TRUE(controller.isControlSuspended());
     EXPECT_TRUE(controller.modes().empty());
-    EXPECT_EQ(controller.savedModes(), (std::map<int, FanMode> {{0, constantMode(3000)}}));
+    EXPECT_EQ(controller.savedModes(), (std::map<FanId, FanMode> {{0, constantMode(3000)}}));
 
     // The safe-mode notice restores the saved modes as the user's choice.
     controller.setModes(controller.savedModes(), true, false);
@@ -82,7 +82,7 @@ TEST_F(FanControllerLaunchTest, FirstRestorePutsSavedModesBackOnceAndThenOnlyCop
     fixture.storeModes({{0, constantMode(3000)}});
     auto& controller = fixture.start();
     EXPECT_FALSE(controller.isControlSuspended());
-    EXPECT_EQ(controller.modes(), (std::map<int, FanMode> {{0, constantMode(3000)}}));
+    EXPECT_EQ(controller.modes(), (std::map<FanId, FanMode> {{0, constantMode(3000)}}));
     EXPECT_EQ(fixture.helper.takeSent(), (std::vector<std::string> {"VERSION", "SET 0 3000"}));
 
     ConfigurationFixture waiting;

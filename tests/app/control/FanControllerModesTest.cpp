@@ -28,11 +28,11 @@ TEST_F(FanControllerModesTest, ReplaceAllPutsEveryOtherKnownFanOnAutomatic)
         const Lines sent = local.helper.takeSent();
         if (replaceAll) {
             EXPECT_EQ(controller.modes(),
-                      (std::map<int, FanMode> {{0, automaticMode}, {1, constantMode(2000)}, {3, automaticMode}}));
+                      (std::map<FanId, FanMode> {{0, automaticMode}, {1, constantMode(2000)}, {3, automaticMode}}));
             EXPECT_NE(std::find(sent.begin(), sent.end(), "AUTO 0"), sent.end());
             EXPECT_NE(std::find(sent.begin(), sent.end(), "AUTO 3"), sent.end());
         } else {
-            EXPECT_EQ(controller.modes(), (std::map<int, FanMode> {{0, curveMode()}, {1, constantMode(2000)}, {3, constantMode(2500)}}));
+            EXPECT_EQ(controller.modes(), (std::map<FanId, FanMode> {{0, curveMode()}, {1, constantMode(2000)}, {3, constantMode(2500)}}));
             EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& l) { return l.rfind("AUTO", 0) == 0; }), 0);
         }
         EXPECT_EQ(controller.defaultCustomModes(), controller.modes());
@@ -85,7 +85,7 @@ TEST_F(FanControllerModesTest, QuickModesSwitchEveryFan)
     auto& controller = fixture.start();
     EXPECT_EQ(controller.quickMode(), QuickMode::system);
     controller.setQuickMode(QuickMode::manual);
-    EXPECT_EQ(controller.modes(), (std::map<int, FanMode> {{0, constantMode(1250)}, {1, constantMode(2100)}}));
+    EXPECT_EQ(controller.modes(), (std::map<FanId, FanMode> {{0, constantMode(1250)}, {1, constantMode(2100)}}));
     EXPECT_EQ(controller.quickMode(), QuickMode::manual);
 
     controller.setQuickMode(QuickMode::curve);

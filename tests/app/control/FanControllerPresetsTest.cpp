@@ -36,7 +36,7 @@ TEST_F(FanControllerPresetsTest, FullBlastRunsEachFanAtItsOwnMaximum)
     auto& controller = fixture.start();
     fixture.helper.takeSent();
     controller.apply(Preset::fullBlast(), true);
-    EXPECT_EQ(controller.modes(), (std::map<int, FanMode> {{0, constantMode(6000)}, {1, constantMode(6200)}}));
+    EXPECT_EQ(controller.modes(), (std::map<FanId, FanMode> {{0, constantMode(6000)}, {1, constantMode(6200)}}));
     EXPECT_EQ(fixture.helper.takeSent(), (Lines {"SET 0 6000", "SET 1 6200"}));
     EXPECT_TRUE(controller.isActive(Preset::fullBlast()));
     EXPECT_EQ(controller.activePresetName(), "Full Blast");
@@ -56,6 +56,31 @@ TEST_F(FanControllerPresetsTest, CustomPresetKeepsAbsentFansAndHandsTheOthersBac
     EXPECT_NE(std::find(sent.begin(), sent.end(), "AUTO 1"), sent.end());
     EXPECT_TRUE(controller.blockedByPendingAutoConfirmation({{1, constantMode(2000)}})) << "fan 1 read as forced";
     EXPECT_EQ(controller.activePresetName(), "Mine");
+}
+
+TEST_F(FanControllerPresetsTest, FanKeysThatNameNoSmcFanAreKeptButNeverSent)
+{
+    // 2^32 + 1 truncated to 32 bits would be fan 1; 2^40 names no fan at all.
+    constexpr FanId wrapsOntoFanOne = (FanId {1} << 32) + 1;
+    constexpr FanId farAway = FanId {1} << 40;
+    auto& controller = fixture.start();
+    const Preset mine = controller.savePreset(
+        std::nullopt, "Mine", {{0, constantMode(3000)}, {wrapsOntoFanOne, constantMode(4000)}, {farAway, constantMode(5000)}},
+        false);
+    fixture.helper.takeSent();
+    controller.apply(mine, true);
+    EXPECT_EQ(controller.modes(), mine.modes);
+    EXPECT_EQ(fixture.helper.takeSent(), (Lines {"AUTO 1", "SET 0 3000"}));
+
+    controller.setModes({{farAway, automaticMode}, {wrapsOntoFanOne, automaticMode}}, true, false);
+    fixture.main.runUntilIdle();
+    for (const std::string& line : fixture.helper.takeSent()) {
+        EXPECT_NE(line, "AUTO 1");
+        EXPECT_EQ(line.find(std::to_string(farAway)), std::string::npos) << line;
+        EXPECT_EQ(line.find(std::to_string(wrapsOntoFanOne)), std::string::npos) << line;
+    }
+    EXPECT_EQ(controller.modes().at(farAway), automaticMode);
+    EXPECT_FALSE(controller.blockedByPendingAutoConfirmation({{farAway, constantMode(2000)}}));
 }
 
 TEST_F(FanControllerPresetsTest, ARuleAppliedPresetSavesNothing)

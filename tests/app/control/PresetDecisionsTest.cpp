@@ -16,7 +16,7 @@ FanMode constant(double rpm) { return FanMode::Constant {rpm}; }
 FanMode curveOn(const std::string& sensor) { return FanMode::Curve {sensor, {}, std::nullopt}; }
 FanMode profile(const CoolingProfile& p) { return FanMode::Profile {p}; }
 
-Preset custom(const std::string& name, std::map<int, FanMode> modes)
+Preset custom(const std::string& name, std::map<FanId, FanMode> modes)
 {
     Preset preset;
     preset.name = name;
@@ -31,7 +31,7 @@ TEST(QuickModeTest, SharedModeOfLiveFans)
     {
         const char* name;
         std::vector<Fan> fans;
-        std::map<int, FanMode> modes;
+        std::map<FanId, FanMode> modes;
         std::optional<QuickMode> expected;
     } cases[] = {
         {"no fans", {}, {{0, constant(2000)}}, QuickMode::system},
@@ -72,10 +72,10 @@ TEST(QuickModeTest, ManualRoundsToFiftyWithinTheFansRange)
 TEST(QuickModeTest, TargetsKeepFansAlreadyInTheFamily)
 {
     const std::vector<Fan> fans {fan(0, 1225), fan(1, 2000), fan(2, 3000)};
-    const std::map<int, FanMode> modes {{0, automatic}, {1, constant(3333)}, {2, curveOn("cpu.avg")}};
+    const std::map<FanId, FanMode> modes {{0, automatic}, {1, constant(3333)}, {2, curveOn("cpu.avg")}};
 
     const auto manual = quickModeTargets(QuickMode::manual, fans, modes);
-    EXPECT_EQ(manual, (std::map<int, FanMode> {{0, constant(1250)}, {1, constant(3333)}, {2, constant(3000)}}));
+    EXPECT_EQ(manual, (std::map<FanId, FanMode> {{0, constant(1250)}, {1, constant(3333)}, {2, constant(3000)}}));
 
     const auto curve = quickModeTargets(QuickMode::curve, fans, modes);
     EXPECT_EQ(curve.at(0), profile(CoolingProfile::balanced()));
@@ -92,11 +92,11 @@ TEST(PresetDecisionsTest, TargetModesOnePerLiveFanByKind)
     profileless.profile.reset();
     const Preset mixed = custom("Mine", {{0, curveOn("cpu.avg")}, {3, constant(2000)}});
 
-    EXPECT_EQ(targetModes(Preset::automatic(), fans), (std::map<int, FanMode> {{0, automatic}, {1, automatic}}));
-    EXPECT_EQ(targetModes(Preset::fullBlast(), fans), (std::map<int, FanMode> {{0, constant(5000)}, {1, constant(6200)}}));
+    EXPECT_EQ(targetModes(Preset::automatic(), fans), (std::map<FanId, FanMode> {{0, automatic}, {1, automatic}}));
+    EXPECT_EQ(targetModes(Preset::fullBlast(), fans), (std::map<FanId, FanMode> {{0, constant(5000)}, {1, constant(6200)}}));
     EXPECT_EQ(targetModes(Preset::quiet(), fans).at(1), profile(CoolingProfile::quiet()));
     EXPECT_EQ(targetModes(profileless, fans).at(0), automatic);
-    EXPECT_EQ(targetModes(mixed, fans), (std::map<int, FanMode> {{0, curveOn("cpu.avg")}, {1, automatic}}));
+    EXPECT_EQ(targetModes(mixed, fans), (std::map<FanId, FanMode> {{0, curveOn("cpu.avg")}, {1, automatic}}));
 }
 
 TEST(PresetDecisionsTest, ModesMatchPreset)
@@ -108,7 +108,7 @@ TEST(PresetDecisionsTest, ModesMatchPreset)
     {
         const char* name;
         const Preset& preset;
-        std::map<int, FanMode> modes;
+        std::map<FanId, FanMode> modes;
         const std::vector<Fan>& fans;
         bool expected;
     } cases[] = {
@@ -186,8 +186,8 @@ TEST(PresetDecisionsTest, DuplicatedModesCopyProfilesUnderFreshIdentities)
     EXPECT_NE(a.id, CoolingProfile::balanced().id);
     EXPECT_EQ(fromCustom.at(4), constant(2100)); // entries of absent fans are kept
 
-    EXPECT_EQ(duplicatedModes(Preset::fullBlast(), "x", fans), (std::map<int, FanMode> {{0, constant(5000)}, {1, constant(6200)}}));
-    EXPECT_EQ(duplicatedModes(Preset::automatic(), "x", fans), (std::map<int, FanMode> {{0, automatic}, {1, automatic}}));
+    EXPECT_EQ(duplicatedModes(Preset::fullBlast(), "x", fans), (std::map<FanId, FanMode> {{0, constant(5000)}, {1, constant(6200)}}));
+    EXPECT_EQ(duplicatedModes(Preset::automatic(), "x", fans), (std::map<FanId, FanMode> {{0, automatic}, {1, automatic}}));
     EXPECT_TRUE(duplicatedModes(Preset::fullBlast(), "x", {}).empty());
 }
 

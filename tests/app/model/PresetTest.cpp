@@ -1,7 +1,10 @@
 #include "app/model/Preset.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "app/model/MenuBarConfig.h"
 #include "app/model/PowerSourceRules.h"
 
 namespace tavelin {
@@ -83,6 +86,52 @@ TEST(PresetTest, ModesAreKeyedByDecimalFanIndex)
     }
     EXPECT_FALSE(json::decode<Preset>(
         R"({"id":"00000000-0000-0000-0000-0000000000AA","name":"Mine","kind":"manual","modes":{}})"));
+}
+
+// Decodes `text` as T and writes it again: the stored text when the value survived whole.
+template <class T>
+Expected<std::string, json::CodecError> roundTrip(const std::string& text)
+{
+    const auto value = json::decode<T>(text);
+    if (!value)
+        return makeUnexpected(value.error());
+    return json::encode(*value);
+}
+
+TEST(PresetTest, FanIndexesAndThresholdsKeepTheFullSixtyFourBitRange)
+{
+    // Beyond 32 bits a narrower field made the whole preset, label layout or rule set unreadable;
+    // beyond 63 bits the value is refused, never wrapped to a negative one. Each text is
+    // `before` + value + `after`, written back exactly as read.
+    const std::string preset = R"({"id":"00000000-0000-0000-0000-0000000000AA","kind":"custom","modes":{)";
+    const std::string layout = R"({"customSensorID":"x","fanIndex":)";
+    const std::string layoutEnd = R"(,"items":[],"layout":"Single line","showControlMarker":true,"showIcon":true})";
+    const struct
+    {
+        std::string before;
+        std::string value;
+        std::string after;
+        Expected<std::string, json::CodecError> (*roundTrip)(const std::string&);
+    } cases[] = {
+        {preset + R"("0":{"auto":{}},")", "2147483648", R"(":{"auto":{}}},"name":"Mine"})", roundTrip<Preset>},
+        {preset + R"("0":{"auto":{}},")", "9223372036854775807", R"(":{"auto":{}}},"name":"Mine"})", roundTrip<Preset>},
+        {preset + R"(")", "-9223372036854775808", R"(":{"auto":{}},"0":{"auto":{}}},"name":"Mine"})", roundTrip<Preset>},
+        {layout, "1099511627776", layoutEnd, roundTrip<MenuBarConfig>},
+        {layout, "9223372036854775807", layoutEnd, roundTrip<MenuBarConfig>},
+        {R"({"enabled":true,"lowBatteryThreshold":)", "3000000000", "}", roundTrip<PowerSourceRules>},
+        {R"({"enabled":true,"lowBatteryThreshold":)", "9223372036854775807", "}", roundTrip<PowerSourceRules>},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.before + c.value + c.after;
+        SCOPED_TRACE(text);
+        const auto written = c.roundTrip(text);
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_EQ(*written, text);
+        if (c.value.front() != '-') {
+            EXPECT_FALSE(c.roundTrip(c.before + "9223372036854775808" + c.after));
+            EXPECT_FALSE(c.roundTrip(c.before + "18446744073709551615" + c.after));
+        }
+    }
 }
 
 TEST(PresetTest, PowerBucketFollowsSourceLevelAndLowBatteryPreset)

@@ -113,7 +113,7 @@ TEST(CSVLoggerTest, FormatsEveryColumnInOrderWithQuotingAndEmptyUnknowns)
     stats.onACPower = true;
     std::vector<Sensor> list = sensors();
     list.push_back({"hid:Odd, \"name\"", "Odd", SensorGroup::storage, -0.004});
-    const std::map<int, FanMode> modes {{1, FanMode::Constant {2500.9}}};
+    const std::map<FanId, FanMode> modes {{1, FanMode::Constant {2500.9}}};
 
     const auto row = CSVLogger::format(twoFans(), list, stats, modes, {"Hot, very", "Fan \"0\""}, t0 + 500ms);
     EXPECT_EQ(row.header,

@@ -18,7 +18,7 @@ Json encoded(const auto& value)
     return json::encodeValue(value);
 }
 
-Preset customPreset(std::string name, std::map<int, FanMode> modes = {{0, FanMode::Constant {2000}}})
+Preset customPreset(std::string name, std::map<FanId, FanMode> modes = {{0, FanMode::Constant {2000}}})
 {
     Preset preset;
     preset.name = std::move(name);

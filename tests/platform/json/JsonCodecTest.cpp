@@ -150,7 +150,7 @@ TEST(JsonCodecTest, SingleKeyEnumsNeedExactlyOneKey)
 
 TEST(JsonCodecTest, MapsByFanIndexAndByUuid)
 {
-    const std::map<int, int> byFan {{0, 1200}, {1, 1800}};
+    const std::map<std::int64_t, int> byFan {{0, 1200}, {1, 1800}};
     const auto fanJson = json::encodeIndexMap(byFan);
     EXPECT_EQ(fanJson.dump(), R"({"0":1200,"1":1800})");
     EXPECT_EQ(json::decodeIndexMap<int>(fanJson), byFan);

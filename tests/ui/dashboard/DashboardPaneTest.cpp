@@ -40,6 +40,14 @@ TEST(DashboardPaneTest, FanCardsAreKeptByIdAcrossReadings)
     QTest::qWait(0);
     EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-0"), nullptr) << "a fan that is gone loses its card";
     EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-1"), right);
+
+    // An id beyond 32 bits keeps a card of its own instead of landing on fan 1's.
+    constexpr FanId wide = (FanId {1} << 32) + 1;
+    pane.render(withFans({{1, "Right", "2600 rpm"}, {wide, "Far", "0 rpm"}}));
+    auto* far = pane.findChild<FanCardPlaceholder*>("fanCard-4294967297");
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->property("fanID").toLongLong(), wide);
+    EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-1"), right);
 }
 
 TEST(DashboardPaneTest, SectionsFollowTheModel)
