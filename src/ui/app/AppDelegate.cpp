@@ -28,7 +28,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_hooks.startSoftwareUpdates)
         m_hooks.startSoftwareUpdates();
     if (m_hooks.startDiagnostics)
-        m_hooks.startDiagnostics();
+        m_readOnlyDiagnostics = m_hooks.startDiagnostics();
     if (!m_testChannel && m_hooks.offerCrashReports)
         m_queue.postAfter(crashReportOfferDelay, m_hooks.offerCrashReports);
     if (m_options.snapshotFolder) {
@@ -45,6 +45,12 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::applicationWillTerminate()
 {
     m_quit.run();
+}
+
+void AppDelegate::stopDiagnostics()
+{
+    if (m_readOnlyDiagnostics)
+        m_readOnlyDiagnostics->stop();
 }
 
 } // namespace tavelin
