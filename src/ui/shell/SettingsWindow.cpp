@@ -110,17 +110,31 @@ SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
     m_sidebar->setMouseTracking(true);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sidebar->setSpacing(0);
-    // The sidebar sits on the window colour, a shade apart from the pane's base.
+    // The sidebar sits a shade apart from the pane, towards the text colour so dark desktops work too.
     QPalette sidebarPalette = m_sidebar->palette();
-    sidebarPalette.setColor(QPalette::Base, sidebarPalette.color(QPalette::Window));
+    const QColor window = sidebarPalette.color(QPalette::Window);
+    const QColor text = sidebarPalette.color(QPalette::WindowText);
+    constexpr float shade = 0.04f;
+    const QColor sidebarColour = QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * shade,
+                                                  window.greenF() + (text.greenF() - window.greenF()) * shade,
+                                                  window.blueF() + (text.blueF() - window.blueF()) * shade);
+    sidebarPalette.setColor(QPalette::Base, sidebarColour);
+    sidebarPalette.setColor(QPalette::Window, sidebarColour);
     m_sidebar->setPalette(sidebarPalette);
-    m_sidebar->setContentsMargins(0, 8, 0, 8);
     for (const SettingsPane pane : allSettingsPanes) {
         auto* item = new QListWidgetItem(qText(settingsPaneTitle(pane)), m_sidebar);
         item->setData(Qt::UserRole, qText(settingsPaneSymbol(pane)));
         item->setToolTip(item->text().toHtmlEscaped());
     }
-    row->addWidget(m_sidebar);
+    // The rows start below the window's top edge, as a source list's do.
+    auto* sidebarColumn = new QWidget(this);
+    sidebarColumn->setFixedWidth(sidebarWidth);
+    sidebarColumn->setAutoFillBackground(true);
+    sidebarColumn->setPalette(sidebarPalette);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 10, 0, 10);
+    sidebarLayout->addWidget(m_sidebar);
+    row->addWidget(sidebarColumn);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::NoFrame);
