@@ -108,7 +108,10 @@ void CorvaneApp::openMainWindow()
 
 QList<QWidget*> CorvaneApp::windows() const
 {
-    return {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+    QList<QWidget*> windows {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+    if (QWidget* crashReport = m_services.crashReports.window())
+        windows.append(crashReport);
+    return windows;
 }
 
 void CorvaneApp::setHidesDockIcon(bool)

@@ -64,7 +64,8 @@ public:
     void openMainWindow();
 
     // Every window in a fixed order (main window, tray panel, settings window, stand-in tray
-    // item); window pictures are numbered by this order.
+    // item, then the crash-report window once one was shown); window pictures are numbered by
+    // this order.
     QList<QWidget*> windows() const;
     MainWindow* mainWindow() const { return m_mainWindow; }
     SettingsWindow* settingsWindow() const { return m_settingsWindow; }
