@@ -74,14 +74,11 @@ UpdateSettings::UpdateSettings(UpdateController& updates, QWidget* parent)
     outer->addWidget(m_note);
     outer->addStretch(1);
 
-    m_updates.setOnChange([this] { refresh(); });
+    m_observation = m_updates.observe([this] { refresh(); });
     refresh();
 }
 
-UpdateSettings::~UpdateSettings()
-{
-    m_updates.setOnChange(nullptr);
-}
+UpdateSettings::~UpdateSettings() = default;
 
 void UpdateSettings::refresh()
 {
