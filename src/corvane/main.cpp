@@ -8,6 +8,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/identity/SelfProtection.h"
+#include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/runtime/Clock.h"
 #include "ui/app/CorvaneApp.h"
@@ -15,7 +16,9 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -86,6 +89,8 @@ int main(int argc, char** argv)
         // The new program sits where the old one was; it closes what it inherits on its own.
         const std::string program = (*installation / "corvane").string();
         ::execv(program.c_str(), argv);
+        Log::error(LogCategory::lifecycle,
+                   "Relaunch after the update failed: " + program + ": " + std::strerror(errno));
         return EXIT_FAILURE;
     }
     return status;
