@@ -136,16 +136,7 @@ SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
     sidebarLayout->addWidget(m_sidebar);
     row->addWidget(sidebarColumn);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::NoFrame);
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    QColor separator = dividerPalette.color(QPalette::Mid);
-    separator.setAlphaF(0.6f);
-    dividerPalette.setColor(QPalette::Window, separator);
-    divider->setPalette(dividerPalette);
-    row->addWidget(divider);
+    row->addWidget(makeDivider(this, Qt::Vertical));
 
     m_detail->setContentsMargins(0, 0, 0, 0);
     row->addLayout(m_detail, 1);

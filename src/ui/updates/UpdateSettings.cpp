@@ -59,9 +59,11 @@ UpdateSettings::UpdateSettings(UpdateController& updates, QWidget* parent)
     m_check->setObjectName("checkForUpdates");
     connect(m_check, &QPushButton::clicked, this, [this] { m_updates.checkForUpdates(); });
     group->contentLayout()->addWidget(formRow("Check for updates automatically", m_automatic, group));
-    auto* divider = makeDivider(group);
-    divider->setContentsMargins(rowPadding, 0, rowPadding, 0);
-    group->contentLayout()->addWidget(divider);
+    // Inset like a grouped form's row separators.
+    auto* separator = new QHBoxLayout;
+    separator->setContentsMargins(rowPadding + 2, 0, 0, 0);
+    separator->addWidget(makeDivider(group));
+    group->contentLayout()->addLayout(separator);
     group->contentLayout()->addWidget(formRow({}, m_check, group));
     outer->addWidget(group);
 
