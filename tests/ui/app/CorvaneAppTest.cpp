@@ -136,6 +136,7 @@ TEST(CorvaneAppTest, LaunchStartsDiagnosticsAndOffersCrashReportsThatQuitDoesNot
 
         const auto file = metrics / "metrics.jsonl";
         EXPECT_EQ(lineCount(file), 1U) << "the first line at once";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(running.app->mainWindow()));
         running.fixture.queue.advanceBy(std::chrono::milliseconds(1999));
         EXPECT_EQ(running.crashReports.window(), nullptr);
         running.fixture.queue.advanceBy(std::chrono::milliseconds(1));
@@ -150,6 +151,17 @@ TEST(CorvaneAppTest, LaunchStartsDiagnosticsAndOffersCrashReportsThatQuitDoesNot
         }
         running.fixture.queue.advanceBy(std::chrono::seconds(3));
         EXPECT_EQ(lineCount(file), 2U) << "one more line every 5 s";
+        const std::string text = TempFolder::read(file);
+        const auto line = json::parse(std::string_view(text).substr(text.find('\n') + 1));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->size(), 16U);
+        EXPECT_TRUE(line->at("sessionSeconds").is_number());
+        ASSERT_GE(line->at("windows").size(), 4U);
+        EXPECT_EQ(line->at("windows")[0], (json::Json {{"id", "main"},
+                                                       {"miniaturized", false},
+                                                       {"occlusionVisible", true},
+                                                       {"visible", true}}));
+        EXPECT_FALSE(line->at("windows")[1].at("visible")) << "the tray panel is closed";
 
         running.app->delegate()->applicationWillTerminate();
         ASSERT_NE(running.app->delegate()->readOnlyDiagnostics(), nullptr);
