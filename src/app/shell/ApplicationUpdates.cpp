@@ -21,17 +21,15 @@ std::optional<std::string> nonEmptyText(const json::Json& info, const char* key)
 
 } // namespace
 
-std::unique_ptr<UpdateController> make(FanController& controller,
-                                       MainQueue& queue,
-                                       UpdateController::UpdaterFactory factory)
+std::unique_ptr<UpdateController>
+make(FanController& controller, MainQueue& queue, UpdateController::UpdaterFactory factory)
 {
     if (!factory)
         factory = [](const AppConfiguration&, SoftwareUpdaterDelegate&) { return std::unique_ptr<SoftwareUpdater>(); };
     auto returnAllToAutomatic = [&controller](std::function<void(bool)> done) {
-        controller.returnAllToAutomatic(
-            [done = std::move(done)](Expected<void, FanController::AutomaticError> result) {
-                done(result.has_value());
-            });
+        controller.returnAllToAutomatic([done = std::move(done)](Expected<void, FanController::AutomaticError> result) {
+            done(result.has_value());
+        });
     };
     auto setLastError = [&controller](std::string text) { controller.setLastError(std::move(text)); };
     return std::make_unique<UpdateController>(std::move(factory), queue, std::move(returnAllToAutomatic),

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/shell/UpdateController.h"
-#include "platform/json/JsonCodec.h"
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "app/shell/UpdateController.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -23,9 +23,8 @@ namespace ApplicationUpdates {
 // The update controller: before a relaunch every fan goes back to automatic through `controller`,
 // and a relaunch that could not be confirmed is held with its text shown as the controller's
 // error. An empty factory leaves updating off. The controller and the queue outlive it.
-std::unique_ptr<UpdateController> make(FanController& controller,
-                                       MainQueue& queue,
-                                       UpdateController::UpdaterFactory factory);
+std::unique_ptr<UpdateController>
+make(FanController& controller, MainQueue& queue, UpdateController::UpdaterFactory factory);
 
 // The live updater's factory over the bundle's signed feed, installing into the folder that holds
 // the running program, compared against the bundle's version ("CFBundleVersion", else

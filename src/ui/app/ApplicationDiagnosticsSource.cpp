@@ -1,10 +1,10 @@
 #include "ui/app/ApplicationDiagnosticsSource.h"
 
-#include "app/control/FanController.h"
-
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+
+#include "app/control/FanController.h"
 
 namespace tavelin {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/shell/ReadOnlyDiagnostics.h"
+#include <functional>
 
 #include <QList>
 
-#include <functional>
+#include "app/shell/ReadOnlyDiagnostics.h"
 
 class QWidget;
 

@@ -21,9 +21,9 @@ enum class SettingsPane
 };
 
 inline constexpr std::array<SettingsPane, 9> allSettingsPanes = {
-    SettingsPane::general,    SettingsPane::automation, SettingsPane::schedules,
-    SettingsPane::shortcuts,  SettingsPane::alertsLogs, SettingsPane::menuBar,
-    SettingsPane::helper,     SettingsPane::updates,    SettingsPane::support,
+    SettingsPane::general,   SettingsPane::automation, SettingsPane::schedules,
+    SettingsPane::shortcuts, SettingsPane::alertsLogs, SettingsPane::menuBar,
+    SettingsPane::helper,    SettingsPane::updates,    SettingsPane::support,
 };
 
 // The title shown in the sidebar, verbatim; it is the pane's id too.

@@ -1,9 +1,5 @@
 #include "ui/shell/SettingsWindow.h"
 
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
-#include "ui/updates/UpdateSettings.h"
-
 #include <algorithm>
 
 #include <QHBoxLayout>
@@ -14,6 +10,10 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+#include "ui/updates/UpdateSettings.h"
 
 namespace tavelin {
 
@@ -78,9 +78,9 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
-    column->addWidget(makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()),
-                                      40, view),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()), 40, view),
+        0, Qt::AlignHCenter);
     auto* title = makePlainLabel("settingsTitle", view);
     title->setText(qText(settingsPaneTitle(pane)));
     styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
@@ -160,8 +160,8 @@ void SettingsView::select(SettingsPane pane)
     m_detail->addWidget(m_pane);
     m_pane->show(); // at once, not on the next loop turn: a window picture may be taken before
     const QSignalBlocker quiet(m_sidebar);
-    m_sidebar->setCurrentRow(static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane)
-                                              - allSettingsPanes.begin()));
+    m_sidebar->setCurrentRow(
+        static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane) - allSettingsPanes.begin()));
 }
 
 QWidget* SettingsView::makePane(SettingsPane pane)

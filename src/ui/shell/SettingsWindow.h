@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/shell/SettingsPane.h"
-
 #include <QWidget>
+
+#include "ui/shell/SettingsPane.h"
 
 class QListWidget;
 class QVBoxLayout;
@@ -26,7 +26,7 @@ public:
     // The selected pane's view.
     QWidget* paneView() const { return m_pane; }
 
-    static constexpr QSize fixedSize {740, 560};
+    static constexpr QSize fixedSize{740, 560};
     static constexpr int sidebarWidth = 184;
 
 private:

@@ -1,10 +1,10 @@
 #include "app/shell/ApplicationUpdates.h"
 
+#include <gtest/gtest.h>
+
 #include "app/control/ConfigurationFixture.h"
 #include "fakes/FakeHttpClient.h"
 #include "platform/linux/CommandRunner.h"
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -82,7 +82,7 @@ TEST(ApplicationUpdatesTest, RelaunchWaitsForTheControllerToConfirmAutomatic)
         updater->finishInstall([&] { ++relaunches; });
         EXPECT_EQ(relaunches, 0) << "nothing happens inside the updater's call";
         fixture.main.runUntilIdle();
-        EXPECT_EQ(fixture.helper.takeSent(), std::vector<std::string> {"AUTOALL"});
+        EXPECT_EQ(fixture.helper.takeSent(), std::vector<std::string>{"AUTOALL"});
         EXPECT_EQ(relaunches, c.relaunches ? 1 : 0);
         EXPECT_TRUE(controller.modes().empty()) << "modes stay cleared either way";
         if (c.relaunches)
@@ -96,7 +96,7 @@ TEST(ApplicationUpdatesTest, RelaunchWaitsForTheControllerToConfirmAutomatic)
 TEST(ApplicationUpdatesTest, WithoutTheRunningVersionOrFolderUpdatingStaysOff)
 {
     ConfigurationFixture fixture;
-    FakeHttpClient http {fixture.main};
+    FakeHttpClient http{fixture.main};
     SubprocessRunner runner;
     const std::optional<std::filesystem::path> folder = std::filesystem::path("/opt/tavelin");
     const struct

@@ -1,24 +1,24 @@
 #include "ui/shell/SettingsWindow.h"
 
-#include "app/shell/UpdateController.h"
-#include "desktop/TestApplication.h"
-#include "fakes/ManualMainQueue.h"
-#include "ui/updates/UpdateSettings.h"
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include <QListWidget>
 #include <QPointer>
 
-#include <cstdlib>
-
-#include <gtest/gtest.h>
+#include "app/shell/UpdateController.h"
+#include "desktop/TestApplication.h"
+#include "fakes/ManualMainQueue.h"
+#include "ui/updates/UpdateSettings.h"
 
 namespace tavelin {
 namespace {
 
 TEST(SettingsPaneTest, TitlesAreTheIdentity)
 {
-    const char* const titles[] = {"General", "Automation",     "Schedules", "Shortcuts", "Alerts & Logs",
-                                  "Menu & Popover", "Helper", "Updates",   "Support"};
+    const char* const titles[] = {"General",        "Automation", "Schedules", "Shortcuts", "Alerts & Logs",
+                                  "Menu & Popover", "Helper",     "Updates",   "Support"};
     ASSERT_EQ(std::size(titles), allSettingsPanes.size());
     for (std::size_t i = 0; i < allSettingsPanes.size(); ++i) {
         SCOPED_TRACE(titles[i]);
