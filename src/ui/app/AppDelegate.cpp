@@ -29,10 +29,15 @@ void AppDelegate::applicationDidFinishLaunching()
         m_hooks.startSoftwareUpdates();
     if (m_hooks.startDiagnostics)
         m_readOnlyDiagnostics = m_hooks.startDiagnostics();
-    if (!m_testChannel && m_hooks.offerCrashReports)
-        m_queue.postAfter(crashReportOfferDelay, m_hooks.offerCrashReports);
+    QPointer<AppDelegate> self(this);
+    // The hooks act on the application that owns this delegate: nothing runs once it is gone.
+    if (!m_testChannel && m_hooks.offerCrashReports) {
+        m_queue.postAfter(crashReportOfferDelay, [self] {
+            if (self)
+                self->m_hooks.offerCrashReports();
+        });
+    }
     if (m_options.snapshotFolder) {
-        QPointer<AppDelegate> self(this);
         m_queue.postAfter(m_options.snapshotDelay, [self] {
             if (!self)
                 return;

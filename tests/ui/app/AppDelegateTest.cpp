@@ -61,6 +61,14 @@ TEST(AppDelegateTest, LaunchStepsRunInOrder)
     EXPECT_EQ(calls, (std::vector<std::string> {"updates", "diagnostics", "crash reports"}));
     EXPECT_EQ(delegate.readOnlyDiagnostics(), nullptr);
     delegate.stopDiagnostics(); // nothing to stop: harmless
+
+    {
+        AppDelegate gone(queue, steps, LaunchOptions {}, false, [] { return QList<QWidget*> {}; }, hooks);
+        gone.applicationDidFinishLaunching();
+    }
+    calls.clear();
+    queue.advanceBy(AppDelegate::crashReportOfferDelay);
+    EXPECT_EQ(calls, std::vector<std::string> {}) << "no offer once the application is gone";
 }
 
 TEST(AppDelegateTest, WindowPicturesAfterTheDelayNumberedByPosition)
