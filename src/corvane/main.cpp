@@ -1,18 +1,30 @@
 #include "app/control/HelperTransport.h"
 #include "app/shell/ApplicationControllerFactory.h"
+#include "app/shell/ApplicationUpdates.h"
+#include "app/shell/CrashReport.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/QtMainQueue.h"
+#include "desktop/http/QtHttpClient.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/identity/SelfProtection.h"
+#include "platform/Log.h"
+#include "platform/linux/CommandRunner.h"
 #include "platform/runtime/Clock.h"
 #include "ui/app/CorvaneApp.h"
+#include "ui/crash/CrashReportWindow.h"
 
 #include <QApplication>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 // The application: the composition root builds the shared controller (live, or the fixture one
-// for interface tests) and the Qt application shows it. Everything else lives in the libraries.
+// for interface tests), the update controller and the crash-report window, and the Qt application
+// shows them. Everything else lives in the libraries.
 int main(int argc, char** argv)
 {
     using namespace tavelin;
@@ -43,16 +55,43 @@ int main(int argc, char** argv)
     }
     ApplicationControllerFactory::installSharedEnvironment(environment);
     ControllerComposition& composition = ApplicationControllerFactory::sharedComposition();
+    FanController& controller = *composition.controller;
+
+    // An installed update relaunches once the quit sequence has handed every fan back.
+    const auto installation = BundleInfo::executableFolder();
+    bool relaunchRequested = false;
+    QtHttpClient http;
+    SubprocessRunner runner;
+    auto updates = ApplicationUpdates::make(
+        controller, mainQueue,
+        ApplicationUpdates::signedFeedFactory(BundleInfo::mainInfoDictionary(), installation, http, runner,
+                                              controller.defaults(), mainQueue, clock, [&relaunchRequested] {
+                                                  relaunchRequested = true;
+                                                  QCoreApplication::quit();
+                                              }));
+    const std::string home = processEnvironment("HOME").value_or("");
+    CrashReportWindow crashReports(http, environment.configuration,
+                                   {CrashReport::directories(), environment.configuration.bundleIdentifier, home});
+
     int status = 0;
     {
-        CorvaneApp corvane({*composition.controller, *composition.helper, mainQueue,
-                            environment.configuration.channel},
+        CorvaneApp corvane({controller, *composition.helper, mainQueue, clock, environment.configuration, *updates,
+                            crashReports},
                            LaunchOptions::fromEnvironment(processEnvironment), TrayHost::Mode::automatic);
         corvane.start();
         status = QApplication::exec();
     }
+    updates.reset();
     // The shared composition outlives main; what it borrows (the queue, the clock) does not.
     composition.controller.reset();
     composition.helper.reset();
+    if (relaunchRequested && installation) {
+        // The new program sits where the old one was; it closes what it inherits on its own.
+        const std::string program = (*installation / "corvane").string();
+        ::execv(program.c_str(), argv);
+        Log::error(LogCategory::lifecycle,
+                   "Relaunch after the update failed: " + program + ": " + std::strerror(errno));
+        return EXIT_FAILURE;
+    }
     return status;
 }

@@ -173,7 +173,11 @@ std::vector<std::filesystem::path> CrashReport::directories()
 {
     const char* home = std::getenv("HOME");
     const char* state = std::getenv("XDG_STATE_HOME");
-    return directories(home ? home : "", state && *state ? std::optional<std::string>(state) : std::nullopt);
+    auto folders = directories(home ? home : "", state && *state ? std::optional<std::string>(state) : std::nullopt);
+    // Where the crash handler was told to write instead, reports are looked for there first.
+    if (const char* overridden = std::getenv(CrashHandler::folderVariable); overridden && *overridden)
+        folders.insert(folders.begin(), overridden);
+    return folders;
 }
 
 std::vector<std::filesystem::path> CrashReport::directories(const std::string& home,

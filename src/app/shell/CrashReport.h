@@ -35,7 +35,8 @@ struct CrashReport
     static constexpr std::size_t maxFileBytes = 4 * 1024 * 1024;
     static constexpr std::size_t maxSummaryBytes = 100000;
 
-    // The folders the crash handlers write into (CrashHandler): the user's, then the helper's.
+    // The folders the crash handlers write into (CrashHandler): the user's, then the helper's;
+    // a folder named by TAVELIN_DIAGNOSTIC_REPORTS comes first.
     static std::vector<std::filesystem::path> directories();
     static std::vector<std::filesystem::path> directories(const std::string& home,
                                                           const std::optional<std::string>& xdgStateHome);

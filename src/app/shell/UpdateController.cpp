@@ -92,10 +92,24 @@ bool UpdateController::postponeRelaunch(std::function<void()> relaunch)
     return true;
 }
 
+UpdaterSubscription UpdateController::observe(std::function<void()> onChange)
+{
+    const std::uint64_t id = m_nextObserver++;
+    m_observers.emplace(id, std::move(onChange));
+    return UpdaterSubscription([this, id, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired())
+            m_observers.erase(id);
+    });
+}
+
 void UpdateController::changed()
 {
-    if (m_onChange)
-        m_onChange();
+    // An observer may end its own or another's subscription while it runs.
+    const auto observers = m_observers;
+    for (const auto& [id, observer] : observers) {
+        if (m_observers.contains(id) && observer)
+            observer();
+    }
 }
 
 } // namespace tavelin

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -44,8 +46,9 @@ public:
     bool automaticChecks() const { return m_automaticChecks; }
     void setAutomaticChecks(bool enabled);
     void checkForUpdates();
-    // Runs after any of the three values changed (the settings pane redraws).
-    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+    // Runs `onChange` after any of the three values changed, until the subscription ends. Each
+    // pane that shows the controller keeps its own (two settings views may show it at once).
+    [[nodiscard]] UpdaterSubscription observe(std::function<void()> onChange);
 
     // The pane's note under the two controls.
     std::string_view note() const;
@@ -60,7 +63,8 @@ private:
     MainQueue& m_queue;
     ReturnAllToAutomatic m_returnAllToAutomatic;
     std::function<void(std::string)> m_setLastError;
-    std::function<void()> m_onChange;
+    std::map<std::uint64_t, std::function<void()>> m_observers;
+    std::uint64_t m_nextObserver = 1;
     bool m_canCheck = false;
     bool m_available = false;
     bool m_automaticChecks = false;

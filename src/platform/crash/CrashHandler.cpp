@@ -593,7 +593,7 @@ bool CrashHandler::installForProcess(std::string_view process)
     Options options;
     options.process = std::string(process);
     const bool helper = process == "CorvaneHelper";
-    if (const char* overridden = std::getenv("TAVELIN_DIAGNOSTIC_REPORTS"); overridden && *overridden) {
+    if (const char* overridden = std::getenv(folderVariable); overridden && *overridden) {
         options.folder = overridden;
         options.readableByAll = helper;
     } else if (helper) {

@@ -45,6 +45,7 @@ std::filesystem::path helperReportFolder();
 // "CorvaneHelper", with versions from the bundle's Info.json and the system's name and model.
 // TAVELIN_DIAGNOSTIC_REPORTS names another folder, so tests never write into installed ones.
 bool installForProcess(std::string_view process);
+inline constexpr const char* folderVariable = "TAVELIN_DIAGNOSTIC_REPORTS";
 
 } // namespace CrashHandler
 

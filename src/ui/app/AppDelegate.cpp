@@ -28,11 +28,16 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_hooks.startSoftwareUpdates)
         m_hooks.startSoftwareUpdates();
     if (m_hooks.startDiagnostics)
-        m_hooks.startDiagnostics();
-    if (!m_testChannel && m_hooks.offerCrashReports)
-        m_queue.postAfter(crashReportOfferDelay, m_hooks.offerCrashReports);
+        m_readOnlyDiagnostics = m_hooks.startDiagnostics();
+    QPointer<AppDelegate> self(this);
+    // The hooks act on the application that owns this delegate: nothing runs once it is gone.
+    if (!m_testChannel && m_hooks.offerCrashReports) {
+        m_queue.postAfter(crashReportOfferDelay, [self] {
+            if (self)
+                self->m_hooks.offerCrashReports();
+        });
+    }
     if (m_options.snapshotFolder) {
-        QPointer<AppDelegate> self(this);
         m_queue.postAfter(m_options.snapshotDelay, [self] {
             if (!self)
                 return;
@@ -45,6 +50,12 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::applicationWillTerminate()
 {
     m_quit.run();
+}
+
+void AppDelegate::stopDiagnostics()
+{
+    if (m_readOnlyDiagnostics)
+        m_readOnlyDiagnostics->stop();
 }
 
 } // namespace tavelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ReadOnlyDiagnostics.h"
 #include "platform/runtime/MainQueue.h"
 #include "ui/app/LaunchOptions.h"
 #include "ui/app/QuitSequence.h"
@@ -8,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -17,13 +19,15 @@ namespace tavelin {
 struct LaunchHooks
 {
     std::function<void()> startSoftwareUpdates;
-    std::function<void()> startDiagnostics;
+    // The running read-only diagnostics recorder, or none when it does not start.
+    std::function<std::unique_ptr<ReadOnlyDiagnostics>()> startDiagnostics;
     std::function<void()> offerCrashReports;
 };
 
 // Frames a run: the launch sequence once the event loop runs (software updates, diagnostics, the
 // crash-report offer two seconds later outside the test channel, window pictures when asked for)
-// and the quit sequence once, when the application quits or a termination signal arrives.
+// and the quit sequence once, when the application quits or a termination signal arrives. It owns
+// the diagnostics recorder from launch to quit.
 class AppDelegate final : public QObject
 {
     Q_OBJECT
@@ -41,6 +45,11 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
+    // The recorder started at launch, kept until the run ends; none when it did not start.
+    ReadOnlyDiagnostics* readOnlyDiagnostics() const { return m_readOnlyDiagnostics.get(); }
+    // The quit sequence's first step; harmless without a recorder and when repeated.
+    void stopDiagnostics();
+
     static constexpr std::chrono::seconds crashReportOfferDelay {2};
 
 signals:
@@ -54,6 +63,7 @@ private:
     bool m_testChannel;
     WindowList m_windows;
     LaunchHooks m_hooks;
+    std::unique_ptr<ReadOnlyDiagnostics> m_readOnlyDiagnostics;
 };
 
 } // namespace tavelin

@@ -1,9 +1,11 @@
 #include "ui/app/CorvaneApp.h"
 
 #include "app/control/FanController.h"
+#include "app/shell/UpdateController.h"
 #include "desktop/ControllerBridge.h"
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
+#include "ui/crash/CrashReportWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 #include "ui/shell/MenuBarLabelIcon.h"
@@ -18,19 +20,20 @@
 
 namespace tavelin {
 
-CorvaneApp::CorvaneApp(Services services,
-                       LaunchOptions options,
-                       TrayHost::Mode trayMode,
-                       LaunchHooks hooks,
-                       QObject* parent)
+CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_bridge(new ControllerBridge(services.controller, this))
     , m_mainWindow(new MainWindow)
-    , m_settingsWindow(new SettingsWindow)
+    , m_settingsWindow(new SettingsWindow(services.updates))
     , m_panel(new MenuBarPanel)
     , m_tray(new TrayHost(m_panel, trayMode, this))
-    , m_quitSteps(services.controller, services.helper, {})
+    , m_diagnosticsSource(services.controller, [this] { return windows(); })
+    , m_quitSteps(services.controller, services.helper,
+                  [this] {
+                      if (m_delegate)
+                          m_delegate->stopDiagnostics();
+                  })
     , m_delegate(nullptr)
     , m_signals(new SignalPipe({SIGTERM, SIGINT}, this))
 {
@@ -41,9 +44,13 @@ CorvaneApp::CorvaneApp(Services services,
     actions.openSettings = [this] { m_settingsWindow->present(); };
     actions.openMainWindow = [this] { openMainWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
+    actions.sendCrashReport = [this] {
+        m_services.crashReports.showRecentReports(m_services.clock.wallNow(), CrashReportWindow::safeModePeriod);
+    };
 
-    if (fixtureScene(services.channel, processEnvironment) == std::optional<std::string>("settings"))
-        m_mainWindow->setCentralWidget(new SettingsView);
+    const AppConfiguration::Channel channel = services.configuration.channel;
+    if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
+        m_mainWindow->setCentralWidget(new SettingsView(services.updates));
     else
         bindMainWindow(*m_mainWindow, *m_bridge, actions);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
@@ -62,8 +69,9 @@ CorvaneApp::CorvaneApp(Services services,
     controller.setApplicationShell(this);
     controller.setOnRequestOpenMainWindow([this] { openMainWindow(); });
 
+    LaunchHooks hooks = launchHooks(options);
     m_delegate = new AppDelegate(services.mainQueue, m_quitSteps, std::move(options),
-                                 services.channel == AppConfiguration::Channel::test, [this] { return windows(); },
+                                 channel == AppConfiguration::Channel::test, [this] { return windows(); },
                                  std::move(hooks), this);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
     connect(m_signals, &SignalPipe::received, this, [] { QCoreApplication::quit(); });
@@ -71,6 +79,9 @@ CorvaneApp::CorvaneApp(Services services,
 
 CorvaneApp::~CorvaneApp()
 {
+    // The delegate's recorder reads the windows through the diagnostics source: both go first.
+    delete m_delegate;
+    m_delegate = nullptr;
     m_services.controller.setApplicationShell(nullptr);
     m_services.controller.setOnRequestOpenMainWindow({});
     delete m_mainWindow;
@@ -97,7 +108,10 @@ void CorvaneApp::openMainWindow()
 
 QList<QWidget*> CorvaneApp::windows() const
 {
-    return {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+    QList<QWidget*> windows {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+    if (QWidget* crashReport = m_services.crashReports.window())
+        windows.append(crashReport);
+    return windows;
 }
 
 void CorvaneApp::setHidesDockIcon(bool)
@@ -116,6 +130,20 @@ std::optional<std::string> CorvaneApp::fixtureScene(AppConfiguration::Channel ch
     if (channel != AppConfiguration::Channel::test)
         return std::nullopt;
     return lookup("TAVELIN_UI_SCENE");
+}
+
+LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)
+{
+    LaunchHooks hooks;
+    hooks.startSoftwareUpdates = [this] { m_services.updates.start(m_services.configuration); };
+    hooks.startDiagnostics = [this, path = options.qaMetricsPath] {
+        return ReadOnlyDiagnostics::fromEnvironment(m_diagnosticsSource, m_services.configuration,
+                                                    m_services.mainQueue, m_services.clock, path);
+    };
+    hooks.offerCrashReports = [this] {
+        m_services.crashReports.offerNewReports(m_services.controller.defaults(), m_services.clock.wallNow());
+    };
+    return hooks;
 }
 
 void CorvaneApp::bindTray()

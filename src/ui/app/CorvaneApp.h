@@ -4,6 +4,7 @@
 #include "app/model/AppConfiguration.h"
 #include "desktop/TrayHost.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/app/ApplicationDiagnosticsSource.h"
 #include "ui/app/ControllerQuitSteps.h"
 #include "ui/app/LaunchOptions.h"
 #include "ui/shell/MenuBarLabelModel.h"
@@ -17,36 +18,44 @@ class QWidget;
 
 namespace tavelin {
 
+class Clock;
 class ControllerBridge;
+class CrashReportWindow;
 class FanController;
 class HelperTransport;
 class MainWindow;
 class MenuBarPanel;
 class SettingsWindow;
 class SignalPipe;
+class UpdateController;
 
 // The application on screen: the main window ("main", 1100 × 780), the tray item with its panel,
 // and the settings window, all reading the one controller through one bridge; each reports its
 // visibility to the controller's live-display gate. It also frames the run: the launch sequence
 // once the event loop runs, and the quit sequence (every fan handed back) when the application
 // quits, on SIGTERM or SIGINT too. Closing windows never ends it; the tray item stays.
+// At launch it starts software updates, the read-only diagnostics recorder (stopped first thing at
+// quit) and, outside the test channel, offers new crash reports two seconds later.
 class CorvaneApp final : public QObject, public ApplicationShell
 {
     Q_OBJECT
 public:
+    // Made by the composition root; every one outlives the application.
     struct Services
     {
         FanController& controller;
         HelperTransport& helper;
         MainQueue& mainQueue;
-        AppConfiguration::Channel channel = AppConfiguration::Channel::development;
+        const Clock& clock;
+        // This build's: its channel, and what updates and the diagnostics recorder are started with.
+        const AppConfiguration& configuration;
+        // Started at launch; the settings window's "Updates" pane shows it.
+        UpdateController& updates;
+        // The offer after launch and the safe-mode notice's "Send Crash Report…" open it.
+        CrashReportWindow& crashReports;
     };
 
-    CorvaneApp(Services services,
-               LaunchOptions options,
-               TrayHost::Mode trayMode,
-               LaunchHooks hooks = {},
-               QObject* parent = nullptr);
+    CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);
     ~CorvaneApp() override;
 
     // Shows the main window and the tray item; the launch sequence follows on the event loop.
@@ -55,7 +64,8 @@ public:
     void openMainWindow();
 
     // Every window in a fixed order (main window, tray panel, settings window, stand-in tray
-    // item); window pictures are numbered by this order.
+    // item, then the crash-report window once one was shown); window pictures are numbered by
+    // this order.
     QList<QWidget*> windows() const;
     MainWindow* mainWindow() const { return m_mainWindow; }
     SettingsWindow* settingsWindow() const { return m_settingsWindow; }
@@ -73,6 +83,7 @@ public:
 
 private:
     void bindTray();
+    LaunchHooks launchHooks(const LaunchOptions& options);
 
     Services m_services;
     ControllerBridge* m_bridge;
@@ -80,6 +91,7 @@ private:
     SettingsWindow* m_settingsWindow;
     MenuBarPanel* m_panel;
     TrayHost* m_tray;
+    ApplicationDiagnosticsSource m_diagnosticsSource;
     ControllerQuitSteps m_quitSteps;
     AppDelegate* m_delegate;
     SignalPipe* m_signals;

@@ -1,5 +1,7 @@
 #include "ui/app/LaunchOptions.h"
 
+#include "app/shell/ReadOnlyDiagnostics.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +48,7 @@ LaunchOptions LaunchOptions::fromEnvironment(Lookup lookup)
     const auto delay = lookup("CVN_SNAPSHOT_DELAY");
     options.snapshotDelay =
         parseSnapshotDelay(delay ? std::optional<std::string_view>(*delay) : std::optional<std::string_view>());
+    options.qaMetricsPath = lookup(ReadOnlyDiagnostics::environmentVariable);
     return options;
 }
 

@@ -14,6 +14,9 @@ struct LaunchOptions
     // CVN_SNAPSHOT: the folder window pictures go to; set (even empty) turns picture mode on.
     std::optional<std::string> snapshotFolder;
     std::chrono::milliseconds snapshotDelay {4000};
+    // TAVELIN_QA_METRICS: the read-only diagnostics file, in the channels that keep away from the
+    // helper; absent or empty starts no recorder.
+    std::optional<std::string> qaMetricsPath;
 
     // Reads through `lookup` (getenv in the live program) so tests pass their own environment.
     using Lookup = std::optional<std::string> (*)(const char* name);

@@ -50,6 +50,11 @@ void CrashReportWindow::offerNewReports(PreferencesStore& defaults, WallTime now
     show(CrashReportUpload::newReportsToOffer(defaults, now, m_sources.folders, m_sources.bundleID, m_sources.home));
 }
 
+void CrashReportWindow::showRecentReports(WallTime now, std::chrono::seconds period)
+{
+    show(CrashReport::find(now - period, m_sources.folders, m_sources.bundleID, m_sources.home, reportLimit));
+}
+
 void CrashReportWindow::show(std::vector<CrashReport> reports)
 {
     if (reports.empty())

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
 #include <QPointer>
 
 #include "app/model/AppConfiguration.h"
 #include "app/shell/CrashReport.h"
 #include "platform/runtime/Clock.h"
 #include "ui/crash/CrashReportView.h"
-
-class QDialog;
 
 namespace tavelin {
 
@@ -39,6 +38,13 @@ public:
     void offerNewReports(PreferencesStore& defaults, WallTime now);
     // Shows the reports in a new window, closing an earlier one; an empty list does nothing.
     void show(std::vector<CrashReport> reports);
+    // Shows the reports of the `period` before `now` (at most 5, newest first); when there are
+    // none nothing opens.
+    void showRecentReports(WallTime now, std::chrono::seconds period);
+
+    // What the safe-mode notice offers: the reports of the last week.
+    static constexpr std::chrono::seconds safeModePeriod {604800};
+    static constexpr std::size_t reportLimit = 5;
 
     // The window currently or last shown.
     QDialog* window() const { return m_window; }

@@ -1,38 +1,185 @@
 #include "ui/shell/SettingsWindow.h"
 
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "ui/updates/UpdateSettings.h"
 
 namespace tavelin {
 
-SettingsView::SettingsView(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+constexpr int rowHeight = 28;
+constexpr int symbolSize = 16;
+
+QString qText(std::string_view text)
 {
-    setObjectName("settingsView");
-    auto* column = new QVBoxLayout(this);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Sidebar rows as a desktop's source list draws them: symbol and title, the selected row on a
+// rounded accent plate inset from the edges.
+class SidebarRowDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QPalette& palette = option.palette;
+        const QRectF plate = QRectF(option.rect).adjusted(8, 1, -8, -1);
+        if (selected) {
+            QPainterPath path;
+            path.addRoundedRect(plate, 6, 6);
+            painter->fillPath(path, palette.color(QPalette::Highlight));
+        } else if (option.state.testFlag(QStyle::State_MouseOver)) {
+            QPainterPath path;
+            path.addRoundedRect(plate, 6, 6);
+            painter->fillPath(path, theme::tintColor(Tint::secondary, palette, 0.12));
+        }
+        const QColor ink = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
+        const QColor symbolInk = selected ? ink : palette.color(QPalette::Highlight);
+        const QString symbol = index.data(Qt::UserRole).toString();
+        const QPixmap pixmap = symbolPixmap(symbol, symbolInk, symbolSize, painter->device()->devicePixelRatioF());
+        const int left = static_cast<int>(plate.left()) + 8;
+        painter->drawPixmap(left, option.rect.center().y() - symbolSize / 2 + 1, pixmap);
+        painter->setPen(ink);
+        painter->setFont(option.font);
+        const QRect textRect(left + symbolSize + 8, option.rect.top(), option.rect.right() - left - symbolSize - 16,
+                             option.rect.height());
+        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
+// The panes that are not built yet show their symbol and title where their controls will go.
+QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setObjectName("settingsPanePlaceholder");
+    auto* column = new QVBoxLayout(view);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
-    column->addWidget(makeSymbolLabel("gearshape", theme::tintColor(Tint::secondary, palette()), 40, this), 0,
-                      Qt::AlignHCenter);
-    auto* title = makePlainLabel("settingsTitle", this);
-    title->setText("Settings");
+    column->addWidget(
+        makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()), 40, view),
+        0, Qt::AlignHCenter);
+    auto* title = makePlainLabel("settingsTitle", view);
+    title->setText(qText(settingsPaneTitle(pane)));
     styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addStretch();
+    return view;
 }
 
-SettingsWindow::SettingsWindow(QWidget* parent)
+} // namespace
+
+SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
+    : QWidget(parent)
+    , m_updates(updates)
+    , m_sidebar(new QListWidget(this))
+    , m_detail(new QVBoxLayout)
+{
+    setObjectName("settingsView");
+    setFixedSize(fixedSize);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar->setObjectName("settingsSidebar");
+    m_sidebar->setFixedWidth(sidebarWidth);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setItemDelegate(new SidebarRowDelegate(m_sidebar));
+    m_sidebar->setMouseTracking(true);
+    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebar->setSpacing(0);
+    // The sidebar sits a shade apart from the pane, towards the text colour so dark desktops work too.
+    QPalette sidebarPalette = m_sidebar->palette();
+    const QColor window = sidebarPalette.color(QPalette::Window);
+    const QColor text = sidebarPalette.color(QPalette::WindowText);
+    constexpr float shade = 0.04f;
+    const QColor sidebarColour = QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * shade,
+                                                  window.greenF() + (text.greenF() - window.greenF()) * shade,
+                                                  window.blueF() + (text.blueF() - window.blueF()) * shade);
+    sidebarPalette.setColor(QPalette::Base, sidebarColour);
+    sidebarPalette.setColor(QPalette::Window, sidebarColour);
+    m_sidebar->setPalette(sidebarPalette);
+    for (const SettingsPane pane : allSettingsPanes) {
+        auto* item = new QListWidgetItem(qText(settingsPaneTitle(pane)), m_sidebar);
+        item->setData(Qt::UserRole, qText(settingsPaneSymbol(pane)));
+        item->setToolTip(item->text().toHtmlEscaped());
+    }
+    // The rows start below the window's top edge, as a source list's do.
+    auto* sidebarColumn = new QWidget(this);
+    sidebarColumn->setFixedWidth(sidebarWidth);
+    sidebarColumn->setAutoFillBackground(true);
+    sidebarColumn->setPalette(sidebarPalette);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 10, 0, 10);
+    sidebarLayout->addWidget(m_sidebar);
+    row->addWidget(sidebarColumn);
+
+    row->addWidget(makeDivider(this, Qt::Vertical));
+
+    m_detail->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(m_detail, 1);
+
+    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(allSettingsPanes.size()))
+            select(allSettingsPanes[static_cast<std::size_t>(index)]);
+    });
+    select(SettingsPane::general);
+}
+
+void SettingsView::select(SettingsPane pane)
+{
+    if (m_pane && pane == m_selection)
+        return;
+    m_selection = pane;
+    // Built anew: what the previous visit left in the pane's own state is gone.
+    delete m_pane;
+    m_pane = makePane(pane);
+    m_pane->setProperty("pane", qText(settingsPaneTitle(pane)));
+    m_detail->addWidget(m_pane);
+    m_pane->show(); // at once, not on the next loop turn: a window picture may be taken before
+    const QSignalBlocker quiet(m_sidebar);
+    m_sidebar->setCurrentRow(
+        static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane) - allSettingsPanes.begin()));
+}
+
+QWidget* SettingsView::makePane(SettingsPane pane)
+{
+    if (pane == SettingsPane::updates)
+        return new UpdateSettings(m_updates, this);
+    return makePlaceholderPane(pane, this);
+}
+
+SettingsWindow::SettingsWindow(UpdateController& updates, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_view(new SettingsView(this))
+    , m_view(new SettingsView(updates, this))
 {
     setObjectName("settings");
     setWindowTitle("Settings");
-    resize(defaultSize);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(m_view);
 }
 

@@ -2,15 +2,41 @@
 
 #include <QWidget>
 
+#include "ui/shell/SettingsPane.h"
+
+class QListWidget;
+class QVBoxLayout;
+
 namespace tavelin {
 
-// The settings content at its first pane; the settings window shows it, and so does the main
-// window in the interface tests' "settings" scene. Its panes are built by the settings views.
+class UpdateController;
+
+// The settings content: a sidebar of the panes (184 wide) beside the selected pane, 740 × 560 in
+// all. It opens on General; a pane is built anew each time it is selected, so what a pane keeps for
+// itself starts over while the settings it changed stay. The settings window shows it, and so does
+// the main window in the interface tests' "settings" scene. The update controller outlives it.
 class SettingsView final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsView(QWidget* parent = nullptr);
+    explicit SettingsView(UpdateController& updates, QWidget* parent = nullptr);
+
+    SettingsPane selection() const { return m_selection; }
+    void select(SettingsPane pane);
+    // The selected pane's view.
+    QWidget* paneView() const { return m_pane; }
+
+    static constexpr QSize fixedSize{740, 560};
+    static constexpr int sidebarWidth = 184;
+
+private:
+    QWidget* makePane(SettingsPane pane);
+
+    UpdateController& m_updates;
+    QListWidget* m_sidebar;
+    QVBoxLayout* m_detail;
+    QWidget* m_pane = nullptr;
+    SettingsPane m_selection = SettingsPane::general;
 };
 
 // The settings window ("settings"), opened from the main window's toolbar and the tray panel.
@@ -18,13 +44,11 @@ class SettingsWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(QWidget* parent = nullptr);
+    explicit SettingsWindow(UpdateController& updates, QWidget* parent = nullptr);
 
     SettingsView* view() const { return m_view; }
     // Shows the window, or brings it forward when it is already open.
     void present();
-
-    static constexpr QSize defaultSize {680, 480};
 
 private:
     SettingsView* m_view;

@@ -96,11 +96,14 @@ void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight
     widget->setPalette(palette);
 }
 
-QWidget* makeDivider(QWidget* parent)
+QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
     QColor separator = palette.color(QPalette::Mid);

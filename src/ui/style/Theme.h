@@ -45,7 +45,7 @@ QLabel* makePlainLabel(const char* objectName, QWidget* parent);
 void setTextIfChanged(QLabel* label, const QString& text);
 // Applies a style's font and a tint to a widget's text.
 void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight = QFont::Normal);
-// A one-pixel horizontal separator in the palette's separator colour.
-QWidget* makeDivider(QWidget* parent);
+// A one-pixel separator in the palette's separator colour, horizontal unless asked otherwise.
+QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
 
 } // namespace tavelin

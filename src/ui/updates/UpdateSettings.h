@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/shell/SoftwareUpdater.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -27,6 +29,7 @@ private:
     QCheckBox* m_automatic = nullptr;
     QPushButton* m_check = nullptr;
     QLabel* m_note = nullptr;
+    UpdaterSubscription m_observation;
 };
 
 } // namespace tavelin

@@ -155,7 +155,10 @@ TEST_F(UpdateControllerTest, StartsOnlyInAProductionBuildWithFeedAndKey)
 TEST_F(UpdateControllerTest, MirrorsTheUpdatersStates)
 {
     int changes = 0;
-    controller.setOnChange([&] { ++changes; });
+    int endedChanges = 0;
+    auto subscription = controller.observe([&] { ++changes; });
+    // A second pane that goes away takes only its own observation with it.
+    controller.observe([&] { ++endedChanges; }).reset();
     controller.checkForUpdates(); // not started: nothing to do
     controller.start(productionConfiguration());
     fake->canCheckObserver(false);
@@ -169,6 +172,7 @@ TEST_F(UpdateControllerTest, MirrorsTheUpdatersStates)
     EXPECT_FALSE(fake->automatic);
     EXPECT_FALSE(controller.automaticChecks());
     EXPECT_GT(changes, 0);
+    EXPECT_EQ(endedChanges, 0);
 }
 
 TEST_F(UpdateControllerTest, RefusesUpdatesThatAreNotPlainHttps)

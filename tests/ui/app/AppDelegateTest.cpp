@@ -42,6 +42,35 @@ TEST(AppDelegateTest, CrashReportOfferWaitsTwoSecondsOutsideTheTestChannel)
     }
 }
 
+TEST(AppDelegateTest, LaunchStepsRunInOrder)
+{
+    ManualMainQueue queue;
+    NoQuitSteps steps;
+    std::vector<std::string> calls;
+    LaunchHooks hooks;
+    hooks.startSoftwareUpdates = [&] { calls.push_back("updates"); };
+    hooks.startDiagnostics = [&] {
+        calls.push_back("diagnostics");
+        return std::unique_ptr<ReadOnlyDiagnostics>();
+    };
+    hooks.offerCrashReports = [&] { calls.push_back("crash reports"); };
+    AppDelegate delegate(queue, steps, LaunchOptions {}, false, [] { return QList<QWidget*> {}; }, hooks);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(calls, (std::vector<std::string> {"updates", "diagnostics"}));
+    queue.advanceBy(AppDelegate::crashReportOfferDelay);
+    EXPECT_EQ(calls, (std::vector<std::string> {"updates", "diagnostics", "crash reports"}));
+    EXPECT_EQ(delegate.readOnlyDiagnostics(), nullptr);
+    delegate.stopDiagnostics(); // nothing to stop: harmless
+
+    {
+        AppDelegate gone(queue, steps, LaunchOptions {}, false, [] { return QList<QWidget*> {}; }, hooks);
+        gone.applicationDidFinishLaunching();
+    }
+    calls.clear();
+    queue.advanceBy(AppDelegate::crashReportOfferDelay);
+    EXPECT_EQ(calls, std::vector<std::string> {}) << "no offer once the application is gone";
+}
+
 TEST(AppDelegateTest, WindowPicturesAfterTheDelayNumberedByPosition)
 {
     TempFolder folder;

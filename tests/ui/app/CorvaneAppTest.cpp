@@ -1,6 +1,11 @@
 #include "ui/app/CorvaneApp.h"
 
+#include "app/shell/ApplicationUpdates.h"
+#include "fakes/FakeHttpClient.h"
+#include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
+#include "ui/crash/CrashReportWindow.h"
+#include "ui/dashboard/DashboardPane.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarPanel.h"
 #include "ui/shell/SettingsWindow.h"
@@ -9,6 +14,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -17,19 +23,47 @@
 namespace tavelin {
 namespace {
 
+AppConfiguration inChannel(AppConfiguration::Channel channel)
+{
+    AppConfiguration configuration;
+    configuration.channel = channel;
+    return configuration;
+}
+
+// The application over the fixture controller, with the reporting services the composition root
+// makes: an update controller that never starts an updater and a crash-report window over a
+// folder of the test's own.
 struct RunningApp
 {
+    explicit RunningApp(AppConfiguration::Channel channel = AppConfiguration::Channel::test, LaunchOptions options = {})
+        : configuration(inChannel(channel))
+    {
+        app = std::make_unique<CorvaneApp>(CorvaneApp::Services {*fixture.controller, fixture.helper, fixture.queue,
+                                                                 fixture.queue.clock(), configuration, *updates,
+                                                                 crashReports},
+                                           std::move(options), TrayHost::Mode::standInWindow);
+        app->start();
+    }
+    // Runs the launch sequence, which follows start() on the event loop.
+    void finishLaunching()
+    {
+        QCoreApplication::processEvents();
+        fixture.settle();
+    }
+
     TestFixtureController fixture;
-    CorvaneApp app {{*fixture.controller, fixture.helper, fixture.queue, AppConfiguration::Channel::test},
-                    LaunchOptions {},
-                    TrayHost::Mode::standInWindow};
-    RunningApp() { app.start(); }
+    AppConfiguration configuration;
+    FakeHttpClient http {fixture.queue};
+    std::unique_ptr<UpdateController> updates = ApplicationUpdates::make(*fixture.controller, fixture.queue, {});
+    TempFolder reports;
+    CrashReportWindow crashReports {http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
+    std::unique_ptr<CorvaneApp> app;
 };
 
 TEST(CorvaneAppTest, ScenesAndTheirOrder)
 {
     RunningApp running;
-    const auto windows = running.app.windows();
+    const auto windows = running.app->windows();
     ASSERT_EQ(windows.size(), 4);
     EXPECT_EQ(windows[0]->objectName(), "main");
     EXPECT_EQ(windows[1]->objectName(), "menuBarPanel");
@@ -37,26 +71,26 @@ TEST(CorvaneAppTest, ScenesAndTheirOrder)
     EXPECT_EQ(windows[3]->objectName(), "menuBarItem");
     EXPECT_TRUE(windows[0]->isVisible());
     EXPECT_TRUE(windows[3]->isVisible()) << "no tray here: the stand-in item shows";
-    EXPECT_EQ(running.app.menuBarPanel()->width(), 344);
-    EXPECT_FALSE(running.app.tray()->toolTip().isEmpty());
+    EXPECT_EQ(running.app->menuBarPanel()->width(), 344);
+    EXPECT_FALSE(running.app->tray()->toolTip().isEmpty());
 }
 
 TEST(CorvaneAppTest, ClosedOrMinimisedMainWindowComesBack)
 {
     RunningApp running;
-    MainWindow* main = running.app.mainWindow();
+    MainWindow* main = running.app->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "the tray item stays";
-    running.app.openMainWindow();
+    running.app->openMainWindow();
     EXPECT_TRUE(main->isVisible());
     main->showMinimized();
-    running.app.openMainWindow();
+    running.app->openMainWindow();
     EXPECT_FALSE(main->isMinimized());
 
     main->close();
-    running.app.bringMainWindowToFront(); // what a global shortcut asks of the controller
+    running.app->bringMainWindowToFront(); // what a global shortcut asks of the controller
     EXPECT_TRUE(main->isVisible());
 }
 
@@ -71,8 +105,92 @@ TEST(CorvaneAppTest, TerminationSignalRunsTheQuitSequenceOnce)
     ASSERT_NE(autoAll, commands.end()) << "fans handed back at quit";
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "AUTOALL"), 1);
     EXPECT_EQ(std::find(autoAll, commands.end(), "<disconnect>") - autoAll, 1) << "then the helper is let go";
-    running.app.delegate()->applicationWillTerminate();
+    running.app->delegate()->applicationWillTerminate();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "AUTOALL"), 1) << "once only";
+}
+
+std::size_t lineCount(const std::filesystem::path& file)
+{
+    const std::string text = TempFolder::read(file);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A report the crash handler could have left: written now, so newer than any offer before it.
+void leaveCrashReport(const TempFolder& folder, const std::string& name)
+{
+    folder.write(name, "{\"name\":\"Corvane\",\"app_version\":\"1.0\"}\n{\"threads\":[]}\n");
+}
+
+TEST(CorvaneAppTest, LaunchStartsDiagnosticsAndOffersCrashReportsThatQuitDoesNotOutlive)
+{
+    for (const auto channel : {AppConfiguration::Channel::development, AppConfiguration::Channel::test}) {
+        const bool testChannel = channel == AppConfiguration::Channel::test;
+        SCOPED_TRACE(testChannel ? "test" : "development");
+        TempFolder metrics;
+        LaunchOptions options;
+        options.qaMetricsPath = (metrics / "metrics.jsonl").string();
+        RunningApp running(channel, options);
+        running.fixture.queue.clock().setWallNow(std::chrono::system_clock::now());
+        leaveCrashReport(running.reports, "Corvane-2026-01-01-120000.ips");
+        running.finishLaunching();
+
+        const auto file = metrics / "metrics.jsonl";
+        EXPECT_EQ(lineCount(file), 1U) << "the first line at once";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(running.app->mainWindow()));
+        running.fixture.queue.advanceBy(std::chrono::milliseconds(1999));
+        EXPECT_EQ(running.crashReports.window(), nullptr);
+        running.fixture.queue.advanceBy(std::chrono::milliseconds(1));
+        if (testChannel) {
+            EXPECT_EQ(running.crashReports.window(), nullptr) << "never offered in the test channel";
+            EXPECT_FALSE(running.fixture.defaults.objectForKey("crash.lastOffered"));
+        } else {
+            ASSERT_NE(running.crashReports.window(), nullptr);
+            EXPECT_TRUE(running.crashReports.window()->isVisible());
+            EXPECT_EQ(running.crashReports.window()->windowTitle(), "Tavelin Crash Report");
+            EXPECT_TRUE(running.fixture.defaults.objectForKey("crash.lastOffered"));
+        }
+        running.fixture.queue.advanceBy(std::chrono::seconds(3));
+        EXPECT_EQ(lineCount(file), 2U) << "one more line every 5 s";
+        const std::string text = TempFolder::read(file);
+        const auto line = json::parse(std::string_view(text).substr(text.find('\n') + 1));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->size(), 16U);
+        EXPECT_TRUE(line->at("sessionSeconds").is_number());
+        ASSERT_GE(line->at("windows").size(), 4U);
+        EXPECT_EQ(line->at("windows")[0], (json::Json {{"id", "main"},
+                                                       {"miniaturized", false},
+                                                       {"occlusionVisible", true},
+                                                       {"visible", true}}));
+        EXPECT_FALSE(line->at("windows")[1].at("visible")) << "the tray panel is closed";
+
+        running.app->delegate()->applicationWillTerminate();
+        ASSERT_NE(running.app->delegate()->readOnlyDiagnostics(), nullptr);
+        EXPECT_FALSE(running.app->delegate()->readOnlyDiagnostics()->running());
+        running.fixture.queue.advanceBy(std::chrono::seconds(20));
+        EXPECT_EQ(lineCount(file), 2U) << "silent after quit";
+    }
+}
+
+TEST(CorvaneAppTest, ProductionStartsNoDiagnosticsAndSafeModeOpensTheWeeksReports)
+{
+    TempFolder metrics;
+    LaunchOptions options;
+    options.qaMetricsPath = (metrics / "metrics.jsonl").string();
+    RunningApp running(AppConfiguration::Channel::production, options);
+    running.finishLaunching();
+    EXPECT_EQ(running.app->delegate()->readOnlyDiagnostics(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(metrics / "metrics.jsonl"));
+    EXPECT_FALSE(running.updates->available()) << "no feed or key in this bundle";
+
+    auto* dashboard = running.app->mainWindow()->findChild<DashboardPane*>();
+    ASSERT_NE(dashboard, nullptr);
+    running.fixture.queue.clock().setWallNow(std::chrono::system_clock::now());
+    emit dashboard->sendCrashReportRequested();
+    EXPECT_EQ(running.crashReports.window(), nullptr) << "no report of the last week: nothing opens";
+    leaveCrashReport(running.reports, "CorvaneHelper-2026-01-01-120000.ips");
+    emit dashboard->sendCrashReportRequested();
+    ASSERT_NE(running.crashReports.window(), nullptr);
+    EXPECT_TRUE(running.crashReports.window()->isVisible());
 }
 
 std::map<std::string, std::string> environment;

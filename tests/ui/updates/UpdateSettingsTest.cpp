@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace tavelin {
@@ -69,6 +70,10 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
     EXPECT_TRUE(automatic->isChecked());
     EXPECT_TRUE(check->isEnabled());
     EXPECT_EQ(pane.findChild<QLabel*>("updateNote")->text().toStdString(), controller.note());
+    if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
+        pane.resize(555, 240);
+        pane.grab().save(QString(pictures) + "/updates-pane-running.png");
+    }
 
     automatic->click();
     EXPECT_FALSE(updater->automatic);

@@ -1,0 +1,61 @@
+#include "app/shell/ApplicationUpdates.h"
+
+#include "app/control/FanController.h"
+#include "app/shell/SignedFeedUpdater.h"
+
+namespace tavelin {
+
+namespace ApplicationUpdates {
+
+namespace {
+
+std::optional<std::string> nonEmptyText(const json::Json& info, const char* key)
+{
+    if (!info.is_object())
+        return std::nullopt;
+    const auto found = info.find(key);
+    if (found == info.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+} // namespace
+
+std::unique_ptr<UpdateController>
+make(FanController& controller, MainQueue& queue, UpdateController::UpdaterFactory factory)
+{
+    if (!factory)
+        factory = [](const AppConfiguration&, SoftwareUpdaterDelegate&) { return std::unique_ptr<SoftwareUpdater>(); };
+    auto returnAllToAutomatic = [&controller](std::function<void(bool)> done) {
+        controller.returnAllToAutomatic([done = std::move(done)](Expected<void, FanController::AutomaticError> result) {
+            done(result.has_value());
+        });
+    };
+    auto setLastError = [&controller](std::string text) { controller.setLastError(std::move(text)); };
+    return std::make_unique<UpdateController>(std::move(factory), queue, std::move(returnAllToAutomatic),
+                                              std::move(setLastError));
+}
+
+UpdateController::UpdaterFactory signedFeedFactory(const json::Json& info,
+                                                   const std::optional<std::filesystem::path>& installation,
+                                                   HttpClient& http,
+                                                   CommandRunner& runner,
+                                                   PreferencesStore& defaults,
+                                                   MainQueue& queue,
+                                                   const Clock& clock,
+                                                   std::function<void()> relaunch)
+{
+    // Without its own version every release would look newer; without its folder nothing can be
+    // swapped in place.
+    auto version = nonEmptyText(info, "CFBundleVersion");
+    if (!version)
+        version = nonEmptyText(info, "CFBundleShortVersionString");
+    if (!version || !installation || installation->empty())
+        return {};
+    return SignedFeedUpdater::factory(*version, *installation, http, runner, defaults, queue, clock,
+                                      std::move(relaunch));
+}
+
+} // namespace ApplicationUpdates
+
+} // namespace tavelin
