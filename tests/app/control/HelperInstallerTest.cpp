@@ -8,6 +8,7 @@
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
 #include "platform/install/ServiceInstall.h"
+#include "fakes/TestPaths.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,7 @@ void writeIdentity(const std::filesystem::path& executable, const std::string& i
     std::string command = "cmake -DEXECUTABLE='" + executable.string() + "' -DIDENTIFIER='" + identifier + "'";
     if (!team.empty())
         command += " -DTEAM_IDENTIFIER='" + team + "' -DSIGNING_KEY='" + key.string() + "'";
-    command += " -P '" TAVELIN_SOURCE_DIR "/src/platform/identity/WriteCodeIdentity.cmake' >/dev/null 2>&1";
+    command += " -P '" + testPaths::sourceDir() + "/src/platform/identity/WriteCodeIdentity.cmake' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
