@@ -614,6 +614,10 @@ private:
     void applyImportedSettings(const FullConfigBackup& backup, const std::map<Uuid, Uuid>& idMap);
     void repairAfterReplacingPresets(const FullConfigBackup& backup);
     void adoptImportedModes(std::map<int, FanMode> modes);
+    // The rules start over from the manual default: no override, pause, held-back occurrence or
+    // pending switch (stored too); `reconcileBaseline` re-applies the manual default at the next
+    // evaluation.
+    void restartRulesFromManualDefault(bool reconcileBaseline);
 
     // Posts a task that runs only while this controller exists.
     void postIfAlive(std::function<void()> task);

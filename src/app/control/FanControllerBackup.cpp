@@ -75,14 +75,8 @@ Expected<int, FanController::ImportError> FanController::importConfig(std::strin
     for (const Fan& fan : m_live.fans)
         modes.try_emplace(fan.id, FanMode::Auto {});
 
-    m_activation.activation.reset();
-    persistScheduleOverrides();
-    m_activation.temporaryOverride.set(std::nullopt);
-    m_activation.pausedSchedules.set({});
-    m_activation.pendingActivationSource.set(std::nullopt);
-    m_activation.activationSource.set(ActivationSource::manualDefault());
-    m_activation.appliedActivationSource = ActivationSource::manualDefault();
-    m_activation.needsBaselineReconciliation = true;
+    // Reconciling puts the imported manual default on the fans at the next evaluation.
+    restartRulesFromManualDefault(true);
 
     adoptImportedModes(std::move(modes));
 
@@ -137,31 +131,18 @@ void FanController::repairAfterReplacingPresets(const FullConfigBackup& backup)
 
     // Only what the document left alone can point at a preset that is gone; each is assigned only
     // when the repair changed it.
-    if (!backup.powerSourceRules) {
-        PowerSourceRules rules = ConfigImportPlan::repaired(m_settings.powerSourceRules.peek(), available);
-        if (!(rules == m_settings.powerSourceRules.peek()))
-            setPowerSourceRules(std::move(rules));
-    }
-    if (!backup.appTriggers) {
-        auto rules = ConfigImportPlan::repaired(m_settings.appTriggers.peek(), available);
-        if (rules != m_settings.appTriggers.peek())
-            setAppTriggers(std::move(rules));
-    }
-    if (!backup.weeklySchedules) {
-        auto rules = ConfigImportPlan::repaired(m_settings.weeklySchedules.peek(), available);
-        if (rules != m_settings.weeklySchedules.peek())
-            setWeeklySchedules(std::move(rules));
-    }
-    if (!backup.globalShortcuts) {
-        auto bindings = ConfigImportPlan::repaired(m_settings.globalShortcuts.peek(), available);
-        if (bindings != m_settings.globalShortcuts.peek())
-            setGlobalShortcuts(std::move(bindings));
-    }
-    if (!backup.popoverConfig) {
-        PopoverConfig config = ConfigImportPlan::repaired(m_settings.popoverConfig.peek(), available);
-        if (!(config == m_settings.popoverConfig.peek()))
-            setPopoverConfig(std::move(config));
-    }
+    const auto repair = [&](bool carried, const auto& current, auto assign) {
+        if (carried)
+            return;
+        auto fixed = ConfigImportPlan::repaired(current, available);
+        if (!(fixed == current))
+            (this->*assign)(std::move(fixed));
+    };
+    repair(backup.powerSourceRules.has_value(), m_settings.powerSourceRules.peek(), &FanController::setPowerSourceRules);
+    repair(backup.appTriggers.has_value(), m_settings.appTriggers.peek(), &FanController::setAppTriggers);
+    repair(backup.weeklySchedules.has_value(), m_settings.weeklySchedules.peek(), &FanController::setWeeklySchedules);
+    repair(backup.globalShortcuts.has_value(), m_settings.globalShortcuts.peek(), &FanController::setGlobalShortcuts);
+    repair(backup.popoverConfig.has_value(), m_settings.popoverConfig.peek(), &FanController::setPopoverConfig);
 }
 
 void FanController::adoptImportedModes(std::map<int, FanMode> modes)

@@ -148,17 +148,9 @@ void FanController::resetSettings()
     const ControllerSettings factory;
     const Uuid automaticID = Preset::automatic().id;
 
-    m_activation.activation.reset();
-    persistScheduleOverrides();
+    restartRulesFromManualDefault(false);
     m_activation.activation.defaultPresetID = automaticID;
     m_activation.defaultCustomModes.reset();
-
-    m_activation.temporaryOverride.set(std::nullopt);
-    m_activation.pausedSchedules.set({});
-    m_activation.pendingActivationSource.set(std::nullopt);
-    m_activation.activationSource.set(ActivationSource::manualDefault());
-    m_activation.appliedActivationSource = ActivationSource::manualDefault();
-    m_activation.needsBaselineReconciliation = false;
 
     m_shutdownCauseState.set(ShutdownCauseLoader::Idle {});
 
