@@ -161,7 +161,7 @@ void FanController::resetSettings()
     persistModes();
     if (keepExplicitRestore) {
         m_launch.requiresExplicitRestore.set(true);
-        m_defaults.set(PreferenceValue {true}, settingsKey::requiresExplicitProfileRestore);
+        storePlainSetting(m_defaults, settingsKey::requiresExplicitProfileRestore, true);
     }
 
     m_presets.customPresets.set({});
@@ -196,7 +196,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
 {
     m_launch.controlSuspended = true;
     m_launch.requiresExplicitRestore.set(true);
-    m_defaults.set(PreferenceValue {true}, settingsKey::requiresExplicitProfileRestore);
+    storePlainSetting(m_defaults, settingsKey::requiresExplicitProfileRestore, true);
 
     m_modes.set({});
     m_presets.activePresetID.set(std::nullopt);
