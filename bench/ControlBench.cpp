@@ -23,6 +23,7 @@
 #include "fakes/LineSocketClient.h"
 #include "fakes/SmcsimProcess.h"
 #include "platform/identity/CodeIdentity.h"
+#include "fakes/TestPaths.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ struct Daemons
         ::setenv("TAVELIN_HELPER_SOCKET", helperSocket.c_str(), 1);
         const std::string requirement = "identifier \"" + identity->identifier + "\" and cdhash H\"" +
                                         identity->cdhash + "\"";
-        ready = helper.startProgram(std::string(TAVELIN_BINARY_DIR) + "/bin/corvane-helper", {requirement},
+        ready = helper.startProgram(testPaths::binaryDir() + "/bin/corvane-helper", {requirement},
                                     helperSocket, (smc.folder / "helper.err").string());
         smc_set_transport(nullptr, nullptr);
     }

@@ -7,6 +7,7 @@
 // helper a requirement naming its cdhash.
 #include "fakes/LineSocketClient.h"
 #include "platform/identity/CodeIdentity.h"
+#include "fakes/TestPaths.h"
 
 #include <algorithm>
 #include <array>
@@ -86,8 +87,8 @@ public:
         m_folder = folder;
         const std::string smcSocket = m_folder + "/smc.sock";
         helperSocket = m_folder + "/helper.sock";
-        m_smcsim = spawn({std::string(TAVELIN_BINARY_DIR) + "/bin/smcsim", "--profile",
-                          std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json",
+        m_smcsim = spawn({tavelin::testPaths::binaryDir() + "/bin/smcsim", "--profile",
+                          tavelin::testPaths::sourceDir() + "/profiles/two-fan-apple-silicon-laptop.json",
                           "--socket", smcSocket, "--load", "0"});
         if (!LineSocketClient(smcSocket).connected())
             return;
@@ -107,7 +108,7 @@ public:
         ::setenv("TAVELIN_SMC_DEVICE", smcSocket.c_str(), 1);
         ::setenv("TAVELIN_HELPER_SOCKET", helperSocket.c_str(), 1);
         ::setenv("TAVELIN_DIAGNOSTIC_REPORTS", (m_folder + "/reports").c_str(), 1);
-        helper = spawn({std::string(TAVELIN_BINARY_DIR) + "/bin/corvane-helper", "cdhash H\"" + *hash + "\""});
+        helper = spawn({tavelin::testPaths::binaryDir() + "/bin/corvane-helper", "cdhash H\"" + *hash + "\""});
         LineSocketClient probe(helperSocket);
         ready = probe.request("VERSION") == "OK 2";
     }

@@ -42,4 +42,9 @@ void FakePoller::setProcessSampling(bool on)
     processSampling = on;
 }
 
+void FakePoller::readBetweenPolls(std::function<void(const HardwareReader&)> task)
+{
+    m_queue.async([this, task = std::move(task)] { task(profile); });
+}
+
 } // namespace tavelin

@@ -4,11 +4,14 @@
 
 #include "app/control/HardwarePolling.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 namespace tavelin {
 
 // Hands out `reading` (which the test edits between polls), its completion posted to the main
 // queue. While `holding`, a poll stays in flight until release(), and polls meanwhile do nothing.
+// readBetweenPolls runs on a queue thread of its own with `profile` as the reader (edit the
+// profile before, not during, such a read).
 class FakePoller final : public HardwarePolling
 {
 public:
@@ -24,6 +27,7 @@ public:
     void setProcessSampling(bool on) override;
     void setHighFrequencyGPU(bool on) override { highFrequencyGPU = on; }
     std::uint64_t visibilityGeneration() const override { return generation; }
+    void readBetweenPolls(std::function<void(const HardwareReader&)> task) override;
 
     // Completes the poll in flight with the current reading.
     void release();
@@ -42,6 +46,8 @@ private:
     MainQueue& m_mainQueue;
     bool m_busy = false;
     Completion m_inFlight;
+    // Last member: destroyed first, so a read still queued finishes while the rest stands.
+    SerialQueue m_queue {"com.pellam.corvane.poll"};
 };
 
 } // namespace tavelin

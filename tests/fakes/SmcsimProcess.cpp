@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "csmc/smc.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 
@@ -66,12 +67,12 @@ bool accepts(const std::string& path)
 
 std::string SmcsimProcess::programPath()
 {
-    return std::string(TAVELIN_BINARY_DIR) + "/bin/smcsim";
+    return testPaths::binaryDir() + "/bin/smcsim";
 }
 
 std::string SmcsimProcess::profilePath(const std::string& name)
 {
-    return std::string(TAVELIN_SOURCE_DIR) + "/profiles/" + name + ".json";
+    return testPaths::sourceDir() + "/profiles/" + name + ".json";
 }
 
 SmcsimProcess::~SmcsimProcess()

@@ -20,6 +20,8 @@
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
 #include "platform/settings/MemoryPreferencesStore.h"
+#include "fakes/TestPaths.h"
+#include "integration/IntegrationPrograms.h"
 
 namespace tavelin {
 namespace {
@@ -32,8 +34,8 @@ protected:
     void SetUp() override
     {
         smcsim = std::make_unique<ChildProcess>(
-            std::vector<std::string>{TAVELIN_SMCSIM_PROGRAM, "--profile",
-                                     TAVELIN_SOURCE_DIR "/profiles/two-fan-apple-silicon-laptop.json", "--socket",
+            std::vector<std::string>{integrationPrograms::smcsimProgram(), "--profile",
+                                     testPaths::sourceDir() + "/profiles/two-fan-apple-silicon-laptop.json", "--socket",
                                      smcSocket, "--load", "0", "--writer-uid", std::to_string(::getuid())},
             std::map<std::string, std::string>{}, (folder / "smcsim.err").string());
         ASSERT_TRUE(LineSocketClient(smcSocket).connected()) << TempFolder::read(folder / "smcsim.err");
@@ -60,7 +62,7 @@ protected:
     void startHelper()
     {
         helper = std::make_unique<ChildProcess>(
-            std::vector<std::string>{TAVELIN_HELPER_PROGRAM, requirement},
+            std::vector<std::string>{integrationPrograms::helperProgram(), requirement},
             std::map<std::string, std::string>{{"TAVELIN_HELPER_SOCKET", helperSocket}, {SMC_DEVICE_ENV, smcSocket}},
             (folder / "helper.err").string());
         ASSERT_TRUE(helper->started());

@@ -16,6 +16,8 @@
 #include "fakes/LineSocketClient.h"
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
+#include "fakes/TestPaths.h"
+#include "integration/IntegrationPrograms.h"
 
 namespace tavelin {
 namespace {
@@ -27,8 +29,8 @@ class HelperDaemonIntegrationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        smcsim = std::make_unique<ChildProcess>(std::vector<std::string>{TAVELIN_SMCSIM_PROGRAM, "--profile",
-                                                                         TAVELIN_SOURCE_DIR
+        smcsim = std::make_unique<ChildProcess>(std::vector<std::string>{integrationPrograms::smcsimProgram(), "--profile",
+                                                                         testPaths::sourceDir() +
                                                                          "/profiles/two-fan-apple-silicon-laptop.json",
                                                                          "--socket", smcSocket, "--load", "0"},
                                                 std::map<std::string, std::string>{}, (folder / "smcsim.err").string());
@@ -36,7 +38,7 @@ protected:
         ::setenv(SMC_DEVICE_ENV, smcSocket.c_str(), 1);
         smc_set_transport(nullptr, nullptr);
 
-        const auto identity = readCodeIdentityFile(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity");
+        const auto identity = readCodeIdentityFile(integrationPrograms::helperTestClient() + ".identity");
         ASSERT_TRUE(identity.has_value());
         requirement = "identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\"";
     }
@@ -50,7 +52,7 @@ protected:
 
     void startHelper(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command{TAVELIN_HELPER_PROGRAM};
+        std::vector<std::string> command{integrationPrograms::helperProgram()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         helper = std::make_unique<ChildProcess>(
             command,
@@ -66,7 +68,7 @@ protected:
 
     std::unique_ptr<ChildProcess> trustedClient()
     {
-        return std::make_unique<ChildProcess>(std::vector<std::string>{TAVELIN_HELPER_TEST_CLIENT, helperSocket},
+        return std::make_unique<ChildProcess>(std::vector<std::string>{integrationPrograms::helperTestClient(), helperSocket},
                                               std::map<std::string, std::string>{}, (folder / "client.err").string());
     }
 
@@ -145,8 +147,8 @@ TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
     const auto genuine = folder / "genuine-client";
     const auto altered = folder / "altered-client";
     for (const auto& copy : {genuine, altered}) {
-        std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, copy);
-        std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", copy.string() + ".identity");
+        std::filesystem::copy_file(integrationPrograms::helperTestClient(), copy);
+        std::filesystem::copy_file(integrationPrograms::helperTestClient() + ".identity", copy.string() + ".identity");
     }
     {
         std::ofstream append(altered, std::ios::app);
@@ -169,8 +171,8 @@ TEST_F(HelperDaemonIntegrationTest, TrustedClientRunningAsAnOrdinaryUserForcesAF
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
         GTEST_SKIP() << "needs root to start the client as another user";
     const auto client = folder / "client";
-    std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, client);
-    std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", client.string() + ".identity");
+    std::filesystem::copy_file(integrationPrograms::helperTestClient(), client);
+    std::filesystem::copy_file(integrationPrograms::helperTestClient() + ".identity", client.string() + ".identity");
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                                     std::filesystem::perms::group_exec |
                                                     std::filesystem::perms::others_read |
@@ -205,9 +207,9 @@ protected:
                                                         | std::filesystem::perms::group_exec
                                                         | std::filesystem::perms::others_read
                                                         | std::filesystem::perms::others_exec);
-        std::filesystem::copy_file(TAVELIN_HELPER_TEST_CLIENT, client);
-        std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", client.string() + ".identity");
-        std::filesystem::copy_file(TAVELIN_HELPER_TEST_ATTACKER, attacker);
+        std::filesystem::copy_file(integrationPrograms::helperTestClient(), client);
+        std::filesystem::copy_file(integrationPrograms::helperTestClient() + ".identity", client.string() + ".identity");
+        std::filesystem::copy_file(integrationPrograms::helperTestAttacker(), attacker);
         // The attacker's own folder, where it may write what it likes.
         std::filesystem::create_directory(attackerHome);
         ASSERT_EQ(::chown(attackerHome.c_str(), attackerUid, attackerUid), 0);
@@ -292,7 +294,7 @@ TEST_F(HelperAttackTest, RequestWrittenBeforeExecOfATrustedClientIsRefused)
 TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
 {
     startHelper({requirement});
-    const auto library = plant(TAVELIN_HELPER_TEST_PRELOAD, "libinjected.so");
+    const auto library = plant(integrationPrograms::helperTestPreload(), "libinjected.so");
     const auto libraryFolder = attackerHome / "lib";
     std::filesystem::create_directory(libraryFolder);
     std::filesystem::copy_file("/lib/x86_64-linux-gnu/libc.so.6", libraryFolder / "libc.so.6");
@@ -373,13 +375,13 @@ TEST_F(HelperAttackTest, IdleConnectionsOfOneUserLeaveRoomForTheApplication)
 TEST_F(HelperAttackTest, ConnectionFloodCostsTheHelperLittleAndLocksNobodyOut)
 {
     startHelper({requirement});
-    const auto big = plant(TAVELIN_HELPER_TEST_ATTACKER, "big-attacker");
+    const auto big = plant(integrationPrograms::helperTestAttacker(), "big-attacker");
     {
         std::ofstream grow(big, std::ios::app | std::ios::binary);
         grow << std::string(7 * 1024 * 1024, '\0');
     }
     // Its identity file claims to be the trusted client, byte for byte.
-    std::filesystem::copy_file(std::string(TAVELIN_HELPER_TEST_CLIENT) + ".identity", big.string() + ".identity");
+    std::filesystem::copy_file(integrationPrograms::helperTestClient() + ".identity", big.string() + ".identity");
 
     const auto before = helperCpuTime();
     auto run = runAsAttacker({big.string(), "flood", helperSocket, "3000"});
@@ -447,7 +449,7 @@ TEST_F(HelperDaemonIntegrationTest, TerminatedHelperReturnsItsFansAndExitsCleanl
 
 TEST_F(HelperDaemonIntegrationTest, UnreachableSmcIsFatalBeforeTheSocketExists)
 {
-    ChildProcess lonely({TAVELIN_HELPER_PROGRAM, requirement},
+    ChildProcess lonely({integrationPrograms::helperProgram(), requirement},
                         {{"TAVELIN_HELPER_SOCKET", helperSocket},
                          {"TAVELIN_DIAGNOSTIC_REPORTS", (folder / "reports").string()},
                          {SMC_DEVICE_ENV, (folder / "none.sock").string()}},

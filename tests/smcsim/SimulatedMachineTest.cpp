@@ -1,4 +1,5 @@
 #include "smcsim/SimulatedMachine.h"
+#include "fakes/TestPaths.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ TEST(SimulatedMachineTest, ShippedProfilesLoad)
     for (const char* name :
          {"two-fan-apple-silicon-laptop", "fanless-apple-silicon-laptop", "unknown-fan-controller"}) {
         SCOPED_TRACE(name);
-        const auto machine = SimulatedMachine::load(std::string(TAVELIN_SOURCE_DIR) + "/profiles/" + name + ".json");
+        const auto machine = SimulatedMachine::load(testPaths::sourceDir() + "/profiles/" + name + ".json");
         ASSERT_TRUE(machine) << machine.error();
         EXPECT_FALSE(machine->smc.empty());
     }

@@ -10,6 +10,7 @@
 #include "csmc/SMC.h"
 #include "csmc/smc.h"
 #include "fakes/ManualMainQueue.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 namespace {
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 SimulatedMachine twoFanLaptop()
 {
     auto machine =
-        SimulatedMachine::load(std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json");
+        SimulatedMachine::load(testPaths::sourceDir() + "/profiles/two-fan-apple-silicon-laptop.json");
     EXPECT_TRUE(machine) << machine.error();
     return *machine;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,7 @@
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"
 #include "app/shell/CSVLoggingConfig.h"
+#include "app/shell/ConfigBackupError.h"
 #include "app/shell/LaunchJournal.h"
 #include "platform/calendar/Calendar.h"
 #include "platform/runtime/Clock.h"
@@ -58,6 +60,7 @@
 namespace tavelin {
 
 class CSVLogger;
+struct FullConfigBackup;
 class HardwarePolling;
 class HelperTransport;
 class HistoryStore;
@@ -327,6 +330,20 @@ public:
     void returnAllToAutomatic(AutomaticCompletion completion);
     bool resettingDefaults() const { return m_reset.resettingDefaults; }
 
+    // --- Configuration export and import (FanControllerBackup.cpp) ---
+    // Why an import changed nothing: a factory reset is running (notConfirmed), or the document was
+    // refused (its errorDescription() is the user's message).
+    using ImportError = std::variant<AutomaticError, ConfigBackupError>;
+    // The whole configuration as a backup document: the modes saved for the next launch (never a
+    // rule's), the custom presets and every setting; never the logging folder or logging switched
+    // on. Changes nothing; fails only where the encoder does.
+    [[nodiscard]] Expected<std::string, json::CodecError> exportedFullConfig() const;
+    // Applies a backup file completely or not at all and returns how many presets it carried.
+    // Merging keeps the custom presets (clashing imports get new ids, carried into the imported
+    // rules); replacing drops them and clears what of the kept rules pointed at them. The imported
+    // modes become the manual default, put on the fans by the next rule evaluation.
+    [[nodiscard]] Expected<int, ImportError> importConfig(std::string_view bytes, bool replaceExistingPresets);
+
     // --- Launch (FanControllerLaunch.cpp) ---
     bool requiresExplicitRestore() const { return m_launch.requiresExplicitRestore.get(); }
     // The modes saved by the user's last own choice; the safe-mode notice restores them.
@@ -592,6 +609,15 @@ private:
                      AutomaticCompletion completion);
     void resetSettings();
     void completeAutomatic(AutomaticCompletion completion, Expected<void, AutomaticError> result);
+
+    // Configuration import (FanControllerBackup.cpp)
+    void applyImportedSettings(const FullConfigBackup& backup, const std::map<Uuid, Uuid>& idMap);
+    void repairAfterReplacingPresets(const FullConfigBackup& backup);
+    void adoptImportedModes(std::map<FanId, FanMode> modes);
+    // The rules start over from the manual default: no override, pause, held-back occurrence or
+    // pending switch (stored too); `reconcileBaseline` re-applies the manual default at the next
+    // evaluation.
+    void restartRulesFromManualDefault(bool reconcileBaseline);
 
     // Posts a task that runs only while this controller exists.
     void postIfAlive(std::function<void()> task);

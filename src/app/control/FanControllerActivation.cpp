@@ -270,6 +270,18 @@ void FanController::resumeScheduleOccurrences(const std::optional<Uuid>& ruleID)
     evaluateActivation();
 }
 
+void FanController::restartRulesFromManualDefault(bool reconcileBaseline)
+{
+    m_activation.activation.reset();
+    persistScheduleOverrides();
+    m_activation.temporaryOverride.set(std::nullopt);
+    m_activation.pausedSchedules.set({});
+    m_activation.pendingActivationSource.set(std::nullopt);
+    m_activation.activationSource.set(ActivationSource::manualDefault());
+    m_activation.appliedActivationSource = ActivationSource::manualDefault();
+    m_activation.needsBaselineReconciliation = reconcileBaseline;
+}
+
 void FanController::persistScheduleOverrides()
 {
     const ActivationController::PersistedScheduleOverrides current = m_activation.activation.persistedScheduleOverrides();

@@ -148,17 +148,9 @@ void FanController::resetSettings()
     const ControllerSettings factory;
     const Uuid automaticID = Preset::automatic().id;
 
-    m_activation.activation.reset();
-    persistScheduleOverrides();
+    restartRulesFromManualDefault(false);
     m_activation.activation.defaultPresetID = automaticID;
     m_activation.defaultCustomModes.reset();
-
-    m_activation.temporaryOverride.set(std::nullopt);
-    m_activation.pausedSchedules.set({});
-    m_activation.pendingActivationSource.set(std::nullopt);
-    m_activation.activationSource.set(ActivationSource::manualDefault());
-    m_activation.appliedActivationSource = ActivationSource::manualDefault();
-    m_activation.needsBaselineReconciliation = false;
 
     m_shutdownCauseState.set(ShutdownCauseLoader::Idle {});
 
@@ -169,7 +161,7 @@ void FanController::resetSettings()
     persistModes();
     if (keepExplicitRestore) {
         m_launch.requiresExplicitRestore.set(true);
-        m_defaults.set(PreferenceValue {true}, settingsKey::requiresExplicitProfileRestore);
+        storePlainSetting(m_defaults, settingsKey::requiresExplicitProfileRestore, true);
     }
 
     m_presets.customPresets.set({});
@@ -204,7 +196,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
 {
     m_launch.controlSuspended = true;
     m_launch.requiresExplicitRestore.set(true);
-    m_defaults.set(PreferenceValue {true}, settingsKey::requiresExplicitProfileRestore);
+    storePlainSetting(m_defaults, settingsKey::requiresExplicitProfileRestore, true);
 
     m_modes.set({});
     m_presets.activePresetID.set(std::nullopt);

@@ -46,4 +46,9 @@ std::uint64_t HardwarePollerAdapter::visibilityGeneration() const
     return m_poller->visibilityGeneration();
 }
 
+void HardwarePollerAdapter::readBetweenPolls(std::function<void(const HardwareReader&)> task)
+{
+    m_poller->readBetweenPolls(std::move(task));
+}
+
 } // namespace tavelin

@@ -10,6 +10,7 @@
 namespace tavelin {
 
 class HardwarePoller;
+class HardwareReader;
 
 // What the controller asks of the hardware poller. Live: HardwarePollerAdapter over a
 // HardwarePoller; tests: FakePoller. Main queue only; completions run as main-queue tasks. While a
@@ -27,6 +28,9 @@ public:
     virtual void setProcessSampling(bool on) = 0;
     virtual void setHighFrequencyGPU(bool on) = 0;
     virtual std::uint64_t visibilityGeneration() const = 0;
+    // Any thread. Runs `task` with the poller's hardware reader on its poll queue, never during a
+    // read (the SMC layer serves one caller at a time); the task runs on that queue's thread.
+    virtual void readBetweenPolls(std::function<void(const HardwareReader&)> task) = 0;
 };
 
 // The live poller behind the interface; owns it.
@@ -43,6 +47,7 @@ public:
     void setProcessSampling(bool on) override;
     void setHighFrequencyGPU(bool on) override;
     std::uint64_t visibilityGeneration() const override;
+    void readBetweenPolls(std::function<void(const HardwareReader&)> task) override;
 
 private:
     std::unique_ptr<HardwarePoller> m_poller;

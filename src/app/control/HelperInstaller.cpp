@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,8 @@ private:
 
 } // namespace
 
-HelperInstaller::Options HelperInstaller::Options::live(const AppConfiguration& configuration, bool enabled)
+HelperInstaller::Options HelperInstaller::Options::live(const AppConfiguration& configuration, bool enabled,
+                                                        HardwarePolling& poller)
 {
     Options options;
     options.enabled = enabled;
@@ -89,7 +91,9 @@ HelperInstaller::Options HelperInstaller::Options::live(const AppConfiguration& 
     const char* temporary = std::getenv("TMPDIR");
     options.temporaryFolder = temporary && *temporary == '/' ? temporary : "/tmp";
     options.runner = std::make_shared<PkexecRunner>();
-    options.smcShowsAutomatic = [] { return HelperMigrationSafety::isAutomatic(HelperMigrationSafety::readSmcNumber); };
+    options.smcShowsAutomatic = [&poller](std::function<void(bool)> answer) {
+        HelperMigrationSafety::isAutomaticBetweenPolls(poller, std::move(answer));
+    };
     return options;
 }
 
@@ -141,6 +145,24 @@ Expected<std::string, std::string> HelperInstaller::designatedRequirement() cons
     return ServiceInstall::clientRequirement(bundle, ServiceInstall::designatedRequirement(*identity));
 }
 
+bool HelperInstaller::smcShowsAutomatic() const
+{
+    if (!m_options.smcShowsAutomatic)
+        return false;
+    // The answer is kept by the promise it shares with the asker, so one that comes after the wait
+    // gave up, or never comes, touches nothing of this call.
+    auto promise = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = promise->get_future();
+    m_options.smcShowsAutomatic([promise](bool automatic) { promise->set_value(automatic); });
+    if (answer.wait_for(m_options.smcCheckTimeout) != std::future_status::ready)
+        return false;
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return false; // the asker dropped the question unanswered
+    }
+}
+
 Expected<void, std::string> HelperInstaller::confirmAutomaticForMigration(HelperTransport& transport) const
 {
     std::error_code error;
@@ -148,7 +170,7 @@ Expected<void, std::string> HelperInstaller::confirmAutomaticForMigration(Helper
         return {};
     if (transport.sendSync("AUTOALL") == std::optional<std::string>("OK"))
         return {};
-    if (m_options.smcShowsAutomatic && m_options.smcShowsAutomatic())
+    if (smcShowsAutomatic())
         return {};
     return fail(migrationText);
 }

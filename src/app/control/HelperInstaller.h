@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 namespace tavelin {
 
 struct AppConfiguration;
+class HardwarePolling;
 
 // Installs, updates and removes the helper as a systemd service. Every check that can refuse runs
 // before the one privileged step, so a refusal never leaves a half-installed helper: the carried
@@ -40,12 +42,15 @@ public:
         // Where the per-install folder is made (the user's temporary folder).
         std::filesystem::path temporaryFolder;
         std::shared_ptr<PrivilegedRunner> runner;
-        // True when the SMC shows every fan on automatic control; must not race other SMC reads.
-        std::function<bool()> smcShowsAutomatic;
+        // Asks the SMC whether every fan is on automatic control, where no other SMC read can run
+        // at the same time (the poller's queue); the answer may come on any thread but the caller's.
+        std::function<void(std::function<void(bool)> answer)> smcShowsAutomatic;
+        // How long the gate waits for that answer; no answer in time counts as "not automatic".
+        std::chrono::milliseconds smcCheckTimeout {10000};
 
-        // The installed paths, the helper beside this executable, pkexec, and the SMC layer read
-        // directly.
-        static Options live(const AppConfiguration& configuration, bool enabled);
+        // The installed paths, the helper beside this executable, pkexec, and the SMC read on the
+        // queue of `poller`, which must outlive the installer.
+        static Options live(const AppConfiguration& configuration, bool enabled, HardwarePolling& poller);
     };
 
     static constexpr std::string_view missingBinaryText = "The helper binary is missing from the app bundle.";
@@ -74,6 +79,8 @@ private:
     };
     [[nodiscard]] Expected<VerifiedHelper, std::string> verifiedHelper(const std::filesystem::path& helper) const;
     [[nodiscard]] Expected<void, std::string> confirmAutomaticForMigration(HelperTransport& transport) const;
+    // Waits for the SMC's answer, bounded; false on every doubt.
+    bool smcShowsAutomatic() const;
 
     Options m_options;
 };

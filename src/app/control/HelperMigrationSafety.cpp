@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "csmc/smc.h"
+#include "app/control/HardwarePolling.h"
+#include "app/hardware/HardwareReader.h"
 
 namespace tavelin::HelperMigrationSafety {
 
@@ -43,12 +44,11 @@ bool isAutomatic(const KeyReader& read)
     return true;
 }
 
-std::optional<double> readSmcNumber(const std::string& key)
+void isAutomaticBetweenPolls(HardwarePolling& poller, std::function<void(bool)> completion)
 {
-    const double value = smc_read_number(key.c_str());
-    if (std::isnan(value))
-        return std::nullopt;
-    return value;
+    poller.readBetweenPolls([completion = std::move(completion)](const HardwareReader& reader) {
+        completion(isAutomatic([&reader](const std::string& key) { return reader.number(key); }));
+    });
 }
 
 } // namespace tavelin::HelperMigrationSafety

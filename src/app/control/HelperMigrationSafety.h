@@ -6,6 +6,8 @@
 
 namespace tavelin {
 
+class HardwarePolling;
+
 // Proof read straight from the SMC that no fan is under manual control, for when the installed
 // helper cannot be asked (a helper of another build refuses us). Every doubt counts as "no".
 namespace HelperMigrationSafety {
@@ -17,9 +19,9 @@ using KeyReader = std::function<std::optional<double>(const std::string& key)>;
 // ("F<i>Md", else "F<i>md") is 0 or 3, or, with neither mode key, its bit of "FS! " is clear.
 bool isAutomatic(const KeyReader& read);
 
-// The reader over the SMC layer; not-a-number counts as unreadable. The SMC layer is not
-// thread-safe: call only where no other SMC read can run at the same time.
-std::optional<double> readSmcNumber(const std::string& key);
+// isAutomatic with the poller's own reader, on its poll queue: the SMC layer is not thread-safe, so
+// the check never runs beside a poll's reads. Any thread; `completion` runs on the poll queue.
+void isAutomaticBetweenPolls(HardwarePolling& poller, std::function<void(bool)> completion);
 
 } // namespace HelperMigrationSafety
 

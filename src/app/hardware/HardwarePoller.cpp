@@ -35,6 +35,11 @@ HardwarePoller::~HardwarePoller()
     *m_alive = false;
 }
 
+void HardwarePoller::readBetweenPolls(std::function<void(const HardwareReader&)> task)
+{
+    m_queue.async([this, task = std::move(task)] { task(*m_hardware); });
+}
+
 void HardwarePoller::poll(std::function<void(HardwareReading)> completion)
 {
     if (m_busy) {

@@ -64,6 +64,11 @@ public:
     // A recorded profile of this machine's keys (the hardware report); waited for.
     HardwareProfile captureProfile();
 
+    // Any thread. Runs `task` with this poller's hardware reader on the poll queue, between two
+    // reads and never during one: the SMC layer serves one caller at a time. The task runs on the
+    // poll queue's thread; it must hand any result on itself.
+    void readBetweenPolls(std::function<void(const HardwareReader&)> task);
+
     void setProcessSampling(bool on);
     void setHighFrequencyGPU(bool on);
     // Changes exactly when process sampling is switched; readings carry the value of their start.

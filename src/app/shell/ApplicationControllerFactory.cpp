@@ -115,11 +115,17 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
 
     const AppConfiguration& configuration = environment.configuration;
     composition->defaults = configuration.defaults();
+    HardwarePoller::Environment pollerEnvironment;
+    pollerEnvironment.ownPid = static_cast<std::int32_t>(::getpid());
+    // Adapter plugged or pulled shows at once; the periodic battery read stays the fallback.
+    pollerEnvironment.powerSupplyEvents = std::make_shared<UeventPowerSupplyEvents>();
+    composition->poller = std::make_unique<HardwarePollerAdapter>(
+        std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), mainQueue, clock, pollerEnvironment));
     auto helperOptions = HelperClient::Options::fromEnvironment(configuration.allowsHelperTransport());
     const char* helperSocket = std::getenv("TAVELIN_HELPER_SOCKET");
     if (!helperSocket || !*helperSocket)
         helperOptions.installer = std::make_shared<HelperInstaller>(
-            HelperInstaller::Options::live(configuration, configuration.allowsHelperTransport()));
+            HelperInstaller::Options::live(configuration, configuration.allowsHelperTransport(), *composition->poller));
     composition->helper = std::make_unique<HelperClient>(mainQueue, std::move(helperOptions));
     if (const auto folder = XdgAutostartLoginItems::autostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
         composition->loginItems = std::make_unique<XdgAutostartLoginItems>(
@@ -130,14 +136,7 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
                                               .mainQueue = mainQueue,
                                               .clock = clock,
                                               .calendar = Calendar::hostTimeZone()};
-    dependencies.makeDefaultPoller = [&mainQueue, &clock]() -> std::unique_ptr<HardwarePolling> {
-        HardwarePoller::Environment pollerEnvironment;
-        pollerEnvironment.ownPid = static_cast<std::int32_t>(::getpid());
-        // Adapter plugged or pulled shows at once; the periodic battery read stays the fallback.
-        pollerEnvironment.powerSupplyEvents = std::make_shared<UeventPowerSupplyEvents>();
-        return std::make_unique<HardwarePollerAdapter>(
-            std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), mainQueue, clock, pollerEnvironment));
-    };
+    dependencies.poller = composition->poller.get();
     dependencies.shutdownCauseLoader = composition->shutdownCauseLoader.get();
     dependencies.notifications = environment.notifications;
     dependencies.sleepWake = environment.sleepWake;

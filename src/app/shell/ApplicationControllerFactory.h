@@ -28,6 +28,8 @@ struct ControllerComposition
 {
     bool isFixture = false;
     std::shared_ptr<PreferencesStore> defaults;
+    // The live poller; the helper's installer reads the SMC on its queue, so it outlives both.
+    std::unique_ptr<HardwarePolling> poller;
     std::unique_ptr<HelperTransport> helper;
     std::unique_ptr<ShutdownCauseLoader> shutdownCauseLoader;
     std::unique_ptr<LoginItemService> loginItems;

@@ -2,11 +2,13 @@
 
 #include "app/control/HelperMigrationSafety.h"
 #include "fakes/FakeHelperTransport.h"
+#include "fakes/FakePoller.h"
 #include "fakes/FakePrivilegedRunner.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
 #include "platform/install/ServiceInstall.h"
+#include "fakes/TestPaths.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tavelin {
 namespace {
@@ -27,7 +30,7 @@ void writeIdentity(const std::filesystem::path& executable, const std::string& i
     std::string command = "cmake -DEXECUTABLE='" + executable.string() + "' -DIDENTIFIER='" + identifier + "'";
     if (!team.empty())
         command += " -DTEAM_IDENTIFIER='" + team + "' -DSIGNING_KEY='" + key.string() + "'";
-    command += " -P '" TAVELIN_SOURCE_DIR "/src/platform/identity/WriteCodeIdentity.cmake' >/dev/null 2>&1";
+    command += " -P '" + testPaths::sourceDir() + "/src/platform/identity/WriteCodeIdentity.cmake' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -93,9 +96,10 @@ protected:
         o.localChannel = true;
         o.temporaryFolder = folder / "tmp";
         o.runner = runner;
-        o.smcShowsAutomatic = [this] {
+        o.smcShowsAutomatic = [this](std::function<void(bool)> answer) {
             ++smcChecks;
-            return smcAutomatic;
+            poller.profile.smc = {{"FNum", 1}, {"F0Md", smcAutomatic ? 3.0 : 1.0}};
+            HelperMigrationSafety::isAutomaticBetweenPolls(poller, std::move(answer));
         };
         return o;
     }
@@ -106,6 +110,7 @@ protected:
     std::filesystem::path app;
     ManualMainQueue mainQueue;
     FakeHelperTransport transport {mainQueue};
+    FakePoller poller {mainQueue};
     std::optional<std::string> reply = "OK";
     bool smcAutomatic = false;
     int smcChecks = 0;
@@ -198,6 +203,46 @@ TEST_F(HelperInstallerTest, MigrationGate)
             EXPECT_EQ(smcChecks, c.asksSmc ? 1 : 0);
         }
     }
+}
+
+// The gate blocks its caller until the SMC answers from the poll queue; an answer that never comes
+// counts as manual control, after a bounded wait.
+TEST_F(HelperInstallerTest, MigrationGateWaitsForTheSmcAnswerWithinItsBound)
+{
+    reply = "ERR unauthorized client";
+    std::function<void(bool)> withheld;
+    const struct
+    {
+        const char* name;
+        std::function<void(std::function<void(bool)>)> ask;
+        bool proceeds;
+    } cases[] = {
+        {"answered later on another thread",
+         [](std::function<void(bool)> answer) {
+             std::thread([answer = std::move(answer)] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 answer(true);
+             }).detach();
+         },
+         true},
+        {"never answered", [&withheld](std::function<void(bool)> answer) { withheld = std::move(answer); }, false},
+        {"question dropped", [](std::function<void(bool)>) {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("root/usr/local/libexec/" + label, "old helper");
+        auto o = options();
+        o.smcShowsAutomatic = c.ask;
+        o.smcCheckTimeout = std::chrono::milliseconds(c.proceeds ? 5000 : 50);
+        const auto result = HelperInstaller(o).uninstall(transport);
+        EXPECT_EQ(result.has_value(), c.proceeds);
+        if (!c.proceeds) {
+            EXPECT_EQ(result.error(), HelperInstaller::migrationText);
+        }
+    }
+    // An answer after the gate gave up reaches nothing.
+    ASSERT_TRUE(withheld);
+    withheld(true);
 }
 
 TEST_F(HelperInstallerTest, InstallPutsHelperAndUnitInPlaceAndUninstallRemovesEverything)

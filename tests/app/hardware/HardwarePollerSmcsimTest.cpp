@@ -16,6 +16,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/SmcsimProcess.h"
 #include "fakes/TempFolder.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 namespace {
@@ -37,7 +38,7 @@ class HardwarePollerSmcsimTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::access((std::string(TAVELIN_BINARY_DIR) + "/bin/smcsim").c_str(), X_OK) != 0) {
+        if (::access((testPaths::binaryDir() + "/bin/smcsim").c_str(), X_OK) != 0) {
             GTEST_SKIP() << "smcsim is not built";
         }
         socket = (folder / "smc.sock").string();

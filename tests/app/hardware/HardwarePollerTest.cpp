@@ -1,6 +1,11 @@
 #include "app/hardware/HardwarePoller.h"
 
+#include "app/control/HardwarePolling.h"
+#include "app/control/HelperMigrationSafety.h"
+
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@ struct FakeMachine
     std::map<std::string, double> smc;
     std::map<std::string, double> hid;
     std::map<std::string, int> reads;
+    std::set<std::thread::id> readingThreads;
     std::vector<std::optional<std::set<std::string>>> hidFilters;
     bool answering = true; // false: a device that cannot be reached answers nothing at all
 
@@ -44,6 +50,7 @@ public:
     {
         std::lock_guard lock(m_machine->mutex);
         ++m_machine->reads[key];
+        m_machine->readingThreads.insert(std::this_thread::get_id());
         if (!m_machine->answering) {
             return std::nullopt;
         }
@@ -417,6 +424,39 @@ TEST(HardwareReadingTest, AppendsHistorySeries)
         SCOPED_TRACE(key);
         EXPECT_EQ(history.at(key).recentValues(5), (std::vector<double>{value, value}));
     }
+}
+
+// The SMC layer serves one caller at a time: the installer's direct check reads on the poll
+// queue's own thread, never on the caller's, and answers there.
+TEST_F(HardwarePollerTest, MigrationCheckReadsTheSmcOnThePollQueue)
+{
+    machine->set("FNum", 2);
+    machine->set("F0Md", 0);
+    machine->set("F1Md", 1);
+    HardwarePollerAdapter poller(makePoller());
+    std::optional<HardwareReading> reading;
+    poller.poll([&](HardwareReading r) { reading = std::move(r); });
+    ASSERT_TRUE(queue.runUntil([&] { return reading.has_value(); }));
+    std::set<std::thread::id> pollThreads;
+    {
+        std::lock_guard lock(machine->mutex);
+        pollThreads = std::exchange(machine->readingThreads, {});
+    }
+    ASSERT_EQ(pollThreads.size(), 1U);
+    const std::thread::id pollThread = *pollThreads.begin();
+    EXPECT_NE(pollThread, std::this_thread::get_id());
+
+    std::promise<std::pair<bool, std::thread::id>> answered;
+    HelperMigrationSafety::isAutomaticBetweenPolls(poller, [&answered](bool automatic) {
+        answered.set_value({automatic, std::this_thread::get_id()});
+    });
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    const auto [automatic, answerThread] = answer.get();
+    EXPECT_FALSE(automatic) << "fan 1 is under manual control";
+    EXPECT_EQ(answerThread, pollThread);
+    std::lock_guard lock(machine->mutex);
+    EXPECT_EQ(machine->readingThreads, std::set<std::thread::id> {pollThread});
 }
 
 } // namespace

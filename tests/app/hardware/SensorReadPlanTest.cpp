@@ -7,6 +7,7 @@
 
 #include "app/hardware/HardwareProfile.h"
 #include "app/hardware/SensorCatalog.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 namespace {
@@ -29,7 +30,7 @@ struct CountingReader final : HardwareReader
 
 HardwareProfile twoFanLaptop()
 {
-    std::ifstream file(std::string(TAVELIN_SOURCE_DIR) + "/profiles/two-fan-apple-silicon-laptop.json");
+    std::ifstream file(testPaths::sourceDir() + "/profiles/two-fan-apple-silicon-laptop.json");
     std::stringstream text;
     text << file.rdbuf();
     return HardwareProfile::decoded(text.str()).value();

@@ -12,13 +12,14 @@
 #include "fakes/FakePowerSupplyEvents.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path fixtures = std::filesystem::path(TAVELIN_SOURCE_DIR) / "tests/fixtures/linux";
+const std::filesystem::path fixtures = std::filesystem::path(testPaths::sourceDir()) / "tests/fixtures/linux";
 
 // An SMC device answering from a map; unknown keys are unreadable.
 struct FakeKeys

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/TempFolder.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 namespace {
@@ -27,7 +28,7 @@ TEST(BundleInfoTest, ReadsAnObjectAndFallsBackToAnEmptyOne)
 
 TEST(BundleInfoTest, BuildWritesTheDictionaryBesideThePrograms)
 {
-    const auto info = BundleInfo::readInfoDictionary(std::filesystem::path(TAVELIN_BINARY_DIR) / "bin" / "Info.json");
+    const auto info = BundleInfo::readInfoDictionary(std::filesystem::path(testPaths::binaryDir()) / "bin" / "Info.json");
     EXPECT_EQ(info.value("CFBundleIdentifier", ""), "com.pellam.corvane");
     EXPECT_TRUE(info.contains("TavelinChannel"));
 }

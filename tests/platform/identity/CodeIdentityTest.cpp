@@ -2,6 +2,7 @@
 
 #include "fakes/TempFolder.h"
 #include "platform/identity/PeerCodeIdentity.h"
+#include "fakes/TestPaths.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,7 +30,7 @@ std::string writeIdentity(const std::filesystem::path& executable,
     std::string command = "cmake -DEXECUTABLE='" + executable.string() + "' -DIDENTIFIER='" + identifier + "'";
     if (!team.empty())
         command += " -DTEAM_IDENTIFIER='" + team + "' -DSIGNING_KEY='" + key.string() + "'";
-    command += " -P '" TAVELIN_SOURCE_DIR "/src/platform/identity/WriteCodeIdentity.cmake' >/dev/null 2>&1";
+    command += " -P '" + testPaths::sourceDir() + "/src/platform/identity/WriteCodeIdentity.cmake' >/dev/null 2>&1";
     return run(command);
 }
 

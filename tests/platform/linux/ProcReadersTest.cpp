@@ -5,11 +5,12 @@
 #include "platform/linux/ProcessTable.h"
 #include "platform/linux/SysFs.h"
 #include "platform/linux/TextParsing.h"
+#include "fakes/TestPaths.h"
 
 namespace tavelin {
 namespace {
 
-const std::filesystem::path fixtures = std::filesystem::path(TAVELIN_SOURCE_DIR) / "tests/fixtures/linux";
+const std::filesystem::path fixtures = std::filesystem::path(testPaths::sourceDir()) / "tests/fixtures/linux";
 
 TEST(ProcessTableTest, ParsesStatLinesWhoseNamesHoldBlanksParenthesesAndLineBreaks)
 {

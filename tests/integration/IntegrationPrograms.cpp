@@ -1,0 +1,30 @@
+#include "integration/IntegrationPrograms.h"
+
+namespace tavelin::integrationPrograms {
+
+std::string helperProgram()
+{
+    return TAVELIN_HELPER_PROGRAM;
+}
+
+std::string smcsimProgram()
+{
+    return TAVELIN_SMCSIM_PROGRAM;
+}
+
+std::string helperTestClient()
+{
+    return TAVELIN_HELPER_TEST_CLIENT;
+}
+
+std::string helperTestAttacker()
+{
+    return TAVELIN_HELPER_TEST_ATTACKER;
+}
+
+std::string helperTestPreload()
+{
+    return TAVELIN_HELPER_TEST_PRELOAD;
+}
+
+} // namespace tavelin::integrationPrograms
