@@ -64,11 +64,11 @@ int main(int argc, char** argv)
     SubprocessRunner runner;
     auto updates = ApplicationUpdates::make(
         controller, mainQueue,
-        ApplicationUpdates::signedFeedFactory(BundleInfo::mainInfoDictionary(), installation, http, runner,
-                                              controller.defaults(), mainQueue, clock, [&relaunchRequested] {
-                                                  relaunchRequested = true;
-                                                  QCoreApplication::quit();
-                                              }));
+        ApplicationUpdates::signedFeedFactory(BundleInfo::mainInfoDictionary(), installation,
+                                              {http, runner, controller.defaults(), mainQueue, clock, [&relaunchRequested] {
+                                                   relaunchRequested = true;
+                                                   QCoreApplication::quit();
+                                               }}));
     const std::string home = processEnvironment("HOME").value_or("");
     CrashReportWindow crashReports(http, environment.configuration,
                                    {CrashReport::directories(), environment.configuration.bundleIdentifier, home});

@@ -38,12 +38,7 @@ make(FanController& controller, MainQueue& queue, UpdateController::UpdaterFacto
 
 UpdateController::UpdaterFactory signedFeedFactory(const json::Json& info,
                                                    const std::optional<std::filesystem::path>& installation,
-                                                   HttpClient& http,
-                                                   CommandRunner& runner,
-                                                   PreferencesStore& defaults,
-                                                   MainQueue& queue,
-                                                   const Clock& clock,
-                                                   std::function<void()> relaunch)
+                                                   SignedFeedUpdater::Services services)
 {
     // Without its own version every release would look newer; without its folder nothing can be
     // swapped in place.
@@ -52,8 +47,7 @@ UpdateController::UpdaterFactory signedFeedFactory(const json::Json& info,
         version = nonEmptyText(info, "CFBundleShortVersionString");
     if (!version || !installation || installation->empty())
         return {};
-    return SignedFeedUpdater::factory(*version, *installation, http, runner, defaults, queue, clock,
-                                      std::move(relaunch));
+    return SignedFeedUpdater::factory(*version, *installation, std::move(services));
 }
 
 } // namespace ApplicationUpdates

@@ -5,17 +5,14 @@
 #include <memory>
 #include <optional>
 
+#include "app/shell/SignedFeedUpdater.h"
 #include "app/shell/UpdateController.h"
 #include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
-class Clock;
-class CommandRunner;
 class FanController;
-class HttpClient;
 class MainQueue;
-class PreferencesStore;
 
 // The running application's software updates, joined to its fan controller.
 namespace ApplicationUpdates {
@@ -32,12 +29,7 @@ make(FanController& controller, MainQueue& queue, UpdateController::UpdaterFacto
 // given outlives the update controller.
 UpdateController::UpdaterFactory signedFeedFactory(const json::Json& info,
                                                    const std::optional<std::filesystem::path>& installation,
-                                                   HttpClient& http,
-                                                   CommandRunner& runner,
-                                                   PreferencesStore& defaults,
-                                                   MainQueue& queue,
-                                                   const Clock& clock,
-                                                   std::function<void()> relaunch);
+                                                   SignedFeedUpdater::Services services);
 
 } // namespace ApplicationUpdates
 

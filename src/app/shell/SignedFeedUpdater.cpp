@@ -79,29 +79,17 @@ auto SignedFeedUpdater::whileAlive(F f)
     };
 }
 
-SignedFeedUpdater::SignedFeedUpdater(Options options,
-                                     SoftwareUpdaterDelegate& delegate,
-                                     HttpClient& http,
-                                     CommandRunner& runner,
-                                     PreferencesStore& defaults,
-                                     MainQueue& queue,
-                                     const Clock& clock,
-                                     std::function<void()> relaunch)
+SignedFeedUpdater::SignedFeedUpdater(Options options, SoftwareUpdaterDelegate& delegate, Services services)
     : m_options(std::move(options))
     , m_delegate(delegate)
-    , m_http(http)
-    , m_runner(runner)
-    , m_defaults(defaults)
-    , m_queue(queue)
-    , m_clock(clock)
-    , m_relaunch(std::move(relaunch))
+    , m_services(std::move(services))
 {
 }
 
 SignedFeedUpdater::~SignedFeedUpdater()
 {
     if (m_timer)
-        m_queue.cancel(*m_timer);
+        m_services.queue.cancel(*m_timer);
 }
 
 void SignedFeedUpdater::startUpdater()
@@ -110,8 +98,8 @@ void SignedFeedUpdater::startUpdater()
         return;
     m_started = true;
     notify(m_canCheckObservers, canCheckForUpdates());
-    m_timer = m_queue.scheduleRepeating(std::chrono::hours(1), [this] { automaticCheckIfDue(); });
-    m_queue.post(whileAlive([this] { automaticCheckIfDue(); }));
+    m_timer = m_services.queue.scheduleRepeating(std::chrono::hours(1), [this] { automaticCheckIfDue(); });
+    m_services.queue.post(whileAlive([this] { automaticCheckIfDue(); }));
 }
 
 bool SignedFeedUpdater::canCheckForUpdates() const
@@ -121,15 +109,15 @@ bool SignedFeedUpdater::canCheckForUpdates() const
 
 bool SignedFeedUpdater::automaticallyChecksForUpdates() const
 {
-    const auto stored = m_defaults.objectForKey(automaticChecksKey);
-    return !stored || m_defaults.boolForKey(automaticChecksKey);
+    const auto stored = m_services.defaults.objectForKey(automaticChecksKey);
+    return !stored || m_services.defaults.boolForKey(automaticChecksKey);
 }
 
 void SignedFeedUpdater::setAutomaticallyChecksForUpdates(bool enabled)
 {
     if (enabled == automaticallyChecksForUpdates())
         return;
-    m_defaults.set(PreferenceValue(enabled), automaticChecksKey);
+    m_services.defaults.set(PreferenceValue(enabled), automaticChecksKey);
     notify(m_automaticObservers, enabled);
 }
 
@@ -169,8 +157,8 @@ void SignedFeedUpdater::automaticCheckIfDue()
 {
     if (!canCheckForUpdates() || !automaticallyChecksForUpdates())
         return;
-    const auto last = m_defaults.objectForKey(lastCheckKey);
-    const WallTime now = m_clock.wallNow();
+    const auto last = m_services.defaults.objectForKey(lastCheckKey);
+    const WallTime now = m_services.clock.wallNow();
     if (last && std::holds_alternative<WallTime>(*last)) {
         const WallTime lastCheck = std::get<WallTime>(*last);
         // A last check dated in the future means the clock was set back: check rather than wait.
@@ -191,7 +179,7 @@ void SignedFeedUpdater::setBusy(bool busy)
 void SignedFeedUpdater::check()
 {
     setBusy(true);
-    m_defaults.set(PreferenceValue(m_clock.wallNow()), lastCheckKey);
+    m_services.defaults.set(PreferenceValue(m_services.clock.wallNow()), lastCheckKey);
     const auto sigURL = signatureURL(m_options.feedURL);
     if (!isSafeAddress(m_options.feedURL) || !sigURL) {
         finish(Outcome::refused, "The update feed's address is not a plain HTTPS address.");
@@ -200,7 +188,7 @@ void SignedFeedUpdater::check()
     HttpRequest request;
     request.url = m_options.feedURL;
     request.maxResponseBytes = maxFeedBytes;
-    m_http.send(request, whileAlive([this, sigURL = *sigURL](Expected<HttpResponse, HttpError> feed) {
+    m_services.http.send(request, whileAlive([this, sigURL = *sigURL](Expected<HttpResponse, HttpError> feed) {
         if (!feed || feed->status != 200) {
             finish(Outcome::failed, "The update feed could not be loaded: "
                                         + (feed ? "status " + std::to_string(feed->status) : feed.error().message));
@@ -209,7 +197,7 @@ void SignedFeedUpdater::check()
         HttpRequest signatureRequest;
         signatureRequest.url = sigURL;
         signatureRequest.maxResponseBytes = maxSignatureTextBytes;
-        m_http.send(signatureRequest, whileAlive([this, body = std::move(feed->body)](
+        m_services.http.send(signatureRequest, whileAlive([this, body = std::move(feed->body)](
                                                      Expected<HttpResponse, HttpError> signature) mutable {
                         if (!signature || signature->status != 200) {
                             finish(Outcome::refused, "The update feed carries no signature.");
@@ -253,7 +241,7 @@ void SignedFeedUpdater::onFeed(std::string feed, std::string signatureText)
     request.url = *Url::parse(*item.downloadURL);
     request.timeout = archiveTimeout;
     request.maxResponseBytes = static_cast<std::size_t>(item.length);
-    m_http.send(request, whileAlive([this, item](Expected<HttpResponse, HttpError> archive) {
+    m_services.http.send(request, whileAlive([this, item](Expected<HttpResponse, HttpError> archive) {
         if (!archive || archive->status != 200) {
             finish(Outcome::failed, "The update could not be downloaded: "
                                         + (archive ? "status " + std::to_string(archive->status)
@@ -268,14 +256,14 @@ void SignedFeedUpdater::onArchive(const UpdateItem& item, std::string archive)
 {
     // Verifying a large archive and unpacking it take a while: off the main queue, so the windows
     // stay responsive. The task holds copies only; the queue is joined before this object goes.
-    m_installQueue.async([this, item, archive = std::move(archive), options = m_options, &runner = m_runner] {
+    m_installQueue.async([this, item, archive = std::move(archive), options = m_options, &runner = m_services.runner] {
         std::optional<std::string> failure;
         const bool genuine = archive.size() == item.length && Ed25519::verify(options.publicKey, archive, item.signature);
         if (genuine) {
             if (auto installed = install(options, runner, archive); !installed)
                 failure = installed.error();
         }
-        m_queue.post(whileAlive([this, item, genuine, failure] {
+        m_services.queue.post(whileAlive([this, item, genuine, failure] {
             if (!genuine) {
                 finish(Outcome::refused, "The update " + item.displayVersion + " does not carry a valid signature.");
                 return;
@@ -285,8 +273,8 @@ void SignedFeedUpdater::onArchive(const UpdateItem& item, std::string archive)
                 return;
             }
             finish(Outcome::installed, "Tavelin " + item.displayVersion + " was installed.");
-            if (!m_delegate.postponeRelaunch(m_relaunch))
-                m_relaunch();
+            if (!m_delegate.postponeRelaunch(m_services.relaunch))
+                m_services.relaunch();
         }));
     });
 }
@@ -349,18 +337,11 @@ void SignedFeedUpdater::finish(Outcome outcome, std::string message)
 }
 
 std::function<std::unique_ptr<SoftwareUpdater>(const AppConfiguration&, SoftwareUpdaterDelegate&)>
-SignedFeedUpdater::factory(std::string currentVersion,
-                           std::filesystem::path installation,
-                           HttpClient& http,
-                           CommandRunner& runner,
-                           PreferencesStore& defaults,
-                           MainQueue& queue,
-                           const Clock& clock,
-                           std::function<void()> relaunch)
+SignedFeedUpdater::factory(std::string currentVersion, std::filesystem::path installation, Services services)
 {
-    return [=, &http, &runner, &defaults, &queue, &clock](const AppConfiguration& configuration,
-                                                         SoftwareUpdaterDelegate& delegate)
-               -> std::unique_ptr<SoftwareUpdater> {
+    return [currentVersion = std::move(currentVersion), installation = std::move(installation),
+            services = std::move(services)](const AppConfiguration& configuration,
+                                            SoftwareUpdaterDelegate& delegate) -> std::unique_ptr<SoftwareUpdater> {
         // UpdateController starts nothing without these; checked again so the factory stands alone.
         const auto key = configuration.updatePublicKey ? Base64::decode(*configuration.updatePublicKey) : std::nullopt;
         if (!configuration.feedURL || !key || key->size() != Ed25519::publicKeyBytes)
@@ -370,7 +351,7 @@ SignedFeedUpdater::factory(std::string currentVersion,
         options.publicKey = *key;
         options.currentVersion = currentVersion;
         options.installation = installation;
-        return std::make_unique<SignedFeedUpdater>(options, delegate, http, runner, defaults, queue, clock, relaunch);
+        return std::make_unique<SignedFeedUpdater>(options, delegate, services);
     };
 }
 

@@ -48,6 +48,17 @@ public:
         std::uint64_t maxArchiveBytes = 256ULL * 1024 * 1024;
     };
 
+    // What the updater works through; all of it outlives the updater.
+    struct Services
+    {
+        HttpClient& http;
+        CommandRunner& runner;
+        PreferencesStore& defaults;
+        MainQueue& queue;
+        const Clock& clock;
+        std::function<void()> relaunch;
+    };
+
     enum class Outcome
     {
         none,
@@ -61,14 +72,7 @@ public:
     static constexpr const char* lastCheckKey = "updates.lastCheck";
     static constexpr std::chrono::hours checkInterval {24};
 
-    SignedFeedUpdater(Options options,
-                      SoftwareUpdaterDelegate& delegate,
-                      HttpClient& http,
-                      CommandRunner& runner,
-                      PreferencesStore& defaults,
-                      MainQueue& queue,
-                      const Clock& clock,
-                      std::function<void()> relaunch);
+    SignedFeedUpdater(Options options, SoftwareUpdaterDelegate& delegate, Services services);
     ~SignedFeedUpdater() override;
 
     void startUpdater() override;
@@ -80,17 +84,9 @@ public:
     UpdaterSubscription observeAutomaticChecks(std::function<void(bool)> observer) override;
 
     // The updater factory UpdateController takes, for the live application: options from the
-    // configuration (feed, key) and the running version; everything else passed through and
-    // outliving the controller.
+    // configuration (feed, key) and the running version; the services must outlive the controller.
     static std::function<std::unique_ptr<SoftwareUpdater>(const AppConfiguration&, SoftwareUpdaterDelegate&)>
-    factory(std::string currentVersion,
-            std::filesystem::path installation,
-            HttpClient& http,
-            CommandRunner& runner,
-            PreferencesStore& defaults,
-            MainQueue& queue,
-            const Clock& clock,
-            std::function<void()> relaunch);
+    factory(std::string currentVersion, std::filesystem::path installation, Services services);
 
     // How the last check ended, and why, for the log and tests.
     Outcome lastOutcome() const { return m_lastOutcome; }
@@ -123,12 +119,7 @@ private:
 
     Options m_options;
     SoftwareUpdaterDelegate& m_delegate;
-    HttpClient& m_http;
-    CommandRunner& m_runner;
-    PreferencesStore& m_defaults;
-    MainQueue& m_queue;
-    const Clock& m_clock;
-    std::function<void()> m_relaunch;
+    Services m_services;
     bool m_started = false;
     bool m_busy = false;
     std::optional<TimerId> m_timer;

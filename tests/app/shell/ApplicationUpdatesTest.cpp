@@ -114,8 +114,8 @@ TEST(ApplicationUpdatesTest, WithoutTheRunningVersionOrFolderUpdatingStaysOff)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto factory = ApplicationUpdates::signedFeedFactory(c.info, c.installation, http, runner, fixture.defaults,
-                                                             fixture.main, fixture.main.clock(), [] {});
+        auto factory = ApplicationUpdates::signedFeedFactory(
+            c.info, c.installation, {http, runner, fixture.defaults, fixture.main, fixture.main.clock(), [] {}});
         EXPECT_EQ(static_cast<bool>(factory), c.updates);
         ConfigurationFixture local;
         auto updates = ApplicationUpdates::make(local.start(), local.main, std::move(factory));

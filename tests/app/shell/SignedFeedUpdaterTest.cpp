@@ -85,8 +85,9 @@ protected:
         options.publicKey = publicKey;
         options.currentVersion = "1.0.0";
         options.installation = temp / "install";
-        return std::make_unique<SignedFeedUpdater>(options, delegate, http, runner, defaults, queue, queue.clock(),
-                                                   [this] { ++relaunches; });
+        return std::make_unique<SignedFeedUpdater>(
+            options, delegate,
+            SignedFeedUpdater::Services {http, runner, defaults, queue, queue.clock(), [this] { ++relaunches; }});
     }
 
     Outcome checkNow()
@@ -232,8 +233,8 @@ TEST_F(SignedFeedUpdaterTest, ChecksAutomaticallyOncePerDay)
 
 TEST_F(SignedFeedUpdaterTest, FactoryNeedsTheFeedAndA32ByteKey)
 {
-    auto make = SignedFeedUpdater::factory("1.0.0", temp / "install", http, runner, defaults, queue, queue.clock(),
-                                           [] {});
+    auto make = SignedFeedUpdater::factory("1.0.0", temp / "install",
+                                           {http, runner, defaults, queue, queue.clock(), [] {}});
     AppConfiguration config;
     config.feedURL = Url::parse(feedURL);
     EXPECT_EQ(make(config, delegate), nullptr);

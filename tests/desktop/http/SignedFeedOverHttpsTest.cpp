@@ -71,8 +71,8 @@ protected:
         options.publicKey = *Ed25519::publicKeyFromPem(signingKey);
         options.currentVersion = "1.0.0";
         options.installation = temp / "install";
-        SignedFeedUpdater updater(options, delegate, client, runner, defaults, queue, queue.clock(),
-                                  [this] { ++relaunches; });
+        SignedFeedUpdater updater(options, delegate,
+                                  {client, runner, defaults, queue, queue.clock(), [this] { ++relaunches; }});
         updater.setAutomaticallyChecksForUpdates(false);
         updater.startUpdater();
         updater.checkForUpdates();
