@@ -148,15 +148,8 @@ std::string HelperCommandProcessor::handleAutoAll(std::uint32_t client, std::int
     // A count that reads lower than before (an unreadable "FNum" reads as 0, so does a vanished
     // SMC) must not hide this connection's own forced fans: callers take "OK" as proof that
     // nothing it owns is left in manual mode.
-    const auto snapshot = m_owners;
-    for (const auto& [fan, owner] : snapshot) {
-        if (owner != client || fan < fanCount)
-            continue;
-        if (m_hardware.automatic(fan))
-            m_owners.erase(fan);
-        else
-            failed = true;
-    }
+    if (!returnOwnedFans([&](int fan, std::uint32_t owner) { return owner == client && fan >= fanCount; }))
+        failed = true;
     if (m_owners.empty() && !m_hardware.releaseManualUnlock())
         failed = true;
     return std::string(failed ? P::errAutomaticNotConfirmed : P::ok);
@@ -170,11 +163,7 @@ void HelperCommandProcessor::disconnect(std::uint32_t client)
 
 void HelperCommandProcessor::retryDisconnected()
 {
-    const auto snapshot = m_owners;
-    for (const auto& [fan, owner] : snapshot) {
-        if (m_disconnected.count(owner) != 0 && m_hardware.automatic(fan))
-            m_owners.erase(fan);
-    }
+    (void)returnOwnedFans([this](int, std::uint32_t owner) { return m_disconnected.count(owner) != 0; });
     std::set<std::uint32_t> stillOwning;
     for (const auto& entry : m_owners) {
         if (m_disconnected.count(entry.second) != 0)
@@ -187,11 +176,7 @@ void HelperCommandProcessor::retryDisconnected()
 
 void HelperCommandProcessor::shutdown()
 {
-    const auto snapshot = m_owners;
-    for (const auto& entry : snapshot) {
-        if (m_hardware.automatic(entry.first))
-            m_owners.erase(entry.first);
-    }
+    (void)returnOwnedFans([](int, std::uint32_t) { return true; });
     if (m_owners.empty())
         (void)m_hardware.releaseManualUnlock();
 }
@@ -200,6 +185,21 @@ bool HelperCommandProcessor::ownedByOther(int fan, std::uint32_t client) const
 {
     const auto found = m_owners.find(fan);
     return found != m_owners.end() && found->second != client;
+}
+
+bool HelperCommandProcessor::returnOwnedFans(const std::function<bool(int, std::uint32_t)>& which)
+{
+    bool allReturned = true;
+    const auto snapshot = m_owners;
+    for (const auto& [fan, owner] : snapshot) {
+        if (!which(fan, owner))
+            continue;
+        if (m_hardware.automatic(fan))
+            m_owners.erase(fan);
+        else
+            allReturned = false;
+    }
+    return allReturned;
 }
 
 } // namespace tavelin

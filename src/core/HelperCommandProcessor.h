@@ -3,6 +3,7 @@
 #include "core/FanHardware.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,9 @@ private:
     std::string handleAuto(const std::vector<std::string_view>& tokens, std::uint32_t client, std::int64_t fanCount);
     std::string handleAutoAll(std::uint32_t client, std::int64_t fanCount);
     bool ownedByOther(int fan, std::uint32_t client) const;
+    // Returns each owned fan that `which` picks (fan, owner) to automatic and drops it once that
+    // is confirmed; false when any picked fan stays forced.
+    bool returnOwnedFans(const std::function<bool(int, std::uint32_t)>& which);
 
     FanHardware& m_hardware;
     std::map<int, std::uint32_t> m_owners;
