@@ -289,11 +289,12 @@ bool HelperServer::answer(Connection& connection, const std::string& line)
     if (!isValidUtf8(line))
         return false;
     // "PING" is answered alike for every peer; anything else is worth the re-check.
-    if (connection.peer && !isPing(line) && !connection.peer->stillTrusted())
+    const bool ping = isPing(line);
+    if (connection.peer && !ping && !connection.peer->stillTrusted())
         distrust(connection);
     const bool trusted = connection.peer != nullptr;
     std::string reply;
-    if (isPing(line)) {
+    if (ping) {
         // The processor answers this line "OK" for every peer without touching its state or the
         // SMC, so liveness checks need not queue behind the SMC lock (or a 20 s fan sequence).
         reply = HelperProtocol::ok;
