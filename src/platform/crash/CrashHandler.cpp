@@ -21,6 +21,7 @@
 
 #include "core/TavelinIdentity.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/encoding/Hex.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
 
@@ -397,14 +398,8 @@ std::string buildIdOf(const dl_phdr_info* info)
             const unsigned char* next = descriptor + ((note.n_descsz + 3) & ~3u);
             if (next > end)
                 break;
-            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
-                std::string hex;
-                for (std::size_t b = 0; b < note.n_descsz; ++b) {
-                    hex += "0123456789ABCDEF"[descriptor[b] >> 4];
-                    hex += "0123456789ABCDEF"[descriptor[b] & 0xf];
-                }
-                return hex;
-            }
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0)
+                return encodeHex(std::span<const std::uint8_t>(descriptor, note.n_descsz), true);
             cursor = next;
         }
     }
