@@ -1,5 +1,8 @@
 #include "platform/install/ServiceInstall.h"
 
+#include "platform/encoding/Hex.h"
+
+#include <algorithm>
 #include <filesystem>
 
 namespace tavelin::ServiceInstall {
@@ -13,13 +16,7 @@ bool isAsciiAlnum(char c)
 
 bool isHex64(std::string_view text)
 {
-    if (text.size() != 64)
-        return false;
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    }
-    return true;
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return hexDigitValue(c) >= 0; });
 }
 
 std::string parentOf(std::string_view path)
