@@ -61,17 +61,8 @@ std::optional<pid_t> pidOfPidFd(int pidFd)
 {
     const std::string name = "/proc/self/fdinfo/" + std::to_string(pidFd);
     const auto info = readProcText(AT_FDCWD, name.c_str(), maxSmallProcText);
-    if (!info)
-        return std::nullopt;
-    const std::size_t at = info->find("\nPid:");
-    if (at == std::string::npos)
-        return std::nullopt;
-    std::size_t pos = at + 5;
-    while (pos < info->size() && ((*info)[pos] == ' ' || (*info)[pos] == '\t'))
-        ++pos;
-    pid_t pid = 0;
-    const auto [ptr, ec] = std::from_chars(info->data() + pos, info->data() + info->size(), pid);
-    if (ec != std::errc() || pid <= 0)
+    const auto pid = info ? procPidField(*info, "Pid") : std::nullopt;
+    if (!pid || *pid <= 0)
         return std::nullopt;
     return pid;
 }

@@ -149,12 +149,17 @@ std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_vie
     return mappings;
 }
 
-std::optional<pid_t> tracerPid(std::string_view statusText)
+std::optional<pid_t> procPidField(std::string_view text, std::string_view field)
 {
-    const auto pid = statusNumber(statusText, "TracerPid", 0);
+    const auto pid = statusNumber(text, field, 0);
     if (!pid || *pid > std::numeric_limits<pid_t>::max())
         return std::nullopt;
     return static_cast<pid_t>(*pid);
+}
+
+std::optional<pid_t> tracerPid(std::string_view statusText)
+{
+    return procPidField(statusText, "TracerPid");
 }
 
 std::optional<uid_t> effectiveUid(std::string_view statusText)

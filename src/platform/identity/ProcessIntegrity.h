@@ -32,6 +32,10 @@ namespace tavelin {
 // The whole text of a file in a /proc folder, at most maxBytes; absent when it cannot be read.
 std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes);
 
+// The number on the line "<field>:" of a /proc status or fdinfo text, as a pid; absent when the
+// line is missing or malformed or the number is out of range.
+std::optional<pid_t> procPidField(std::string_view text, std::string_view field);
+
 // The pieces, for tests.
 struct ExecutableMapping
 {
