@@ -24,6 +24,7 @@
 #include "platform/encoding/Hex.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
+#include "platform/linux/SysFs.h"
 
 namespace tavelin {
 
@@ -458,17 +459,6 @@ const char* architecture()
 #endif
 }
 
-std::string firstLine(const std::filesystem::path& file)
-{
-    auto text = readFileBounded(file, 4096);
-    if (!text)
-        return {};
-    std::string line = text->substr(0, text->find('\n'));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-        line.pop_back();
-    return line;
-}
-
 std::string systemVersion()
 {
     std::string name;
@@ -614,7 +604,7 @@ bool CrashHandler::installForProcess(std::string_view process)
     options.appVersion = text("CFBundleShortVersionString").value_or("unknown");
     options.appBuild = text("CFBundleVersion").value_or("unknown");
     options.osVersion = systemVersion();
-    if (const auto model = firstLine("/sys/devices/virtual/dmi/id/product_name"); !model.empty())
+    if (const auto model = SysFs("/").dmi("product_name"); !model.empty())
         options.model = model;
     return install(options);
 }
