@@ -24,8 +24,9 @@ std::string lastLine(const std::string& text)
     std::size_t end = text.find_last_not_of(" \t\r\n");
     if (end == std::string::npos)
         return {};
-    const std::size_t start = text.find_last_of('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    const std::size_t newline = text.find_last_of('\n', end);
+    const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+    return text.substr(start, end + 1 - start);
 }
 
 } // namespace
