@@ -24,8 +24,8 @@ std::string parentOf(std::string_view path)
     return std::filesystem::path(path).parent_path().string();
 }
 
-// Fails the chain with `message` on standard error unless the file's SHA-256 is `sha256`; the
-// refused copies are removed so nothing unverified stays where a root program could start it.
+// A shell test that holds only when the file's SHA-256 is `sha256`; installScript removes the
+// refused copies so nothing unverified stays where a root program could start it.
 std::string digestCheck(const std::string& file, std::string_view sha256)
 {
     return "[ \"$(sha256sum < " + shellQuote(file) + ")\" = " + shellQuote(std::string(sha256) + "  -") + " ]";
