@@ -22,11 +22,6 @@ namespace {
 constexpr int rowHeight = 28;
 constexpr int symbolSize = 16;
 
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Sidebar rows as a desktop's source list draws them: symbol and title, the selected row on a
 // rounded accent plate inset from the edges.
 class SidebarRowDelegate final : public QStyledItemDelegate

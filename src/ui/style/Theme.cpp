@@ -82,6 +82,11 @@ QLabel* makePlainLabel(const char* objectName, QWidget* parent)
     return label;
 }
 
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void setTextIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() != text)
