@@ -76,9 +76,8 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     column->addWidget(
         makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()), 40, view),
         0, Qt::AlignHCenter);
-    auto* title = makePlainLabel("settingsTitle", view);
-    title->setText(qText(settingsPaneTitle(pane)));
-    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
+    auto* title = makeStyledLabel("settingsTitle", qText(settingsPaneTitle(pane)), theme::TextStyle::title3,
+                                  Tint::primary, view, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addStretch();
     return view;
