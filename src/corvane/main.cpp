@@ -2,6 +2,7 @@
 #include "app/shell/ApplicationControllerFactory.h"
 #include "app/shell/ApplicationUpdates.h"
 #include "app/shell/CrashReport.h"
+#include "core/TavelinIdentity.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/QtMainQueue.h"
 #include "desktop/http/QtHttpClient.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tavelin");
     QApplication::setApplicationDisplayName("Tavelin");
-    QApplication::setDesktopFileName("com.pellam.corvane");
+    QApplication::setDesktopFileName(QString::fromUtf8(TavelinIdentity::bundleID));
 
     QtMainQueue mainQueue;
     SystemClock clock;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/automation/UserNotificationCenter.h"
+#include "core/TavelinIdentity.h"
 
 namespace tavelin {
 
@@ -30,7 +31,7 @@ public:
     // the application's icon and settings.
     explicit DBusNotificationCenter(QDBusConnection connection = QDBusConnection::sessionBus(),
                                     QString applicationName = QStringLiteral("Tavelin"),
-                                    QString desktopEntry = QStringLiteral("com.pellam.corvane"));
+                                    QString desktopEntry = QString::fromUtf8(TavelinIdentity::bundleID));
 
     void requestAuthorization(AuthorizationCompletion completion) override;
     void add(const NotificationRequest& request, AddCompletion completion) override;

@@ -1,5 +1,6 @@
 #include "desktop/DesktopServices.h"
 
+#include "core/TavelinIdentity.h"
 #include "desktop/JournalLogSink.h"
 #include "desktop/X11HotKeyBackend.h"
 #include "platform/Log.h"
@@ -15,7 +16,7 @@ DesktopServices::DesktopServices(MainQueue& mainQueue, Options options)
     sleepWake = std::make_unique<LogindSleepWakeSource>(options.systemBus);
     notificationCenter = std::make_shared<DBusNotificationCenter>(
         options.sessionBus, QStringLiteral("Tavelin"),
-        QString::fromStdString(options.bundleIdentifier.value_or("com.pellam.corvane")));
+        QString::fromStdString(options.bundleIdentifier.value_or(std::string(TavelinIdentity::bundleID))));
     notifications = std::make_unique<LiveNotificationDeliverer>(notificationCenter, mainQueue, options.isAppBundle);
     makeHotKeyBackend = [&mainQueue, display = options.displayName]() -> std::shared_ptr<HotKeyBackend> {
         return std::make_shared<X11HotKeyBackend>(mainQueue, display);

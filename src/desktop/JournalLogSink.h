@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TavelinIdentity.h"
 #include "platform/Log.h"
 
 namespace tavelin {
@@ -16,7 +17,7 @@ namespace tavelin {
 class JournalLogSink final : public LogSink
 {
 public:
-    static constexpr const char* identifier = "com.pellam.corvane";
+    static constexpr const char* identifier = TavelinIdentity::bundleID.data();
     static constexpr const char* socketPath = "/run/systemd/journal/socket";
 
     void write(LogCategory category, LogLevel level, std::string_view message) override;

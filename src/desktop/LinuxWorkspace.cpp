@@ -19,6 +19,19 @@ std::vector<std::filesystem::file_time_type> folderTimes(const std::vector<std::
     return times;
 }
 
+// The first 32-bit word of a window property of `type`, absent when the window lacks it.
+std::optional<std::uint32_t> firstWord(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                       xcb_atom_t type)
+{
+    auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::optional<std::uint32_t> word;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        word = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return word;
+}
+
 } // namespace
 
 LinuxWorkspace::Options LinuxWorkspace::liveOptions(std::optional<std::string> ownBundleIdentifier)
@@ -171,26 +184,16 @@ void LinuxWorkspace::poll()
 
 std::optional<std::int32_t> LinuxWorkspace::windowPid(xcb_window_t window)
 {
-    auto cookie = xcb_get_property(m_x->get(), 0, window, m_wmPidAtom, XCB_ATOM_CARDINAL, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->get(), cookie, nullptr);
-    std::optional<std::int32_t> pid;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
-        const auto value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        if (value > 0 && value <= 0x7fffffff)
-            pid = static_cast<std::int32_t>(value);
-    }
-    std::free(reply);
-    return pid;
+    const auto value = firstWord(m_x->get(), window, m_wmPidAtom, XCB_ATOM_CARDINAL);
+    if (!value || *value == 0 || *value > 0x7fffffff)
+        return std::nullopt;
+    return static_cast<std::int32_t>(*value);
 }
 
 std::optional<std::int32_t> LinuxWorkspace::readActivePid()
 {
-    auto cookie = xcb_get_property(m_x->get(), 0, m_x->root(), m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->get(), cookie, nullptr);
-    xcb_window_t window = XCB_WINDOW_NONE;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    std::free(reply);
+    const xcb_window_t window =
+        firstWord(m_x->get(), m_x->root(), m_activeWindowAtom, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
     const auto pid = window == XCB_WINDOW_NONE ? std::nullopt : windowPid(window);
     m_x->scheduleDispatch();
     return pid;

@@ -77,7 +77,6 @@ class DBusNotificationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ensureQtApplication();
         ASSERT_TRUE(bus.started()) << "dbus-daemon could not be started";
         serverConnection = bus.connect(QStringLiteral("server"));
         ASSERT_TRUE(serverConnection.isConnected());

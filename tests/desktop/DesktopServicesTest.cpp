@@ -10,7 +10,6 @@ namespace {
 
 TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
 {
-    ensureQtApplication();
     XvfbServer xvfb;
     PrivateBus bus;
     ASSERT_TRUE(xvfb.started() && bus.started());

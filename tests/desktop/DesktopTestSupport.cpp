@@ -13,23 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 extern char** environ;
 
 namespace tavelin {
-
-void ensureQtApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tavelin_desktop_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
 
 bool pumpUntil(ManualMainQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds limit)
 {

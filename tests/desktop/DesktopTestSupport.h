@@ -13,10 +13,6 @@
 
 namespace tavelin {
 
-// A Qt application object for tests that need an event loop (socket notifiers, D-Bus); created
-// once per process, on the offscreen platform.
-void ensureQtApplication();
-
 // Runs the Qt event loop and the manual main queue by turns until `done` or the real-time limit.
 bool pumpUntil(ManualMainQueue& queue,
                const std::function<bool()>& done,

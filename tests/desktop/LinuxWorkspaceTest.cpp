@@ -55,7 +55,6 @@ class LinuxWorkspaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ensureQtApplication();
         entries.write("applications/org.example.Sleeper.desktop",
                       "[Desktop Entry]\nType=Application\nName=Sleeper\nName[de]=Schläfer\nExec=env A=1 sleep %u\n");
     }

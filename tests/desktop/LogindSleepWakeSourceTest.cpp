@@ -61,7 +61,6 @@ class LogindSleepWakeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ensureQtApplication();
         ASSERT_TRUE(bus.started());
         logindConnection = bus.connect(QStringLiteral("logind"));
         appConnection = bus.connect(QStringLiteral("app"));

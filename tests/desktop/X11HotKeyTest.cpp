@@ -75,7 +75,6 @@ class X11HotKeyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ensureQtApplication();
         ASSERT_TRUE(xvfb.started()) << "Xvfb could not be started";
         layout = std::make_shared<XkbKeyboardLayout>(xvfb.display());
         backend = std::make_shared<X11HotKeyBackend>(queue, xvfb.display());
@@ -149,7 +148,6 @@ TEST_F(X11HotKeyTest, TheLayoutNamesKeysAndReportsAKeymapChange)
 
 TEST(X11HotKeyWithoutDisplayTest, EveryEnabledBindingGetsTheHandlerText)
 {
-    ensureQtApplication();
     ManualMainQueue queue;
     const std::string noDisplay = ":65000";
     auto layout = std::make_shared<XkbKeyboardLayout>(noDisplay);

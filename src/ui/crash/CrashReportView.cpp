@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/files/FileIO.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -31,13 +32,6 @@ std::string shortDateTime(WallTime date)
     return QLocale::system()
         .toString(QDateTime::fromMSecsSinceEpoch(milliseconds), QLocale::ShortFormat)
         .toStdString();
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 } // namespace
@@ -64,8 +58,8 @@ CrashReportView::CrashReportView(std::vector<CrashReport> reports,
     icon->setProperty("symbol", "exclamationmark.triangle");
     const QIcon warning = QIcon::fromTheme("dialog-warning", style()->standardIcon(QStyle::SP_MessageBoxWarning));
     icon->setPixmap(warning.pixmap(20, 20));
-    auto* title = plainLabel("Tavelin quit unexpectedly", this);
-    title->setObjectName("crashTitle");
+    auto* title = makePlainLabel("crashTitle", this);
+    title->setText("Tavelin quit unexpectedly");
     QFont headline = title->font();
     headline.setBold(true);
     headline.setPointSizeF(headline.pointSizeF() * 1.1);
@@ -74,12 +68,11 @@ CrashReportView::CrashReportView(std::vector<CrashReport> reports,
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
 
-    auto* explanation = plainLabel(
+    auto* explanation = makePlainLabel("crashExplanation", this);
+    explanation->setText(
         "You can send a crash report so the problem can be fixed. It contains the Tavelin and macOS versions, your "
         "Mac model and where in Tavelin's code the crash happened. It does not contain your name, your files, your "
-        "serial number or any identifier of your machine. Fans are returned to Automatic whenever Tavelin stops.",
-        this);
-    explanation->setObjectName("crashExplanation");
+        "serial number or any identifier of your machine. Fans are returned to Automatic whenever Tavelin stops.");
     explanation->setWordWrap(true);
     column->addWidget(explanation);
 
@@ -120,8 +113,7 @@ CrashReportView::CrashReportView(std::vector<CrashReport> reports,
         m_reportText->setVisible(open);
     });
 
-    m_status = plainLabel("", this);
-    m_status->setObjectName("crashStatus");
+    m_status = makePlainLabel("crashStatus", this);
     m_status->setWordWrap(true);
     m_status->setVisible(false);
     column->addWidget(m_status);

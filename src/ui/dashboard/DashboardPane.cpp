@@ -21,10 +21,7 @@ namespace {
 
 QLabel* sectionTitle(const char* objectName, const char* text, QWidget* parent)
 {
-    auto* title = makePlainLabel(objectName, parent);
-    title->setText(text);
-    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
-    return title;
+    return makeStyledLabel(objectName, text, theme::TextStyle::title3, Tint::primary, parent, QFont::DemiBold);
 }
 
 CardBackground* wrapInCard(QWidget* content, const char* objectName, QWidget* parent)
@@ -41,9 +38,7 @@ QWidget* placeholderCard(const char* objectName, const char* title, int minimumH
 {
     auto* card = new CardBackground(12, parent);
     card->setObjectName(objectName);
-    auto* label = makePlainLabel("placeholderTitle", card);
-    label->setText(title);
-    styleText(label, theme::TextStyle::headline, Tint::secondary);
+    auto* label = makeStyledLabel("placeholderTitle", title, theme::TextStyle::headline, Tint::secondary, card);
     card->contentLayout()->addWidget(label);
     card->contentLayout()->addStretch();
     card->setMinimumHeight(minimumHeight);
@@ -58,13 +53,9 @@ QWidget* noFansContent(QWidget* parent)
     column->setSpacing(6);
     auto* symbol = makeSymbolLabel("fan.slash", theme::tintColor(Tint::secondary, content->palette()), 32, content);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = makePlainLabel("noFansTitle", content);
-    title->setText(dashboardText::noFansTitle);
-    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* message = makePlainLabel("noFansMessage", content);
-    message->setText(dashboardText::noFansMessage);
-    styleText(message, theme::TextStyle::callout, Tint::secondary);
+    column->addWidget(sectionTitle("noFansTitle", dashboardText::noFansTitle, content), 0, Qt::AlignHCenter);
+    auto* message = makeStyledLabel("noFansMessage", dashboardText::noFansMessage, theme::TextStyle::callout,
+                                    Tint::secondary, content);
     column->addWidget(message, 0, Qt::AlignHCenter);
     return content;
 }
@@ -248,15 +239,13 @@ void DashboardPane::showThermalDetail()
     header->setSpacing(6);
     header->addWidget(
         makeSymbolLabel("thermometer.variable", theme::tintColor(m_model.thermalPill.tint, palette()), 16, popover));
-    auto* title = makePlainLabel("thermalDetailTitle", popover);
-    title->setText("Thermal Pressure");
-    styleText(title, theme::TextStyle::headline, Tint::primary);
+    auto* title =
+        makeStyledLabel("thermalDetailTitle", "Thermal Pressure", theme::TextStyle::headline, Tint::primary, popover);
     header->addWidget(title);
     header->addStretch();
     column->addLayout(header);
-    auto* state = makePlainLabel("thermalDetailState", popover);
-    state->setText(QString::fromStdString(m_model.thermalPill.text));
-    styleText(state, theme::TextStyle::callout, Tint::secondary);
+    auto* state = makeStyledLabel("thermalDetailState", QString::fromStdString(m_model.thermalPill.text),
+                                  theme::TextStyle::callout, Tint::secondary, popover);
     column->addWidget(state);
     popover->resize(320, popover->sizeHint().height());
     const QPoint below = m_thermalPill->mapToGlobal(QPoint(m_thermalPill->width() / 2, m_thermalPill->height() + 4));

@@ -1,6 +1,7 @@
 #include "ui/dashboard/QuickModePicker.h"
 
 #include "ui/common/CapsuleButton.h"
+#include "ui/style/Theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QuickModePicker::QuickModePicker(QWidget* parent)
     segments->setSpacing(0);
     m_segments->setExclusive(true);
     for (const QuickMode mode : allQuickModes) {
-        const QString title = QString::fromUtf8(rawValue(mode).data(), static_cast<qsizetype>(rawValue(mode).size()));
+        const QString title = qText(rawValue(mode));
         auto* segment = new QToolButton(this);
         segment->setObjectName("quickMode" + title);
         segment->setText(title);

@@ -26,9 +26,7 @@ QWidget* placeholderStrip(const char* objectName, const char* title, int height,
     strip->setFixedHeight(height);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(14, 0, 14, 0);
-    auto* label = makePlainLabel("placeholderTitle", strip);
-    label->setText(title);
-    styleText(label, theme::TextStyle::callout, Tint::secondary);
+    auto* label = makeStyledLabel("placeholderTitle", title, theme::TextStyle::callout, Tint::secondary, strip);
     row->addWidget(label);
     row->addStretch();
     return strip;
@@ -40,9 +38,8 @@ QWidget* sensorsPlaceholder(QWidget* parent)
     pane->setObjectName("sensorsPane");
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(16, 16, 16, 16);
-    auto* title = makePlainLabel("sensorsTitle", pane);
-    title->setText("Sensors");
-    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
+    auto* title =
+        makeStyledLabel("sensorsTitle", "Sensors", theme::TextStyle::title3, Tint::primary, pane, QFont::DemiBold);
     column->addWidget(title);
     column->addStretch();
     return pane;

@@ -22,9 +22,8 @@ SafeModeNotice::SafeModeNotice(QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     titleRow->addWidget(makeSymbolLabel("cross.case", theme::tintColor(Tint::primary, palette()), 16, this));
-    auto* title = makePlainLabel("safeModeTitle", this);
-    title->setText(safeModeNotice::title);
-    styleText(title, theme::TextStyle::headline, Tint::primary);
+    auto* title =
+        makeStyledLabel("safeModeTitle", safeModeNotice::title, theme::TextStyle::headline, Tint::primary, this);
     titleRow->addWidget(title);
     titleRow->addStretch();
     column->addLayout(titleRow);

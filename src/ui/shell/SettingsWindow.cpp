@@ -22,11 +22,6 @@ namespace {
 constexpr int rowHeight = 28;
 constexpr int symbolSize = 16;
 
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Sidebar rows as a desktop's source list draws them: symbol and title, the selected row on a
 // rounded accent plate inset from the edges.
 class SidebarRowDelegate final : public QStyledItemDelegate
@@ -81,9 +76,8 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     column->addWidget(
         makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()), 40, view),
         0, Qt::AlignHCenter);
-    auto* title = makePlainLabel("settingsTitle", view);
-    title->setText(qText(settingsPaneTitle(pane)));
-    styleText(title, theme::TextStyle::title3, Tint::primary, QFont::DemiBold);
+    auto* title = makeStyledLabel("settingsTitle", qText(settingsPaneTitle(pane)), theme::TextStyle::title3,
+                                  Tint::primary, view, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addStretch();
     return view;

@@ -82,6 +82,24 @@ QLabel* makePlainLabel(const char* objectName, QWidget* parent)
     return label;
 }
 
+QLabel* makeStyledLabel(const char* objectName,
+                        const QString& text,
+                        theme::TextStyle style,
+                        Tint tint,
+                        QWidget* parent,
+                        QFont::Weight weight)
+{
+    auto* label = makePlainLabel(objectName, parent);
+    label->setText(text);
+    styleText(label, style, tint, weight);
+    return label;
+}
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void setTextIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() != text)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <string_view>
+
 class QLabel;
 class QPalette;
 class QString;
@@ -40,6 +42,15 @@ QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 // A label for text the view does not own (names, error messages): never read as rich text, and
 // with the object name tests find it by.
 QLabel* makePlainLabel(const char* objectName, QWidget* parent);
+// A plain label (as above) showing `text` in a style's font and a tint.
+QLabel* makeStyledLabel(const char* objectName,
+                        const QString& text,
+                        theme::TextStyle style,
+                        Tint tint,
+                        QWidget* parent,
+                        QFont::Weight weight = QFont::Normal);
+// Text the models hold (UTF-8, not necessarily terminated) as a Qt string.
+QString qText(std::string_view text);
 // Sets the text only when it differs, so a refresh with the same text neither repaints nor
 // re-lays out the window.
 void setTextIfChanged(QLabel* label, const QString& text);

@@ -67,9 +67,7 @@ UpdateSettings::UpdateSettings(UpdateController& updates, QWidget* parent)
     group->contentLayout()->addWidget(formRow({}, m_check, group));
     outer->addWidget(group);
 
-    m_note = new QLabel(this);
-    m_note->setObjectName("updateNote");
-    m_note->setTextFormat(Qt::PlainText);
+    m_note = makePlainLabel("updateNote", this);
     m_note->setWordWrap(true);
     m_note->setContentsMargins(rowPadding + 2, 0, rowPadding + 2, 0);
     styleText(m_note, theme::TextStyle::callout, Tint::secondary);
@@ -87,9 +85,7 @@ void UpdateSettings::refresh()
     m_automatic->setChecked(m_updates.automaticChecks());
     m_automatic->setEnabled(m_updates.available());
     m_check->setEnabled(m_updates.canCheck());
-    const QString note = QString::fromUtf8(m_updates.note().data(), static_cast<qsizetype>(m_updates.note().size()));
-    if (m_note->text() != note)
-        m_note->setText(note);
+    setTextIfChanged(m_note, qText(m_updates.note()));
 }
 
 } // namespace tavelin

@@ -10,7 +10,7 @@
 namespace tavelin {
 namespace {
 
-class QtHttpClientTest : public ::testing::Test, private WithApplication
+class QtHttpClientTest : public ::testing::Test
 {
 protected:
     Expected<HttpResponse, HttpError> exchange(HttpRequest request)

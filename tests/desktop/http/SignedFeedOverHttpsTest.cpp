@@ -33,7 +33,7 @@ public:
 // The whole update path on loopback: a feed and archive signed by the maker's tool, served over
 // TLS by a server whose self-signed certificate the client trusts, installed into a temporary
 // installation.
-class SignedFeedOverHttpsTest : public ::testing::Test, private WithApplication
+class SignedFeedOverHttpsTest : public ::testing::Test
 {
 protected:
     SignedFeedOverHttpsTest()

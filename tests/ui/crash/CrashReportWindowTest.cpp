@@ -39,7 +39,7 @@ AppConfiguration configured(bool withService)
     return config;
 }
 
-class CrashReportWindowTest : public ::testing::Test, private WithApplication
+class CrashReportWindowTest : public ::testing::Test
 {
 protected:
     template <class T>

@@ -32,7 +32,6 @@ TEST(SettingsPaneTest, TitlesAreTheIdentity)
 
 TEST(SettingsWindowTest, SidebarOpensOnGeneralAndBuildsEachPaneAnew)
 {
-    testApplication();
     ManualMainQueue queue;
     UpdateController updates([](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, queue,
                              [](auto done) { done(true); }, [](std::string) {});

@@ -44,7 +44,6 @@ public:
 
 TEST(UpdateSettingsTest, ControlsFollowTheController)
 {
-    testApplication();
     ManualMainQueue queue;
     ScriptedUpdater* updater = nullptr;
     UpdateController controller(
