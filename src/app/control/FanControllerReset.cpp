@@ -102,16 +102,10 @@ void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t
     std::vector<FanId> stillOwned;
     bool allOwned = true;
     for (const auto& [fan, token] : owned) {
-        const auto& pending = m_commands.pendingToken.peek();
-        const auto found = pending.find(fan);
-        if (found != pending.end() && found->second == token)
+        if (settleHandBack(fan, token))
             stillOwned.push_back(fan);
         else
             allOwned = false;
-        endCommand(fan, token);
-        if (const auto handBack = m_commands.handBackToken.find(fan);
-            handBack != m_commands.handBackToken.end() && handBack->second == token)
-            m_commands.handBackToken.erase(handBack);
     }
 
     if (reply && *reply == "OK" && allOwned) {
