@@ -33,10 +33,7 @@ void FanController::checkHelper()
         updateMenuBarText();
         return;
     }
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("VERSION", [this, alive](std::optional<std::string> reply) {
-        if (!alive.lock())
-            return;
+    m_helperTransport.send("VERSION", whileAlive([this](std::optional<std::string> reply) {
         if (!reply) {
             m_helper.state.set(HelperStateNotRunning{});
             updateMenuBarText();
@@ -47,7 +44,7 @@ void FanController::checkHelper()
             Log::notice(LogCategory::helper, "Helper: " + std::string(helperStateName(state)));
         m_helper.state.set(std::move(state));
         applyModes();
-    });
+    }));
 }
 
 bool FanController::restoreAutomatic()

@@ -185,11 +185,8 @@ void FanController::rediscoverSensors()
     if (!m_runsHardware)
         return;
     if (auto* source = poller()) {
-        std::weak_ptr<char> alive = m_alive;
-        source->rediscover(m_settings.showAllSensors.peek(), [this, alive](HardwareReading reading) {
-            if (alive.lock())
-                apply(std::move(reading));
-        });
+        source->rediscover(m_settings.showAllSensors.peek(),
+                           whileAlive([this](HardwareReading reading) { apply(std::move(reading)); }));
     }
 }
 

@@ -240,11 +240,8 @@ void FanController::loadShutdownCauses()
     if (std::holds_alternative<ShutdownCauseLoader::Loading>(m_shutdownCauseState.peek()) || !m_shutdownCauseLoader)
         return;
     m_shutdownCauseState.set(ShutdownCauseLoader::Loading{});
-    std::weak_ptr<char> alive = m_alive;
-    m_shutdownCauseLoader->loadRecentCauses([this, alive](ShutdownCauseLoader::LoadState state) {
-        if (alive.lock())
-            m_shutdownCauseState.set(std::move(state));
-    });
+    m_shutdownCauseLoader->loadRecentCauses(
+        whileAlive([this](ShutdownCauseLoader::LoadState state) { m_shutdownCauseState.set(std::move(state)); }));
 }
 
 bool FanController::hasChassisSensors() const
