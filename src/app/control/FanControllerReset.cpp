@@ -83,17 +83,15 @@ void FanController::resetToFactoryDefaults(AutomaticCompletion completion)
     }
 
     m_reset.autoAllInFlight = true;
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("AUTOALL", [this, alive, owned, completion = std::move(completion)](std::optional<std::string> reply) mutable {
-        if (!alive.lock())
-            return;
+    auto settle = [this, owned, completion = std::move(completion)](std::optional<std::string> reply) mutable {
         m_reset.autoAllInFlight = false;
         auto waiters = std::move(m_reset.autoAllWaiters);
         m_reset.autoAllWaiters.clear();
         for (auto& waiter : waiters)
             waiter(reply);
         finishReset(owned, reply, std::move(completion));
-    });
+    };
+    m_helperTransport.send("AUTOALL", whileAlive(std::move(settle)));
 }
 
 void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned,
@@ -209,10 +207,8 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
     m_activation.appliedActivationSource = ActivationSource::manualDefault();
     updateMenuBarText();
 
-    std::weak_ptr<char> alive = m_alive;
-    auto judge = [this, alive, completion](const std::optional<std::string>& reply) mutable {
-        if (!alive.lock())
-            return;
+    // Runs from the reset's own guarded reply when it waits for that, else guarded on its own.
+    auto judge = [this, completion](const std::optional<std::string>& reply) mutable {
         if (reply && *reply == "OK") {
             m_commands.hasIssuedControl = false;
             completeAutomatic(std::move(completion), {});
@@ -241,7 +237,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
                                                      : Expected<void, AutomaticError> {});
         return;
     }
-    m_helperTransport.send("AUTOALL", [judge = std::move(judge)](std::optional<std::string> reply) mutable { judge(reply); });
+    m_helperTransport.send("AUTOALL", whileAlive(std::move(judge)));
 }
 
 } // namespace tavelin
