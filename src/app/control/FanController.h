@@ -604,6 +604,7 @@ private:
 
     // Factory reset (FanControllerReset.cpp)
     bool handBackNeeded() const;
+    void stopGoverningSpeeds();
     void forgetSpeedHistory();
     void clearControlState();
     void finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned, const std::optional<std::string>& reply,

@@ -63,10 +63,7 @@ void FanController::willSleep()
 
     // Replies to commands sent before this point find no token of theirs and change nothing.
     m_commands.lastSent.set({});
-    m_engine.governors.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
+    stopGoverningSpeeds();
     m_commands.handBackToken.clear();
     m_commands.pendingToken.set({});
     m_commands.confirmedHandedBack.clear();

@@ -25,16 +25,23 @@ bool FanController::handBackNeeded() const
     return false;
 }
 
+// The governors, profile hand-offs and thermal guard that shaped the speeds last sent; whatever
+// stops sending those speeds (sleep, a return to automatic, a new preset) lets them go.
+void FanController::stopGoverningSpeeds()
+{
+    m_engine.governors.clear();
+    m_engine.liveProfileHandedOff.clear();
+    m_engine.thermalGuard.guardedFans.clear();
+    m_engine.thermalGuardActive.set(false);
+}
+
 // Governors, profile state, the thermal guard and fault marks describe speeds under the modes
 // that were running; a new preset or a reset starts them afresh.
 void FanController::forgetSpeedHistory()
 {
-    m_engine.governors.clear();
     m_engine.liveProfileDemand.clear();
     m_engine.liveProfileWinningInput.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
+    stopGoverningSpeeds();
     m_commands.faultedFans.clear();
 }
 
@@ -193,10 +200,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
     m_modes.set({});
     m_presets.activePresetID.set(std::nullopt);
     m_commands.lastSent.set({});
-    m_engine.governors.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
+    stopGoverningSpeeds();
     m_commands.faultedFans.clear();
     m_commands.acknowledgedTargets.clear();
     m_activation.activation.temporaryOverride.reset();
