@@ -17,14 +17,6 @@ std::string fixed(double value, int decimals)
     return fixedDecimal(value, decimals);
 }
 
-const Sensor* findSensor(const std::vector<Sensor>& sensors, const std::string& sensorID)
-{
-    for (const auto& sensor : sensors)
-        if (sensor.id == sensorID)
-            return &sensor;
-    return nullptr;
-}
-
 bool isTemperatureReadout(MenuBarConfig::Readout readout)
 {
     using Readout = MenuBarConfig::Readout;

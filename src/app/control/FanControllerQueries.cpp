@@ -85,9 +85,8 @@ void FanController::clearHistory()
 std::optional<Sensor> FanController::sensor(const std::string& sensorID) const
 {
     m_display.displayRevision.get();
-    for (const auto& live : m_live.sensors)
-        if (live.id == sensorID)
-            return live;
+    if (const Sensor* live = findSensor(m_live.sensors, sensorID))
+        return *live;
     return std::nullopt;
 }
 
