@@ -12,14 +12,6 @@ namespace DesiredSpeed {
 
 namespace {
 
-const Sensor* findSensor(const std::vector<Sensor>& sensors, const std::string& sensorID)
-{
-    for (const auto& sensor : sensors)
-        if (sensor.id == sensorID)
-            return &sensor;
-    return nullptr;
-}
-
 bool isPlausible(double celsius)
 {
     return std::isfinite(celsius) && celsius > 1 && celsius < 130;

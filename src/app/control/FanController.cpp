@@ -97,20 +97,15 @@ FanController::FanController(Dependencies dependencies, Options options)
         postIfAlive([this] { resolveInitialModes(); });
 
     if (m_runsHardware && m_sleepWake) {
-        std::weak_ptr<char> alive = m_alive;
         m_sleepWake->setHandlers({
-            [this, alive] {
-                if (alive.lock())
-                    willSleep();
-            },
-            [this, alive] {
+            whileAlive([this] { willSleep(); }),
+            whileAlive([this] {
                 // Wake work runs as its own task, after the notice has been delivered.
-                if (alive.lock())
-                    postIfAlive([this] {
-                        didWake();
-                        reapplyAll();
-                    });
-            },
+                postIfAlive([this] {
+                    didWake();
+                    reapplyAll();
+                });
+            }),
         });
     }
 }
@@ -128,15 +123,6 @@ FanController::~FanController()
 void FanController::postIfAlive(std::function<void()> task)
 {
     m_mainQueue.post(whileAlive(std::move(task)));
-}
-
-std::function<void()> FanController::whileAlive(std::function<void()> task)
-{
-    std::weak_ptr<char> alive = m_alive;
-    return [alive, task = std::move(task)] {
-        if (alive.lock())
-            task();
-    };
 }
 
 const std::vector<Fan>& FanController::liveFans() const

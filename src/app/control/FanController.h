@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -603,6 +604,7 @@ private:
 
     // Factory reset (FanControllerReset.cpp)
     bool handBackNeeded() const;
+    void stopGoverningSpeeds();
     void forgetSpeedHistory();
     void clearControlState();
     void finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned, const std::optional<std::string>& reply,
@@ -621,7 +623,16 @@ private:
 
     // Posts a task that runs only while this controller exists.
     void postIfAlive(std::function<void()> task);
-    std::function<void()> whileAlive(std::function<void()> task);
+    // The task, called with whatever arguments it is given, only while this controller exists.
+    // Call it on the main queue: it reads m_alive.
+    template <typename Task>
+    auto whileAlive(Task task)
+    {
+        return [alive = std::weak_ptr<char>(m_alive), task = std::move(task)](auto&&... arguments) mutable {
+            if (alive.lock())
+                task(std::forward<decltype(arguments)>(arguments)...);
+        };
+    }
 
     PreferencesStore& m_defaults;
     HelperTransport& m_helperTransport;

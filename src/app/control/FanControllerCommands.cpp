@@ -135,12 +135,10 @@ void FanController::applyModes()
             m_commands.attemptedForcedFans.insert(fan.id);
             m_commands.lastSent.modify([&](auto& map) { map[fan.id] = rpm; });
             const SentSet sent{fan.id, token, faulted, rpm};
-            std::weak_ptr<char> alive = m_alive;
             m_helperTransport.send("SET " + std::to_string(fan.id) + " " + std::to_string(*whole),
-                                   [this, alive, sent](std::optional<std::string> reply) {
-                                       if (alive.lock())
-                                           handleSetReply(sent, reply);
-                                   });
+                                   whileAlive([this, sent](std::optional<std::string> reply) {
+                                       handleSetReply(sent, reply);
+                                   }));
         }
     }
     updateMenuBarText();
@@ -210,11 +208,10 @@ void FanController::handBack(FanId fan)
     m_commands.handBackToken[fan] = token;
     m_commands.lastSent.modify([&](auto& map) { map.erase(fan); });
     m_commands.acknowledgedTargets.erase(fan);
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("AUTO " + std::to_string(fan), [this, alive, fan, token](std::optional<std::string> reply) {
-        if (alive.lock())
-            handleHandBackReply(fan, token, reply);
-    });
+    m_helperTransport.send("AUTO " + std::to_string(fan),
+                           whileAlive([this, fan, token](std::optional<std::string> reply) {
+                               handleHandBackReply(fan, token, reply);
+                           }));
 }
 
 void FanController::handleHandBackReply(FanId fan, std::uint64_t token, const std::optional<std::string>& reply)
@@ -272,11 +269,10 @@ void FanController::sendAutoConfirmation(FanId fan)
     const std::uint64_t token = beginCommand(fan);
     m_commands.handBackToken[fan] = token;
     m_commands.acknowledgedTargets.erase(fan);
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("AUTO " + std::to_string(fan), [this, alive, fan, token](std::optional<std::string> reply) {
-        if (alive.lock())
-            handleAutoConfirmationReply(fan, token, reply);
-    });
+    m_helperTransport.send("AUTO " + std::to_string(fan),
+                           whileAlive([this, fan, token](std::optional<std::string> reply) {
+                               handleAutoConfirmationReply(fan, token, reply);
+                           }));
 }
 
 void FanController::handleAutoConfirmationReply(FanId fan,
@@ -312,11 +308,9 @@ void FanController::sendAutoAllConfirmation()
             m_commands.needsAutoConfirmation.insert(fan.id);
         tokens[fan.id] = token;
     }
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("AUTOALL", [this, alive, tokens](std::optional<std::string> reply) {
-        if (alive.lock())
-            handleAutoAllReply(tokens, reply);
-    });
+    m_helperTransport.send("AUTOALL", whileAlive([this, tokens](std::optional<std::string> reply) {
+                               handleAutoAllReply(tokens, reply);
+                           }));
 }
 
 void FanController::handleAutoAllReply(const std::map<FanId, std::uint64_t>& tokens,

@@ -33,10 +33,7 @@ void FanController::checkHelper()
         updateMenuBarText();
         return;
     }
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("VERSION", [this, alive](std::optional<std::string> reply) {
-        if (!alive.lock())
-            return;
+    m_helperTransport.send("VERSION", whileAlive([this](std::optional<std::string> reply) {
         if (!reply) {
             m_helper.state.set(HelperStateNotRunning{});
             updateMenuBarText();
@@ -47,7 +44,7 @@ void FanController::checkHelper()
             Log::notice(LogCategory::helper, "Helper: " + std::string(helperStateName(state)));
         m_helper.state.set(std::move(state));
         applyModes();
-    });
+    }));
 }
 
 bool FanController::restoreAutomatic()
@@ -66,10 +63,7 @@ void FanController::willSleep()
 
     // Replies to commands sent before this point find no token of theirs and change nothing.
     m_commands.lastSent.set({});
-    m_engine.governors.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
+    stopGoverningSpeeds();
     m_commands.handBackToken.clear();
     m_commands.pendingToken.set({});
     m_commands.confirmedHandedBack.clear();

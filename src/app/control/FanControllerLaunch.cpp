@@ -136,12 +136,9 @@ void FanController::setUpShortcuts(std::shared_ptr<HotKeyBackend> injected,
     if (!backend && m_runsHardware && m_channel != AppConfiguration::Channel::test && makeLive)
         backend = makeLive();
     if (backend) {
-        std::weak_ptr<char> alive = m_alive;
         m_shortcuts.registrar = std::make_unique<GlobalShortcutRegistrar>(
-            std::move(backend), m_keyboardLayout, [this, alive](const ShortcutAction& action) {
-                if (alive.lock())
-                    triggerShortcutAction(action);
-            });
+            std::move(backend), m_keyboardLayout,
+            whileAlive([this](const ShortcutAction& action) { triggerShortcutAction(action); }));
         if (m_keyboardLayout)
             m_keyboardLayout->setLayoutChangeHandler(whileAlive([this] { syncGlobalShortcuts(); }));
     }

@@ -17,14 +17,6 @@ std::string fixed(double value, int decimals)
     return fixedDecimal(value, decimals);
 }
 
-const Sensor* findSensor(const std::vector<Sensor>& sensors, const std::string& sensorID)
-{
-    for (const auto& sensor : sensors)
-        if (sensor.id == sensorID)
-            return &sensor;
-    return nullptr;
-}
-
 bool isTemperatureReadout(MenuBarConfig::Readout readout)
 {
     using Readout = MenuBarConfig::Readout;
@@ -185,11 +177,8 @@ void FanController::rediscoverSensors()
     if (!m_runsHardware)
         return;
     if (auto* source = poller()) {
-        std::weak_ptr<char> alive = m_alive;
-        source->rediscover(m_settings.showAllSensors.peek(), [this, alive](HardwareReading reading) {
-            if (alive.lock())
-                apply(std::move(reading));
-        });
+        source->rediscover(m_settings.showAllSensors.peek(),
+                           whileAlive([this](HardwareReading reading) { apply(std::move(reading)); }));
     }
 }
 

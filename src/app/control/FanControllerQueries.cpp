@@ -85,9 +85,8 @@ void FanController::clearHistory()
 std::optional<Sensor> FanController::sensor(const std::string& sensorID) const
 {
     m_display.displayRevision.get();
-    for (const auto& live : m_live.sensors)
-        if (live.id == sensorID)
-            return live;
+    if (const Sensor* live = findSensor(m_live.sensors, sensorID))
+        return *live;
     return std::nullopt;
 }
 
@@ -240,11 +239,8 @@ void FanController::loadShutdownCauses()
     if (std::holds_alternative<ShutdownCauseLoader::Loading>(m_shutdownCauseState.peek()) || !m_shutdownCauseLoader)
         return;
     m_shutdownCauseState.set(ShutdownCauseLoader::Loading{});
-    std::weak_ptr<char> alive = m_alive;
-    m_shutdownCauseLoader->loadRecentCauses([this, alive](ShutdownCauseLoader::LoadState state) {
-        if (alive.lock())
-            m_shutdownCauseState.set(std::move(state));
-    });
+    m_shutdownCauseLoader->loadRecentCauses(
+        whileAlive([this](ShutdownCauseLoader::LoadState state) { m_shutdownCauseState.set(std::move(state)); }));
 }
 
 bool FanController::hasChassisSensors() const

@@ -25,16 +25,23 @@ bool FanController::handBackNeeded() const
     return false;
 }
 
+// The governors, profile hand-offs and thermal guard that shaped the speeds last sent; whatever
+// stops sending those speeds (sleep, a return to automatic, a new preset) lets them go.
+void FanController::stopGoverningSpeeds()
+{
+    m_engine.governors.clear();
+    m_engine.liveProfileHandedOff.clear();
+    m_engine.thermalGuard.guardedFans.clear();
+    m_engine.thermalGuardActive.set(false);
+}
+
 // Governors, profile state, the thermal guard and fault marks describe speeds under the modes
 // that were running; a new preset or a reset starts them afresh.
 void FanController::forgetSpeedHistory()
 {
-    m_engine.governors.clear();
     m_engine.liveProfileDemand.clear();
     m_engine.liveProfileWinningInput.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
+    stopGoverningSpeeds();
     m_commands.faultedFans.clear();
 }
 
@@ -83,17 +90,15 @@ void FanController::resetToFactoryDefaults(AutomaticCompletion completion)
     }
 
     m_reset.autoAllInFlight = true;
-    std::weak_ptr<char> alive = m_alive;
-    m_helperTransport.send("AUTOALL", [this, alive, owned, completion = std::move(completion)](std::optional<std::string> reply) mutable {
-        if (!alive.lock())
-            return;
+    auto settle = [this, owned, completion = std::move(completion)](std::optional<std::string> reply) mutable {
         m_reset.autoAllInFlight = false;
         auto waiters = std::move(m_reset.autoAllWaiters);
         m_reset.autoAllWaiters.clear();
         for (auto& waiter : waiters)
             waiter(reply);
         finishReset(owned, reply, std::move(completion));
-    });
+    };
+    m_helperTransport.send("AUTOALL", whileAlive(std::move(settle)));
 }
 
 void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned,
@@ -102,16 +107,10 @@ void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t
     std::vector<FanId> stillOwned;
     bool allOwned = true;
     for (const auto& [fan, token] : owned) {
-        const auto& pending = m_commands.pendingToken.peek();
-        const auto found = pending.find(fan);
-        if (found != pending.end() && found->second == token)
+        if (settleHandBack(fan, token))
             stillOwned.push_back(fan);
         else
             allOwned = false;
-        endCommand(fan, token);
-        if (const auto handBack = m_commands.handBackToken.find(fan);
-            handBack != m_commands.handBackToken.end() && handBack->second == token)
-            m_commands.handBackToken.erase(handBack);
     }
 
     if (reply && *reply == "OK" && allOwned) {
@@ -201,10 +200,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
     m_modes.set({});
     m_presets.activePresetID.set(std::nullopt);
     m_commands.lastSent.set({});
-    m_engine.governors.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
+    stopGoverningSpeeds();
     m_commands.faultedFans.clear();
     m_commands.acknowledgedTargets.clear();
     m_activation.activation.temporaryOverride.reset();
@@ -215,10 +211,8 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
     m_activation.appliedActivationSource = ActivationSource::manualDefault();
     updateMenuBarText();
 
-    std::weak_ptr<char> alive = m_alive;
-    auto judge = [this, alive, completion](const std::optional<std::string>& reply) mutable {
-        if (!alive.lock())
-            return;
+    // Runs from the reset's own guarded reply when it waits for that, else guarded on its own.
+    auto judge = [this, completion](const std::optional<std::string>& reply) mutable {
         if (reply && *reply == "OK") {
             m_commands.hasIssuedControl = false;
             completeAutomatic(std::move(completion), {});
@@ -247,7 +241,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
                                                      : Expected<void, AutomaticError> {});
         return;
     }
-    m_helperTransport.send("AUTOALL", [judge = std::move(judge)](std::optional<std::string> reply) mutable { judge(reply); });
+    m_helperTransport.send("AUTOALL", whileAlive(std::move(judge)));
 }
 
 } // namespace tavelin

@@ -28,9 +28,8 @@ ProfileEvaluation FanController::evaluateProfile(const CoolingProfile& profile)
     const auto& sensors = m_live.sensors;
     auto evaluation = profile.evaluate(
         [&sensors](const std::string& sensorID) -> std::optional<double> {
-            for (const auto& sensor : sensors)
-                if (sensor.id == sensorID)
-                    return sensor.value;
+            if (const Sensor* sensor = findSensor(sensors, sensorID))
+                return sensor->value;
             return std::nullopt;
         },
         m_live.discoveredSensorIDs, m_live.aggregateInputs, m_live.degradedAggregates, m_live.gpuPowerGated,

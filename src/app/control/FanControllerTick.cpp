@@ -41,11 +41,7 @@ void FanController::tick()
     auto* source = poller();
     if (!source)
         return;
-    std::weak_ptr<char> alive = m_alive;
-    source->poll([this, alive](HardwareReading reading) {
-        if (alive.lock())
-            processReading(std::move(reading));
-    });
+    source->poll(whileAlive([this](HardwareReading reading) { processReading(std::move(reading)); }));
 }
 
 void FanController::processReading(HardwareReading reading)

@@ -14,6 +14,7 @@
 #include "core/TavelinIdentity.h"
 #include "platform/Uuid.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/encoding/Hex.h"
 #include "platform/files/FileIO.h"
 #include "platform/identity/CodeIdentity.h"
 #include "platform/identity/CodeRequirement.h"
@@ -36,13 +37,7 @@ std::string sha256Hex(std::string_view bytes)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0xF];
-    }
-    return text;
+    return encodeHex(std::span<const std::uint8_t>(digest, length));
 }
 
 // The per-install folder, private to the user, removed however the install ends.

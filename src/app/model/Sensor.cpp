@@ -9,6 +9,15 @@ void combine(std::size_t& seed, std::size_t value)
 }
 
 } // namespace
+
+const Sensor* findSensor(const std::vector<Sensor>& sensors, std::string_view sensorID)
+{
+    for (const auto& sensor : sensors)
+        if (sensor.id == sensorID)
+            return &sensor;
+    return nullptr;
+}
+
 } // namespace tavelin
 
 std::size_t std::hash<tavelin::Sensor>::operator()(const tavelin::Sensor& sensor) const noexcept

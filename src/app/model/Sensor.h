@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/model/SensorGroup.h"
 
@@ -21,6 +23,9 @@ struct Sensor
 
     bool operator==(const Sensor&) const = default;
 };
+
+// The sensor with this id in one reading, or null.
+const Sensor* findSensor(const std::vector<Sensor>& sensors, std::string_view sensorID);
 
 } // namespace tavelin
 
