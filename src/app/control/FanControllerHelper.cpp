@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/control/FanController.h"
+#include "app/automation/AppActivityMonitor.h"
 #include "app/control/HelperTransport.h"
 #include "app/shell/CSVLogger.h"
 #include "app/shell/DispatchGroup.h"
@@ -102,7 +103,9 @@ void FanController::didWake()
     m_helper.isSleeping.set(false);
     m_helper.controlResumesAt.set(m_clock.wallNow() +
                                   std::chrono::duration_cast<WallTime::duration>(Seconds(m_helper.wakeGrace)));
-    // TODO(cfg): refresh the running-app snapshot here once the app monitor exists.
+    // Applications may have started or quit while the machine slept.
+    if (m_appMonitor)
+        m_appMonitor->refreshSnapshot();
     evaluateActivation();
 }
 

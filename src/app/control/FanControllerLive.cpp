@@ -67,9 +67,9 @@ void FanController::apply(HardwareReading reading)
     for (const auto& sensor : reading.sensors)
         if (!reading.presentSensorIDs.count(sensor.id))
             discovered.insert(sensor.id);
-    if (hasChassisSensors() != hadChassisSensors) {
-        // TODO(cfg): syncGlobalShortcuts() when there are global shortcuts.
-    }
+    // The built-in presets a shortcut may name depend on whether this machine has chassis sensors.
+    if (hasChassisSensors() != hadChassisSensors && !m_settings.globalShortcuts.peek().empty())
+        syncGlobalShortcuts();
     for (const auto& [aggregate, inputs] : reading.aggregateInputs)
         m_live.aggregateInputs[aggregate] = inputs;
 

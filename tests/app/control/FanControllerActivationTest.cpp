@@ -1,4 +1,5 @@
 #include "ConfigurationFixture.h"
+#include "fakes/FakeWorkspaceSource.h"
 
 namespace tavelin {
 namespace {
@@ -176,6 +177,25 @@ TEST_F(FanControllerActivationTest, CopyingThePowerRuleCopiesAnEmptySlotToo)
     controller.copyPowerSourceRule(true);
     EXPECT_FALSE(controller.powerSourceRules().batteryPresetID);
     EXPECT_TRUE(loadJsonSetting<PowerSourceRules>(fixture.defaults, settingsKey::powerSourceRules)->batteryPresetID == std::nullopt);
+}
+
+TEST_F(FanControllerActivationTest, WakingRereadsTheRunningApplications)
+{
+    auto workspace = std::make_shared<FakeWorkspaceSource>();
+    auto& controller = fixture.start(fixture.options(), [&](FanController::Dependencies& dependencies) {
+        dependencies.workspace = workspace;
+    });
+    const AppTriggerRule rule = editorRule(Preset::fullBlast().id);
+    controller.setAppTriggers({rule});
+    fixture.main.runUntilIdle();
+    ASSERT_TRUE(controller.activationSource().isManualDefault());
+
+    // The editor started while the machine slept, and the workspace never said so.
+    fixture.sleepWake.sleep();
+    workspace->applications = {{"org.example.editor", "Editor", 42, std::nullopt, ActivationPolicy::regular}};
+    fixture.sleepWake.wake();
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(controller.activationSource(), ActivationSource::appTrigger(rule.id, rule.name));
 }
 
 } // namespace

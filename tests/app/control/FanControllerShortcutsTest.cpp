@@ -93,5 +93,18 @@ TEST_F(FanControllerShortcutsTest, ShortcutsFollowTheLibraryAndTheLayout)
     EXPECT_TRUE(controller.shortcutRegistrationErrors().count(toMine.id)) << "re-registered on a layout switch";
 }
 
+TEST_F(FanControllerShortcutsTest, ChassisSensorsAppearingBringTheirPresetsShortcutIn)
+{
+    auto& controller = fixture.start();
+    controller.setGlobalShortcuts({binding(ShortcutAction::applyPreset(Preset::coolChassis().id))});
+    EXPECT_TRUE(fixture.hotKeys->hotKeys.empty()) << "this machine offers no Cool Chassis preset yet";
+
+    fixture.poller.reading.sensors.push_back(Sensor {"smc:Ts0P", "Palm Rest", SensorGroup::system, 30});
+    fixture.poller.reading.presentSensorIDs.insert("smc:Ts0P");
+    fixture.tick();
+    ASSERT_TRUE(controller.hasChassisSensors());
+    EXPECT_EQ(fixture.hotKeys->hotKeys.size(), 1u);
+}
+
 } // namespace
 } // namespace tavelin
