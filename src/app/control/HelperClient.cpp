@@ -145,6 +145,10 @@ bool HelperClient::writeLine(const std::string& command)
     return true;
 }
 
+namespace {
+constexpr std::size_t maxReplyBytes = 4096;
+} // namespace
+
 std::optional<std::string> HelperClient::readLine()
 {
     std::string bytes;
@@ -157,6 +161,9 @@ std::optional<std::string> HelperClient::readLine()
             return std::nullopt;
         if (byte == '\n')
             return SMC::decodeUtf8Lossy(bytes);
+        // Every reply the helper sends is one short line; an endless one is no reply.
+        if (bytes.size() >= maxReplyBytes)
+            return std::nullopt;
         bytes.push_back(byte);
     }
 }

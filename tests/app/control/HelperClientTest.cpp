@@ -208,6 +208,13 @@ TEST_F(HelperClientTest, InvalidBytesAreReplacedNotDropped)
     EXPECT_EQ(client.sendSync("X"), "ERR \xEF\xBF\xBD");
 }
 
+TEST_F(HelperClientTest, AnEndlessReplyIsNoReply)
+{
+    ScriptedServer server(socketPath, [](const std::string&) { return std::string(64 * 1024, 'x') + "\n"; });
+    HelperClient client(main, options());
+    EXPECT_EQ(client.sendSync("VERSION"), std::nullopt);
+}
+
 TEST_F(HelperClientTest, EnvironmentSocketMeansInstalledWhenItExists)
 {
     ::setenv("TAVELIN_HELPER_SOCKET", socketPath.c_str(), 1);
