@@ -217,16 +217,7 @@ Expected<fs::path, FileError> copyAside(const fs::path& file, std::string_view b
             continue;
         if (fd < 0)
             break;
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            written += static_cast<std::size_t>(count);
-        }
-        const bool complete = written == bytes.size() && ::fsync(fd) == 0;
+        const bool complete = writeAll(fd, bytes) && ::fsync(fd) == 0;
         if (::close(fd) == 0 && complete)
             return candidate;
         ::unlink(candidate.c_str());
