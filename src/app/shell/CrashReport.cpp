@@ -123,6 +123,19 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder)
     return names;
 }
 
+// Every "/" as "\/", the form JSON text may give it inside strings.
+std::string escapedSlashes(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '/')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 void replaceAtNameEnds(std::string& text, std::string_view from, std::string_view to)
 {
     std::string result;
@@ -311,14 +324,7 @@ std::optional<CrashReport> CrashReport::parse(std::string_view text,
         return std::nullopt;
     // Outside strings JSON text has no slash, so escaping every one escapes exactly those inside
     // strings, the form the masking rules below expect.
-    std::string escaped;
-    escaped.reserve(written->size());
-    for (const char c : *written) {
-        if (c == '/')
-            escaped += '\\';
-        escaped += c;
-    }
-    report.summary = maskPaths(std::move(escaped), home);
+    report.summary = maskPaths(escapedSlashes(*written), home);
     if (report.summary.size() > maxSummaryBytes)
         return std::nullopt;
     return report;
@@ -330,14 +336,8 @@ std::string CrashReport::maskPaths(std::string text, const std::string& home)
     while (trimmedHome.size() > 1 && trimmedHome.back() == '/')
         trimmedHome.pop_back();
     if (!trimmedHome.empty() && trimmedHome != "/") {
-        std::string escapedHome;
-        for (const char c : trimmedHome) {
-            if (c == '/')
-                escapedHome += '\\';
-            escapedHome += c;
-        }
         replaceAtNameEnds(text, trimmedHome, "~");
-        replaceAtNameEnds(text, escapedHome, "~");
+        replaceAtNameEnds(text, escapedSlashes(trimmedHome), "~");
     }
     maskUserFolders(text, "/Users/");
     maskUserFolders(text, "\\/Users\\/");
