@@ -373,10 +373,7 @@ Expected<std::optional<UpdateItem>, std::string> SignedFeedUpdater::newestItem(s
         if (!entry.is_object())
             return makeUnexpected(std::string("an item is not an object"));
         UpdateItem item;
-        const auto text = [&](const char* key) -> std::optional<std::string> {
-            const auto found = entry.find(key);
-            return found != entry.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
-        };
+        const auto text = [&](const char* key) { return json::stringMember(entry, key); };
         const auto version = text("version");
         const auto signature = text("signature");
         const auto length = entry.find("length");

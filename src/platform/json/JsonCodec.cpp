@@ -34,6 +34,16 @@ void failWithin(const DecodingError& error, std::string_view component)
     throw DecodingError(error.what(), pathWithin(component, error.path()));
 }
 
+std::optional<std::string> stringMember(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
 Expected<Json, CodecError> parse(std::string_view text)
 {
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
