@@ -55,7 +55,7 @@ int generateKey(const char* path)
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(std::string(path) + ": " + std::strerror(errno));
-    const bool written = ::write(fd, pem->data(), pem->size()) == static_cast<ssize_t>(pem->size());
+    const bool written = writeAll(fd, *pem);
     if (::close(fd) != 0 || !written)
         return fail(std::string(path) + ": the key could not be written");
     std::printf("%s\n", Base64::encode(*Ed25519::publicKeyFromPem(*pem)).c_str());

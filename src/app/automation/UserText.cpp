@@ -81,16 +81,38 @@ std::string trimmedText(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
+namespace {
+
+// The text as UTF-16 with a user-perceived-character iterator over it; no iterator when ICU
+// cannot make one.
+struct CharacterBreaks
+{
+    icu::UnicodeString unicode;
+    std::unique_ptr<icu::BreakIterator> breaks;
+};
+
+CharacterBreaks characterBreaks(std::string_view text)
+{
+    CharacterBreaks result;
+    result.unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    result.breaks.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        result.breaks.reset();
+    if (result.breaks)
+        result.breaks->setText(result.unicode);
+    return result;
+}
+
+} // namespace
+
 std::size_t characterCount(std::string_view text)
 {
     if (text.empty())
         return 0;
-    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaks)
+    const auto [unicode, breaks] = characterBreaks(text);
+    if (!breaks)
         return static_cast<std::size_t>(unicode.countChar32());
-    breaks->setText(unicode);
     std::size_t count = 0;
     breaks->first();
     while (breaks->next() != icu::BreakIterator::DONE)
@@ -100,17 +122,21 @@ std::size_t characterCount(std::string_view text)
 
 std::string characterPrefix(std::string_view text, std::size_t count)
 {
-    if (characterCount(text) <= count)
+    if (text.empty())
+        return std::string();
+    const auto [unicode, breaks] = characterBreaks(text);
+    if (!breaks)
         return std::string(text);
-    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaks)
-        return std::string(text);
-    breaks->setText(unicode);
     std::int32_t end = breaks->first();
-    for (std::size_t i = 0; i < count; ++i)
-        end = breaks->next();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE)
+            return std::string(text);
+        end = next;
+    }
+    // Exactly `count` characters: the text is kept as it came.
+    if (end == unicode.length())
+        return std::string(text);
     std::string prefix;
     unicode.tempSubString(0, end).toUTF8String(prefix);
     return prefix;

@@ -11,12 +11,10 @@ namespace {
 
 std::optional<std::string> nonEmptyText(const json::Json& info, const char* key)
 {
-    if (!info.is_object())
+    auto text = json::stringMember(info, key);
+    if (text && text->empty())
         return std::nullopt;
-    const auto found = info.find(key);
-    if (found == info.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
-        return std::nullopt;
-    return found->get<std::string>();
+    return text;
 }
 
 } // namespace

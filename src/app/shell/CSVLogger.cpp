@@ -1,6 +1,7 @@
 #include "app/shell/CSVLogger.h"
 
 #include "app/automation/UserText.h"
+#include "platform/files/FileIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,24 +28,6 @@ int retryOnInterrupt(const std::function<int()>& call)
         result = call();
     } while (result < 0 && errno == EINTR);
     return result;
-}
-
-// Repeats write() until every byte is out; -1 when a call fails or writes nothing.
-long long writeAll(int fd, std::string_view data)
-{
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO;
-            return -1;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return static_cast<long long>(written);
 }
 
 // Up to `length` bytes from `offset`; fewer at the end of the file or on a read error.
@@ -359,7 +342,7 @@ CSVLogger::WriteOutcome CSVLogger::writeBatchLocked(const PendingBatch& batch, c
             publishStatus(path, errnoText("CSV seek failed (errno ", errno));
             return WriteOutcome::keep;
         }
-        if (writeAll(fd, *text) < 0) {
+        if (!writeAll(fd, *text)) {
             const int writeError = errno;
             // A half-written batch would leave a torn last line, and no later batch could append
             // to the file again; cut it back to the last whole line so the retry lands here.

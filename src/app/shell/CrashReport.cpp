@@ -17,17 +17,10 @@ namespace tavelin {
 namespace {
 
 using json::Json;
+using json::stringMember;
 
 constexpr std::size_t crashedThreadFrames = 128;
 constexpr std::size_t otherThreadFrames = 32;
-
-std::optional<std::string> textMember(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
-}
 
 std::optional<std::int64_t> integerValue(const Json& value)
 {
@@ -121,6 +114,19 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder)
         names.emplace_back(entry->d_name);
     ::closedir(directory);
     return names;
+}
+
+// Every "/" as "\/", the form JSON text may give it inside strings.
+std::string escapedSlashes(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '/')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 void replaceAtNameEnds(std::string& text, std::string_view from, std::string_view to)
@@ -239,11 +245,11 @@ std::optional<CrashReport> CrashReport::parse(std::string_view text,
     if (!body || !body->is_object())
         return std::nullopt;
 
-    const std::string process = textMember(*header, "name").value_or(textMember(*header, "app_name").value_or(""));
+    const std::string process = stringMember(*header, "name").value_or(stringMember(*header, "app_name").value_or(""));
     if (std::find(processes.begin(), processes.end(), process) == processes.end())
         return std::nullopt;
     if (process == processes[0] && bundleID) {
-        if (const auto reportBundle = textMember(*header, "bundleID"); reportBundle && *reportBundle != *bundleID)
+        if (const auto reportBundle = stringMember(*header, "bundleID"); reportBundle && *reportBundle != *bundleID)
             return std::nullopt;
     }
 
@@ -251,10 +257,10 @@ std::optional<CrashReport> CrashReport::parse(std::string_view text,
     report.id = id;
     report.date = date;
     report.process = process;
-    report.appVersion = textMember(*header, "app_version").value_or("unknown");
-    report.appBuild = textMember(*header, "build_version").value_or("unknown");
-    report.osVersion = textMember(*header, "os_version").value_or("unknown");
-    report.model = textMember(*body, "modelCode").value_or("unknown");
+    report.appVersion = stringMember(*header, "app_version").value_or("unknown");
+    report.appBuild = stringMember(*header, "build_version").value_or("unknown");
+    report.osVersion = stringMember(*header, "os_version").value_or("unknown");
+    report.model = stringMember(*body, "modelCode").value_or("unknown");
 
     Json summary = Json::object();
     summary["process"] = process;
@@ -262,8 +268,8 @@ std::optional<CrashReport> CrashReport::parse(std::string_view text,
     summary["appBuild"] = report.appBuild;
     summary["osVersion"] = report.osVersion;
     summary["model"] = report.model;
-    summary["timestamp"] = textMember(*header, "timestamp").value_or("");
-    summary["sliceUUID"] = textMember(*header, "slice_uuid").value_or("");
+    summary["timestamp"] = stringMember(*header, "timestamp").value_or("");
+    summary["sliceUUID"] = stringMember(*header, "slice_uuid").value_or("");
     for (const char* key : {"exception", "termination", "asi", "faultingThread", "vmRegionInfo"}) {
         if (const Json* value = member(*body, key))
             summary[key] = *value;
@@ -311,14 +317,7 @@ std::optional<CrashReport> CrashReport::parse(std::string_view text,
         return std::nullopt;
     // Outside strings JSON text has no slash, so escaping every one escapes exactly those inside
     // strings, the form the masking rules below expect.
-    std::string escaped;
-    escaped.reserve(written->size());
-    for (const char c : *written) {
-        if (c == '/')
-            escaped += '\\';
-        escaped += c;
-    }
-    report.summary = maskPaths(std::move(escaped), home);
+    report.summary = maskPaths(escapedSlashes(*written), home);
     if (report.summary.size() > maxSummaryBytes)
         return std::nullopt;
     return report;
@@ -330,14 +329,8 @@ std::string CrashReport::maskPaths(std::string text, const std::string& home)
     while (trimmedHome.size() > 1 && trimmedHome.back() == '/')
         trimmedHome.pop_back();
     if (!trimmedHome.empty() && trimmedHome != "/") {
-        std::string escapedHome;
-        for (const char c : trimmedHome) {
-            if (c == '/')
-                escapedHome += '\\';
-            escapedHome += c;
-        }
         replaceAtNameEnds(text, trimmedHome, "~");
-        replaceAtNameEnds(text, escapedHome, "~");
+        replaceAtNameEnds(text, escapedSlashes(trimmedHome), "~");
     }
     maskUserFolders(text, "/Users/");
     maskUserFolders(text, "\\/Users\\/");

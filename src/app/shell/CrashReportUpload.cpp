@@ -29,14 +29,9 @@ CrashReportUpload::document(const CrashReport& report, std::string_view note, co
 
 std::optional<Url> CrashReportUpload::endpoint(const Url& service)
 {
-    const std::size_t cut = service.text.find_first_of("?#");
-    std::string base = service.text.substr(0, cut);
-    if (base.empty() || base.back() != '/')
-        base += '/';
-    base += "v1/crash-reports";
-    if (cut != std::string::npos)
-        base += service.text.substr(cut);
-    return Url::parse(base);
+    // One slash between the service's own path and ours.
+    const bool endsInSlash = !service.path.empty() && service.path.back() == '/';
+    return service.withPathSuffix(endsInSlash ? "v1/crash-reports" : "/v1/crash-reports");
 }
 
 void CrashReportUpload::send(const CrashReport& report,

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/FileIO.h"
+
 namespace tavelin {
 
 namespace {
@@ -129,17 +131,8 @@ void ReadOnlyDiagnostics::record()
         return;
     }
     *text += '\n';
-    std::size_t done = 0;
-    while (done < text->size()) {
-        const ssize_t n = ::write(m_fd, text->data() + done, text->size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            stop();
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!writeAll(m_fd, *text))
+        stop();
 }
 
 } // namespace tavelin

@@ -29,16 +29,6 @@ bool isSafeAddress(const Url& url)
     return url.scheme == "https" && !url.user && !url.password && url.host;
 }
 
-// The feed's address with ".sig" after its path, before any query.
-std::optional<Url> signatureURL(const Url& feed)
-{
-    const std::size_t cut = feed.text.find_first_of("?#");
-    std::string text = feed.text.substr(0, cut) + ".sig";
-    if (cut != std::string::npos)
-        text += feed.text.substr(cut);
-    return Url::parse(text);
-}
-
 std::string trimmed(std::string text)
 {
     while (!text.empty() && std::string_view(" \t\r\n").find(text.back()) != std::string_view::npos)
@@ -180,7 +170,8 @@ void SignedFeedUpdater::check()
 {
     setBusy(true);
     m_services.defaults.set(PreferenceValue(m_services.clock.wallNow()), lastCheckKey);
-    const auto sigURL = signatureURL(m_options.feedURL);
+    // The signature sits beside the feed: its address with ".sig" after the path.
+    const auto sigURL = m_options.feedURL.withPathSuffix(".sig");
     if (!isSafeAddress(m_options.feedURL) || !sigURL) {
         finish(Outcome::refused, "The update feed's address is not a plain HTTPS address.");
         return;
@@ -382,10 +373,7 @@ Expected<std::optional<UpdateItem>, std::string> SignedFeedUpdater::newestItem(s
         if (!entry.is_object())
             return makeUnexpected(std::string("an item is not an object"));
         UpdateItem item;
-        const auto text = [&](const char* key) -> std::optional<std::string> {
-            const auto found = entry.find(key);
-            return found != entry.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
-        };
+        const auto text = [&](const char* key) { return json::stringMember(entry, key); };
         const auto version = text("version");
         const auto signature = text("signature");
         const auto length = entry.find("length");

@@ -77,21 +77,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 int fsyncRetrying(int fd)
 {
     int result = 0;
@@ -107,6 +92,23 @@ std::string temporaryPrefix(const std::filesystem::path& path)
 }
 
 } // namespace
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO;
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
 
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge)
 {

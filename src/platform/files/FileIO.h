@@ -30,6 +30,10 @@ namespace tavelin {
 // Best effort; returns how many were removed.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge);
 
+// Writes every byte of `bytes` to `fd`, repeating write() after a partial write or an interrupt.
+// False when a call fails, with errno set (EIO when a call wrote nothing).
+[[nodiscard]] bool writeAll(int fd, std::string_view bytes);
+
 // The whole contents of the regular file at `path`, at most `maxBytes` long. A larger file is
 // refused with tooLarge without being read (and a file that grows past the bound while being
 // read is refused too), so hostile or runaway files cannot exhaust memory. Follows symbolic

@@ -10,6 +10,20 @@ DecodingError::DecodingError(const std::string& message, std::string path)
 {
 }
 
+namespace {
+
+// `inner`, a path within `component`, as a path from the component's container.
+std::string pathWithin(std::string_view component, const std::string& inner)
+{
+    std::string path(component);
+    if (!inner.empty() && inner.front() != '[')
+        path += '.';
+    path += inner;
+    return path;
+}
+
+} // namespace
+
 void fail(const std::string& message)
 {
     throw DecodingError(message);
@@ -17,11 +31,17 @@ void fail(const std::string& message)
 
 void failWithin(const DecodingError& error, std::string_view component)
 {
-    std::string path(component);
-    if (!error.path().empty() && error.path().front() != '[')
-        path += '.';
-    path += error.path();
-    throw DecodingError(error.what(), std::move(path));
+    throw DecodingError(error.what(), pathWithin(component, error.path()));
+}
+
+std::optional<std::string> stringMember(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
 }
 
 Expected<Json, CodecError> parse(std::string_view text)
@@ -60,9 +80,6 @@ bool isValidUTF8(const std::string& text)
 
 std::optional<std::string> invalidUTF8Path(const Json& value)
 {
-    const auto within = [](const std::string& component, const std::string& inner) {
-        return inner.empty() || inner.front() == '[' ? component + inner : component + "." + inner;
-    };
     switch (value.type()) {
     case Json::value_t::string:
         if (!isValidUTF8(value.get_ref<const std::string&>()))
@@ -71,14 +88,14 @@ std::optional<std::string> invalidUTF8Path(const Json& value)
     case Json::value_t::array:
         for (std::size_t i = 0; i < value.size(); ++i)
             if (auto inner = invalidUTF8Path(value[i]))
-                return within("[" + std::to_string(i) + "]", *inner);
+                return pathWithin("[" + std::to_string(i) + "]", *inner);
         return std::nullopt;
     case Json::value_t::object:
         for (const auto& [key, element] : value.items()) {
             if (!isValidUTF8(key))
                 return key;
             if (auto inner = invalidUTF8Path(element))
-                return within(key, *inner);
+                return pathWithin(key, *inner);
         }
         return std::nullopt;
     default:

@@ -203,6 +203,10 @@ std::optional<T> optional(const Json& object, std::string_view key)
     }
 }
 
+// For documents of others (feeds, reports), where a field of the wrong shape counts as absent:
+// the text at `key`, or nothing when `object` is no object or the key is missing or no string.
+std::optional<std::string> stringMember(const Json& object, std::string_view key);
+
 template <class T>
 void put(Json& object, std::string_view key, const T& value)
 {

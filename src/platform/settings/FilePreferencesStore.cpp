@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/encoding/Base64.h"
 #include "platform/files/FileIO.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/json/JsonCodec.h"
 
 namespace tavelin {
@@ -217,16 +218,7 @@ Expected<fs::path, FileError> copyAside(const fs::path& file, std::string_view b
             continue;
         if (fd < 0)
             break;
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            written += static_cast<std::size_t>(count);
-        }
-        const bool complete = written == bytes.size() && ::fsync(fd) == 0;
+        const bool complete = writeAll(fd, bytes) && ::fsync(fd) == 0;
         if (::close(fd) == 0 && complete)
             return candidate;
         ::unlink(candidate.c_str());
@@ -288,20 +280,13 @@ public:
     explicit FolderLock(const fs::path& folder)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (m_fd.valid())
+            while (::flock(m_fd.get(), LOCK_EX) != 0 && errno == EINTR) {
             }
     }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int m_fd;
+    UniqueFd m_fd; // closing it releases the lock
 };
 
 template <class Changes> void overlay(PreferenceMap& values, const Changes& changes)

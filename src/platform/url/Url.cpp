@@ -159,4 +159,14 @@ std::optional<Url> Url::parse(std::string_view text)
     return url;
 }
 
+std::optional<Url> Url::withPathSuffix(std::string_view suffix) const
+{
+    const std::size_t cut = text.find_first_of("?#");
+    std::string joined = text.substr(0, cut);
+    joined += suffix;
+    if (cut != std::string::npos)
+        joined += text.substr(cut);
+    return parse(joined);
+}
+
 } // namespace tavelin

@@ -27,6 +27,9 @@ struct Url
     std::optional<std::string> fragment;
 
     static std::optional<Url> parse(std::string_view text);
+    // This URL with `suffix` added at the end of its path, before any query or fragment; nothing
+    // when the result does not parse.
+    std::optional<Url> withPathSuffix(std::string_view suffix) const;
 
     bool operator==(const Url&) const = default;
 };

@@ -38,5 +38,27 @@ TEST(UserTextTest, CountsUserPerceivedCharacters)
     EXPECT_EQ(characterCount("\xFF\xFE"), 2u);
 }
 
+TEST(UserTextTest, PrefixCutsAtCharacterBoundariesAndKeepsTextThatFits)
+{
+    struct Case
+    {
+        const char* label;
+        std::string input;
+        std::size_t count;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"empty", "", 3, ""},
+        {"none wanted", "abc", 0, ""},
+        {"combining mark stays with its letter", "e\xCC\x81" "f", 1, "e\xCC\x81"},
+        {"exactly fits: bytes kept as they came", "a\xFF", 2, "a\xFF"},
+        {"shorter: bytes kept as they came", "\xFF", 5, "\xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(characterPrefix(c.input, c.count), c.prefix);
+    }
+}
+
 } // namespace
 } // namespace tavelin

@@ -86,5 +86,22 @@ TEST(UrlTest, RefusesWhatTheSyntaxDoesNot)
     }
 }
 
+TEST(UrlTest, PathSuffixGoesBeforeQueryAndFragment)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/feed.json", "https://example.com/feed.json.sig"},
+        {"https://example.com/feed.json?channel=beta#top", "https://example.com/feed.json.sig?channel=beta#top"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const auto url = Url::parse(text);
+        ASSERT_TRUE(url);
+        const auto suffixed = url->withPathSuffix(".sig");
+        ASSERT_TRUE(suffixed);
+        EXPECT_EQ(suffixed->text, expected);
+    }
+    EXPECT_EQ(Url::parse("https://example.com/a")->withPathSuffix(" b"), std::nullopt);
+}
+
 } // namespace
 } // namespace tavelin
