@@ -6,7 +6,7 @@
 #include "fakes/FakeHttpClient.h"
 #include "platform/linux/CommandRunner.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // An updater that has installed a release and asks its delegate before relaunching, as the live
@@ -125,4 +125,4 @@ TEST(ApplicationUpdatesTest, WithoutTheRunningVersionOrFolderUpdatingStaysOff)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID
