@@ -27,4 +27,9 @@ std::string helperTestPreload()
     return TAVELIN_HELPER_TEST_PRELOAD;
 }
 
+std::string cmakeProgram()
+{
+    return TAVELIN_CMAKE_PROGRAM;
+}
+
 } // namespace tavelin::integrationPrograms

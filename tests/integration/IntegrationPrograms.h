@@ -12,5 +12,7 @@ std::string smcsimProgram();
 std::string helperTestClient();
 std::string helperTestAttacker();
 std::string helperTestPreload();
+// The cmake that configured this build, which installs it.
+std::string cmakeProgram();
 
 } // namespace tavelin::integrationPrograms
