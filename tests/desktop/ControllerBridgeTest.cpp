@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ControllerBridgeTest, RerendersOncePerTurnAndOnlyWhatWasRead)
@@ -66,4 +66,4 @@ TEST(ControllerBridgeTest, ForgetsViewsThatAreGone)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Writes = std::vector<std::string>;
@@ -254,4 +254,4 @@ TEST_F(SMCFanHardwareTest, FailedRecoveryKeepsTheMarkerForTheNextTry)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

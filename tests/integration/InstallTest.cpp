@@ -23,7 +23,7 @@
 #include "platform/login/LoginItemService.h"
 #include "platform/settings/FilePreferencesStore.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,4 +263,4 @@ TEST(InstallTest, InstalledHelperTrustsTheInstalledApplication)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -6,7 +6,7 @@
 #include "app/shell/HistoryStore.h"
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,4 +98,4 @@ TEST_F(FanControllerQueriesTest, DiagnosticsKeepWholeNumbersApartFromFractions)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

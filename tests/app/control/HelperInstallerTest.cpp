@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const std::string label = "com.pellam.corvane.helper";
@@ -370,4 +370,4 @@ TEST_F(HelperInstallerTest, RefusalsTouchNothing)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

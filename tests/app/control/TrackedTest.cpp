@@ -8,7 +8,7 @@
 #include "app/control/Tracked.h"
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(TrackedTest, NotifiesOnlyWhenTheValueChangesByItsOwnEquality)
@@ -99,4 +99,4 @@ TEST(TrackedTest, LiveReadingsRefreshAViewOncePerReadingWhileDisplayed)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 #include "fakes/TempFolder.h"
 #include "platform/linux/CommandRunner.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // An updater that has installed a release and asks its delegate before relaunching, as the live
@@ -174,4 +174,4 @@ TEST(ApplicationUpdatesTest, UpdatesOnlyTheBundlesOwnFolder)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(Sha256Test, DigestsBytesAndDescriptorsAlike)
@@ -41,4 +41,4 @@ TEST(Sha256Test, DescriptorBeyondItsBoundOrUnreadableHasNoDigest)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const std::string hashA(64, 'a');
@@ -144,4 +144,4 @@ TEST(CodeIdentityTest, PeerWithoutIdentityIsNotVerified)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

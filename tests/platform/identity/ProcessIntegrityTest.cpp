@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
@@ -236,4 +236,4 @@ TEST(ExecutableHashCacheTest, RemembersAFileUntilItChanges)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace ServiceInstall;
@@ -84,4 +84,4 @@ TEST(ServiceInstallTest, UnitRunsAtBootAndRestartsWithTheRequirementAsOneArgumen
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

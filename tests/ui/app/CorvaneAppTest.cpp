@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 AppConfiguration inChannel(AppConfiguration::Channel channel)
@@ -214,4 +214,4 @@ TEST(CorvaneAppTest, SceneSelectorIsReadInTheTestChannelOnly)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

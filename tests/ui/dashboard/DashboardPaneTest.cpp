@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 DashboardModel withFans(std::vector<FanRowModel> fans)
@@ -79,4 +79,4 @@ TEST(DashboardPaneTest, SectionsFollowTheModel)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // The main window bound to the fixture controller, shown offscreen.
@@ -131,4 +131,4 @@ TEST(MainWindowTest, QuickModePickerSwitchesEveryFan)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

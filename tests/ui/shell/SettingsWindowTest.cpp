@@ -12,7 +12,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "ui/updates/UpdateSettings.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(SettingsPaneTest, TitlesAreTheIdentity)
@@ -65,4 +65,4 @@ TEST(SettingsWindowTest, SidebarOpensOnGeneralAndBuildsEachPaneAnew)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

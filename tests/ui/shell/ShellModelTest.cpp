@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ShellModelTest, HelperBannerByState)
@@ -62,4 +62,4 @@ TEST(ShellModelTest, WindowTitleFallsBackToTheSceneName)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

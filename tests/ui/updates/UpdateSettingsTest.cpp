@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Only the wiring: an updater that can always check and remembers what it was asked.
@@ -82,4 +82,4 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID
