@@ -246,6 +246,19 @@ TEST(CorvaneAppTest, StandInTrayItemIsAnOrdinaryWindowThatMovesAndRemembersWhere
     EXPECT_EQ(running.app->tray()->standInWindow()->pos(), left) << "the next run puts it back there";
 }
 
+TEST(CorvaneAppTest, TrayLabelIsPaintedAgainWhenTheDesktopTurnsDark)
+{
+    RunningApp running;
+    auto* label = running.app->tray()->standInWindow()->findChild<QLabel*>("menuBarItemLabel");
+    ASSERT_TRUE(label);
+    const QImage light = label->pixmap().toImage();
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    EXPECT_NE(label->pixmap().toImage(), light) << "the label's text and symbol take the dark palette's colours";
+    QApplication::setPalette(before);
+}
+
 TEST(CorvaneAppTest, PanelFooterAndSectionPlaces)
 {
     RunningApp running;
