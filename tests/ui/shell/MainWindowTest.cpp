@@ -8,7 +8,7 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/HelperBanner.h"
 #include "ui/shell/MainWindowBinding.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -25,7 +25,7 @@ namespace {
 struct BoundMainWindow
 {
     TestFixtureController fixture;
-    ControllerBridge bridge {*fixture.controller};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
     MainWindow window;
     int settingsOpened = 0;
 
