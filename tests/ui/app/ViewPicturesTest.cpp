@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 struct PicturedApp
@@ -102,4 +102,4 @@ TEST(ViewPicturesTest, EveryWindowStateAndPopover)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(HistorySparklineTest, PointsCentreFlatDataInTheMinimumSpan)
@@ -78,4 +78,4 @@ TEST(HistorySparklineTest, CopiesTheTailOnTheBeatOnlyAfterANewReading)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 struct Row
@@ -72,4 +72,4 @@ TEST(KeyedWidgetsTest, CreatesUpdatesInPlaceReordersAndRemoves)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(NoticeModelsTest, ThermalGuardNoticeNamesStateAndConfirmation)
@@ -19,4 +19,4 @@ TEST(NoticeModelsTest, ThermalGuardNoticeNamesStateAndConfirmation)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

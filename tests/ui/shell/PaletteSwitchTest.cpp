@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Restores the light palette however the test ends.
@@ -95,4 +95,4 @@ TEST(PaletteSwitchTest, SymbolsAreParsedOncePerNameAndCachedPerLook)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID
