@@ -1,0 +1,79 @@
+#include "ui/chart/PlotWidget.h"
+
+#include "qtsupport/DarkPalette.h"
+#include "qtsupport/SamplePlot.h"
+
+#include <cstdlib>
+#include <functional>
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+// Paints the widget as a window of that scale would.
+QImage paintAt(QWidget& widget, qreal ratio)
+{
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(widget.palette().color(QPalette::Window));
+    widget.render(&image);
+    return image;
+}
+
+TEST(PlotWidgetTest, RepaintsFromTheCacheUntilDataSizePaletteOrRatioChange)
+{
+    SamplePlot plot;
+    plot.resize(480, 200);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        qreal ratio;
+        int rendersAfter;
+    };
+    const Step steps[] = {
+        {"first paint draws", [] {}, 1, 1},
+        {"a repaint blits", [] {}, 1, 1},
+        {"a hide and show keeps it", [&] { plot.hide(); plot.show(); }, 1, 1},
+        {"new data", [&] { plot.setShift(5); }, 1, 2},
+        {"same size again", [&] { plot.resize(480, 200); }, 1, 2},
+        {"new size", [&] { plot.resize(500, 200); }, 1, 3},
+        {"palette", [&] { plot.setPalette(darkPalette()); }, 1, 4},
+        {"pixel ratio 2", [] {}, 2, 5},
+        {"ratio 2 again blits", [] {}, 2, 5},
+        {"back to ratio 1", [] {}, 1, 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        paintAt(plot, step.ratio);
+        EXPECT_EQ(plot.plotRenders(), step.rendersAfter);
+    }
+}
+
+TEST(PlotWidgetTest, CachedPlotLooksTheSameAsAFreshOne)
+{
+    SamplePlot plot;
+    plot.resize(480, 200);
+    const QImage first = paintAt(plot, 2);
+    const QImage blitted = paintAt(plot, 2);
+    EXPECT_EQ(plot.plotRenders(), 1);
+    EXPECT_EQ(first, blitted);
+    EXPECT_EQ(first.size(), QSize(960, 400)) << "drawn at the device's resolution";
+
+    if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
+        first.save(QString(pictures) + "/chart-light@2x.png");
+        paintAt(plot, 1).save(QString(pictures) + "/chart-light.png");
+        plot.setPalette(darkPalette());
+        paintAt(plot, 1).save(QString(pictures) + "/chart-dark.png");
+        paintAt(plot, 2).save(QString(pictures) + "/chart-dark@2x.png");
+    }
+}
+
+} // namespace
+} // namespace tavelin
