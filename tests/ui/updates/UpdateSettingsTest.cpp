@@ -3,7 +3,9 @@
 #include "app/shell/UpdateController.h"
 #include "desktop/TestApplication.h"
 #include "fakes/ManualMainQueue.h"
+#include "qtsupport/DarkPalette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +55,8 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
             return made;
         },
         queue, [](auto done) { done(true); }, [](std::string) {});
-    UpdateSettings pane(controller);
+    UpdateSettings pane;
+    bindUpdateSettings(pane, controller);
     auto* automatic = pane.findChild<QCheckBox*>("automaticUpdateChecks");
     auto* check = pane.findChild<QPushButton*>("checkForUpdates");
     EXPECT_FALSE(automatic->isEnabled());
@@ -72,6 +75,9 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
     if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
         pane.resize(555, 240);
         pane.grab().save(QString(pictures) + "/updates-pane-running.png");
+        pane.setPalette(darkPalette());
+        pane.grab().save(QString(pictures) + "/updates-pane-running-dark.png");
+        pane.setPalette(QPalette());
     }
 
     automatic->click();
