@@ -18,7 +18,9 @@ void ensureApplication()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+    // Never destroyed: it must outlive the benchmarks, and Qt warns when it goes after its threads.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
 }
 
 constexpr qreal scale = 2;
