@@ -11,7 +11,7 @@
 #include "ui/shell/MenuBarLabelIcon.h"
 #include "ui/shell/MenuBarPanel.h"
 #include "ui/shell/SettingsWindow.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 #include <csignal>
 

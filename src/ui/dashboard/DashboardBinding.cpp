@@ -2,7 +2,7 @@
 
 #include "desktop/ControllerBridge.h"
 #include "ui/dashboard/DashboardPane.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 namespace tavelin {
 

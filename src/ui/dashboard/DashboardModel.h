@@ -5,8 +5,8 @@
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/ThermalState.h"
 #include "app/model/Fan.h"
+#include "ui/common/NoticeModels.h"
 #include "ui/common/ThermalStateStyle.h"
-#include "ui/shell/ShellModel.h"
 #include "ui/style/Tint.h"
 
 #include <optional>

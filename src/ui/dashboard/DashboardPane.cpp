@@ -5,8 +5,8 @@
 #include "ui/common/ElidedLabel.h"
 #include "ui/dashboard/FanCardPlaceholder.h"
 #include "ui/dashboard/QuickModePicker.h"
-#include "ui/shell/SafeModeNotice.h"
-#include "ui/shell/ThermalGuardNotice.h"
+#include "ui/common/SafeModeNotice.h"
+#include "ui/common/ThermalGuardNotice.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 

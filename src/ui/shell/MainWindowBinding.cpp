@@ -6,7 +6,7 @@
 #include "ui/dashboard/DashboardBinding.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 namespace tavelin {
 

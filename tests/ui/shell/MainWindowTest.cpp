@@ -8,7 +8,7 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/HelperBanner.h"
 #include "ui/shell/MainWindowBinding.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 #include <QAbstractButton>
 #include <QLabel>

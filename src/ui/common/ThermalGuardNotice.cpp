@@ -1,4 +1,4 @@
-#include "ui/shell/ThermalGuardNotice.h"
+#include "ui/common/ThermalGuardNotice.h"
 
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"

@@ -1,6 +1,6 @@
-#include "ui/shell/SafeModeNotice.h"
+#include "ui/common/SafeModeNotice.h"
 
-#include "ui/shell/ShellModel.h"
+#include "ui/common/NoticeModels.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
