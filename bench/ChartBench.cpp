@@ -1,12 +1,12 @@
 // The chart kit's plot cache: a day-long chart of three 300-point series at scale 2, drawn afresh
 // (a new reading reached the chart) and repainted from its cache (anything else repainted the
 // window). Offscreen; the picture is the same one the widget test saves.
-#include "qtsupport/SamplePlot.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+
+#include "qtsupport/SamplePlot.h"
 
 namespace tavelin {
 namespace {

@@ -4,15 +4,15 @@
 // monotone lines, an area under the first, grid, time and value labels. Shared by the chart kit's
 // widget test (its pictures) and its benchmark, so both measure the same drawing.
 
+#include <cmath>
+#include <vector>
+
+#include <QPainter>
+
 #include "ui/chart/ChartPainting.h"
 #include "ui/chart/ChartTicks.h"
 #include "ui/chart/PlotWidget.h"
 #include "ui/style/Theme.h"
-
-#include <QPainter>
-
-#include <cmath>
-#include <vector>
 
 namespace tavelin {
 
@@ -64,15 +64,15 @@ protected:
             for (const auto& run : chartRuns(shifted, 600)) {
                 const std::vector<ChartPoint> pixels = toPixels(mapping, run);
                 if (s == 0)
-                    drawChartArea(painter,
-                                  chartAreaPath(pixels, ChartInterpolation::monotone, mapping.pixelY(y.lo)),
+                    drawChartArea(painter, chartAreaPath(pixels, ChartInterpolation::monotone, mapping.pixelY(y.lo)),
                                   mapping.plot(), colours[s], 0.35, 0.02);
                 drawChartLine(painter, chartLinePath(pixels, ChartInterpolation::monotone), colours[s], 1.8);
             }
         }
         drawXAxisLabels(
             painter, mapping, xTicks, [this](double t) { return m_formatter.label(t, range); }, pal, width());
-        drawYAxisLabels(painter, mapping, yTicks, [](double v) { return QString::number(v); }, pal);
+        drawYAxisLabels(
+            painter, mapping, yTicks, [](double v) { return QString::number(v); }, pal);
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/chart/ChartMapping.h"
-#include "ui/chart/ChartPath.h"
+#include <functional>
+#include <vector>
 
 #include <QColor>
 #include <QLocale>
@@ -9,8 +9,8 @@
 #include <QString>
 #include <QTimeZone>
 
-#include <functional>
-#include <vector>
+#include "ui/chart/ChartMapping.h"
+#include "ui/chart/ChartPath.h"
 
 class QPainter;
 class QPalette;

@@ -99,7 +99,8 @@ ChartPath chartLinePath(std::span<const ChartPoint> points, ChartInterpolation i
                 path.push_back(lineTo(b));
                 continue;
             }
-            path.push_back({Kind::cubicTo, b, {a.x + third, a.y + m[k] * third}, {b.x - third, b.y - m[k + 1] * third}});
+            path.push_back(
+                {Kind::cubicTo, b, {a.x + third, a.y + m[k] * third}, {b.x - third, b.y - m[k + 1] * third}});
         }
         break;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/chart/ChartMapping.h"
-
 #include <limits>
 #include <span>
 #include <vector>
+
+#include "ui/chart/ChartMapping.h"
 
 namespace tavelin {
 

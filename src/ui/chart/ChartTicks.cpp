@@ -37,8 +37,8 @@ constexpr long long markLimit = 1000;
 
 bool closer(long long count, long long best, int desired)
 {
-    return std::llabs(count - desired) < std::llabs(best - desired)
-        || (std::llabs(count - desired) == std::llabs(best - desired) && count > best);
+    return std::llabs(count - desired) < std::llabs(best - desired) ||
+           (std::llabs(count - desired) == std::llabs(best - desired) && count > best);
 }
 
 } // namespace
@@ -83,8 +83,8 @@ std::vector<double> timeTicks(ChartRange seconds, int utcOffsetSeconds, int desi
     const ChartRange r = normalisedRange(seconds);
     if (desired < 1)
         desired = 1;
-    static constexpr double steps[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,    600,
-                                       900,  1800, 3600, 7200,  10800, 21600, 43200, 86400, 172800, 604800};
+    static constexpr double steps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+                                       900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
     const double offset = utcOffsetSeconds;
     double best = steps[0];
     long long bestCount = -1;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/chart/ChartMapping.h"
-
 #include <vector>
+
+#include "ui/chart/ChartMapping.h"
 
 namespace tavelin {
 

@@ -17,7 +17,9 @@ void PlotWidget::invalidatePlot()
     update();
 }
 
-void PlotWidget::paintOverlay(QPainter&) {}
+void PlotWidget::paintOverlay(QPainter&)
+{
+}
 
 void PlotWidget::paintEvent(QPaintEvent*)
 {

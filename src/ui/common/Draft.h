@@ -17,8 +17,7 @@ namespace tavelin {
 // - Apply reads state() and makes the one controller call; Cancel and Escape drop the object.
 //
 // onChange runs after either part changed, with the editor's render.
-template <class State, class Action, class Live>
-class Draft
+template <class State, class Action, class Live> class Draft
 {
 public:
     using Reducer = std::function<State(State, const Action&)>;

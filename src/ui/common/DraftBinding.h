@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "desktop/ControllerBridge.h"
 #include "ui/common/Draft.h"
-
-#include <functional>
 
 class QObject;
 
@@ -20,7 +20,8 @@ void observeLive(ControllerBridge& bridge,
                  std::function<Live(const FanController&)> readLive)
 {
     const FanController& controller = bridge.controller();
-    bridge.observe(owner, [&draft, &controller, readLive = std::move(readLive)] { draft.setLive(readLive(controller)); });
+    bridge.observe(owner,
+                   [&draft, &controller, readLive = std::move(readLive)] { draft.setLive(readLive(controller)); });
 }
 
 } // namespace tavelin

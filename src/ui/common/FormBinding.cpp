@@ -66,8 +66,8 @@ void connect(QLineEdit* field, std::function<void(const std::string&)> write, Fi
     QObject::connect(field, &QLineEdit::editingFinished, field,
                      [field, write = std::move(write), validate = std::move(validate), problem] {
                          const QString text = field->text();
-                         if (text == field->property("formFieldStored").toString()
-                             && !field->property(refusedProperty).toBool())
+                         if (text == field->property("formFieldStored").toString() &&
+                             !field->property(refusedProperty).toBool())
                              return;
                          const std::string entry = text.toStdString();
                          const std::optional<std::string> refusal = validate ? validate(entry) : std::nullopt;

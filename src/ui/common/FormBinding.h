@@ -41,8 +41,7 @@ void show(QLineEdit* field, const std::string& text);
 // problem label (hidden otherwise) and nothing is written until the user corrects it.
 //
 // Main thread; the controls must outlive the binding's use, as children of the pane that holds it.
-template <class Model>
-class FormBinding
+template <class Model> class FormBinding
 {
 public:
     void checkBox(QCheckBox* box, std::function<bool(const Model&)> value, std::function<void(bool)> write)

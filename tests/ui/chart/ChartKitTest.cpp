@@ -1,13 +1,13 @@
-#include "ui/chart/ChartMapping.h"
-#include "ui/chart/ChartPath.h"
-#include "ui/chart/ChartTicks.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "ui/chart/ChartMapping.h"
+#include "ui/chart/ChartPath.h"
+#include "ui/chart/ChartTicks.h"
 
 namespace tavelin {
 namespace {
@@ -171,7 +171,8 @@ TEST(ChartPathTest, MonotoneCurvePassesEveryPointAndNeverOvershoots)
         }
     }
     // Flat at a peak: both controls around (2, 10) lie level with it.
-    const ChartPath peak = chartLinePath(std::vector<ChartPoint>{{0, 0}, {2, 10}, {4, 0}}, ChartInterpolation::monotone);
+    const ChartPath peak =
+        chartLinePath(std::vector<ChartPoint>{{0, 0}, {2, 10}, {4, 0}}, ChartInterpolation::monotone);
     EXPECT_DOUBLE_EQ(peak[1].c2.y, 10);
     EXPECT_DOUBLE_EQ(peak[2].c1.y, 10);
 }
@@ -180,8 +181,10 @@ TEST(ChartPathTest, StepEndHoldsEachValueUntilTheNextPoint)
 {
     using Kind = ChartPathElement::Kind;
     const std::vector<ChartPoint> points{{0, 1}, {10, 3}, {30, 2}};
-    const ChartPath expected{{Kind::moveTo, {0, 1}, {}, {}},  {Kind::lineTo, {10, 1}, {}, {}},
-                             {Kind::lineTo, {10, 3}, {}, {}}, {Kind::lineTo, {30, 3}, {}, {}},
+    const ChartPath expected{{Kind::moveTo, {0, 1}, {}, {}},
+                             {Kind::lineTo, {10, 1}, {}, {}},
+                             {Kind::lineTo, {10, 3}, {}, {}},
+                             {Kind::lineTo, {30, 3}, {}, {}},
                              {Kind::lineTo, {30, 2}, {}, {}}};
     EXPECT_EQ(chartLinePath(points, ChartInterpolation::stepEnd), expected);
 

@@ -1,8 +1,8 @@
-#include "ui/chart/ChartPainting.h"
-
 #include <limits>
 
 #include <gtest/gtest.h>
+
+#include "ui/chart/ChartPainting.h"
 
 namespace tavelin {
 namespace {

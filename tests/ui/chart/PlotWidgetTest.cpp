@@ -1,16 +1,16 @@
 #include "ui/chart/PlotWidget.h"
 
-#include "qtsupport/DarkPalette.h"
-#include "qtsupport/SamplePlot.h"
-
 #include <cstdlib>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
 
-#include <gtest/gtest.h>
+#include "qtsupport/DarkPalette.h"
+#include "qtsupport/SamplePlot.h"
 
 namespace tavelin {
 namespace {
@@ -39,7 +39,12 @@ TEST(PlotWidgetTest, RepaintsFromTheCacheUntilDataSizePaletteOrRatioChange)
     const Step steps[] = {
         {"first paint draws", [] {}, 1, 1},
         {"a repaint blits", [] {}, 1, 1},
-        {"a hide and show keeps it", [&] { plot.hide(); plot.show(); }, 1, 1},
+        {"a hide and show keeps it",
+         [&] {
+             plot.hide();
+             plot.show();
+         },
+         1, 1},
         {"new data", [&] { plot.setShift(5); }, 1, 2},
         {"same size again", [&] { plot.resize(480, 200); }, 1, 2},
         {"new size", [&] { plot.resize(500, 200); }, 1, 3},

@@ -1,14 +1,14 @@
 #include "ui/common/Draft.h"
-#include "ui/common/DraftBinding.h"
-
-#include "fakes/TestFixtureController.h"
 
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "fakes/TestFixtureController.h"
+#include "ui/common/DraftBinding.h"
 
 namespace tavelin {
 namespace {

@@ -1,5 +1,7 @@
 #include "ui/common/FormBinding.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,8 +10,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -42,14 +42,18 @@ struct Pane
             column->addWidget(w);
         spin->setRange(0, 600);
         combo->addItems({"Automatic", "Quiet", "Performance"});
-        binding.checkBox(box, [](const Settings& s) { return s.enabled; },
-                         [this](bool on) { writes.push_back(on ? "enabled=1" : "enabled=0"); });
-        binding.spinBox(spin, [](const Settings& s) { return s.seconds; },
-                        [this](int v) { writes.push_back("seconds=" + std::to_string(v)); });
-        binding.comboBox(combo, [](const Settings& s) { return s.choice; },
-                         [this](int i) { writes.push_back("choice=" + std::to_string(i)); });
+        binding.checkBox(
+            box, [](const Settings& s) { return s.enabled; },
+            [this](bool on) { writes.push_back(on ? "enabled=1" : "enabled=0"); });
+        binding.spinBox(
+            spin, [](const Settings& s) { return s.seconds; },
+            [this](int v) { writes.push_back("seconds=" + std::to_string(v)); });
+        binding.comboBox(
+            combo, [](const Settings& s) { return s.choice; },
+            [this](int i) { writes.push_back("choice=" + std::to_string(i)); });
         binding.lineEdit(
-            field, [](const Settings& s) { return s.name; }, [this](const std::string& n) { writes.push_back("name=" + n); },
+            field, [](const Settings& s) { return s.name; },
+            [this](const std::string& n) { writes.push_back("name=" + n); },
             [](const std::string& entry) -> std::optional<std::string> {
                 if (entry.find_first_not_of(' ') == std::string::npos)
                     return "Enter a name for this schedule.";
@@ -106,7 +110,8 @@ TEST(FormBindingTest, EachUserEditCommitsOnce)
              QTest::keyClick(p.spin, Qt::Key_Return);
          },
          {"seconds=245"}},
-        {"arrow step", [](Pane& p) {
+        {"arrow step",
+         [](Pane& p) {
              p.spin->setFocus();
              QTest::keyClick(p.spin, Qt::Key_Up);
          },

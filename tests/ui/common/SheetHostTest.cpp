@@ -1,19 +1,19 @@
 #include "ui/common/SheetHost.h"
 
-#include "qtsupport/DarkPalette.h"
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
-#include <gtest/gtest.h>
+#include "qtsupport/DarkPalette.h"
 
 namespace tavelin {
 namespace {

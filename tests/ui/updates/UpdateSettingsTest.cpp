@@ -1,16 +1,18 @@
 #include "ui/updates/UpdateSettings.h"
 
-#include "app/shell/UpdateController.h"
-#include "desktop/TestApplication.h"
-#include "fakes/ManualMainQueue.h"
-#include "qtsupport/DarkPalette.h"
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <cstdlib>
-#include <gtest/gtest.h>
+
+#include "app/shell/UpdateController.h"
+#include "desktop/TestApplication.h"
+#include "fakes/ManualMainQueue.h"
+#include "qtsupport/DarkPalette.h"
 
 namespace tavelin {
 namespace {
