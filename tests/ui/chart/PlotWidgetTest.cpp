@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QTest>
 
 #include "qtsupport/DarkPalette.h"
 #include "qtsupport/SamplePlot.h"
@@ -25,8 +26,17 @@ QImage paintAt(QWidget& widget, qreal ratio)
     return image;
 }
 
+// Sets the application's palette and waits until it reached `widget` (Qt hands it on in a later turn).
+void switchApplicationPalette(const QPalette& palette, const QWidget& widget)
+{
+    QApplication::setPalette(palette);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return widget.palette().color(QPalette::Window) == palette.color(QPalette::Window); }));
+}
+
 TEST(PlotWidgetTest, RepaintsFromTheCacheUntilDataSizePaletteOrRatioChange)
 {
+    const QPalette light = QApplication::palette();
     SamplePlot plot;
     plot.resize(480, 200);
     struct Step
@@ -48,10 +58,11 @@ TEST(PlotWidgetTest, RepaintsFromTheCacheUntilDataSizePaletteOrRatioChange)
         {"new data", [&] { plot.setShift(5); }, 1, 2},
         {"same size again", [&] { plot.resize(480, 200); }, 1, 2},
         {"new size", [&] { plot.resize(500, 200); }, 1, 3},
-        {"palette", [&] { plot.setPalette(darkPalette()); }, 1, 4},
-        {"pixel ratio 2", [] {}, 2, 5},
-        {"ratio 2 again blits", [] {}, 2, 5},
-        {"back to ratio 1", [] {}, 1, 6},
+        {"the desktop turns dark", [&] { switchApplicationPalette(darkPalette(), plot); }, 1, 4},
+        {"the widget's own palette", [&] { plot.setPalette(QPalette(QColor(0xd0, 0xe0, 0xf0))); }, 1, 5},
+        {"pixel ratio 2", [] {}, 2, 6},
+        {"ratio 2 again blits", [] {}, 2, 6},
+        {"back to ratio 1", [] {}, 1, 7},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -59,6 +70,8 @@ TEST(PlotWidgetTest, RepaintsFromTheCacheUntilDataSizePaletteOrRatioChange)
         paintAt(plot, step.ratio);
         EXPECT_EQ(plot.plotRenders(), step.rendersAfter);
     }
+    QWidget plain;
+    switchApplicationPalette(light, plain);
 }
 
 TEST(PlotWidgetTest, CachedPlotLooksTheSameAsAFreshOne)
