@@ -5,6 +5,7 @@
 #include "desktop/ControllerBridge.h"
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
+#include "platform/settings/PreferencesStore.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
@@ -15,6 +16,7 @@
 
 #include <csignal>
 
+#include <QAction>
 #include <QApplication>
 #include <QMetaObject>
 
@@ -23,7 +25,7 @@ namespace tavelin {
 CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent)
     : QObject(parent)
     , m_services(services)
-    , m_bridge(new ControllerBridge(services.controller, this))
+    , m_bridge(new ControllerBridge(services.controller, services.mainQueue, services.clock, this))
     , m_mainWindow(new MainWindow)
     , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates))
     , m_panel(new MenuBarPanel)
@@ -50,13 +52,18 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
 
     const AppConfiguration::Channel channel = services.configuration.channel;
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
-        m_mainWindow->setCentralWidget(new SettingsView(*m_bridge, services.updates));
+        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates));
     else
         bindMainWindow(*m_mainWindow, *m_bridge, actions);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
     connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });
     connect(m_panel, &MenuBarPanel::quitRequested, this, [] { QCoreApplication::quit(); });
+    m_bridge->observeSection<std::vector<PopoverConfig::Section>>(
+        m_panel, "panelSections", [&controller] { return controller.popoverConfig().visibleSections(); },
+        [this](const std::vector<PopoverConfig::Section>& sections) { m_panel->renderSections(sections); });
     bindTray();
+    addApplicationShortcuts();
+    rememberStandInPosition();
 
     // Each scene is one live display while it is on screen.
     const auto liveDisplay = [&controller](std::uintptr_t identity, bool visible) {
@@ -130,6 +137,39 @@ std::optional<std::string> CorvaneApp::fixtureScene(AppConfiguration::Channel ch
     if (channel != AppConfiguration::Channel::test)
         return std::nullopt;
     return lookup("TAVELIN_UI_SCENE");
+}
+
+void CorvaneApp::rememberStandInPosition()
+{
+    if (!m_tray->standInWindow())
+        return;
+    PreferencesStore& defaults = m_services.controller.defaults();
+    if (defaults.objectForKey(standInXKey) && defaults.objectForKey(standInYKey))
+        m_tray->setStandInPosition(QPoint(static_cast<int>(defaults.integerForKey(standInXKey)),
+                                          static_cast<int>(defaults.integerForKey(standInYKey))));
+    connect(m_tray, &TrayHost::standInMoved, this, [&defaults](const QPoint& position) {
+        defaults.set(std::int64_t {position.x()}, standInXKey);
+        defaults.set(std::int64_t {position.y()}, standInYKey);
+    });
+}
+
+void CorvaneApp::addApplicationShortcuts()
+{
+    // One action each, in every window: a window's shortcuts work while it is the active one, so
+    // Settings and Quit answer wherever the user is.
+    auto* settings = new QAction("Settings…", this);
+    settings->setObjectName("settingsShortcut");
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [this] { m_settingsWindow->present(); });
+    auto* quit = new QAction("Quit", this);
+    quit->setObjectName("quitShortcut");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    QList<QWidget*> windows {m_mainWindow, m_settingsWindow, m_panel};
+    if (QWidget* standIn = m_tray->standInWindow())
+        windows.append(standIn);
+    for (QWidget* window : windows)
+        window->addActions({settings, quit});
 }
 
 LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)

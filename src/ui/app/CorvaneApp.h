@@ -78,11 +78,17 @@ public:
     void setHidesDockIcon(bool hides) override;
     void bringMainWindowToFront() override;
 
+    // Where the user left the stand-in tray item, in the standard user defaults.
+    static constexpr const char* standInXKey = "standInMenuBarItemX";
+    static constexpr const char* standInYKey = "standInMenuBarItemY";
+
     // The interface tests' scene selector: TAVELIN_UI_SCENE, read only in the test channel.
     static std::optional<std::string> fixtureScene(AppConfiguration::Channel channel, LaunchOptions::Lookup lookup);
 
 private:
     void bindTray();
+    void addApplicationShortcuts();
+    void rememberStandInPosition();
     LaunchHooks launchHooks(const LaunchOptions& options);
 
     Services m_services;

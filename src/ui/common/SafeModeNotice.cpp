@@ -21,7 +21,7 @@ SafeModeNotice::SafeModeNotice(QWidget* parent)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(makeSymbolLabel("cross.case", theme::tintColor(Tint::primary, palette()), 16, this));
+    titleRow->addWidget(makeSymbolLabel("cross.case", Tint::primary, 16, this));
     auto* title =
         makeStyledLabel("safeModeTitle", safeModeNotice::title, theme::TextStyle::headline, Tint::primary, this);
     titleRow->addWidget(title);

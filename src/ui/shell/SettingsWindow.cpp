@@ -74,7 +74,7 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
     column->addWidget(
-        makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()), 40, view),
+        makeSymbolLabel(qText(settingsPaneSymbol(pane)), Tint::secondary, 40, view),
         0, Qt::AlignHCenter);
     auto* title = makeStyledLabel("settingsTitle", qText(settingsPaneTitle(pane)), theme::TextStyle::title3,
                                   Tint::primary, view, QFont::DemiBold);
@@ -105,17 +105,23 @@ SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, 
     m_sidebar->setMouseTracking(true);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sidebar->setSpacing(0);
-    // The sidebar sits a shade apart from the pane, towards the text colour so dark desktops work too.
-    QPalette sidebarPalette = m_sidebar->palette();
-    const QColor window = sidebarPalette.color(QPalette::Window);
-    const QColor text = sidebarPalette.color(QPalette::WindowText);
-    constexpr float shade = 0.04f;
-    const QColor sidebarColour = QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * shade,
-                                                  window.greenF() + (text.greenF() - window.greenF()) * shade,
-                                                  window.blueF() + (text.blueF() - window.blueF()) * shade);
-    sidebarPalette.setColor(QPalette::Base, sidebarColour);
-    sidebarPalette.setColor(QPalette::Window, sidebarColour);
-    m_sidebar->setPalette(sidebarPalette);
+    // The sidebar sits a shade apart from the pane, towards the text colour so dark desktops work
+    // too; the shade follows a change between light and dark.
+    const auto shadeSidebar = [](QWidget& target, const QPalette& inherited) {
+        const QColor window = inherited.color(QPalette::Window);
+        const QColor text = inherited.color(QPalette::WindowText);
+        constexpr float shade = 0.04f;
+        const QColor sidebarColour = QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * shade,
+                                                      window.greenF() + (text.greenF() - window.greenF()) * shade,
+                                                      window.blueF() + (text.blueF() - window.blueF()) * shade);
+        if (target.palette().color(QPalette::Base) == sidebarColour &&
+            target.palette().color(QPalette::Window) == sidebarColour)
+            return;
+        QPalette palette = target.palette();
+        palette.setColor(QPalette::Base, sidebarColour);
+        palette.setColor(QPalette::Window, sidebarColour);
+        target.setPalette(palette);
+    };
     for (const SettingsPane pane : allSettingsPanes) {
         auto* item = new QListWidgetItem(qText(settingsPaneTitle(pane)), m_sidebar);
         item->setData(Qt::UserRole, qText(settingsPaneSymbol(pane)));
@@ -125,7 +131,7 @@ SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, 
     auto* sidebarColumn = new QWidget(this);
     sidebarColumn->setFixedWidth(sidebarWidth);
     sidebarColumn->setAutoFillBackground(true);
-    sidebarColumn->setPalette(sidebarPalette);
+    followPalette(sidebarColumn, shadeSidebar);
     auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
     sidebarLayout->setContentsMargins(0, 10, 0, 10);
     sidebarLayout->addWidget(m_sidebar);

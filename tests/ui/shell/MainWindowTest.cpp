@@ -25,7 +25,7 @@ namespace {
 struct BoundMainWindow
 {
     TestFixtureController fixture;
-    ControllerBridge bridge {*fixture.controller};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
     MainWindow window;
     int settingsOpened = 0;
 
