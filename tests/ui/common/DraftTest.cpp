@@ -60,7 +60,7 @@ TEST(DraftTest, LiveFiguresComeThroughANarrowObservation)
 {
     TestFixtureController fixture;
     FanController& controller = *fixture.controller;
-    ControllerBridge bridge(controller);
+    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
     QObject sheet;
     // The draft starts once from the controller's value.
     SpeedEditor editor({static_cast<int>(controller.chartRefreshInterval() * 1000)}, reduce);

@@ -38,7 +38,7 @@ TEST(SettingsWindowTest, SidebarOpensOnGeneralAndBuildsEachPaneAnew)
     UpdateController updates([](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, queue,
                              [](auto done) { done(true); }, [](std::string) {});
     TestFixtureController fixture;
-    ControllerBridge bridge(*fixture.controller);
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
     SettingsWindow window(bridge, updates);
     window.show();
     SettingsView& view = *window.view();
