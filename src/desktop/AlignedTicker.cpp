@@ -80,7 +80,8 @@ void AlignedTicker::arm()
 {
     if (m_timer)
         m_queue.cancel(*m_timer);
-    const auto delay = std::chrono::duration_cast<MainQueue::Duration>(delayToNextTick(m_clock.wallNow(), m_interval));
+    // Rounded up: a wake-up a hair before the boundary would tick in the interval it ends.
+    const auto delay = std::chrono::ceil<MainQueue::Duration>(delayToNextTick(m_clock.wallNow(), m_interval));
     m_timer = m_queue.postAfter(delay, [this] {
         m_timer.reset();
         fire();

@@ -87,7 +87,7 @@ TEST(AlignedTickerTest, TicksOnWallClockBoundariesOnlyWhileItsWindowIsOnScreen)
     w.queue.advanceBy(5s);
     ASSERT_EQ(w.ticks.size(), 3u); // at once, then 5002 and 5004
     for (std::size_t i = 1; i < w.ticks.size(); ++i)
-        EXPECT_NEAR(std::fmod(w.ticks[i], 2.0), 0, 1e-6) << "tick " << i << " at " << w.ticks[i];
+        EXPECT_NEAR(std::remainder(w.ticks[i], 2.0), 0, 1e-6) << "tick " << i << " at " << w.ticks[i];
 
     w.hide();
     EXPECT_FALSE(w.ticker->isRunning());
@@ -105,7 +105,7 @@ TEST(AlignedTickerTest, TicksOnWallClockBoundariesOnlyWhileItsWindowIsOnScreen)
     w.queue.advanceBy(25s);
     ASSERT_GE(w.ticks.size(), before + 2);
     for (std::size_t i = before; i < w.ticks.size(); ++i)
-        EXPECT_NEAR(std::fmod(w.ticks[i], 10.0), 0, 1e-6) << w.ticks[i];
+        EXPECT_NEAR(std::remainder(w.ticks[i], 10.0), 0, 1e-6) << w.ticks[i];
 }
 
 } // namespace

@@ -6,13 +6,14 @@
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
 #include "platform/settings/PreferencesStore.h"
+#include "ui/common/ShellActions.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 #include "ui/shell/MenuBarLabelIcon.h"
 #include "ui/shell/MenuBarPanel.h"
 #include "ui/shell/SettingsWindow.h"
-#include "ui/common/ShellActions.h"
+#include "ui/style/Theme.h"
 
 #include <csignal>
 
@@ -189,16 +190,23 @@ LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)
 void CorvaneApp::bindTray()
 {
     FanController& controller = m_services.controller;
-    m_bridge->observe(m_tray, [this, &controller] {
-        const MenuBarLabelModel model = makeMenuBarLabelModel(menuBarLabelInput(controller));
-        // The label is read on every change it depends on; repaint only when it looks different.
-        if (model == m_trayModel)
-            return;
-        m_trayModel = model;
-        const QPalette palette = QApplication::palette();
-        m_tray->setLabel(paintMenuBarLabel(model, palette, qApp->devicePixelRatio()), menuBarTrayIcon(model, palette),
-                         QString::fromStdString(model.toolTip));
-    });
+    m_bridge->observeSection<MenuBarLabelModel>(
+        m_tray, "trayLabel", [&controller] { return makeMenuBarLabelModel(menuBarLabelInput(controller)); },
+        [this](const MenuBarLabelModel& model) {
+            // Read on every change it depends on; painted only when it looks different.
+            m_trayModel = model;
+            paintTray(QApplication::palette());
+        });
+    // The label's colours are the desktop's: paint it again when it turns light or dark.
+    followPalette(m_panel, [this](QWidget&, const QPalette& application) { paintTray(application); });
+}
+
+void CorvaneApp::paintTray(const QPalette& palette)
+{
+    if (!m_trayModel)
+        return;
+    m_tray->setLabel(paintMenuBarLabel(*m_trayModel, palette, qApp->devicePixelRatio()),
+                     menuBarTrayIcon(*m_trayModel, palette), QString::fromStdString(m_trayModel->toolTip));
 }
 
 } // namespace tavelin

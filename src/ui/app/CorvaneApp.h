@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QPalette;
 class QWidget;
 
 namespace tavelin {
@@ -87,6 +88,7 @@ public:
 
 private:
     void bindTray();
+    void paintTray(const QPalette& palette);
     void addApplicationShortcuts();
     void rememberStandInPosition();
     LaunchHooks launchHooks(const LaunchOptions& options);
