@@ -1,6 +1,5 @@
 #include "ui/chart/PlotWidget.h"
 
-#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -10,8 +9,8 @@
 #include <QPalette>
 #include <QTest>
 
-#include "qtsupport/DarkPalette.h"
 #include "qtsupport/SamplePlot.h"
+#include "qtsupport/TestPictures.h"
 
 namespace tavelin {
 namespace {
@@ -84,13 +83,7 @@ TEST(PlotWidgetTest, CachedPlotLooksTheSameAsAFreshOne)
     EXPECT_EQ(first, blitted);
     EXPECT_EQ(first.size(), QSize(960, 400)) << "drawn at the device's resolution";
 
-    if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
-        first.save(QString(pictures) + "/chart-light@2x.png");
-        paintAt(plot, 1).save(QString(pictures) + "/chart-light.png");
-        plot.setPalette(darkPalette());
-        paintAt(plot, 1).save(QString(pictures) + "/chart-dark.png");
-        paintAt(plot, 2).save(QString(pictures) + "/chart-dark@2x.png");
-    }
+    writePictures(&plot, "chart");
 }
 
 } // namespace

@@ -1,19 +1,16 @@
 #include "ui/common/SheetHost.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "qtsupport/DarkPalette.h"
+#include "qtsupport/TestPictures.h"
 
 namespace tavelin {
 namespace {
@@ -116,24 +113,7 @@ TEST(SheetHostTest, EscapeCancelsAndOneSheetAtATime)
     EXPECT_TRUE(secondSheet.isNull()) << "the refused sheet is not left behind";
     EXPECT_EQ(host.host->current(), firstSheet.data());
 
-    if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
-        // The sheet is a window of its own: picture it where it sits over its window.
-        const auto picture = [&](const QString& name) {
-            QPixmap composed = host.window.grab();
-            QPainter painter(&composed);
-            painter.fillRect(composed.rect(), QColor(0, 0, 0, 40));
-            painter.drawPixmap(first.sheet->geometry().topLeft() - host.window.geometry().topLeft(),
-                               first.sheet->grab());
-            painter.end();
-            composed.save(QString(pictures) + "/" + name);
-        };
-        picture("sheet-light.png");
-        host.window.setPalette(darkPalette());
-        first.sheet->setPalette(darkPalette());
-        picture("sheet-dark.png");
-        host.window.setPalette(QPalette());
-        first.sheet->setPalette(QPalette());
-    }
+    writePictures(first.sheet, "sheet-sample");
 
     QSignalSpy dismissed(host.host, &SheetHost::dismissed);
     first.name->setFocus();

@@ -12,7 +12,7 @@
 #include "app/shell/UpdateController.h"
 #include "desktop/TestApplication.h"
 #include "fakes/ManualMainQueue.h"
-#include "qtsupport/DarkPalette.h"
+#include "qtsupport/TestPictures.h"
 
 namespace tavelin {
 namespace {
@@ -74,13 +74,8 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
     EXPECT_TRUE(automatic->isChecked());
     EXPECT_TRUE(check->isEnabled());
     EXPECT_EQ(pane.findChild<QLabel*>("updateNote")->text().toStdString(), controller.note());
-    if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
-        pane.resize(555, 240);
-        pane.grab().save(QString(pictures) + "/updates-pane-running.png");
-        pane.setPalette(darkPalette());
-        pane.grab().save(QString(pictures) + "/updates-pane-running-dark.png");
-        pane.setPalette(QPalette());
-    }
+    pane.resize(555, 240);
+    writePictures(&pane, "updates-pane-running");
 
     automatic->click();
     EXPECT_FALSE(updater->automatic);
