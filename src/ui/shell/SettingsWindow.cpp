@@ -85,8 +85,9 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
 
 } // namespace
 
-SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
+SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
     : QWidget(parent)
+    , m_bridge(bridge)
     , m_updates(updates)
     , m_sidebar(new QListWidget(this))
     , m_detail(new QVBoxLayout)
@@ -166,14 +167,17 @@ void SettingsView::select(SettingsPane pane)
 
 QWidget* SettingsView::makePane(SettingsPane pane)
 {
-    if (pane == SettingsPane::updates)
-        return new UpdateSettings(m_updates, this);
+    if (pane == SettingsPane::updates) {
+        auto* updates = new UpdateSettings(this);
+        bindUpdateSettings(*updates, m_updates);
+        return updates;
+    }
     return makePlaceholderPane(pane, this);
 }
 
-SettingsWindow::SettingsWindow(UpdateController& updates, QWidget* parent)
+SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_view(new SettingsView(updates, this))
+    , m_view(new SettingsView(bridge, updates, this))
 {
     setObjectName("settings");
     setWindowTitle("Settings");
