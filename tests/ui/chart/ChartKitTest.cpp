@@ -9,7 +9,7 @@
 #include "ui/chart/ChartPath.h"
 #include "ui/chart/ChartTicks.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -230,4 +230,4 @@ TEST(ChartPathTest, RunsSplitAtGapsAndSkipValuesThatAreNotFinite)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -4,7 +4,7 @@
 
 #include "ui/chart/ChartPainting.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ChartTimeFormatterTest, WeekdayAndHourBeyondTwelveHours)
@@ -41,4 +41,4 @@ TEST(ChartTimeFormatterTest, WeekdayAndHourBeyondTwelveHours)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -12,7 +12,7 @@
 #include "qtsupport/SamplePlot.h"
 #include "qtsupport/TestPictures.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Paints the widget as a window of that scale would.
@@ -87,4 +87,4 @@ TEST(PlotWidgetTest, CachedPlotLooksTheSameAsAFreshOne)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -10,7 +10,7 @@
 #include "fakes/TestFixtureController.h"
 #include "ui/common/DraftBinding.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A fixed-speed editor in miniature: the speed the user is shaping, the unit the sheet shows.
@@ -85,4 +85,4 @@ TEST(DraftTest, LiveFiguresComeThroughANarrowObservation)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

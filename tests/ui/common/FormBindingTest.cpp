@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 struct Settings
@@ -180,4 +180,4 @@ TEST(FormBindingTest, FocusedFieldsAndRefusedEntriesAreKept)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -12,7 +12,7 @@
 
 #include "qtsupport/TestPictures.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A sheet with a name field and three buttons; Apply is the default.
@@ -152,4 +152,4 @@ TEST(SheetHostTest, SheetFollowsItsWindow)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID
