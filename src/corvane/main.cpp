@@ -8,6 +8,7 @@
 #include "desktop/http/QtHttpClient.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/identity/SecureStart.h"
 #include "platform/identity/SelfProtection.h"
 #include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
@@ -29,6 +30,8 @@
 int main(int argc, char** argv)
 {
     using namespace tavelin;
+    // Before any library reads the environment.
+    const StartEnvironment start = prepareEnvironmentAtStart();
     protectProcessAtStart(); // before anything the helper will trust it with
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     QApplication application(argc, argv);

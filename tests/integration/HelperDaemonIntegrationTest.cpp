@@ -139,6 +139,27 @@ TEST_F(HelperDaemonIntegrationTest, ClientsTheRequirementDoesNotNameAreNotTruste
     }
 }
 
+// The application's network use (the update check, crash-report upload) must not cost it the
+// helper's trust: an HTTPS request, then fan control on the same run.
+TEST_F(HelperDaemonIntegrationTest, ClientKeepsItsTrustAfterAnHttpsRequest)
+{
+    ChildProcess openssl({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
+                          "-keyout", (folder / "tls.key").string(), "-out", (folder / "tls.crt").string()},
+                         {}, (folder / "openssl.err").string());
+    ASSERT_EQ(openssl.wait(30s), 0) << TempFolder::read(folder / "openssl.err");
+    const auto program = integrationPrograms::helperTestHttpsClient();
+    const auto identity = readCodeIdentityFile(program + ".identity");
+    ASSERT_TRUE(identity.has_value());
+    startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\""});
+    ChildProcess client({program, (folder / "tls.crt").string(), (folder / "tls.key").string(), helperSocket},
+                        {{"QT_QPA_PLATFORM", "offscreen"}}, (folder / "client.err").string());
+    EXPECT_EQ(client.readLine(30s), "fetched 200") << TempFolder::read(folder / "client.err");
+    EXPECT_EQ(client.request("VERSION"), "OK 2") << TempFolder::read(folder / "helper.err");
+    EXPECT_EQ(client.request("SET 0 3000"), "OK");
+    EXPECT_EQ(key("F0Md"), 1);
+}
+
 // Copies of the trusted client with its identity beside them, one of them with a byte added: its
 // running image no longer matches the identity, so the identifier it claims counts for nothing.
 TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)

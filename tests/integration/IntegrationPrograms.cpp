@@ -27,4 +27,9 @@ std::string helperTestPreload()
     return TAVELIN_HELPER_TEST_PRELOAD;
 }
 
+std::string helperTestHttpsClient()
+{
+    return TAVELIN_HELPER_TEST_HTTPS_CLIENT;
+}
+
 } // namespace tavelin::integrationPrograms

@@ -12,5 +12,6 @@ std::string smcsimProgram();
 std::string helperTestClient();
 std::string helperTestAttacker();
 std::string helperTestPreload();
+std::string helperTestHttpsClient();
 
 } // namespace tavelin::integrationPrograms
