@@ -101,9 +101,12 @@ std::string designatedRequirement(const CodeIdentity& identity)
     return "cdhash H\"" + identity.cdhash + "\"";
 }
 
-std::string clientRequirement(std::string_view bundleIdentifier, std::string_view designatedRequirement)
+std::string clientRequirement(std::string_view bundleIdentifier,
+                              std::string_view designatedRequirement,
+                              std::string_view group)
 {
-    return "identifier " + requirementString(bundleIdentifier) + " and (" + std::string(designatedRequirement) + ")";
+    return "identifier " + requirementString(bundleIdentifier) + " and (" + std::string(designatedRequirement)
+        + ") and group " + requirementString(group);
 }
 
 std::optional<std::string> embeddedHelperRequirement(std::string_view label, bool localChannel,

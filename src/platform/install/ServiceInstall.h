@@ -32,8 +32,12 @@ bool isValidTeamIdentifier(std::string_view team);
 // when team-signed, otherwise the exact file hash.
 std::string designatedRequirement(const CodeIdentity& identity);
 
-// `identifier "<bundle id>" and (<designated requirement>)`.
-std::string clientRequirement(std::string_view bundleIdentifier, std::string_view designatedRequirement);
+// `identifier "<bundle id>" and (<designated requirement>) and group "<group>"`: the installed
+// application runs setgid to `group`, and a root helper trusts an ordinary user's client only
+// with that group.
+std::string clientRequirement(std::string_view bundleIdentifier,
+                              std::string_view designatedRequirement,
+                              std::string_view group);
 
 // What the carried helper must satisfy: its identifier, and outside the local channel the team's
 // anchor key and team identifier as well. None when the team identifier or anchor key is unusable.

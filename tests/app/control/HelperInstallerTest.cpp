@@ -261,7 +261,7 @@ TEST_F(HelperInstallerTest, InstallPutsHelperAndUnitInPlaceAndUninstallRemovesEv
     ASSERT_TRUE(designated.has_value());
     EXPECT_EQ(arguments, (std::vector<std::string> {o.paths.installedHelper, *designated}));
     const auto ownHash = verifyStaticCode(app)->cdhash;
-    EXPECT_EQ(*designated, "identifier \"com.pellam.corvane\" and (cdhash H\"" + ownHash + "\")");
+    EXPECT_EQ(*designated, "identifier \"com.pellam.corvane\" and (cdhash H\"" + ownHash + "\") and group \"corvane\"");
 
     EXPECT_EQ(runner->log("chown"), (std::vector<std::string> {"root:root " + o.paths.installedHelper + ".new",
                                                                 "root:root " + o.paths.unitFile + ".new"}));

@@ -27,18 +27,19 @@ TEST(ServiceInstallTest, RequirementsEscapeWhatTheyQuote)
 {
     // An identifier that tries to close its string and add a clause stays one identifier.
     const std::string hostile = R"(com.x" and cdhash H")" + key + R"(" and identifier "y\)";
-    const auto text = clientRequirement(hostile, "cdhash H\"" + key + "\"");
+    const auto text = clientRequirement(hostile, "cdhash H\"" + key + "\"", "corvane\" and identifier \"z");
     const auto parsed = CodeRequirement::parse(text);
     ASSERT_TRUE(parsed.has_value()) << text;
-    ASSERT_EQ(parsed->clauses().size(), 2U);
+    ASSERT_EQ(parsed->clauses().size(), 3U);
     EXPECT_EQ(std::get<CodeRequirement::Identifier>(parsed->clauses()[0]).identifier, hostile);
+    EXPECT_EQ(std::get<CodeRequirement::Group>(parsed->clauses()[2]).name, "corvane\" and identifier \"z");
 
-    EXPECT_EQ(clientRequirement("com.pellam.corvane", "cdhash H\"" + key + "\""),
-              "identifier \"com.pellam.corvane\" and (cdhash H\"" + key + "\")");
+    EXPECT_EQ(clientRequirement("com.pellam.corvane", "cdhash H\"" + key + "\"", "corvane"),
+              "identifier \"com.pellam.corvane\" and (cdhash H\"" + key + "\") and group \"corvane\"");
     const CodeIdentity signedApp {"com.pellam.corvane", key, TeamSignature {"ABCDE12345", key, std::string(128, 'b')}};
     EXPECT_EQ(designatedRequirement(signedApp), "identifier \"com.pellam.corvane\" and anchor H\"" + key
                                                     + "\" and certificate leaf[subject.OU] = \"ABCDE12345\"");
-    EXPECT_TRUE(CodeRequirement::parse(clientRequirement("com.pellam.corvane", designatedRequirement(signedApp))));
+    EXPECT_TRUE(CodeRequirement::parse(clientRequirement("com.pellam.corvane", designatedRequirement(signedApp), "corvane")));
 }
 
 TEST(ServiceInstallTest, EmbeddedHelperRequirementPerChannelAndTeam)
