@@ -79,6 +79,13 @@ TEST(ServiceInstallTest, UnitRunsAtBootAndRestartsWithTheRequirementAsOneArgumen
         << *unit;
     EXPECT_NE(unit->find("\nRestart=always\n"), std::string::npos);
     EXPECT_NE(unit->find("\nWantedBy=multi-user.target\n"), std::string::npos);
+    // Sandboxed to what the helper needs.
+    for (const char* line : {"NoNewPrivileges=yes", "RestrictAddressFamilies=AF_UNIX AF_NETLINK", "ProtectSystem=strict",
+                             "ReadWritePaths=/run", "ProtectHome=yes", "PrivateTmp=yes", "RestrictNamespaces=yes",
+                             "MemoryDenyWriteExecute=yes", "LockPersonality=yes", "SystemCallArchitectures=native",
+                             "UMask=0077",
+                             "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE CAP_SYS_ADMIN"})
+        EXPECT_NE(unit->find("\n" + std::string(line) + "\n"), std::string::npos) << line;
     // A line break would end the ExecStart line and start a directive of the argument's choosing.
     EXPECT_FALSE(systemdUnit("com.pellam.corvane.helper", {"/x", "a\nExecStartPre=/bin/evil"}));
     EXPECT_FALSE(systemdUnit("bad\nlabel", {"/x"}));
