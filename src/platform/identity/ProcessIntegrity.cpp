@@ -57,17 +57,42 @@ std::string_view nextField(std::string_view line, std::size_t& pos)
 // Compared with PID 1's, not this process's: a service manager may run the helper in a mount
 // namespace of its own (ProtectSystem=, PrivateTmp=), and its clients live in the system's. Where
 // PID 1's cannot be seen (a container whose init sits in a parent user namespace), this process's
-// own are the stricter stand-in.
-bool inSystemNamespace(int procDirFd, const char* name)
+// own are the stricter stand-in. Neither changes while the helper runs: read once.
+struct ReferenceNamespaces
 {
-    struct stat system {};
-    struct stat theirs {};
-    const std::string init = std::string("/proc/1/") + name;
-    const std::string own = std::string("/proc/self/") + name;
-    if (::stat(init.c_str(), &system) != 0 && ::stat(own.c_str(), &system) != 0)
+    struct stat user {};
+    struct stat pid {};
+    struct stat mnt {};
+    bool known = false;
+};
+
+const ReferenceNamespaces& referenceNamespaces()
+{
+    static const ReferenceNamespaces reference = [] {
+        ReferenceNamespaces found;
+        const auto read = [](const char* name, struct stat& into) {
+            return ::stat((std::string("/proc/1/") + name).c_str(), &into) == 0
+                || ::stat((std::string("/proc/self/") + name).c_str(), &into) == 0;
+        };
+        found.known = read("ns/user", found.user) && read("ns/pid", found.pid) && read("ns/mnt", found.mnt);
+        return found;
+    }();
+    return reference;
+}
+
+bool inSystemNamespaces(int procDirFd)
+{
+    const auto& reference = referenceNamespaces();
+    if (!reference.known)
         return false;
-    return ::fstatat(procDirFd, name, &theirs, 0) == 0 && system.st_dev == theirs.st_dev
-        && system.st_ino == theirs.st_ino;
+    for (const auto& [name, system] : {std::pair {"ns/user", &reference.user}, std::pair {"ns/pid", &reference.pid},
+                                       std::pair {"ns/mnt", &reference.mnt}}) {
+        struct stat theirs {};
+        if (::fstatat(procDirFd, name, &theirs, 0) != 0 || system->st_dev != theirs.st_dev
+            || system->st_ino != theirs.st_ino)
+            return false;
+    }
+    return true;
 }
 
 // maps pads addresses to eight digits (a program mapped at 0x400000 shows "00400000"), map_files
@@ -127,7 +152,8 @@ std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t
     if (!file.valid())
         return std::nullopt;
     std::string text;
-    std::array<char, 16 * 1024> buffer;
+    // Large reads: the kernel builds maps and status per read call.
+    std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -248,10 +274,8 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
             return makeUnexpected(CodeIdentityError::groupUnmet);
     }
 
-    for (const char* name : {"ns/user", "ns/pid", "ns/mnt"}) {
-        if (!inSystemNamespace(procDirFd, name))
-            return makeUnexpected(CodeIdentityError::foreignNamespace);
-    }
+    if (!inSystemNamespaces(procDirFd))
+        return makeUnexpected(CodeIdentityError::foreignNamespace);
 
     auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
     if (maps && memo && *maps == memo->maps)
