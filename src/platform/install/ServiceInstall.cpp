@@ -33,12 +33,14 @@ std::string digestCheck(const std::string& file, std::string_view sha256)
 
 // What the helper needs and no more. Capabilities: reading other users' processes in /proc
 // (CAP_SYS_PTRACE), asking whether a client is alive through its pidfd (CAP_KILL), and opening
-// their mapped files in map_files (CAP_CHECKPOINT_RESTORE, CAP_SYS_ADMIN before Linux 5.9).
+// their mapped files in map_files (CAP_CHECKPOINT_RESTORE; Linux 5.9 and later, which Debian 12
+// has: earlier kernels want CAP_SYS_ADMIN there). Without any one of them every ordinary user's
+// client is refused.
 // Sockets: its own Unix socket and the kernel's socket diagnostics (netlink). Writes: the socket
 // and its control marker in /run, crash reports in its state folder. Its mount namespace is then
 // not the system's, which is why clients' namespaces are compared with PID 1's.
 constexpr std::string_view helperSandbox = "NoNewPrivileges=yes\n"
-                                           "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE CAP_SYS_ADMIN\n"
+                                           "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE\n"
                                            "RestrictAddressFamilies=AF_UNIX AF_NETLINK\n"
                                            "ProtectSystem=strict\n"
                                            "ReadWritePaths=/run\n"

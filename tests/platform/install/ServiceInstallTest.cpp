@@ -84,7 +84,7 @@ TEST(ServiceInstallTest, UnitRunsAtBootAndRestartsWithTheRequirementAsOneArgumen
                              "ReadWritePaths=/run", "ProtectHome=yes", "PrivateTmp=yes", "RestrictNamespaces=yes",
                              "MemoryDenyWriteExecute=yes", "LockPersonality=yes", "SystemCallArchitectures=native",
                              "UMask=0077",
-                             "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE CAP_SYS_ADMIN"})
+                             "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE"})
         EXPECT_NE(unit->find("\n" + std::string(line) + "\n"), std::string::npos) << line;
     // A line break would end the ExecStart line and start a directive of the argument's choosing.
     EXPECT_FALSE(systemdUnit("com.pellam.corvane.helper", {"/x", "a\nExecStartPre=/bin/evil"}));
