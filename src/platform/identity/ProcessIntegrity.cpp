@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -95,6 +96,25 @@ bool inSystemNamespaces(int procDirFd)
     return true;
 }
 
+// The lines of a maps text that map something executable, as they stand: what decides whether
+// the mappings must be looked at again (the rest, heap and stacks, changes all the time).
+std::string executableLines(std::string_view mapsText)
+{
+    std::string lines;
+    std::size_t start = 0;
+    while (start < mapsText.size()) {
+        std::size_t end = mapsText.find('\n', start);
+        if (end == std::string_view::npos)
+            end = mapsText.size();
+        const std::string_view line = mapsText.substr(start, end - start);
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string_view::npos && blank + 3 < line.size() && line[blank + 3] == 'x')
+            lines.append(line).push_back('\n');
+        start = end + 1;
+    }
+    return lines;
+}
+
 // maps pads addresses to eight digits (a program mapped at 0x400000 shows "00400000"), map_files
 // names its entries without padding: the name is rebuilt from the numbers.
 std::optional<std::string> mapFilesName(std::string_view range)
@@ -151,19 +171,24 @@ std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t
     UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
     if (!file.valid())
         return std::nullopt;
+    // Read straight into the text, in large pieces: the kernel builds maps and status per read
+    // call, and a buffer on each connection thread's stack would stay resident.
     std::string text;
-    // Large reads: the kernel builds maps and status per read call.
-    std::array<char, 64 * 1024> buffer;
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (text.size() - used < 16 * 1024)
+            text.resize(used + 32 * 1024);
+        const ssize_t got = ::read(file.get(), text.data() + used, text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return std::nullopt;
-        if (got == 0)
+        if (got == 0) {
+            text.resize(used);
             return text;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (text.size() > maxBytes)
+        }
+        used += static_cast<std::size_t>(got);
+        if (used > maxBytes)
             return std::nullopt;
     }
 }
@@ -277,8 +302,9 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
     if (!inSystemNamespaces(procDirFd))
         return makeUnexpected(CodeIdentityError::foreignNamespace);
 
-    auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
-    if (maps && memo && *maps == memo->maps)
+    const auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
+    auto executable = maps ? executableLines(*maps) : std::string();
+    if (maps && memo && executable == memo->executable)
         return {};
     const auto mappings = maps ? executableMappings(*maps) : std::nullopt;
     if (!mappings)
@@ -300,7 +326,7 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
             memo->trustedFiles.insert(file);
     }
     if (memo)
-        memo->maps = std::move(*maps);
+        memo->executable = std::move(executable);
     return {};
 }
 

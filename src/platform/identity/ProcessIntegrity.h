@@ -38,12 +38,13 @@ namespace tavelin {
 // `procDirFd` is an open /proc/<pid> folder. Reading another process's mappings needs root.
 using GroupPolicy = std::function<bool(gid_t effective, gid_t saved)>;
 
-// What one process's earlier checks found, so that checking it again costs little: the maps text
-// last seen (the same text again needs no look at any mapping) and the mapped files found
-// trusted, by the device and inode maps names them with. One per process, used by one thread.
+// What one process's earlier checks found, so that checking it again costs little: the
+// executable lines of the maps text last seen (the same lines again need no look at any mapping)
+// and the mapped files found trusted, by the device and inode maps names them with. One per
+// process, used by one thread.
 struct MappingMemo
 {
-    std::string maps;
+    std::string executable;
     std::set<std::pair<std::string, std::uint64_t>> trustedFiles;
 };
 
