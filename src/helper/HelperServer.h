@@ -44,7 +44,7 @@ struct HelperServerOptions
     // Not capped: root (who can stop the helper anyway, and whose tools may hold many).
     std::optional<uid_t> uncappedUser = 0;
     // Told of each connection refused for being over its user's trusted share.
-    std::function<void(const ucred& peer, std::string_view reason)> refused;
+    std::function<void(const ucred& peer, std::string_view reason)> refused {};
 };
 
 struct ListenFailure

@@ -317,13 +317,13 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
         }
         // A file found trusted stays so: only its owner (root, or the user the helper runs as)
         // can change its owner or mode.
-        const auto file = std::pair {mapping.device, mapping.inode};
-        if (memo && memo->trustedFiles.count(file) != 0)
+        const auto mapped = std::pair {mapping.device, mapping.inode};
+        if (memo && memo->trustedFiles.count(mapped) != 0)
             continue;
         if (auto checked = checkMappedFile(procDirFd, mapping, trustedOwner); !checked)
             return checked;
         if (memo)
-            memo->trustedFiles.insert(file);
+            memo->trustedFiles.insert(mapped);
     }
     if (memo)
         memo->executable = std::move(executable);
