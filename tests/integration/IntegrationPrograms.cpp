@@ -27,6 +27,11 @@ std::string helperTestPreload()
     return TAVELIN_HELPER_TEST_PRELOAD;
 }
 
+std::string cmakeProgram()
+{
+    return TAVELIN_CMAKE_PROGRAM;
+}
+
 std::string helperTestHttpsClient()
 {
     return TAVELIN_HELPER_TEST_HTTPS_CLIENT;
