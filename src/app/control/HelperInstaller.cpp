@@ -130,7 +130,7 @@ Expected<std::string, std::string> HelperInstaller::designatedRequirement() cons
     if (bundle != expected && (!m_options.betaChannel || !ServiceInstall::isReverseDNS(bundle)))
         return fail(unsignedText);
     return ServiceInstall::clientRequirement(bundle, ServiceInstall::designatedRequirement(*identity),
-                                             TavelinIdentity::productGroup);
+                                             m_options.productGroup);
 }
 
 bool HelperInstaller::smcShowsAutomatic() const
