@@ -199,6 +199,7 @@ TEST(InstallTest, InstalledHelperTrustsTheInstalledApplication)
     options.ownExecutable = bundle / "corvane";
     options.localChannel = true;
     options.bundleIdentifier = "com.pellam.corvane";
+    options.productGroup = std::to_string(group);
     const HelperInstaller installer(options);
     ASSERT_TRUE(installer.verifyEmbeddedHelper(bundle / "corvane-helper")) << "the installer refuses the carried helper";
     const auto requirement = installer.designatedRequirement();

@@ -32,4 +32,9 @@ std::string cmakeProgram()
     return TAVELIN_CMAKE_PROGRAM;
 }
 
+std::string helperTestHttpsClient()
+{
+    return TAVELIN_HELPER_TEST_HTTPS_CLIENT;
+}
+
 } // namespace tavelin::integrationPrograms

@@ -12,6 +12,7 @@ std::string smcsimProgram();
 std::string helperTestClient();
 std::string helperTestAttacker();
 std::string helperTestPreload();
+std::string helperTestHttpsClient();
 // The cmake that configured this build, which installs it.
 std::string cmakeProgram();
 

@@ -129,7 +129,8 @@ Expected<std::string, std::string> HelperInstaller::designatedRequirement() cons
     // when it is a plain reverse-DNS name.
     if (bundle != expected && (!m_options.betaChannel || !ServiceInstall::isReverseDNS(bundle)))
         return fail(unsignedText);
-    return ServiceInstall::clientRequirement(bundle, ServiceInstall::designatedRequirement(*identity));
+    return ServiceInstall::clientRequirement(bundle, ServiceInstall::designatedRequirement(*identity),
+                                             m_options.productGroup);
 }
 
 bool HelperInstaller::smcShowsAutomatic() const

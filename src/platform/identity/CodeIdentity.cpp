@@ -88,6 +88,8 @@ std::string_view codeIdentityErrorText(CodeIdentityError error)
         return "The process runs code that another user could have written.";
     case CodeIdentityError::foreignConnection:
         return "The process did not open the connection itself.";
+    case CodeIdentityError::groupUnmet:
+        return "The process does not run with the application's group.";
     }
     return "The code identity could not be checked.";
 }

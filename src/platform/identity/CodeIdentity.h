@@ -50,6 +50,7 @@ enum class CodeIdentityError
     foreignNamespace,
     untrustedMapping,
     foreignConnection,
+    groupUnmet,
 };
 
 std::string_view codeIdentityErrorText(CodeIdentityError error);
