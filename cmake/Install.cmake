@@ -21,12 +21,6 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(TAVELIN_INSTALL_BUNDLEDIR "lib/corvane" CACHE STRING
     "The application's bundle folder, relative to the install prefix or absolute (/opt/corvane)")
-set(TAVELIN_PRODUCT_GROUP "corvane" CACHE STRING
-    "The memberless system group the installed application is setgid to; a name or a number")
-set_property(CACHE TAVELIN_PRODUCT_GROUP PROPERTY ADVANCED TRUE)
-if(NOT TAVELIN_PRODUCT_GROUP MATCHES "^([a-z_][a-z0-9_-]*|[0-9]+)$")
-    message(FATAL_ERROR "TAVELIN_PRODUCT_GROUP must be a group name or number: ${TAVELIN_PRODUCT_GROUP}")
-endif()
 
 set(_bundle "${TAVELIN_INSTALL_BUNDLEDIR}")
 set(_bin "${CMAKE_INSTALL_BINDIR}")

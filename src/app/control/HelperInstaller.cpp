@@ -75,6 +75,8 @@ HelperInstaller::Options HelperInstaller::Options::live(const AppConfiguration& 
     options.betaChannel = configuration.channel == AppConfiguration::Channel::beta;
     options.teamID = configuration.teamID;
     options.bundleIdentifier = configuration.bundleIdentifier;
+    if (configuration.productGroup)
+        options.productGroup = *configuration.productGroup;
     const char* temporary = std::getenv("TMPDIR");
     options.temporaryFolder = temporary && *temporary == '/' ? temporary : "/tmp";
     options.runner = std::make_shared<PkexecRunner>();

@@ -1,5 +1,7 @@
 #include "app/model/AppConfiguration.h"
 
+#include <algorithm>
+
 #include "core/TavelinIdentity.h"
 #include "platform/Log.h"
 #include "platform/bundle/BundleInfo.h"
@@ -34,6 +36,23 @@ std::optional<std::string> nonEmptyText(const json::Json& value)
     return text;
 }
 
+// The name lands inside the helper's requirement text, so only the shapes a group can have pass.
+std::optional<std::string> groupName(const json::Json& value)
+{
+    auto text = nonEmptyText(value);
+    if (!text || text->size() > 32)
+        return std::nullopt;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool number = std::all_of(text->begin(), text->end(), isDigit);
+    const bool name = ((*text)[0] == '_' || ((*text)[0] >= 'a' && (*text)[0] <= 'z')) &&
+                      std::all_of(text->begin(), text->end(), [&](char c) {
+                          return (c >= 'a' && c <= 'z') || isDigit(c) || c == '_' || c == '-';
+                      });
+    if (!number && !name)
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 AppConfiguration::AppConfiguration(const json::Json& info)
@@ -47,6 +66,7 @@ AppConfiguration::AppConfiguration(const json::Json& info)
     teamID = anyText(valueFor(info, teamIDKey));
     crashReportProductID = nonEmptyText(valueFor(info, crashReportProductIDKey));
     bundleIdentifier = nonEmptyText(valueFor(info, bundleIdentifierKey));
+    productGroup = groupName(valueFor(info, productGroupKey));
 }
 
 const AppConfiguration& AppConfiguration::current()

@@ -37,6 +37,7 @@ struct AppConfiguration
     static constexpr std::string_view crashReportServiceURLKey = "TavelinCrashReportServiceURL";
     static constexpr std::string_view crashReportProductIDKey = "TavelinCrashReportProductID";
     static constexpr std::string_view bundleIdentifierKey = "CFBundleIdentifier";
+    static constexpr std::string_view productGroupKey = "TavelinProductGroup";
 
     // Missing, non-text or unknown (the match is exact and case-sensitive) reads as development.
     Channel channel = Channel::development;
@@ -51,6 +52,10 @@ struct AppConfiguration
     std::optional<std::string> crashReportProductID;
     // The running bundle's own identifier; non-empty text only.
     std::optional<std::string> bundleIdentifier;
+    // The group the install step made the application setgid to: a group name (lower-case
+    // letters, digits, "_" and "-", not starting with a digit or "-") or a decimal number; anything
+    // else reads as none, and the helper installer then names the default group.
+    std::optional<std::string> productGroup;
 
     AppConfiguration() = default;
     // From an information dictionary; anything but a JSON object counts as an empty one.

@@ -188,5 +188,28 @@ TEST(AppConfigurationTest, ReadsEveryFieldFromTheDictionary)
     EXPECT_EQ(AppConfiguration(Json::array()), AppConfiguration());
 }
 
+TEST(AppConfigurationTest, ProductGroupIsAGroupNameOrNumberOnly)
+{
+    const std::pair<Json, std::optional<std::string>> cases[] = {
+        {"corvane", "corvane"},
+        {"_tavelin-users2", "_tavelin-users2"},
+        {"991", "991"},
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {7, std::nullopt},
+        {"Corvane", std::nullopt},
+        {"-corvane", std::nullopt},
+        {"2x", std::nullopt},
+        {"corvane\" and identifier \"x", std::nullopt},
+        {std::string(33, 'a'), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) {
+        Json info = Json::object();
+        if (!value.is_null())
+            info["TavelinProductGroup"] = value;
+        EXPECT_EQ(AppConfiguration(info).productGroup, expected) << value.dump();
+    }
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID
