@@ -3,6 +3,8 @@
 #include "FakeSmcKeys.h"
 #include "fakes/TempFolder.h"
 
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
