@@ -1,5 +1,6 @@
 #include "desktop/QtMainQueue.h"
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 

@@ -3,8 +3,10 @@
 #include "FakeSmcKeys.h"
 #include "fakes/TempFolder.h"
 
+#include <cmath>
 #include <fcntl.h>
 #include <future>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

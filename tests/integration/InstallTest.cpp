@@ -20,6 +20,7 @@
 #include "integration/IntegrationPrograms.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/identity/CodeIdentity.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/login/LoginItemService.h"
 #include "platform/settings/FilePreferencesStore.h"
 

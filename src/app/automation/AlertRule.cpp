@@ -2,6 +2,7 @@
 
 #include "app/automation/EnumCaseJson.h"
 #include "app/automation/UserText.h"
+#include "platform/json/JsonCodec.h"
 
 #include <cmath>
 

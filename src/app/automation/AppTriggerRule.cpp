@@ -1,6 +1,7 @@
 #include "app/automation/AppTriggerRule.h"
 
 #include "app/automation/UserText.h"
+#include "platform/json/JsonCodec.h"
 
 #include <algorithm>
 #include <set>

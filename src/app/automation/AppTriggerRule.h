@@ -2,7 +2,7 @@
 
 #include "app/automation/RunningAppInfo.h"
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 #include <array>
 #include <map>

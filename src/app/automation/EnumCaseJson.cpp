@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 std::pair<std::string, const json::Json*> knownCase(const json::Json& value,

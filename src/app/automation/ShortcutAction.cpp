@@ -2,6 +2,7 @@
 
 #include "app/automation/EnumCaseJson.h"
 #include "app/model/Preset.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 #include <string>
 #include <variant>

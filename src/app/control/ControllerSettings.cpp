@@ -1,6 +1,7 @@
 #include "app/control/ControllerSettings.h"
 
 #include "app/model/RefreshInterval.h"
+#include "platform/json/JsonCodec.h"
 
 #include <algorithm>
 #include <cmath>

@@ -55,6 +55,8 @@
 #include "app/shell/ConfigBackupError.h"
 #include "app/shell/LaunchJournal.h"
 #include "platform/calendar/Calendar.h"
+// The whole Json type: Dependencies holds the bundle information by value.
+#include "platform/json/JsonCodec.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
 

@@ -10,6 +10,7 @@
 #include "app/shell/LaunchJournal.h"
 #include "platform/Log.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/json/JsonCodec.h"
 
 #include <chrono>
 

@@ -4,6 +4,7 @@
 #include "app/control/ControllerSettings.h"
 #include "app/control/FanController.h"
 #include "app/shell/CSVLogger.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/login/LoginItemService.h"
 
 #include <algorithm>

@@ -5,6 +5,8 @@
 
 #include <sys/utsname.h>
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 namespace {

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/hardware/HardwareReader.h"
-#include "platform/json/JsonCodec.h"
+#include "core/Expected.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

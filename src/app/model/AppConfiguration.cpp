@@ -5,6 +5,7 @@
 #include "core/TavelinIdentity.h"
 #include "platform/Log.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 

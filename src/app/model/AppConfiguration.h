@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 #include "platform/settings/PreferencesStore.h"
 #include "platform/url/Url.h"
 

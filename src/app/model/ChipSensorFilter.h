@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 std::optional<std::string> CoolingProfile::validationError() const

@@ -13,7 +13,7 @@
 #include "app/model/TargetTempConfig.h"
 #include "app/model/TemperatureUnit.h"
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

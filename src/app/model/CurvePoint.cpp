@@ -1,5 +1,7 @@
 #include "app/model/CurvePoint.h"
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 void to_json(json::Json& out, const CurvePoint& point)

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 namespace {

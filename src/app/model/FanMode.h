@@ -7,7 +7,7 @@
 
 #include "app/model/CoolingProfile.h"
 #include "app/model/CurvePoint.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

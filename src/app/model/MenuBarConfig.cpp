@@ -1,5 +1,7 @@
 #include "app/model/MenuBarConfig.h"
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 std::string_view MenuBarConfig::label(Readout readout)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/model/Fan.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

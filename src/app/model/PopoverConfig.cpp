@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/Preset.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

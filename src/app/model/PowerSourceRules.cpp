@@ -1,5 +1,7 @@
 #include "app/model/PowerSourceRules.h"
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 PowerSourceRules::Bucket PowerSourceRules::bucket(bool onACPower, std::optional<int> batteryPercent) const

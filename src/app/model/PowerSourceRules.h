@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

@@ -1,5 +1,7 @@
 #include "app/model/Preset.h"
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 namespace {

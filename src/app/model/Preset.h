@@ -9,7 +9,7 @@
 #include "app/model/Fan.h"
 #include "app/model/FanMode.h"
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

@@ -7,7 +7,7 @@
 #include "app/model/ChipSensorFilter.h"
 #include "app/model/PercentCurvePoint.h"
 #include "platform/Uuid.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

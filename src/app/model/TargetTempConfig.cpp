@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 bool TargetTempConfig::hasValidSetPoint() const

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

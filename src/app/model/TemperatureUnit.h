@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

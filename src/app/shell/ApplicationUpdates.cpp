@@ -3,6 +3,7 @@
 #include "app/control/FanController.h"
 #include "app/shell/SignedFeedUpdater.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

@@ -7,7 +7,7 @@
 
 #include "app/shell/SignedFeedUpdater.h"
 #include "app/shell/UpdateController.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 namespace tavelin {
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/json/JsonCodec.h"
+
 namespace tavelin {
 
 std::int64_t CSVLoggingConfig::clampedFileSizeMB() const

@@ -3,6 +3,7 @@
 #include "app/automation/UserText.h"
 #include "app/model/RefreshInterval.h"
 #include "platform/files/FileIO.h"
+#include "platform/json/JsonCodec.h"
 
 #include <algorithm>
 #include <cmath>

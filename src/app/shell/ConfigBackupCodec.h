@@ -4,8 +4,9 @@
 #include "app/shell/ConfigBackupError.h"
 #include "app/shell/FullConfigBackup.h"
 #include "core/Expected.h"
+#include "platform/Uuid.h"
 #include "platform/files/FileError.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "app/model/Preset.h"
 #include "app/model/TemperatureUnit.h"
 #include "app/shell/CSVLoggingConfig.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include "core/TavelinIdentity.h"
 #include "platform/Log.h"
 #include "platform/files/FileIO.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

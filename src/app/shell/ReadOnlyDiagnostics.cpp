@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files/FileIO.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

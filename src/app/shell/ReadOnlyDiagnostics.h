@@ -9,7 +9,7 @@
 #include "app/model/AppConfiguration.h"
 #include "core/Expected.h"
 #include "platform/files/FileError.h"
-#include "platform/json/JsonCodec.h"
+#include "platform/json/JsonFwd.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainQueue.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/files/FileIO.h"
+#include "platform/json/JsonCodec.h"
 
 #include <algorithm>
 

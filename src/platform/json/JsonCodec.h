@@ -2,6 +2,7 @@
 
 #include "core/Expected.h"
 #include "platform/Uuid.h"
+#include "platform/json/JsonFwd.h"
 #include "platform/runtime/Clock.h"
 
 #include <cmath>
@@ -32,17 +33,6 @@
 // CodecError, so nothing thrown escapes the kit. Encoding refuses NaN and infinity.
 namespace tavelin::json {
 
-using Json = nlohmann::json;
-
-// `message` is the documented text as it stands; `path` says where it applies: keys joined by
-// ".", array positions as "[n]" ("curve.points[0]"), empty for the document itself.
-struct CodecError
-{
-    std::string message;
-    std::string path;
-    bool operator==(const CodecError&) const = default;
-};
-
 class DecodingError : public std::runtime_error
 {
 public:
@@ -61,8 +51,8 @@ public:
 
 inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of keys found, expected one.";
 
-[[noreturn]] void fail(const std::string& message);
-// Throws `error` again as found inside `component`: a key, or "[n]" for an array position.
+// fail() (in JsonFwd.h) throws a DecodingError; failWithin throws `error` again as found inside
+// `component`: a key, or "[n]" for an array position.
 [[noreturn]] void failWithin(const DecodingError& error, std::string_view component);
 
 // ---- Parsing and writing text ----
@@ -84,7 +74,6 @@ inline constexpr std::string_view invalidUTF8Message = "Unable to encode text th
 bool decodeBool(const Json& value);
 std::int64_t decodeInt64(const Json& value);
 double decodeDouble(const Json& value);
-std::string decodeString(const Json& value);
 Uuid decodeUuid(const Json& value);
 WallTime decodeDate(const Json& value);
 Json encodeDate(WallTime time);
@@ -335,50 +324,3 @@ template <class T>
 }
 
 } // namespace tavelin::json
-
-namespace tavelin {
-void to_json(nlohmann::json& out, const Uuid& uuid);
-void from_json(const nlohmann::json& in, Uuid& uuid);
-} // namespace tavelin
-
-// Raw-value enums: TAVELIN_JSON_RAW_ENUM(TemperatureUnit, {TemperatureUnit::celsius, "celsius"}, ...)
-// defines rawValue(E), E-from-text (fromRawValue<E>) and ADL to_json/from_json in the enclosing
-// namespace. Unknown text fails decoding of the whole enclosing value.
-namespace tavelin::json::detail {
-template <class E, std::size_t N>
-std::optional<E> lookupRaw(const std::pair<E, std::string_view> (&table)[N], std::string_view text)
-{
-    for (const auto& entry : table)
-        if (entry.second == text)
-            return entry.first;
-    return std::nullopt;
-}
-template <class E, std::size_t N>
-std::string_view lookupName(const std::pair<E, std::string_view> (&table)[N], E value)
-{
-    for (const auto& entry : table)
-        if (entry.first == value)
-            return entry.second;
-    return table[0].second;
-}
-} // namespace tavelin::json::detail
-
-#define TAVELIN_JSON_RAW_ENUM(E, ...) TAVELIN_JSON_RAW_ENUM_AS(E, E, __VA_ARGS__)
-
-// For an enum nested in a type: Tag names the table and the text lookup (Tag##FromRawValue).
-#define TAVELIN_JSON_RAW_ENUM_AS(Tag, E, ...)                                                                 \
-    inline constexpr std::pair<E, std::string_view> Tag##RawTable[] = {__VA_ARGS__};                         \
-    inline std::string_view rawValue(E value) { return ::tavelin::json::detail::lookupName(Tag##RawTable, value); } \
-    inline std::optional<E> Tag##FromRawValue(std::string_view text)                                          \
-    {                                                                                                         \
-        return ::tavelin::json::detail::lookupRaw(Tag##RawTable, text);                                       \
-    }                                                                                                         \
-    inline void to_json(nlohmann::json& out, E value) { out = std::string(rawValue(value)); }                 \
-    inline void from_json(const nlohmann::json& in, E& value)                                                 \
-    {                                                                                                         \
-        const std::string text = ::tavelin::json::decodeString(in);                                           \
-        const auto found = Tag##FromRawValue(text);                                                           \
-        if (!found)                                                                                           \
-            ::tavelin::json::fail("Cannot initialize " #Tag " from invalid value \"" + text + "\".");         \
-        value = *found;                                                                                       \
-    }

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "app/control/FanController.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 

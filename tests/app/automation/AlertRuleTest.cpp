@@ -1,4 +1,5 @@
 #include "app/automation/AlertRule.h"
+#include "platform/json/JsonCodec.h"
 
 #include <gtest/gtest.h>
 #include <limits>

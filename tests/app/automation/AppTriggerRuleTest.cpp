@@ -1,6 +1,7 @@
 #include "app/automation/AppTriggerRule.h"
 
 #include "app/automation/TemporaryOverride.h"
+#include "platform/json/JsonCodec.h"
 
 #include <gtest/gtest.h>
 

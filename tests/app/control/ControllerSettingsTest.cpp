@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/json/JsonCodec.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
 #include <cmath>

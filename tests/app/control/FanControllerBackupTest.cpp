@@ -2,6 +2,7 @@
 #include "app/shell/ConfigBackupCodec.h"
 #include "ConfigurationFixture.h"
 #include "fakes/TempFolder.h"
+#include "platform/json/JsonCodec.h"
 
 #include <gtest/gtest.h>
 

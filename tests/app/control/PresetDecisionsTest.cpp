@@ -1,6 +1,7 @@
 #include "app/control/PresetDecisions.h"
 #include "app/control/QuickMode.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {

@@ -1,5 +1,6 @@
 #include "app/hardware/HardwareHealthReport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {

@@ -3,6 +3,7 @@
 #include "app/control/HardwarePolling.h"
 #include "app/control/HelperMigrationSafety.h"
 
+#include <cmath>
 #include <future>
 #include <mutex>
 #include <thread>

@@ -7,6 +7,7 @@
 
 #include "app/hardware/LiveHardware.h"
 #include "fakes/FakeSmcDevice.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {

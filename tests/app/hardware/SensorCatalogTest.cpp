@@ -1,5 +1,6 @@
 #include "app/hardware/SensorCatalog.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "app/hardware/HardwareProfile.h"

@@ -4,6 +4,7 @@
 
 #include "fakes/TempFolder.h"
 #include "platform/Log.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 

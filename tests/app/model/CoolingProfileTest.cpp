@@ -1,4 +1,5 @@
 #include "app/model/CoolingProfile.h"
+#include "platform/json/JsonCodec.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "app/model/MenuBarConfig.h"
+#include "platform/json/JsonCodec.h"
 
 #include <gtest/gtest.h>
 

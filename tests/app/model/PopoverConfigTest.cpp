@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/Preset.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {

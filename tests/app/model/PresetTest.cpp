@@ -6,6 +6,7 @@
 
 #include "app/model/MenuBarConfig.h"
 #include "app/model/PowerSourceRules.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/TargetTempConfig.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {

@@ -1,4 +1,5 @@
 #include "app/model/TemperatureUnit.h"
+#include "platform/json/JsonCodec.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include "app/control/ConfigurationFixture.h"
 #include "fakes/FakeHttpClient.h"
 #include "fakes/TempFolder.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/linux/CommandRunner.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {

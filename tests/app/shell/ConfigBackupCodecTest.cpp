@@ -1,6 +1,7 @@
 #include "app/shell/ConfigBackupCodec.h"
 
 #include "fakes/TempFolder.h"
+#include "platform/json/JsonCodec.h"
 
 #include <functional>
 #include <gtest/gtest.h>

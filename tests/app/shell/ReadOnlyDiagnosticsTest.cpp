@@ -2,6 +2,7 @@
 
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
+#include "platform/json/JsonCodec.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -4,6 +4,7 @@
 
 #include "fakes/TempFolder.h"
 #include "fakes/TestPaths.h"
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {

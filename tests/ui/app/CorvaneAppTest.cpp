@@ -4,6 +4,7 @@
 #include "fakes/FakeHttpClient.h"
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
+#include "platform/json/JsonCodec.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/shell/MainWindow.h"

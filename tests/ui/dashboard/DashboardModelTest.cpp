@@ -1,5 +1,6 @@
 #include "ui/dashboard/DashboardModel.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
