@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -131,6 +132,9 @@ public:
         std::optional<HardwareReading> initialReading;
         // Seconds after wake before fan commands resume.
         double wakeGrace = 10;
+        // Seconds between "PING"s to a connected helper, so a helper that died while nothing was
+        // sent is noticed; 0 never pings.
+        double helperPingInterval = 5;
     };
 
     // Tile details over a time range.
@@ -421,6 +425,11 @@ private:
         std::set<FanId> needsAutoConfirmation;
         std::set<FanId> attemptedForcedFans;
         std::set<FanId> faultedFans;
+        // Fans the helper answered "ERR Automatic not confirmed" for: run at their maximum while
+        // automatic is asked for again.
+        std::set<FanId> handBackUnconfirmed;
+        // Fans of modes no SMC fan has, already reported once.
+        std::set<FanId> reportedUnknownFans;
         Tracked<FanWriteRetry> writeRetry;
         FanWriteRetry autoRetry;
         std::map<FanId, AlertEngine::AcknowledgedTarget> acknowledgedTargets;
@@ -432,10 +441,14 @@ private:
     {
         Tracked<HelperState> state{HelperStateChecking{}};
         Tracked<bool> isSleeping{false};
-        Tracked<WallTime> controlResumesAt{WallTime::min()};
+        // Monotonic, as the re-check below: a wall clock set back after wake must not stretch either.
+        Tracked<MonoTime> controlResumesAt{MonoTime::min()};
         Tracked<std::optional<std::string>> lastError;
-        Tracked<std::optional<WallTime>> lastHelperRecheck;
+        Tracked<std::optional<MonoTime>> lastHelperRecheck;
         double wakeGrace = 10;
+        double pingInterval = 5;
+        std::optional<MonoTime> lastPing;
+        bool pingInFlight = false;
     };
 
     // --- The tick ---
@@ -530,6 +543,7 @@ private:
     void tick();
     void processReading(HardwareReading reading);
     void recheckLostHelper();
+    void pingConnectedHelper();
     HardwarePolling* poller();
 
     // Mode pass and replies (FanControllerCommands.cpp)
@@ -537,6 +551,13 @@ private:
     std::uint64_t beginCommand(FanId fan);
     void endCommand(FanId fan, std::uint64_t token);
     void handBack(FanId fan);
+    void sendSpeed(const Fan& fan, double rpm, bool faulted);
+    // After "AUTOALL" was not confirmed at quit or sleep: each fan that may be forced, at its maximum.
+    void runForcedFansAtMaximum();
+    // How long quit and sleep wait for the helper's synchronous replies.
+    static constexpr std::chrono::milliseconds handBackWait{5000};
+    // Records a hand-back the helper could not confirm; true when that is new for the fan.
+    bool noteUnconfirmedHandBack(FanId fan, const std::optional<std::string>& reply);
     struct SentSet
     {
         FanId fan = 0;
@@ -551,7 +572,7 @@ private:
     void afterConfirmedAutomatic();
     // Ends an "AUTO"/"AUTOALL" exchange for one fan; true when its reply is still the current one.
     bool settleHandBack(FanId fan, std::uint64_t token);
-    void markHelperNotRunning();
+    void markHelperUnreachable();
     const Fan* liveFan(FanId fan) const;
     FanMode modeOf(FanId fan) const;
 
@@ -576,6 +597,8 @@ private:
     // Configuration half: modes and presets (FanControllerModes.cpp, FanControllerPresets.cpp)
     // Sets lastError to why this Mac's fans cannot be forced, when they cannot.
     bool refusedWithoutFanControl();
+    // `modes` without the entries that hold a non-finite number, each logged.
+    std::map<FanId, FanMode> acceptedModes(std::map<FanId, FanMode> modes) const;
     void resetFanEngineState(FanId fan);
     void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
     std::vector<PausedScheduleInfo> currentPausedSchedules() const;

@@ -3,6 +3,7 @@
 #include "app/control/ControllerSettings.h"
 #include "app/control/FanController.h"
 #include "app/control/PresetDecisions.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated,
 {
     if (m_reset.resettingDefaults)
         return;
+    modes = acceptedModes(std::move(modes));
     if (replaceAll) {
         for (const Fan& fan : m_live.fans)
             modes.try_emplace(fan.id, FanMode::Auto {});
@@ -44,6 +46,16 @@ void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated,
         persistModes();
     }
     applyModes();
+}
+
+std::map<FanId, FanMode> FanController::acceptedModes(std::map<FanId, FanMode> modes) const
+{
+    std::vector<FanId> dropped;
+    modes = finiteModes(std::move(modes), &dropped);
+    for (const FanId fan : dropped)
+        Log::error(LogCategory::control,
+                   "Mode for fan " + std::to_string(fan) + " not used: it holds a number that is not finite");
+    return modes;
 }
 
 bool FanController::refusedWithoutFanControl()

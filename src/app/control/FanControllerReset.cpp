@@ -51,7 +51,11 @@ void FanController::clearControlState()
     m_commands.confirmedHandedBack.clear();
     m_commands.acknowledgedTargets.clear();
     m_commands.lastSent.set({});
+    m_commands.handBackUnconfirmed.clear();
     m_modes.set({});
+    // With the modes gone no preset runs; a refused reset must not leave one named (the settings
+    // and the rules' manual default stay as they were).
+    m_presets.activePresetID.set(std::nullopt);
 }
 
 void FanController::resetToFactoryDefaults(AutomaticCompletion completion)
@@ -128,12 +132,12 @@ void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t
     }
 
     // Settings stay as they were; the engine keeps asking for automatic for the fans still waiting.
-    const WallTime now = m_clock.wallNow();
+    const MonoTime now = m_clock.monotonicNow();
     for (const FanId fan : stillOwned)
         if (m_commands.needsAutoConfirmation.count(fan))
             m_commands.autoRetry.failed(fan, now);
     if (!reply)
-        markHelperNotRunning();
+        markHelperUnreachable();
     updateMenuBarText();
     if (m_live.displays.anyVisible())
         bumpDisplayRevision();
@@ -219,7 +223,10 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
             return;
         }
         m_helperTransport.disconnect();
-        m_helper.state.set(HelperStateNotRunning {});
+        if (reply)
+            m_helper.state.set(HelperStateNotRunning {});
+        else
+            markHelperUnreachable();
         completeAutomatic(std::move(completion), makeUnexpected(AutomaticError::notConfirmed));
     };
 
@@ -233,6 +240,7 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
     m_commands.confirmedHandedBack.clear();
     m_commands.attemptedForcedFans.clear();
     m_commands.needsAutoConfirmation.clear();
+    m_commands.handBackUnconfirmed.clear();
 
     if (!std::holds_alternative<HelperStateConnected>(m_helper.state.peek())) {
         m_helperTransport.disconnect();
