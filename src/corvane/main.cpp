@@ -5,6 +5,7 @@
 #include "core/TavelinIdentity.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/QtMainQueue.h"
+#include "desktop/SignalPipe.h"
 #include "desktop/http/QtHttpClient.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashHandler.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,6 +31,9 @@
 int main(int argc, char** argv)
 {
     using namespace tavelin;
+    // Held until the quit path can take them (CorvaneApp's signal pipe): until then SIGTERM would
+    // end the process by its default action, which the next launch counts as a start-up crash.
+    SignalPipe::holdUntilInstalled({SIGTERM, SIGINT});
     protectProcessAtStart(); // before anything the helper will trust it with
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     QApplication application(argc, argv);
