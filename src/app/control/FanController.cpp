@@ -77,7 +77,7 @@ FanController::FanController(Dependencies dependencies, Options options)
     restoreSavedProfile();
 
     if (options.initialReading)
-        apply(std::move(*options.initialReading));
+        applyReading(std::move(*options.initialReading));
 
     setUpShortcuts(std::move(dependencies.hotKeyBackend), dependencies.makeLiveHotKeyBackend);
 
@@ -85,7 +85,7 @@ FanController::FanController(Dependencies dependencies, Options options)
         startAppMonitor(std::move(dependencies.workspace));
         updateGPUSamplingFrequency();
         if (auto* source = poller())
-            apply(source->initialRead(m_settings.showAllSensors.peek()));
+            applyReading(source->initialRead(m_settings.showAllSensors.peek()));
         char line[160];
         std::snprintf(line, sizeof line, "Hardware: %zu fan(s), %zu sensor(s), control %s", m_live.fans.size(),
                       m_live.sensors.size(), controlSupportName(m_display.controlSupport.peek()).c_str());

@@ -28,6 +28,7 @@
 #include "app/automation/TemporaryOverride.h"
 #include "app/automation/AppTriggerRule.h"
 #include "app/automation/WeeklyScheduleRule.h"
+#include "app/control/FanControlState.h"
 #include "app/control/FanWriteRetry.h"
 #include "app/control/HelperState.h"
 #include "app/control/LiveDisplayGate.h"
@@ -163,8 +164,8 @@ public:
 
     // --- Tracked state (reads register with the current observation scope) ---
     const HelperState& helperState() const { return m_helper.state.get(); }
-    const std::optional<std::string>& lastError() const { return m_helper.lastError.get(); }
-    void setLastError(std::optional<std::string> text) { m_helper.lastError.set(std::move(text)); }
+    const std::optional<std::string>& lastError() const { return m_lastError.get(); }
+    void setLastError(std::optional<std::string> text) { m_lastError.set(std::move(text)); }
     bool thermalGuardActive() const { return m_engine.thermalGuardActive.get(); }
     const std::string& menuBarText() const { return m_display.menuBarText.get(); }
     const std::vector<std::string>& menuBarItems() const { return m_display.menuBarItems.get(); }
@@ -400,42 +401,6 @@ private:
         Tracked<FanControlSupport> controlSupport;
     };
 
-    // --- Desired-speed engine: hand-offs, governors, thermal guard ---
-    struct EngineState
-    {
-        std::set<FanId> curveHandedOff;
-        std::map<FanId, DemandGovernor> governors;
-        std::map<FanId, double> liveProfileDemand;
-        std::map<FanId, std::string> liveProfileWinningInput;
-        std::set<FanId> liveProfileHandedOff;
-        ThermalGuard thermalGuard;
-        Tracked<bool> thermalGuardActive{false};
-        // One evaluation per distinct profile and reading; emptied by every reading.
-        std::vector<std::pair<CoolingProfile, ProfileEvaluation>> profileCache;
-    };
-
-    // --- Fan commands and their replies ---
-    struct CommandState
-    {
-        Tracked<std::map<FanId, double>> lastSent;
-        Tracked<std::map<FanId, std::uint64_t>> pendingToken;
-        Tracked<std::uint64_t> nextCommandToken{0};
-        std::map<FanId, std::uint64_t> handBackToken;
-        std::set<FanId> confirmedHandedBack;
-        std::set<FanId> needsAutoConfirmation;
-        std::set<FanId> attemptedForcedFans;
-        std::set<FanId> faultedFans;
-        // Fans the helper answered "ERR Automatic not confirmed" for: run at their maximum while
-        // automatic is asked for again.
-        std::set<FanId> handBackUnconfirmed;
-        // Fans of modes no SMC fan has, already reported once.
-        std::set<FanId> reportedUnknownFans;
-        Tracked<FanWriteRetry> writeRetry;
-        FanWriteRetry autoRetry;
-        std::map<FanId, AlertEngine::AcknowledgedTarget> acknowledgedTargets;
-        bool hasIssuedControl = false;
-    };
-
     // --- The controller's view of the helper, sleep and wake ---
     struct HelperView
     {
@@ -443,7 +408,6 @@ private:
         Tracked<bool> isSleeping{false};
         // Monotonic, as the re-check below: a wall clock set back after wake must not stretch either.
         Tracked<MonoTime> controlResumesAt{MonoTime::min()};
-        Tracked<std::optional<std::string>> lastError;
         Tracked<std::optional<MonoTime>> lastHelperRecheck;
         double wakeGrace = 10;
         double pingInterval = 5;
@@ -551,7 +515,7 @@ private:
     std::uint64_t beginCommand(FanId fan);
     void endCommand(FanId fan, std::uint64_t token);
     void handBack(FanId fan);
-    void sendSpeed(const Fan& fan, double rpm, bool faulted);
+    void sendSpeed(const Fan& fan, double rpm, std::int64_t wholeRPM, bool faulted);
     // After "AUTOALL" was not confirmed at quit or sleep: each fan that may be forced, at its maximum.
     void runForcedFansAtMaximum();
     // How long quit and sleep wait for the helper's synchronous replies.
@@ -583,7 +547,8 @@ private:
     void updateThermalGuard(MonoTime at, const std::map<FanId, ProfileEvaluation>& evaluations);
 
     // Live intake (FanControllerLive.cpp)
-    void apply(HardwareReading reading);
+    // A new reading into the live state (fans, sensors, statistics, histories, menu-bar text).
+    void applyReading(HardwareReading reading);
     void record(const HardwareReading& reading);
     void updateMenuBarText();
     void updateGPUSamplingFrequency();
@@ -599,7 +564,6 @@ private:
     bool refusedWithoutFanControl();
     // `modes` without the entries that hold a non-finite number, each logged.
     std::map<FanId, FanMode> acceptedModes(std::map<FanId, FanMode> modes) const;
-    void resetFanEngineState(FanId fan);
     void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
     std::vector<PausedScheduleInfo> currentPausedSchedules() const;
     void persistModes();
@@ -627,8 +591,6 @@ private:
 
     // Factory reset (FanControllerReset.cpp)
     bool handBackNeeded() const;
-    void stopGoverningSpeeds();
-    void forgetSpeedHistory();
     void clearControlState();
     void finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned, const std::optional<std::string>& reply,
                      AutomaticCompletion completion);
@@ -678,8 +640,10 @@ private:
 
     LiveState m_live;
     DisplayState m_display;
-    EngineState m_engine;
-    CommandState m_commands;
+    // Per-fan engine and command state; m_engine and m_commands name its two halves.
+    FanControlState m_control;
+    FanEngineState& m_engine = m_control.engine;
+    FanCommandState& m_commands = m_control.commands;
     HelperView m_helper;
     TickState m_tick;
     ActivationGlue m_activation;
@@ -687,6 +651,8 @@ private:
     ResetState m_reset;
     Settings m_settings;
     Tracked<std::map<FanId, FanMode>> m_modes;
+    // The user-facing text of the last failure anywhere in the controller; the main window shows it.
+    Tracked<std::optional<std::string>> m_lastError;
     Tracked<ShutdownCauseLoader::LoadState> m_shutdownCauseState{ShutdownCauseLoader::Idle{}};
 
     // Configuration half

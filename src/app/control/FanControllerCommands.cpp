@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/control/FanController.h"
+#include "app/control/FanCommandDecision.h"
 #include "app/control/HelperTransport.h"
 #include "core/HelperProtocol.h"
 #include "platform/Log.h"
@@ -11,20 +12,6 @@
 namespace tavelin {
 
 namespace {
-
-constexpr double resendThresholdRPM = 25;
-
-// Whole RPM toward zero, when the speed fits the protocol's 64-bit field at all.
-std::optional<std::int64_t> wholeRPM(double rpm)
-{
-    if (!std::isfinite(rpm))
-        return std::nullopt;
-    const double truncated = std::trunc(rpm);
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (truncated >= 9223372036854775808.0 || truncated < -9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(truncated);
-}
 
 // Modes may carry any 64-bit fan index (a stored preset, an import), but the helper knows fans 0 to
 // maxFanCount - 1 only: any other index names no fan and never goes on the wire.
@@ -85,8 +72,10 @@ void FanController::applyModes()
             if (!namesSmcFan(fan.id))
                 continue;
             const bool faulted = isSensorFaulted(fan);
+            const bool wasFaulted = m_commands.faultedFans.count(fan.id) != 0;
             if (faulted) {
-                if (m_commands.faultedFans.insert(fan.id).second)
+                m_commands.faultedFans.insert(fan.id);
+                if (!wasFaulted)
                     m_commands.writeRetry.modify([&](FanWriteRetry& retry) { retry.fans.erase(fan.id); });
             } else {
                 m_commands.faultedFans.erase(fan.id);
@@ -94,68 +83,55 @@ void FanController::applyModes()
             if (m_commands.pendingToken.peek().count(fan.id))
                 continue;
 
-            const auto desired = desiredRPM(fan);
-            if (!desired) {
-                const bool handedOffBySet = m_engine.curveHandedOff.count(fan.id) ||
-                                            m_engine.liveProfileHandedOff.count(fan.id) ||
-                                            m_engine.thermalGuard.guardedFans.count(fan.id);
-                const bool needsHandBack =
-                    (modeOf(fan.id).isAuto() && m_commands.needsAutoConfirmation.count(fan.id)) ||
-                    (handedOffBySet && !m_commands.confirmedHandedBack.count(fan.id));
-                if (!needsHandBack)
-                    continue;
-                // The helper could not confirm the fan back on automatic, so it still runs at
-                // whatever it was last sent (perhaps its minimum): its maximum keeps it cooling
-                // while automatic is asked for again.
-                if (m_commands.handBackUnconfirmed.count(fan.id)) {
-                    const auto& lastSent = m_commands.lastSent.peek();
-                    const auto previous = lastSent.find(fan.id);
-                    if (previous == lastSent.end() || previous->second != fan.maxRPM) {
-                        sendSpeed(fan, fan.maxRPM, faulted);
-                        continue;
-                    }
-                }
-                const auto retry = m_commands.autoRetry.fans.find(fan.id);
-                const bool retryDue = retry == m_commands.autoRetry.fans.end() || retry->second.retryAt <= now;
-                if (!m_commands.handBackToken.count(fan.id) && retryDue)
-                    handBack(fan.id);
-                continue;
+            FanCommandInput input;
+            input.desiredRPM = desiredRPM(fan);
+            if (input.desiredRPM) {
+                // A fan with a speed of its own again is no longer being handed back.
+                m_commands.confirmedHandedBack.erase(fan.id);
+                m_commands.needsAutoConfirmation.erase(fan.id);
+                m_commands.handBackUnconfirmed.erase(fan.id);
+                m_commands.handBackToken.erase(fan.id);
+                m_commands.autoRetry.fans.erase(fan.id);
             }
-
-            const double rpm = *desired;
-            m_commands.confirmedHandedBack.erase(fan.id);
-            m_commands.needsAutoConfirmation.erase(fan.id);
-            m_commands.handBackUnconfirmed.erase(fan.id);
-            m_commands.handBackToken.erase(fan.id);
-            m_commands.autoRetry.fans.erase(fan.id);
-
-            const auto& retries = m_commands.writeRetry.peek().fans;
-            if (const auto retry = retries.find(fan.id); retry != retries.end() && retry->second.retryAt > now)
-                continue;
-
+            input.faulted = faulted;
+            input.wasFaulted = wasFaulted;
+            input.isForced = fan.isForced;
+            input.maxRPM = fan.maxRPM;
+            input.automaticMode = modeOf(fan.id).isAuto();
+            input.needsAutoConfirmation = m_commands.needsAutoConfirmation.count(fan.id) != 0;
+            input.handedOffBySet = m_engine.curveHandedOff.count(fan.id) || m_engine.liveProfileHandedOff.count(fan.id) ||
+                                   m_engine.thermalGuard.guardedFans.count(fan.id);
+            input.confirmedHandedBack = m_commands.confirmedHandedBack.count(fan.id) != 0;
+            input.handBackOutstanding = m_commands.handBackToken.count(fan.id) != 0;
+            input.handBackUnconfirmed = m_commands.handBackUnconfirmed.count(fan.id) != 0;
+            if (const auto retry = m_commands.autoRetry.fans.find(fan.id); retry != m_commands.autoRetry.fans.end())
+                input.autoRetryAt = retry->second.retryAt;
+            const auto& writeRetries = m_commands.writeRetry.peek().fans;
+            if (const auto retry = writeRetries.find(fan.id); retry != writeRetries.end())
+                input.writeRetryAt = retry->second.retryAt;
             const auto& lastSent = m_commands.lastSent.peek();
-            const auto previous = lastSent.find(fan.id);
-            bool send = previous == lastSent.end() || !fan.isForced;
-            if (!send)
-                send = faulted ? rpm != previous->second : std::abs(rpm - previous->second) >= resendThresholdRPM;
-            if (send)
-                sendSpeed(fan, rpm, faulted);
+            if (const auto previous = lastSent.find(fan.id); previous != lastSent.end())
+                input.lastSent = previous->second;
+            input.now = now;
+
+            const FanCommand command = decideFanCommand(input);
+            if (command.kind == FanCommand::Kind::handBack)
+                handBack(fan.id);
+            else if (command.kind == FanCommand::Kind::setRPM)
+                sendSpeed(fan, command.rpm, command.wholeRPM, faulted);
         }
     }
     updateMenuBarText();
 }
 
-void FanController::sendSpeed(const Fan& fan, double rpm, bool faulted)
+void FanController::sendSpeed(const Fan& fan, double rpm, std::int64_t whole, bool faulted)
 {
-    const auto whole = wholeRPM(rpm);
-    if (!whole)
-        return;
     const std::uint64_t token = beginCommand(fan.id);
     m_commands.hasIssuedControl = true;
     m_commands.attemptedForcedFans.insert(fan.id);
     m_commands.lastSent.modify([&](auto& map) { map[fan.id] = rpm; });
     const SentSet sent{fan.id, token, faulted, rpm};
-    m_helperTransport.send("SET " + std::to_string(fan.id) + " " + std::to_string(*whole),
+    m_helperTransport.send("SET " + std::to_string(fan.id) + " " + std::to_string(whole),
                            whileAlive([this, sent](std::optional<std::string> reply) { handleSetReply(sent, reply); }));
 }
 
@@ -191,7 +167,7 @@ void FanController::handleSetReply(const SentSet& sent, const std::optional<std:
                                                  std::to_string(outcome.first) + " in a row): " + *reply);
             if (outcome.second) {
                 const std::string name = fan ? fan->name : "Fan " + std::to_string(sent.fan);
-                m_helper.lastError.set(name + " hasn't accepted a manual speed for over a minute, so the system is "
+                setLastError(name + " hasn't accepted a manual speed for over a minute, so the system is "
                                               "still controlling it. Tavelin will keep trying.");
             }
         } else {
@@ -206,7 +182,7 @@ void FanController::handleSetReply(const SentSet& sent, const std::optional<std:
                 Log::error(LogCategory::control, "SET fan " + std::to_string(sent.fan) + " failed: " + *reply);
             // A bare "ERR" gives no reason worth showing.
             if (reply->size() > 4)
-                m_helper.lastError.set(reply->substr(4));
+                setLastError(reply->substr(4));
             return;
         }
     } else if (*reply == "OK") {

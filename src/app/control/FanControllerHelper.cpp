@@ -69,29 +69,7 @@ void FanController::willSleep()
     const bool ok = restoreAutomatic();
 
     // Replies to commands sent before this point find no token of theirs and change nothing.
-    m_commands.lastSent.set({});
-    stopGoverningSpeeds();
-    m_commands.handBackToken.clear();
-    m_commands.pendingToken.set({});
-    m_commands.confirmedHandedBack.clear();
-    m_commands.handBackUnconfirmed.clear();
-
-    if (ok) {
-        m_commands.attemptedForcedFans.clear();
-        m_commands.needsAutoConfirmation.clear();
-    } else {
-        for (const auto& fan : m_live.fans) {
-            if (!fan.isForced && !m_commands.attemptedForcedFans.count(fan.id))
-                continue;
-            m_commands.attemptedForcedFans.insert(fan.id);
-            if (modeOf(fan.id).isAuto())
-                m_commands.needsAutoConfirmation.insert(fan.id);
-        }
-    }
-    m_commands.faultedFans.clear();
-    m_commands.acknowledgedTargets.clear();
-    m_commands.writeRetry.set({});
-    m_commands.autoRetry = {};
+    m_control.forgetBeforeSleep(ok, m_live.fans, [this](FanId fan) { return modeOf(fan).isAuto(); });
 
     m_alertEngine.conditionSince.clear();
     m_alertEngine.lastTrackedTarget.clear();

@@ -27,7 +27,7 @@ void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated,
 
     for (const auto& [index, mode] : modes) {
         m_modes.modify([&](auto& current) { current[index] = mode; });
-        resetFanEngineState(index);
+        m_control.forgetModeChange(index);
         if (mode.isAuto()) {
             m_commands.acknowledgedTargets.erase(index);
             const Fan* live = liveFan(index);
@@ -65,19 +65,6 @@ bool FanController::refusedWithoutFanControl()
         return false;
     setLastError(std::move(*explanation));
     return true;
-}
-
-void FanController::resetFanEngineState(FanId fan)
-{
-    m_commands.lastSent.modify([&](auto& sent) { sent.erase(fan); });
-    m_engine.governors.erase(fan);
-    m_engine.liveProfileDemand.erase(fan);
-    m_engine.liveProfileWinningInput.erase(fan);
-    m_engine.liveProfileHandedOff.erase(fan);
-    m_engine.thermalGuard.guardedFans.erase(fan);
-    m_commands.faultedFans.erase(fan);
-    m_commands.handBackToken.erase(fan);
-    m_commands.confirmedHandedBack.erase(fan);
 }
 
 void FanController::takeManualBaseline(const std::optional<Uuid>& defaultPresetID)

@@ -43,9 +43,7 @@ void FanController::apply(const Preset& preset, bool userInitiated)
         takeManualBaseline(preset.id);
     }
 
-    forgetSpeedHistory();
-    m_commands.handBackToken.clear();
-    m_commands.confirmedHandedBack.clear();
+    m_control.forgetPresetApplied();
 
     const bool handsEveryFanBack =
         preset.kind == Preset::Kind::automatic || (preset.kind == Preset::Kind::builtIn && !preset.profile);
@@ -72,7 +70,6 @@ void FanController::apply(const Preset& preset, bool userInitiated)
     }
 
     m_presets.activePresetID.set(preset.id);
-    m_commands.lastSent.set({});
     if (userInitiated)
         persistModes();
     if (handsEveryFanBack)

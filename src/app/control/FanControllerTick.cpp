@@ -48,7 +48,7 @@ void FanController::processReading(HardwareReading reading)
 {
     // Rules may change the modes before the mode pass, and the CSV row records the modes and
     // alerts as this tick left them (the reading itself now lives in the live state).
-    apply(std::move(reading));
+    applyReading(std::move(reading));
     evaluateActivation();
     applyModes();
     evaluateAlerts();
