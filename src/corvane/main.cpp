@@ -1,6 +1,6 @@
+#include "app/composition/ApplicationControllerFactory.h"
+#include "app/composition/ApplicationUpdates.h"
 #include "app/control/HelperTransport.h"
-#include "app/shell/ApplicationControllerFactory.h"
-#include "app/shell/ApplicationUpdates.h"
 #include "app/shell/CrashReport.h"
 #include "core/TavelinIdentity.h"
 #include "desktop/DesktopServices.h"

@@ -1,6 +1,6 @@
 #include "fakes/TestFixtureController.h"
 
-#include "app/shell/ApplicationControllerFactory.h"
+#include "app/composition/ApplicationControllerFactory.h"
 #include "core/TavelinIdentity.h"
 #include "platform/calendar/Calendar.h"
 

@@ -1,8 +1,8 @@
-#include "app/shell/ApplicationControllerFactory.h"
+#include "app/composition/ApplicationControllerFactory.h"
 
 #include <gtest/gtest.h>
 
-#include "app/shell/FixtureHelper.h"
+#include "app/composition/FixtureHelper.h"
 #include "fakes/ManualMainQueue.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 

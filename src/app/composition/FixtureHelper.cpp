@@ -1,4 +1,4 @@
-#include "app/shell/FixtureHelper.h"
+#include "app/composition/FixtureHelper.h"
 
 #include "core/TavelinIdentity.h"
 
