@@ -12,6 +12,7 @@
 
 #include "core/TavelinIdentity.h"
 #include "csmc/SMC.h"
+#include "platform/files/FileIO.h"
 
 namespace tavelin {
 
@@ -142,18 +143,7 @@ bool HelperClient::connect()
 bool HelperClient::writeLine(const std::string& command)
 {
     // The whole line or nothing: a short write would leave the helper reading half a request.
-    const std::string line = command + "\n";
-    std::size_t written = 0;
-    while (written < line.size()) {
-        // MSG_NOSIGNAL: a helper that went away fails the write instead of raising SIGPIPE.
-        const ssize_t result = ::send(m_fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
+    return sendAll(m_fd, command + "\n");
 }
 
 namespace {
