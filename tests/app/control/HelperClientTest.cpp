@@ -135,7 +135,8 @@ protected:
     {
         std::optional<std::optional<std::string>> result;
         client.send(line, [&](std::optional<std::string> reply) { result = reply; });
-        EXPECT_EQ(main.runUntilIdle(), 0) << "completions never run inside send()";
+        // Not runUntilIdle() == 0: the client's queue may already have posted the completion.
+        EXPECT_FALSE(result.has_value()) << "completions never run inside send()";
         EXPECT_TRUE(main.runUntil([&] { return result.has_value(); }));
         return result.value_or(std::nullopt);
     }
