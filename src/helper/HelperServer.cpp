@@ -1,7 +1,7 @@
 #include "helper/HelperServer.h"
 
 #include "core/HelperProtocol.h"
-#include "helper/Utf8.h"
+#include "platform/encoding/Utf8.h"
 #include "platform/files/FileIO.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "platform/json/JsonCodec.h"
 
+#include "platform/encoding/Utf8.h"
+
 #include <charconv>
 
 namespace tavelin::json {
@@ -101,12 +103,7 @@ bool containsNonFinite(const Json& value)
 
 bool isValidUTF8(const std::string& text)
 {
-    try {
-        (void)Json(text).dump(-1, ' ', false, Json::error_handler_t::strict);
-        return true;
-    } catch (const Json::exception&) {
-        return false;
-    }
+    return isValidUtf8(text);
 }
 
 std::optional<std::string> invalidUTF8Path(const Json& value)
