@@ -128,7 +128,11 @@ public:
             ++replies;
         });
     }
-    std::optional<std::string> sendSync(const std::string& command) override { return m_inner.sendSync(command); }
+    std::optional<std::string> sendSync(const std::string& command,
+                                        std::optional<std::chrono::milliseconds> timeout) override
+    {
+        return m_inner.sendSync(command, timeout);
+    }
     void disconnect() override { m_inner.disconnect(); }
     Expected<void, std::string> install() override { return m_inner.install(); }
     Expected<void, std::string> uninstall() override { return m_inner.uninstall(); }

@@ -4,7 +4,7 @@
 #include "core/HelperCommandProcessor.h"
 #include "core/HelperProtocol.h"
 #include "fakes/FakeFanHardware.h"
-#include "helper/Utf8.h"
+#include "platform/encoding/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

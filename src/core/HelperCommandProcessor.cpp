@@ -39,6 +39,14 @@ std::optional<int> parseFan(std::string_view token, std::int64_t fanCount)
     return static_cast<int>(*fan);
 }
 
+// A fan nobody controls any more that would not go back to automatic: its maximum keeps it
+// cooling until a later retry returns it (the speed it was last asked for may be its minimum).
+void runAtMaximum(FanHardware& hardware, int fan)
+{
+    if (const auto range = hardware.bounds(fan); range && std::isfinite(range->maximum))
+        (void)hardware.set(fan, range->maximum);
+}
+
 } // namespace
 
 HelperCommandProcessor::HelperCommandProcessor(FanHardware& hardware)
@@ -166,8 +174,10 @@ void HelperCommandProcessor::retryDisconnected()
     (void)returnOwnedFans([this](int, std::uint32_t owner) { return m_disconnected.count(owner) != 0; });
     std::set<std::uint32_t> stillOwning;
     for (const auto& entry : m_owners) {
-        if (m_disconnected.count(entry.second) != 0)
+        if (m_disconnected.count(entry.second) != 0) {
             stillOwning.insert(entry.second);
+            runAtMaximum(m_hardware, entry.first);
+        }
     }
     m_disconnected = std::move(stillOwning);
     if (m_owners.empty())
@@ -177,6 +187,8 @@ void HelperCommandProcessor::retryDisconnected()
 void HelperCommandProcessor::shutdown()
 {
     (void)returnOwnedFans([](int, std::uint32_t) { return true; });
+    for (const auto& entry : m_owners)
+        runAtMaximum(m_hardware, entry.first);
     if (m_owners.empty())
         (void)m_hardware.releaseManualUnlock();
 }

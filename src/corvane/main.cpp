@@ -1,10 +1,11 @@
+#include "app/composition/ApplicationControllerFactory.h"
+#include "app/composition/ApplicationUpdates.h"
 #include "app/control/HelperTransport.h"
-#include "app/shell/ApplicationControllerFactory.h"
-#include "app/shell/ApplicationUpdates.h"
 #include "app/shell/CrashReport.h"
 #include "core/TavelinIdentity.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/QtMainQueue.h"
+#include "desktop/SignalPipe.h"
 #include "desktop/http/QtHttpClient.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashHandler.h"
@@ -20,6 +21,7 @@
 #include <QDBusConnection>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,6 +33,9 @@
 int main(int argc, char** argv)
 {
     using namespace tavelin;
+    // Held until the quit path can take them (CorvaneApp's signal pipe): until then SIGTERM would
+    // end the process by its default action, which the next launch counts as a start-up crash.
+    SignalPipe::holdUntilInstalled({SIGTERM, SIGINT});
     // Before any library reads the environment.
     const StartEnvironment start = prepareEnvironmentAtStart();
     protectProcessAtStart(); // before anything the helper will trust it with

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,25 @@ extern "C" void forwardSignal(int signalNumber)
 
 } // namespace
 
+namespace {
+
+sigset_t setOf(std::initializer_list<int> signalNumbers)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : signalNumbers)
+        sigaddset(&set, number);
+    return set;
+}
+
+} // namespace
+
+void SignalPipe::holdUntilInstalled(std::initializer_list<int> signalNumbers)
+{
+    const sigset_t set = setOf(signalNumbers);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
     : QObject(parent)
     , m_signals(signalNumbers)
@@ -46,6 +66,9 @@ SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent
     action.sa_flags = SA_RESTART;
     for (int number : m_signals)
         ::sigaction(number, &action, nullptr);
+    // Held since main began: from here on they reach the pipe (a pending one right now).
+    const sigset_t held = setOf(signalNumbers);
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 SignalPipe::~SignalPipe()

@@ -1,7 +1,8 @@
 #include "helper/HelperServer.h"
 
 #include "core/HelperProtocol.h"
-#include "helper/Utf8.h"
+#include "platform/encoding/Utf8.h"
+#include "platform/files/FileIO.h"
 
 #include <algorithm>
 #include <array>
@@ -18,22 +19,6 @@
 namespace tavelin {
 
 namespace {
-
-// A short send is continued until the whole reply is out; MSG_NOSIGNAL turns a vanished peer into
-// an error instead of a SIGPIPE that would end the daemon.
-bool sendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        sent += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 // The one request whose answer trust does not change: "PING" alone between blanks and tabs.
 bool isPing(std::string_view line)

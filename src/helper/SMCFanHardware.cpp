@@ -174,8 +174,13 @@ bool SMCFanHardware::recoverOrphanedControl(const std::set<int>& ownedFans)
         count = HelperProtocol::maxFanCount;
     bool allReturned = true;
     for (int fan = 0; fan < static_cast<int>(count); ++fan) {
-        if (ownedFans.count(fan) == 0 && !setAuto(fan))
-            allReturned = false;
+        if (ownedFans.count(fan) != 0 || setAuto(fan))
+            continue;
+        allReturned = false;
+        // Left forced by a run that is gone, at whatever speed it last asked for: run it at its
+        // maximum until a later try returns it.
+        if (const auto range = bounds(fan))
+            (void)set(fan, range->maximum);
     }
     if (!allReturned)
         return false;

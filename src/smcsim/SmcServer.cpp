@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/files/FileIO.h"
 #include "smcsim/SmcDevice.h"
 
 namespace tavelin {
@@ -25,19 +26,6 @@ struct Client
     std::vector<std::uint8_t> pending;
 };
 
-bool sendAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        sent += static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -113,7 +101,8 @@ void SmcServer::run(const std::atomic<bool>& stop)
             while (client.pending.size() - used >= SMC_PARAM_SIZE && !drop[i]) {
                 const auto reply = m_device.handle(client.pending.data() + used, client.mayWrite);
                 used += SMC_PARAM_SIZE;
-                drop[i] = !sendAll(client.fd, reply);
+                const std::string_view bytes(reinterpret_cast<const char*>(reply.data()), reply.size());
+                drop[i] = !sendAll(client.fd, bytes);
             }
             client.pending.erase(client.pending.begin(), client.pending.begin() + static_cast<long>(used));
         }

@@ -235,6 +235,7 @@ TEST_F(HelperCommandProcessorTest, ClosedConnectionsFansAreRetriedUntilReturned)
     processor.disconnect(3);
     EXPECT_EQ(processor.owners().at(0), 3U);
     EXPECT_EQ(count("release"), 0);
+    EXPECT_EQ(hardware.fans[0].target, 5000) << "left forced: at its maximum, not at the speed last asked";
 
     // While the closed connection still owns the fan nobody else may take it.
     EXPECT_EQ(processor.handle("SET 0 2000", 4, true), "ERR fan controlled by another connection");
@@ -270,6 +271,8 @@ TEST_F(HelperCommandProcessorTest, ShutdownReturnsEveryOwnedFan)
     processor.shutdown();
     EXPECT_EQ(processor.owners(), (std::map<int, std::uint32_t> {{1, 2}}));
     EXPECT_EQ(count("release"), 0);
+    EXPECT_EQ(hardware.fans[1].target, 5000);
+    EXPECT_EQ(hardware.fans[0].target, 2000) << "returned fans are not touched again";
 
     hardware.failAutomatic.clear();
     processor.shutdown();

@@ -1,6 +1,7 @@
 #include "desktop/SignalPipe.h"
 
 #include <csignal>
+#include <pthread.h>
 
 #include <QSignalSpy>
 
@@ -20,6 +21,20 @@ TEST(SignalPipeTest, TerminationSignalsArriveOnTheEventLoop)
     std::raise(SIGINT);
     ASSERT_TRUE(received.wait(2000));
     EXPECT_EQ(received.at(1).at(0).toInt(), SIGINT);
+}
+
+TEST(SignalPipeTest, ASignalHeldSinceStartArrivesOnceThePipeIsInstalled)
+{
+    SignalPipe::holdUntilInstalled({SIGTERM, SIGINT});
+    std::raise(SIGTERM); // held: the default action would end this test program
+    SignalPipe pipe({SIGTERM, SIGINT});
+    QSignalSpy received(&pipe, &SignalPipe::received);
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_EQ(received.at(0).at(0).toInt(), SIGTERM);
+    sigset_t blocked;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    EXPECT_FALSE(sigismember(&blocked, SIGTERM));
+    EXPECT_FALSE(sigismember(&blocked, SIGINT));
 }
 
 } // namespace

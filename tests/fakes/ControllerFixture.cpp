@@ -36,6 +36,8 @@ FanController::Options ControllerFixture::liveOptions()
     options.runsHardware = true;
     options.startsAutomatically = false;
     options.wakeGrace = 10;
+    // Tests that read the wire line by line would see the pings; the ones about pings turn them on.
+    options.helperPingInterval = 0;
     return options;
 }
 

@@ -20,9 +20,11 @@ void FakeHelperTransport::send(std::string command, Completion completion)
     deliver(std::move(completion), responder(command));
 }
 
-std::optional<std::string> FakeHelperTransport::sendSync(const std::string& command)
+std::optional<std::string> FakeHelperTransport::sendSync(const std::string& command,
+                                                         std::optional<std::chrono::milliseconds> timeout)
 {
     sentSync.push_back(command);
+    syncTimeouts.push_back(timeout);
     return responder(command);
 }
 

@@ -23,7 +23,8 @@ public:
 
     bool isInstalled() const override { return installed; }
     void send(std::string command, Completion completion) override;
-    std::optional<std::string> sendSync(const std::string& command) override;
+    std::optional<std::string> sendSync(const std::string& command,
+                                        std::optional<std::chrono::milliseconds> timeout) override;
     void disconnect() override { ++disconnects; }
     Expected<void, std::string> install() override;
     Expected<void, std::string> uninstall() override;
@@ -42,6 +43,7 @@ public:
     std::optional<std::string> installError;
     std::vector<std::string> sent;
     std::vector<std::string> sentSync;
+    std::vector<std::optional<std::chrono::milliseconds>> syncTimeouts;
     int installs = 0;
     int disconnects = 0;
 

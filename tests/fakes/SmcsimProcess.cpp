@@ -120,7 +120,12 @@ bool SmcsimProcess::serve(const std::string& profile,
 
 bool SmcsimProcess::control(const char* name, std::uint32_t value, const std::string& argument) const
 {
-    const int fd = connectTo(m_socket);
+    return control(m_socket, name, value, argument);
+}
+
+bool SmcsimProcess::control(const std::string& socketPath, const char* name, std::uint32_t value, const std::string& argument)
+{
+    const int fd = connectTo(socketPath);
     if (fd < 0)
         return false;
     smc_param request{};

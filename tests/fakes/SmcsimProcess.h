@@ -35,6 +35,8 @@ public:
     bool serve(const std::string& profile, const std::string& socketPath, const std::vector<std::string>& extra = {});
     // One control request to the running device ("DROP" with a sensor name, ...); true when accepted.
     bool control(const char* name, std::uint32_t value, const std::string& argument) const;
+    // The same to the device serving `socketPath`, whoever started it.
+    static bool control(const std::string& socketPath, const char* name, std::uint32_t value, const std::string& argument);
     // Runs to completion; returns the exit status (-1 when it did not exit normally).
     static int run(const std::vector<std::string>& arguments, const std::string& errorFile);
     void stop();

@@ -1,6 +1,6 @@
 #include "fakes/TestFixtureController.h"
 
-#include "app/shell/ApplicationControllerFactory.h"
+#include "app/composition/ApplicationControllerFactory.h"
 #include "core/TavelinIdentity.h"
 #include "platform/calendar/Calendar.h"
 
@@ -16,7 +16,7 @@ void RecordingHelper::send(std::string command, Completion completion)
     m_queue->post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
 }
 
-std::optional<std::string> RecordingHelper::sendSync(const std::string& command)
+std::optional<std::string> RecordingHelper::sendSync(const std::string& command, std::optional<std::chrono::milliseconds>)
 {
     commands.push_back(command);
     return "OK";

@@ -22,7 +22,8 @@ public:
 
     bool isInstalled() const override { return true; }
     void send(std::string command, Completion completion) override;
-    std::optional<std::string> sendSync(const std::string& command) override;
+    std::optional<std::string> sendSync(const std::string& command,
+                                        std::optional<std::chrono::milliseconds> timeout) override;
     void disconnect() override { commands.push_back("<disconnect>"); }
     Expected<void, std::string> install() override;
     Expected<void, std::string> uninstall() override;

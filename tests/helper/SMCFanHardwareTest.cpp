@@ -257,6 +257,7 @@ TEST_F(SMCFanHardwareTest, FailedRecoveryKeepsTheMarkerForTheNextTry)
     smc.refusedWrites = {"F0Md"};
     EXPECT_FALSE(hardware.recoverOrphanedControl());
     EXPECT_TRUE(markerExists());
+    EXPECT_EQ(smc.values["F0Tg"], 6000) << "a fan left forced runs at its maximum until it is back";
     EXPECT_EQ(smc.values["F1Md"], 0);
     EXPECT_TRUE(hardware.didUnlock());
 

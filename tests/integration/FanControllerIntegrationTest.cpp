@@ -17,6 +17,7 @@
 #include "csmc/smc.h"
 #include "fakes/LineSocketClient.h"
 #include "fakes/ManualMainQueue.h"
+#include "fakes/SmcsimProcess.h"
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
 #include "platform/settings/MemoryPreferencesStore.h"
@@ -165,6 +166,56 @@ TEST_F(FanControllerIntegrationTest, KilledHelperLeavesNoFanForced)
     endController();
     startHelper();
     EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0 && key("F1Md") == 0 && key("Ftst") == 0; }));
+}
+
+// A hand-back the SMC will not take (its mode key refuses writes) leaves the fan forced at the
+// speed it last had; the controller, and the helper once the controller is gone, run it at its
+// maximum instead.
+TEST_F(FanControllerIntegrationTest, AFanThatCannotGoBackToAutomaticRunsAtItsMaximum)
+{
+    startController();
+    controller->setModes({{0, FanMode::Constant{2000}}, {1, FanMode::Constant{2000}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced && fan(1).isForced && fan(0).targetRPM == 2000; }));
+    const double maximum = fan(0).maxRPM;
+
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "RWRT", 1, "F0Md"));
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "PRES", 2, "")); // serious: the guard hands both back
+    EXPECT_TRUE(tickUntil([&] { return fan(0).targetRPM == maximum && !fan(1).isForced; }))
+        << TempFolder::read(folder / "helper.err");
+    EXPECT_TRUE(fan(0).isForced);
+
+    // Without a controller the helper keeps trying automatic and leaves the fan at its maximum.
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "PRES", 4, "")); // pressure follows the model again
+    controller->setModes({{0, FanMode::Constant{2000}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).targetRPM == 2000; }));
+    endController();
+    EXPECT_TRUE(waitUntil([&] { return key("F0Tg") == maximum; })) << TempFolder::read(folder / "helper.err");
+    EXPECT_EQ(key("F0Md"), 1);
+    EXPECT_EQ(key("F1Md"), 0);
+}
+
+TEST_F(FanControllerIntegrationTest, AHelperKilledWhileSpeedsAreSteadyIsNoticed)
+{
+    startController();
+    controller->setModes({{0, FanMode::Constant{3000}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced && fan(0).targetRPM == 3000; }));
+    helper->signal(SIGKILL);
+    helper->wait();
+    EXPECT_TRUE(tickUntil([&] { return std::holds_alternative<HelperStateNotRunning>(controller->helperState()); }))
+        << "nothing needs sending, yet the helper's death shows";
+    EXPECT_FALSE(controller->isHardwareControlReady());
+}
+
+TEST_F(FanControllerIntegrationTest, AStoppedHelperHoldsTheReturnToAutomaticForSecondsOnly)
+{
+    startController();
+    controller->setModes({{0, FanMode::Constant{3000}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced; }));
+    helper->signal(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(controller->restoreAutomatic());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "not two 60 s receive time-outs";
+    helper->signal(SIGCONT);
 }
 
 } // namespace

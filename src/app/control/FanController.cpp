@@ -52,6 +52,8 @@ FanController::FanController(Dependencies dependencies, Options options)
     m_live.lastUpdate = m_clock.wallNow();
     // Becomes a time offset: a grace that is not a sane number of seconds counts as none.
     m_helper.wakeGrace = std::isfinite(options.wakeGrace) ? std::clamp(options.wakeGrace, 0.0, 86400.0) : 0.0;
+    m_helper.pingInterval =
+        std::isfinite(options.helperPingInterval) ? std::clamp(options.helperPingInterval, 0.0, 3600.0) : 0.0;
     m_csvLogger = std::make_unique<CSVLogger>(m_clock.wallNow(), m_clock, m_calendar);
     if (!m_notifications) {
         // Without a notification service nothing is asked or shown: a deliverer that is not
@@ -75,7 +77,7 @@ FanController::FanController(Dependencies dependencies, Options options)
     restoreSavedProfile();
 
     if (options.initialReading)
-        apply(std::move(*options.initialReading));
+        applyReading(std::move(*options.initialReading));
 
     setUpShortcuts(std::move(dependencies.hotKeyBackend), dependencies.makeLiveHotKeyBackend);
 
@@ -83,7 +85,7 @@ FanController::FanController(Dependencies dependencies, Options options)
         startAppMonitor(std::move(dependencies.workspace));
         updateGPUSamplingFrequency();
         if (auto* source = poller())
-            apply(source->initialRead(m_settings.showAllSensors.peek()));
+            applyReading(source->initialRead(m_settings.showAllSensors.peek()));
         char line[160];
         std::snprintf(line, sizeof line, "Hardware: %zu fan(s), %zu sensor(s), control %s", m_live.fans.size(),
                       m_live.sensors.size(), controlSupportName(m_display.controlSupport.peek()).c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,8 +28,8 @@
 #include "app/automation/TemporaryOverride.h"
 #include "app/automation/AppTriggerRule.h"
 #include "app/automation/WeeklyScheduleRule.h"
+#include "app/control/FanControlState.h"
 #include "app/control/FanWriteRetry.h"
-#include "app/control/HelperState.h"
 #include "app/control/LiveDisplayGate.h"
 #include "app/control/QuickMode.h"
 #include "app/control/DesiredSpeed.h"
@@ -42,6 +43,7 @@
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/DemandGovernor.h"
 #include "app/model/Fan.h"
+#include "app/model/HelperState.h"
 #include "app/model/FanMode.h"
 #include "app/model/MenuBarConfig.h"
 #include "app/model/PopoverConfig.h"
@@ -133,6 +135,9 @@ public:
         std::optional<HardwareReading> initialReading;
         // Seconds after wake before fan commands resume.
         double wakeGrace = 10;
+        // Seconds between "PING"s to a connected helper, so a helper that died while nothing was
+        // sent is noticed; 0 never pings.
+        double helperPingInterval = 5;
     };
 
     // Tile details over a time range.
@@ -161,8 +166,8 @@ public:
 
     // --- Tracked state (reads register with the current observation scope) ---
     const HelperState& helperState() const { return m_helper.state.get(); }
-    const std::optional<std::string>& lastError() const { return m_helper.lastError.get(); }
-    void setLastError(std::optional<std::string> text) { m_helper.lastError.set(std::move(text)); }
+    const std::optional<std::string>& lastError() const { return m_lastError.get(); }
+    void setLastError(std::optional<std::string> text) { m_lastError.set(std::move(text)); }
     bool thermalGuardActive() const { return m_engine.thermalGuardActive.get(); }
     const std::string& menuBarText() const { return m_display.menuBarText.get(); }
     const std::vector<std::string>& menuBarItems() const { return m_display.menuBarItems.get(); }
@@ -401,46 +406,18 @@ private:
         Tracked<FanControlSupport> controlSupport;
     };
 
-    // --- Desired-speed engine: hand-offs, governors, thermal guard ---
-    struct EngineState
-    {
-        std::set<FanId> curveHandedOff;
-        std::map<FanId, DemandGovernor> governors;
-        std::map<FanId, double> liveProfileDemand;
-        std::map<FanId, std::string> liveProfileWinningInput;
-        std::set<FanId> liveProfileHandedOff;
-        ThermalGuard thermalGuard;
-        Tracked<bool> thermalGuardActive{false};
-        // One evaluation per distinct profile and reading; emptied by every reading.
-        std::vector<std::pair<CoolingProfile, ProfileEvaluation>> profileCache;
-    };
-
-    // --- Fan commands and their replies ---
-    struct CommandState
-    {
-        Tracked<std::map<FanId, double>> lastSent;
-        Tracked<std::map<FanId, std::uint64_t>> pendingToken;
-        Tracked<std::uint64_t> nextCommandToken{0};
-        std::map<FanId, std::uint64_t> handBackToken;
-        std::set<FanId> confirmedHandedBack;
-        std::set<FanId> needsAutoConfirmation;
-        std::set<FanId> attemptedForcedFans;
-        std::set<FanId> faultedFans;
-        Tracked<FanWriteRetry> writeRetry;
-        FanWriteRetry autoRetry;
-        std::map<FanId, AlertEngine::AcknowledgedTarget> acknowledgedTargets;
-        bool hasIssuedControl = false;
-    };
-
     // --- The controller's view of the helper, sleep and wake ---
     struct HelperView
     {
         Tracked<HelperState> state{HelperStateChecking{}};
         Tracked<bool> isSleeping{false};
-        Tracked<WallTime> controlResumesAt{WallTime::min()};
-        Tracked<std::optional<std::string>> lastError;
-        Tracked<std::optional<WallTime>> lastHelperRecheck;
+        // Monotonic, as the re-check below: a wall clock set back after wake must not stretch either.
+        Tracked<MonoTime> controlResumesAt{MonoTime::min()};
+        Tracked<std::optional<MonoTime>> lastHelperRecheck;
         double wakeGrace = 10;
+        double pingInterval = 5;
+        std::optional<MonoTime> lastPing;
+        bool pingInFlight = false;
     };
 
     // --- The tick ---
@@ -535,6 +512,7 @@ private:
     void tick();
     void processReading(HardwareReading reading);
     void recheckLostHelper();
+    void pingConnectedHelper();
     HardwarePolling* poller();
 
     // Mode pass and replies (FanControllerCommands.cpp)
@@ -542,6 +520,13 @@ private:
     std::uint64_t beginCommand(FanId fan);
     void endCommand(FanId fan, std::uint64_t token);
     void handBack(FanId fan);
+    void sendSpeed(const Fan& fan, double rpm, std::int64_t wholeRPM, bool faulted);
+    // After "AUTOALL" was not confirmed at quit or sleep: each fan that may be forced, at its maximum.
+    void runForcedFansAtMaximum();
+    // How long quit and sleep wait for the helper's synchronous replies.
+    static constexpr std::chrono::milliseconds handBackWait{5000};
+    // Records a hand-back the helper could not confirm; true when that is new for the fan.
+    bool noteUnconfirmedHandBack(FanId fan, const std::optional<std::string>& reply);
     struct SentSet
     {
         FanId fan = 0;
@@ -556,7 +541,7 @@ private:
     void afterConfirmedAutomatic();
     // Ends an "AUTO"/"AUTOALL" exchange for one fan; true when its reply is still the current one.
     bool settleHandBack(FanId fan, std::uint64_t token);
-    void markHelperNotRunning();
+    void markHelperUnreachable();
     const Fan* liveFan(FanId fan) const;
     FanMode modeOf(FanId fan) const;
 
@@ -567,7 +552,8 @@ private:
     void updateThermalGuard(MonoTime at, const std::map<FanId, ProfileEvaluation>& evaluations);
 
     // Live intake (FanControllerLive.cpp)
-    void apply(HardwareReading reading);
+    // A new reading into the live state (fans, sensors, statistics, histories, menu-bar text).
+    void applyReading(HardwareReading reading);
     void record(const HardwareReading& reading);
     void updateMenuBarText();
     void updateGPUSamplingFrequency();
@@ -581,7 +567,8 @@ private:
     // Configuration half: modes and presets (FanControllerModes.cpp, FanControllerPresets.cpp)
     // Sets lastError to why this Mac's fans cannot be forced, when they cannot.
     bool refusedWithoutFanControl();
-    void resetFanEngineState(FanId fan);
+    // `modes` without the entries that hold a non-finite number, each logged.
+    std::map<FanId, FanMode> acceptedModes(std::map<FanId, FanMode> modes) const;
     void takeManualBaseline(const std::optional<Uuid>& defaultPresetID);
     std::vector<PausedScheduleInfo> currentPausedSchedules() const;
     void persistModes();
@@ -609,8 +596,6 @@ private:
 
     // Factory reset (FanControllerReset.cpp)
     bool handBackNeeded() const;
-    void stopGoverningSpeeds();
-    void forgetSpeedHistory();
     void clearControlState();
     void finishReset(const std::vector<std::pair<FanId, std::uint64_t>>& owned, const std::optional<std::string>& reply,
                      AutomaticCompletion completion);
@@ -660,8 +645,10 @@ private:
 
     LiveState m_live;
     DisplayState m_display;
-    EngineState m_engine;
-    CommandState m_commands;
+    // Per-fan engine and command state; m_engine and m_commands name its two halves.
+    FanControlState m_control;
+    FanEngineState& m_engine = m_control.engine;
+    FanCommandState& m_commands = m_control.commands;
     HelperView m_helper;
     TickState m_tick;
     ActivationGlue m_activation;
@@ -669,6 +656,8 @@ private:
     ResetState m_reset;
     Settings m_settings;
     Tracked<std::map<FanId, FanMode>> m_modes;
+    // The user-facing text of the last failure anywhere in the controller; the main window shows it.
+    Tracked<std::optional<std::string>> m_lastError;
     Tracked<ShutdownCauseLoader::LoadState> m_shutdownCauseState{ShutdownCauseLoader::Idle{}};
 
     // Configuration half

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/control/FanController.h"
+#include "app/control/FanCommandDecision.h"
 #include "app/control/HelperTransport.h"
 #include "core/HelperProtocol.h"
 #include "platform/Log.h"
@@ -11,20 +12,6 @@
 namespace tavelin {
 
 namespace {
-
-constexpr double resendThresholdRPM = 25;
-
-// Whole RPM toward zero, when the speed fits the protocol's 64-bit field at all.
-std::optional<std::int64_t> wholeRPM(double rpm)
-{
-    if (!std::isfinite(rpm))
-        return std::nullopt;
-    const double truncated = std::trunc(rpm);
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (truncated >= 9223372036854775808.0 || truncated < -9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(truncated);
-}
 
 // Modes may carry any 64-bit fan index (a stored preset, an import), but the helper knows fans 0 to
 // maxFanCount - 1 only: any other index names no fan and never goes on the wire.
@@ -55,23 +42,23 @@ void FanController::endCommand(FanId fan, std::uint64_t token)
         m_commands.pendingToken.modify([&](auto& map) { map.erase(fan); });
 }
 
-void FanController::markHelperNotRunning()
+void FanController::markHelperUnreachable()
 {
-    // A transport without an installed helper answers nothing at all; that is no helper that
-    // stopped, and the re-check that would mend a wrong state never runs while not installed.
-    if (!m_helperTransport.isInstalled())
-        return;
-    m_helper.state.set(HelperStateNotRunning{});
+    // No reply from a transport whose helper is no longer installed means it was removed: the
+    // tick never re-checks that state, so it has to be the one the views and gate see.
+    if (m_helperTransport.isInstalled())
+        m_helper.state.set(HelperStateNotRunning{});
+    else
+        m_helper.state.set(HelperStateNotInstalled{});
     updateMenuBarText();
 }
 
 void FanController::applyModes()
 {
-    const WallTime now = m_clock.wallNow();
-    const MonoTime monotonicNow = m_clock.monotonicNow();
+    const MonoTime now = m_clock.monotonicNow();
     updateCurveHandOff();
-    const auto evaluations = updateProfiles(monotonicNow);
-    updateThermalGuard(monotonicNow, evaluations);
+    const auto evaluations = updateProfiles(now);
+    updateThermalGuard(now, evaluations);
 
     const bool gateOpen = !m_reset.resettingDefaults && m_display.controlSupport.peek().isModeKeys() &&
                           !m_launch.controlSuspended && !m_helper.isSleeping.peek() &&
@@ -85,8 +72,10 @@ void FanController::applyModes()
             if (!namesSmcFan(fan.id))
                 continue;
             const bool faulted = isSensorFaulted(fan);
+            const bool wasFaulted = m_commands.faultedFans.count(fan.id) != 0;
             if (faulted) {
-                if (m_commands.faultedFans.insert(fan.id).second)
+                m_commands.faultedFans.insert(fan.id);
+                if (!wasFaulted)
                     m_commands.writeRetry.modify([&](FanWriteRetry& retry) { retry.fans.erase(fan.id); });
             } else {
                 m_commands.faultedFans.erase(fan.id);
@@ -94,54 +83,56 @@ void FanController::applyModes()
             if (m_commands.pendingToken.peek().count(fan.id))
                 continue;
 
-            const auto desired = desiredRPM(fan);
-            if (!desired) {
-                const bool handedOffBySet = m_engine.curveHandedOff.count(fan.id) ||
-                                            m_engine.liveProfileHandedOff.count(fan.id) ||
-                                            m_engine.thermalGuard.guardedFans.count(fan.id);
-                const bool needsHandBack =
-                    (modeOf(fan.id).isAuto() && m_commands.needsAutoConfirmation.count(fan.id)) ||
-                    (handedOffBySet && !m_commands.confirmedHandedBack.count(fan.id));
-                const auto retry = m_commands.autoRetry.fans.find(fan.id);
-                const bool retryDue = retry == m_commands.autoRetry.fans.end() || retry->second.retryAt <= now;
-                if (needsHandBack && !m_commands.handBackToken.count(fan.id) && retryDue)
-                    handBack(fan.id);
-                continue;
+            FanCommandInput input;
+            input.desiredRPM = desiredRPM(fan);
+            if (input.desiredRPM) {
+                // A fan with a speed of its own again is no longer being handed back.
+                m_commands.confirmedHandedBack.erase(fan.id);
+                m_commands.needsAutoConfirmation.erase(fan.id);
+                m_commands.handBackUnconfirmed.erase(fan.id);
+                m_commands.handBackToken.erase(fan.id);
+                m_commands.autoRetry.fans.erase(fan.id);
             }
-
-            const double rpm = *desired;
-            m_commands.confirmedHandedBack.erase(fan.id);
-            m_commands.needsAutoConfirmation.erase(fan.id);
-            m_commands.handBackToken.erase(fan.id);
-            m_commands.autoRetry.fans.erase(fan.id);
-
-            const auto& retries = m_commands.writeRetry.peek().fans;
-            if (const auto retry = retries.find(fan.id); retry != retries.end() && retry->second.retryAt > now)
-                continue;
-
+            input.faulted = faulted;
+            input.wasFaulted = wasFaulted;
+            input.isForced = fan.isForced;
+            input.maxRPM = fan.maxRPM;
+            input.automaticMode = modeOf(fan.id).isAuto();
+            input.needsAutoConfirmation = m_commands.needsAutoConfirmation.count(fan.id) != 0;
+            input.handedOffBySet = m_engine.curveHandedOff.count(fan.id) || m_engine.liveProfileHandedOff.count(fan.id) ||
+                                   m_engine.thermalGuard.guardedFans.count(fan.id);
+            input.confirmedHandedBack = m_commands.confirmedHandedBack.count(fan.id) != 0;
+            input.handBackOutstanding = m_commands.handBackToken.count(fan.id) != 0;
+            input.handBackUnconfirmed = m_commands.handBackUnconfirmed.count(fan.id) != 0;
+            if (const auto retry = m_commands.autoRetry.fans.find(fan.id); retry != m_commands.autoRetry.fans.end())
+                input.autoRetryAt = retry->second.retryAt;
+            const auto& writeRetries = m_commands.writeRetry.peek().fans;
+            if (const auto retry = writeRetries.find(fan.id); retry != writeRetries.end())
+                input.writeRetryAt = retry->second.retryAt;
             const auto& lastSent = m_commands.lastSent.peek();
-            const auto previous = lastSent.find(fan.id);
-            bool send = previous == lastSent.end() || !fan.isForced;
-            if (!send)
-                send = faulted ? rpm != previous->second : std::abs(rpm - previous->second) >= resendThresholdRPM;
-            if (!send)
-                continue;
-            const auto whole = wholeRPM(rpm);
-            if (!whole)
-                continue;
+            if (const auto previous = lastSent.find(fan.id); previous != lastSent.end())
+                input.lastSent = previous->second;
+            input.now = now;
 
-            const std::uint64_t token = beginCommand(fan.id);
-            m_commands.hasIssuedControl = true;
-            m_commands.attemptedForcedFans.insert(fan.id);
-            m_commands.lastSent.modify([&](auto& map) { map[fan.id] = rpm; });
-            const SentSet sent{fan.id, token, faulted, rpm};
-            m_helperTransport.send("SET " + std::to_string(fan.id) + " " + std::to_string(*whole),
-                                   whileAlive([this, sent](std::optional<std::string> reply) {
-                                       handleSetReply(sent, reply);
-                                   }));
+            const FanCommand command = decideFanCommand(input);
+            if (command.kind == FanCommand::Kind::handBack)
+                handBack(fan.id);
+            else if (command.kind == FanCommand::Kind::setRPM)
+                sendSpeed(fan, command.rpm, command.wholeRPM, faulted);
         }
     }
     updateMenuBarText();
+}
+
+void FanController::sendSpeed(const Fan& fan, double rpm, std::int64_t whole, bool faulted)
+{
+    const std::uint64_t token = beginCommand(fan.id);
+    m_commands.hasIssuedControl = true;
+    m_commands.attemptedForcedFans.insert(fan.id);
+    m_commands.lastSent.modify([&](auto& map) { map[fan.id] = rpm; });
+    const SentSet sent{fan.id, token, faulted, rpm};
+    m_helperTransport.send("SET " + std::to_string(fan.id) + " " + std::to_string(whole),
+                           whileAlive([this, sent](std::optional<std::string> reply) { handleSetReply(sent, reply); }));
 }
 
 void FanController::handleSetReply(const SentSet& sent, const std::optional<std::string>& reply)
@@ -163,7 +154,7 @@ void FanController::handleSetReply(const SentSet& sent, const std::optional<std:
 
     if (!reply) {
         forgetSpeed();
-        markHelperNotRunning();
+        markHelperUnreachable();
     } else if (startsWith(*reply, "ERR")) {
         forgetSpeed();
         if (faultedNow && !sent.wasFaulted) {
@@ -171,17 +162,27 @@ void FanController::handleSetReply(const SentSet& sent, const std::optional<std:
         } else if (*reply == "ERR fan write failed") {
             std::pair<int, bool> outcome;
             m_commands.writeRetry.modify(
-                [&](FanWriteRetry& retry) { outcome = retry.failed(sent.fan, m_clock.wallNow()); });
+                [&](FanWriteRetry& retry) { outcome = retry.failed(sent.fan, m_clock.monotonicNow()); });
             Log::error(LogCategory::control, "SET fan " + std::to_string(sent.fan) + " failed (" +
                                                  std::to_string(outcome.first) + " in a row): " + *reply);
             if (outcome.second) {
                 const std::string name = fan ? fan->name : "Fan " + std::to_string(sent.fan);
-                m_helper.lastError.set(name + " hasn't accepted a manual speed for over a minute, so the system is "
+                setLastError(name + " hasn't accepted a manual speed for over a minute, so the system is "
                                               "still controlling it. Tavelin will keep trying.");
             }
         } else {
-            Log::error(LogCategory::control, "SET fan " + std::to_string(sent.fan) + " failed: " + *reply);
-            m_helper.lastError.set(reply->size() > 4 ? reply->substr(4) : std::string());
+            // The same refusal comes back until something changes (another instance holds the
+            // fan, the SMC is gone): back off as for a failed write, and say it once per run.
+            bool first = false;
+            m_commands.writeRetry.modify([&](FanWriteRetry& retry) {
+                (void)retry.failed(sent.fan, m_clock.monotonicNow());
+                first = retry.firstReport(sent.fan);
+            });
+            if (first)
+                Log::error(LogCategory::control, "SET fan " + std::to_string(sent.fan) + " failed: " + *reply);
+            // A bare "ERR" gives no reason worth showing.
+            if (reply->size() > 4)
+                setLastError(reply->substr(4));
             return;
         }
     } else if (*reply == "OK") {
@@ -219,23 +220,33 @@ void FanController::handleHandBackReply(FanId fan, std::uint64_t token, const st
     if (!settleHandBack(fan, token))
         return;
 
+    bool unconfirmedNow = false;
     if (reply && *reply == "OK") {
         m_commands.autoRetry.fans.erase(fan);
+        m_commands.handBackUnconfirmed.erase(fan);
         if (!modeOf(fan).isAuto())
             m_commands.confirmedHandedBack.insert(fan);
         m_commands.attemptedForcedFans.erase(fan);
         m_commands.needsAutoConfirmation.erase(fan);
         afterConfirmedAutomatic();
     } else {
-        m_commands.autoRetry.failed(fan, m_clock.wallNow());
-        if (reply)
+        m_commands.autoRetry.failed(fan, m_clock.monotonicNow());
+        if (reply && m_commands.autoRetry.firstReport(fan))
             Log::error(LogCategory::control, "AUTO fan " + std::to_string(fan) + " failed: " + *reply);
-        else
-            markHelperNotRunning();
+        if (!reply)
+            markHelperUnreachable();
+        unconfirmedNow = noteUnconfirmedHandBack(fan, reply);
     }
 
-    if (const Fan* live = liveFan(fan); live && isSensorFaulted(*live))
+    if (const Fan* live = liveFan(fan); unconfirmedNow || (live && isSensorFaulted(*live)))
         applyModes();
+}
+
+bool FanController::noteUnconfirmedHandBack(FanId fan, const std::optional<std::string>& reply)
+{
+    if (!reply || *reply != HelperProtocol::errAutomaticNotConfirmed)
+        return false;
+    return m_commands.handBackUnconfirmed.insert(fan).second;
 }
 
 bool FanController::settleHandBack(FanId fan, std::uint64_t token)
@@ -263,7 +274,10 @@ void FanController::sendAutoConfirmation(FanId fan)
 {
     if (!namesSmcFan(fan)) {
         m_commands.needsAutoConfirmation.erase(fan);
-        Log::error(LogCategory::control, "AUTO fan " + std::to_string(fan) + " not sent: no SMC fan has this index");
+        // Stored modes keep such a fan; every later mode change would name it again.
+        if (m_commands.reportedUnknownFans.insert(fan).second)
+            Log::error(LogCategory::control,
+                       "AUTO fan " + std::to_string(fan) + " not sent: no SMC fan has this index");
         return;
     }
     const std::uint64_t token = beginCommand(fan);
@@ -284,16 +298,23 @@ void FanController::handleAutoConfirmationReply(FanId fan,
 
     if (reply && *reply == "OK") {
         m_commands.autoRetry.fans.erase(fan);
+        m_commands.handBackUnconfirmed.erase(fan);
         m_commands.attemptedForcedFans.erase(fan);
         m_commands.needsAutoConfirmation.erase(fan);
         m_commands.confirmedHandedBack.erase(fan);
         afterConfirmedAutomatic();
         return;
     }
-    if (m_commands.needsAutoConfirmation.count(fan))
-        m_commands.autoRetry.failed(fan, m_clock.wallNow());
+    if (!m_commands.needsAutoConfirmation.count(fan)) {
+        if (!reply)
+            markHelperUnreachable();
+        return;
+    }
+    m_commands.autoRetry.failed(fan, m_clock.monotonicNow());
     if (!reply)
-        markHelperNotRunning();
+        markHelperUnreachable();
+    if (noteUnconfirmedHandBack(fan, reply))
+        applyModes();
 }
 
 void FanController::sendAutoAllConfirmation()
@@ -334,9 +355,22 @@ void FanController::handleAutoAllReply(const std::map<FanId, std::uint64_t>& tok
     }
     for (const FanId fan : currentFans)
         if (m_commands.needsAutoConfirmation.count(fan))
-            m_commands.autoRetry.failed(fan, m_clock.wallNow());
+            m_commands.autoRetry.failed(fan, m_clock.monotonicNow());
     if (!reply)
-        markHelperNotRunning();
+        markHelperUnreachable();
+}
+
+void FanController::runForcedFansAtMaximum()
+{
+    // Which fan the helper could not return is not said; every fan this run may have forced is
+    // left at its maximum (the helper still returns the ones it can once the connection closes).
+    for (const auto& fan : m_live.fans) {
+        if (!namesSmcFan(fan.id) || (!fan.isForced && !m_commands.attemptedForcedFans.count(fan.id)))
+            continue;
+        if (const auto whole = wholeRPM(fan.maxRPM))
+            (void)m_helperTransport.sendSync("SET " + std::to_string(fan.id) + " " + std::to_string(*whole),
+                                             handBackWait);
+    }
 }
 
 bool FanController::blockedByPendingAutoConfirmation(const std::map<FanId, FanMode>& modes) const

@@ -8,6 +8,7 @@
 #include "app/shell/CSVLogger.h"
 #include "app/shell/DispatchGroup.h"
 #include "app/shell/HistoryStore.h"
+#include "core/HelperProtocol.h"
 #include "core/TavelinIdentity.h"
 #include "platform/Log.h"
 
@@ -36,8 +37,7 @@ void FanController::checkHelper()
     }
     m_helperTransport.send("VERSION", whileAlive([this](std::optional<std::string> reply) {
         if (!reply) {
-            m_helper.state.set(HelperStateNotRunning{});
-            updateMenuBarText();
+            markHelperUnreachable();
             return;
         }
         HelperState state = stateForVersionReply(*reply);
@@ -52,8 +52,14 @@ bool FanController::restoreAutomatic()
 {
     if (!std::holds_alternative<HelperStateConnected>(m_helper.state.peek()))
         return false;
-    const auto reply = m_helperTransport.sendSync("AUTOALL");
-    return reply && *reply == "OK";
+    // Short: at quit the helper returns a closed connection's fans on its own anyway, and a
+    // stopped helper must not hold the quit (or the sleep) for two receive time-outs.
+    const auto reply = m_helperTransport.sendSync("AUTOALL", handBackWait);
+    if (reply && *reply == "OK")
+        return true;
+    if (reply && *reply == HelperProtocol::errAutomaticNotConfirmed)
+        runForcedFansAtMaximum();
+    return false;
 }
 
 void FanController::willSleep()
@@ -63,28 +69,7 @@ void FanController::willSleep()
     const bool ok = restoreAutomatic();
 
     // Replies to commands sent before this point find no token of theirs and change nothing.
-    m_commands.lastSent.set({});
-    stopGoverningSpeeds();
-    m_commands.handBackToken.clear();
-    m_commands.pendingToken.set({});
-    m_commands.confirmedHandedBack.clear();
-
-    if (ok) {
-        m_commands.attemptedForcedFans.clear();
-        m_commands.needsAutoConfirmation.clear();
-    } else {
-        for (const auto& fan : m_live.fans) {
-            if (!fan.isForced && !m_commands.attemptedForcedFans.count(fan.id))
-                continue;
-            m_commands.attemptedForcedFans.insert(fan.id);
-            if (modeOf(fan.id).isAuto())
-                m_commands.needsAutoConfirmation.insert(fan.id);
-        }
-    }
-    m_commands.faultedFans.clear();
-    m_commands.acknowledgedTargets.clear();
-    m_commands.writeRetry.set({});
-    m_commands.autoRetry = {};
+    m_control.forgetBeforeSleep(ok, m_live.fans, [this](FanId fan) { return modeOf(fan).isAuto(); });
 
     m_alertEngine.conditionSince.clear();
     m_alertEngine.lastTrackedTarget.clear();
@@ -101,8 +86,8 @@ void FanController::willSleep()
 void FanController::didWake()
 {
     m_helper.isSleeping.set(false);
-    m_helper.controlResumesAt.set(m_clock.wallNow() +
-                                  std::chrono::duration_cast<WallTime::duration>(Seconds(m_helper.wakeGrace)));
+    m_helper.controlResumesAt.set(m_clock.monotonicNow() +
+                                  std::chrono::duration_cast<MonoTime::duration>(Seconds(m_helper.wakeGrace)));
     // Applications may have started or quit while the machine slept.
     if (m_appMonitor)
         m_appMonitor->refreshSnapshot();
@@ -132,7 +117,7 @@ bool FanController::isHardwareControlReady() const
     if (m_launch.controlSuspended || m_helper.isSleeping.get() || !m_display.controlSupport.get().isModeKeys())
         return false;
     return std::holds_alternative<HelperStateConnected>(m_helper.state.get()) &&
-           m_clock.wallNow() >= m_helper.controlResumesAt.get();
+           m_clock.monotonicNow() >= m_helper.controlResumesAt.get();
 }
 
 } // namespace tavelin

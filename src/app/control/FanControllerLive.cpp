@@ -53,7 +53,7 @@ double fanFraction(const Fan& fan)
 
 } // namespace
 
-void FanController::apply(HardwareReading reading)
+void FanController::applyReading(HardwareReading reading)
 {
     m_display.controlSupport.set(reading.support);
     m_engine.profileCache.clear();
@@ -178,7 +178,7 @@ void FanController::rediscoverSensors()
         return;
     if (auto* source = poller()) {
         source->rediscover(m_settings.showAllSensors.peek(),
-                           whileAlive([this](HardwareReading reading) { apply(std::move(reading)); }));
+                           whileAlive([this](HardwareReading reading) { applyReading(std::move(reading)); }));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/control/ControllerSettings.h"
 #include "app/control/FanController.h"
 #include "app/control/PresetDecisions.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated,
 {
     if (m_reset.resettingDefaults)
         return;
+    modes = acceptedModes(std::move(modes));
     if (replaceAll) {
         for (const Fan& fan : m_live.fans)
             modes.try_emplace(fan.id, FanMode::Auto {});
@@ -25,7 +27,7 @@ void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated,
 
     for (const auto& [index, mode] : modes) {
         m_modes.modify([&](auto& current) { current[index] = mode; });
-        resetFanEngineState(index);
+        m_control.forgetModeChange(index);
         if (mode.isAuto()) {
             m_commands.acknowledgedTargets.erase(index);
             const Fan* live = liveFan(index);
@@ -46,6 +48,16 @@ void FanController::setModes(std::map<FanId, FanMode> modes, bool userInitiated,
     applyModes();
 }
 
+std::map<FanId, FanMode> FanController::acceptedModes(std::map<FanId, FanMode> modes) const
+{
+    std::vector<FanId> dropped;
+    modes = finiteModes(std::move(modes), &dropped);
+    for (const FanId fan : dropped)
+        Log::error(LogCategory::control,
+                   "Mode for fan " + std::to_string(fan) + " not used: it holds a number that is not finite");
+    return modes;
+}
+
 bool FanController::refusedWithoutFanControl()
 {
     auto explanation = m_display.controlSupport.peek().explanation();
@@ -53,19 +65,6 @@ bool FanController::refusedWithoutFanControl()
         return false;
     setLastError(std::move(*explanation));
     return true;
-}
-
-void FanController::resetFanEngineState(FanId fan)
-{
-    m_commands.lastSent.modify([&](auto& sent) { sent.erase(fan); });
-    m_engine.governors.erase(fan);
-    m_engine.liveProfileDemand.erase(fan);
-    m_engine.liveProfileWinningInput.erase(fan);
-    m_engine.liveProfileHandedOff.erase(fan);
-    m_engine.thermalGuard.guardedFans.erase(fan);
-    m_commands.faultedFans.erase(fan);
-    m_commands.handBackToken.erase(fan);
-    m_commands.confirmedHandedBack.erase(fan);
 }
 
 void FanController::takeManualBaseline(const std::optional<Uuid>& defaultPresetID)

@@ -43,9 +43,7 @@ void FanController::apply(const Preset& preset, bool userInitiated)
         takeManualBaseline(preset.id);
     }
 
-    forgetSpeedHistory();
-    m_commands.handBackToken.clear();
-    m_commands.confirmedHandedBack.clear();
+    m_control.forgetPresetApplied();
 
     const bool handsEveryFanBack =
         preset.kind == Preset::Kind::automatic || (preset.kind == Preset::Kind::builtIn && !preset.profile);
@@ -53,11 +51,12 @@ void FanController::apply(const Preset& preset, bool userInitiated)
         m_modes.set({});
         sendAutoAllConfirmation();
     } else if (preset.kind == Preset::Kind::custom) {
-        m_modes.set(preset.modes);
+        const std::map<FanId, FanMode> modes = acceptedModes(preset.modes);
+        m_modes.set(modes);
         const std::vector<Fan> fans = m_live.fans;
         for (const Fan& fan : fans) {
-            const auto found = preset.modes.find(fan.id);
-            if (found == preset.modes.end() || found->second.isAuto()) {
+            const auto found = modes.find(fan.id);
+            if (found == modes.end() || found->second.isAuto()) {
                 if (m_commands.attemptedForcedFans.count(fan.id) || fan.isForced)
                     m_commands.needsAutoConfirmation.insert(fan.id);
                 sendAutoConfirmation(fan.id);
@@ -66,12 +65,11 @@ void FanController::apply(const Preset& preset, bool userInitiated)
             }
         }
     } else {
-        m_modes.set(targetModes(preset, m_live.fans));
+        m_modes.set(acceptedModes(targetModes(preset, m_live.fans)));
         m_commands.needsAutoConfirmation.clear();
     }
 
     m_presets.activePresetID.set(preset.id);
-    m_commands.lastSent.set({});
     if (userInitiated)
         persistModes();
     if (handsEveryFanBack)
@@ -102,6 +100,7 @@ std::string FanController::activePresetName() const
 
 Preset FanController::savePreset(std::optional<Uuid> id, std::string name, std::map<FanId, FanMode> modes, bool reapplyIfActive)
 {
+    modes = acceptedModes(std::move(modes));
     const auto& library = m_presets.customPresets.peek();
     const auto existing = id ? std::find_if(library.begin(), library.end(), [&](const Preset& p) { return p.id == *id; })
                              : library.end();

@@ -273,7 +273,7 @@ void FanController::evaluateAlerts()
     input.sensors = m_live.sensors;
     input.stats = m_live.stats;
     input.acknowledgedTargets = std::move(driven);
-    input.isControlling = isControllingAnyFan() && m_clock.wallNow() >= m_helper.controlResumesAt.peek();
+    input.isControlling = isControllingAnyFan() && m_clock.monotonicNow() >= m_helper.controlResumesAt.peek();
     input.isSleeping = m_helper.isSleeping.peek();
     input.unit = m_settings.unit.peek();
     input.monotonicNow = m_clock.monotonicNow();

@@ -25,33 +25,13 @@ bool FanController::handBackNeeded() const
     return false;
 }
 
-// The governors, profile hand-offs and thermal guard that shaped the speeds last sent; whatever
-// stops sending those speeds (sleep, a return to automatic, a new preset) lets them go.
-void FanController::stopGoverningSpeeds()
-{
-    m_engine.governors.clear();
-    m_engine.liveProfileHandedOff.clear();
-    m_engine.thermalGuard.guardedFans.clear();
-    m_engine.thermalGuardActive.set(false);
-}
-
-// Governors, profile state, the thermal guard and fault marks describe speeds under the modes
-// that were running; a new preset or a reset starts them afresh.
-void FanController::forgetSpeedHistory()
-{
-    m_engine.liveProfileDemand.clear();
-    m_engine.liveProfileWinningInput.clear();
-    stopGoverningSpeeds();
-    m_commands.faultedFans.clear();
-}
-
 void FanController::clearControlState()
 {
-    forgetSpeedHistory();
-    m_commands.confirmedHandedBack.clear();
-    m_commands.acknowledgedTargets.clear();
-    m_commands.lastSent.set({});
+    m_control.forgetForReset();
     m_modes.set({});
+    // With the modes gone no preset runs; a refused reset must not leave one named (the settings
+    // and the rules' manual default stay as they were).
+    m_presets.activePresetID.set(std::nullopt);
 }
 
 void FanController::resetToFactoryDefaults(AutomaticCompletion completion)
@@ -128,12 +108,12 @@ void FanController::finishReset(const std::vector<std::pair<FanId, std::uint64_t
     }
 
     // Settings stay as they were; the engine keeps asking for automatic for the fans still waiting.
-    const WallTime now = m_clock.wallNow();
+    const MonoTime now = m_clock.monotonicNow();
     for (const FanId fan : stillOwned)
         if (m_commands.needsAutoConfirmation.count(fan))
             m_commands.autoRetry.failed(fan, now);
     if (!reply)
-        markHelperNotRunning();
+        markHelperUnreachable();
     updateMenuBarText();
     if (m_live.displays.anyVisible())
         bumpDisplayRevision();
@@ -199,10 +179,9 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
 
     m_modes.set({});
     m_presets.activePresetID.set(std::nullopt);
-    m_commands.lastSent.set({});
-    stopGoverningSpeeds();
-    m_commands.faultedFans.clear();
-    m_commands.acknowledgedTargets.clear();
+    // Joining a running reset's hand-back leaves its commands for its reply to settle.
+    const bool joinsReset = m_reset.resettingDefaults && m_reset.autoAllInFlight;
+    m_control.forgetReturnToAutomatic(joinsReset);
     m_activation.activation.temporaryOverride.reset();
     m_activation.temporaryOverride.set(std::nullopt);
     m_activation.pausedSchedules.set({});
@@ -219,20 +198,17 @@ void FanController::returnAllToAutomatic(AutomaticCompletion completion)
             return;
         }
         m_helperTransport.disconnect();
-        m_helper.state.set(HelperStateNotRunning {});
+        if (reply)
+            m_helper.state.set(HelperStateNotRunning {});
+        else
+            markHelperUnreachable();
         completeAutomatic(std::move(completion), makeUnexpected(AutomaticError::notConfirmed));
     };
 
-    if (m_reset.resettingDefaults && m_reset.autoAllInFlight) {
+    if (joinsReset) {
         m_reset.autoAllWaiters.push_back(std::move(judge));
         return;
     }
-
-    m_commands.handBackToken.clear();
-    m_commands.pendingToken.set({});
-    m_commands.confirmedHandedBack.clear();
-    m_commands.attemptedForcedFans.clear();
-    m_commands.needsAutoConfirmation.clear();
 
     if (!std::holds_alternative<HelperStateConnected>(m_helper.state.peek())) {
         m_helperTransport.disconnect();

@@ -15,13 +15,13 @@ Seconds FanWriteRetry::delayAfter(int attempts)
     return Seconds(std::min(5.0 * static_cast<double>(1 << exponent), 60.0));
 }
 
-std::pair<int, bool> FanWriteRetry::failed(FanId fan, WallTime at)
+std::pair<int, bool> FanWriteRetry::failed(FanId fan, MonoTime at)
 {
     auto found = fans.find(fan);
-    State state = found != fans.end() ? found->second : State{at, 0, at, false};
+    State state = found != fans.end() ? found->second : State{at, 0, at, false, false};
     if (state.attempts < std::numeric_limits<int>::max())
         ++state.attempts;
-    state.retryAt = at + std::chrono::duration_cast<WallTime::duration>(delayAfter(state.attempts));
+    state.retryAt = at + std::chrono::duration_cast<MonoTime::duration>(delayAfter(state.attempts));
     bool alert = false;
     if (!state.alerted && at - state.since >= std::chrono::seconds(60)) {
         state.alerted = true;
@@ -29,6 +29,17 @@ std::pair<int, bool> FanWriteRetry::failed(FanId fan, WallTime at)
     }
     fans[fan] = state;
     return {state.attempts, alert};
+}
+
+bool FanWriteRetry::firstReport(FanId fan)
+{
+    const auto found = fans.find(fan);
+    if (found == fans.end())
+        return true;
+    if (found->second.logged)
+        return false;
+    found->second.logged = true;
+    return true;
 }
 
 } // namespace tavelin

@@ -1,8 +1,10 @@
 #include "app/control/HelperClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +12,7 @@
 
 #include "core/TavelinIdentity.h"
 #include "csmc/SMC.h"
+#include "platform/files/FileIO.h"
 
 namespace tavelin {
 
@@ -57,10 +60,16 @@ void HelperClient::send(std::string command, Completion completion)
     });
 }
 
-std::optional<std::string> HelperClient::sendSync(const std::string& command)
+std::optional<std::string> HelperClient::sendSync(const std::string& command,
+                                                  std::optional<std::chrono::milliseconds> timeout)
 {
+    if (timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + *timeout;
+        m_deadlineNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
+    }
     std::optional<std::string> reply;
     m_queue.sync([&] { reply = roundTrip(command); });
+    m_deadlineNs.store(std::numeric_limits<std::int64_t>::max());
     return reply;
 }
 
@@ -88,6 +97,9 @@ std::optional<std::string> HelperClient::roundTrip(const std::string& command)
     if (!m_options.enabled)
         return std::nullopt;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // A helper that did not answer in time gets no second chance: the caller is waiting.
+        if (pastDeadline())
+            break;
         if (m_fd < 0 || attempt == 1) {
             closeConnection();
             if (!connect())
@@ -131,18 +143,7 @@ bool HelperClient::connect()
 bool HelperClient::writeLine(const std::string& command)
 {
     // The whole line or nothing: a short write would leave the helper reading half a request.
-    const std::string line = command + "\n";
-    std::size_t written = 0;
-    while (written < line.size()) {
-        // MSG_NOSIGNAL: a helper that went away fails the write instead of raising SIGPIPE.
-        const ssize_t result = ::send(m_fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
+    return sendAll(m_fd, command + "\n");
 }
 
 namespace {
@@ -153,6 +154,8 @@ std::optional<std::string> HelperClient::readLine()
 {
     std::string bytes;
     for (;;) {
+        if (!waitReadable())
+            return std::nullopt;
         char byte = 0;
         const ssize_t result = ::recv(m_fd, &byte, 1, 0);
         if (result < 0 && errno == EINTR)
@@ -165,6 +168,34 @@ std::optional<std::string> HelperClient::readLine()
         if (bytes.size() >= maxReplyBytes)
             return std::nullopt;
         bytes.push_back(byte);
+    }
+}
+
+bool HelperClient::pastDeadline() const
+{
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return now.count() >= m_deadlineNs.load();
+}
+
+bool HelperClient::waitReadable()
+{
+    // In short slices, so that a deadline set while this waits (a quit behind a stuck exchange)
+    // is seen within one slice.
+    constexpr std::chrono::milliseconds slice{100};
+    const auto giveUp = std::chrono::steady_clock::now() + std::max(m_options.receiveTimeout, std::chrono::milliseconds(1));
+    for (;;) {
+        if (pastDeadline())
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd watched{m_fd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, slice).count()));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
     }
 }
 

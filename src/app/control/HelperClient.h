@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,7 +53,8 @@ public:
 
     bool isInstalled() const override;
     void send(std::string command, Completion completion) override;
-    std::optional<std::string> sendSync(const std::string& command) override;
+    std::optional<std::string> sendSync(const std::string& command,
+                                        std::optional<std::chrono::milliseconds> timeout) override;
     void disconnect() override;
     [[nodiscard]] Expected<void, std::string> install() override;
     [[nodiscard]] Expected<void, std::string> uninstall() override;
@@ -58,6 +62,9 @@ public:
 private:
     // Queue only.
     std::optional<std::string> roundTrip(const std::string& command);
+    // Waits up to the receive timeout, or until the deadline of a bounded sendSync, for a byte.
+    bool waitReadable();
+    bool pastDeadline() const;
     bool connect();
     bool writeLine(const std::string& command);
     std::optional<std::string> readLine();
@@ -66,6 +73,9 @@ private:
     MainQueue& m_mainQueue;
     const Options m_options;
     int m_fd = -1;
+    // Set by a bounded sendSync for as long as it runs (steady-clock nanoseconds; none = max), so
+    // that exchanges queued before it end in time too. Read on the queue, written by the caller.
+    std::atomic<std::int64_t> m_deadlineNs{std::numeric_limits<std::int64_t>::max()};
     // Last member: destroyed first, so exchanges still queued finish while the rest stands.
     SerialQueue m_queue{"com.pellam.corvane.helper-client"};
 };

@@ -158,7 +158,7 @@ Expected<void, std::string> HelperInstaller::confirmAutomaticForMigration(Helper
     std::error_code error;
     if (!m_options.enabled || !std::filesystem::exists(std::filesystem::symlink_status(m_options.paths.installedHelper, error)))
         return {};
-    if (transport.sendSync("AUTOALL") == std::optional<std::string>("OK"))
+    if (transport.sendSync("AUTOALL", std::nullopt) == std::optional<std::string>("OK"))
         return {};
     if (smcShowsAutomatic())
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,8 +24,11 @@ public:
     virtual bool isInstalled() const = 0;
     // One exchange, returning at once; a null completion ignores the reply.
     virtual void send(std::string command, Completion completion) = 0;
-    // One exchange that blocks the caller, after every exchange sent before it.
-    virtual std::optional<std::string> sendSync(const std::string& command) = 0;
+    // One exchange that blocks the caller, after every exchange sent before it. With a timeout the
+    // call returns within about that long, waiting for the earlier exchanges included; whatever is
+    // still unanswered then ends with no reply.
+    virtual std::optional<std::string> sendSync(const std::string& command,
+                                                std::optional<std::chrono::milliseconds> timeout) = 0;
     virtual void disconnect() = 0;
     // Install, update or remove the helper; the error is the user-facing text.
     [[nodiscard]] virtual Expected<void, std::string> install() = 0;

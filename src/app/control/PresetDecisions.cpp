@@ -128,4 +128,18 @@ std::map<FanId, FanMode> duplicatedModes(const Preset& preset, const std::string
     return result;
 }
 
+std::map<FanId, FanMode> finiteModes(std::map<FanId, FanMode> modes, std::vector<FanId>* dropped)
+{
+    for (auto entry = modes.begin(); entry != modes.end();) {
+        if (!json::containsNonFinite(json::Json(entry->second))) {
+            ++entry;
+            continue;
+        }
+        if (dropped)
+            dropped->push_back(entry->first);
+        entry = modes.erase(entry);
+    }
+    return modes;
+}
+
 } // namespace tavelin

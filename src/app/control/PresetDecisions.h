@@ -40,4 +40,9 @@ std::string duplicateName(const std::string& name, const std::vector<Preset>& al
 // one copy per fan of a custom preset; Full Blast takes each fan's maximum at this moment.
 std::map<FanId, FanMode> duplicatedModes(const Preset& preset, const std::string& copyName, const std::vector<Fan>& fans);
 
+// `modes` without the entries that hold a number that is not finite (a speed, temperature,
+// curve point or profile value): such a mode cannot be stored, and neither could any list of
+// presets or modes holding it. Returns the fans dropped in `dropped` when given.
+std::map<FanId, FanMode> finiteModes(std::map<FanId, FanMode> modes, std::vector<FanId>* dropped = nullptr);
+
 } // namespace tavelin

@@ -8,7 +8,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
 
-#include "app/dashboard/AdapterSummary.h"
+#include "app/hardware/AdapterSummary.h"
 
 namespace tavelin {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/HelperState.h"
+#include "app/model/HelperState.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Fan.h"
 #include "app/model/Sensor.h"

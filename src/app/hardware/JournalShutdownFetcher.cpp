@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include <nlohmann/json.hpp>
+#include "platform/json/JsonCodec.h"
 
 namespace tavelin {
 
@@ -68,10 +68,11 @@ std::vector<JournalShutdownFetcher::JournalLine> JournalShutdownFetcher::parseJo
         const auto newline = rest.find('\n');
         const auto raw = rest.substr(0, newline);
         rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
-        const auto object = nlohmann::json::parse(raw, nullptr, false);
-        if (object.is_discarded() || !object.is_object()) {
+        const auto parsed = json::parse(raw);
+        if (!parsed || !parsed->is_object()) {
             continue;
         }
+        const auto& object = *parsed;
         const auto stamp = text(object, "__REALTIME_TIMESTAMP");
         std::int64_t micros = 0;
         const auto [ptr, ec] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), micros);

@@ -10,7 +10,9 @@ namespace tavelin {
 std::optional<double> LiveHardware::number(const std::string& key) const
 {
     const double value = smc_read_number(key.c_str());
-    if (std::isnan(value))
+    // An infinite fan limit or temperature is as unusable as not-a-number, and would travel on
+    // into modes and presets that can then never be saved.
+    if (!std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -6,9 +6,9 @@
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
-#include <unicode/ustring.h>
 
 #include "platform/crash/CrashHandler.h"
+#include "platform/encoding/Utf8.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
 
@@ -73,16 +73,6 @@ const Json* member(const Json& object, const char* key)
 {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
-}
-
-bool isValidUtf8(std::string_view bytes)
-{
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        return false;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
 }
 
 std::optional<WallTime> modificationTime(const std::filesystem::path& file)

@@ -34,6 +34,10 @@ std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::ch
 // False when a call fails, with errno set (EIO when a call wrote nothing).
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
 
+// Sends every byte of `bytes` on the socket `fd` the same way. A peer that went away fails the
+// send (MSG_NOSIGNAL) instead of raising SIGPIPE, which would end the process.
+[[nodiscard]] bool sendAll(int fd, std::string_view bytes);
+
 // The whole contents of the regular file at `path`, at most `maxBytes` long. A larger file is
 // refused with tooLarge without being read (and a file that grows past the bound while being
 // read is refused too), so hostile or runaway files cannot exhaust memory. Follows symbolic

@@ -1,5 +1,6 @@
 #include "platform/identity/CodeIdentity.h"
 
+#include "platform/crypto/Ed25519.h"
 #include "platform/encoding/Hex.h"
 #include "platform/json/JsonCodec.h"
 
@@ -34,19 +35,11 @@ bool teamSignatureValid(const CodeIdentity& identity)
     const auto& team = *identity.team;
     const auto key = decodeHex(team.publicKeyHex);
     const auto signature = decodeHex(team.signatureHex);
-    if (!key || !signature || key->size() != 32 || signature->size() != 64)
+    if (!key || !signature)
         return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()), &EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!pkey || !context)
-        return false;
-    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
-        return false;
-    const std::string message = teamSignedMessage(identity.identifier, identity.cdhash, team.teamIdentifier);
-    return EVP_DigestVerify(context.get(), signature->data(), signature->size(),
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size())
-        == 1;
+    const auto text = [](const auto& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    return Ed25519::verify(text(*key), teamSignedMessage(identity.identifier, identity.cdhash, team.teamIdentifier),
+                           text(*signature));
 }
 
 struct Descriptor

@@ -1,5 +1,7 @@
 #include "platform/json/JsonCodec.h"
 
+#include "platform/encoding/Utf8.h"
+
 #include <charconv>
 
 namespace tavelin::json {
@@ -20,6 +22,35 @@ std::string pathWithin(std::string_view component, const std::string& inner)
         path += '.';
     path += inner;
     return path;
+}
+
+// Arrays and objects open deeper than `limit` anywhere in `text` (brackets inside strings aside).
+// Exact for valid JSON; invalid text the parser refuses anyway.
+bool nestsDeeperThan(std::string_view text, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -46,6 +77,8 @@ std::optional<std::string> stringMember(const Json& object, std::string_view key
 
 Expected<Json, CodecError> parse(std::string_view text)
 {
+    if (nestsDeeperThan(text, maxNestingDepth))
+        return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format.", {}});
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded())
         return makeUnexpected(CodecError {"The data couldn’t be read because it isn’t in the correct format.", {}});
@@ -70,12 +103,7 @@ bool containsNonFinite(const Json& value)
 
 bool isValidUTF8(const std::string& text)
 {
-    try {
-        (void)Json(text).dump(-1, ' ', false, Json::error_handler_t::strict);
-        return true;
-    } catch (const Json::exception&) {
-        return false;
-    }
+    return isValidUtf8(text);
 }
 
 std::optional<std::string> invalidUTF8Path(const Json& value)

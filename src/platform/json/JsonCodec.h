@@ -58,6 +58,10 @@ inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of ke
 // ---- Parsing and writing text ----
 
 // Parses without exceptions; any syntax error becomes a CodecError.
+// Documents nested deeper than this are refused as unreadable: every reader walks documents
+// recursively (decoding, the non-finite check, writing back), and none of ours nests half as deep.
+inline constexpr std::size_t maxNestingDepth = 64;
+
 [[nodiscard]] Expected<Json, CodecError> parse(std::string_view text);
 // Writes compact text (indent < 0) or indented; keys come out sorted. Refuses non-finite numbers.
 [[nodiscard]] Expected<std::string, CodecError> dump(const Json& value, int indent = -1);

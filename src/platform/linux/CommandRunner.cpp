@@ -102,8 +102,17 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
     char env1[] = "PATH=/usr/bin:/bin";
     char* env[] = {env0, env1, nullptr};
 
+    // A thread of ours may hold termination signals blocked; the child starts with none held.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv.front().c_str(), &actions, nullptr, args.data(), env);
+    const int spawned = ::posix_spawn(&pid, argv.front().c_str(), &actions, &attributes, args.data(), env);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {

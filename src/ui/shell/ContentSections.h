@@ -2,7 +2,7 @@
 
 #include "app/automation/PausedScheduleInfo.h"
 #include "app/automation/TemporaryOverride.h"
-#include "app/control/HelperState.h"
+#include "app/model/HelperState.h"
 #include "app/model/Preset.h"
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"

@@ -59,6 +59,7 @@ struct ConfigurationFixture
         FanController::Options result;
         result.runsHardware = runsHardware;
         result.startsAutomatically = startsAutomatically;
+        result.helperPingInterval = 0; // the wire is read line by line
         if (!runsHardware)
             result.initialReading = poller.reading;
         return result;

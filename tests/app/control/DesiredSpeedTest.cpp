@@ -216,9 +216,9 @@ TEST(ThermalGuardTest, ReleasesAfterTenSecondsBelowSeriousAndReportsOnlyChanges)
 TEST(FanWriteRetryTest, BacksOffAndAlertsOncePerRunOfFailures)
 {
     FanWriteRetry retry;
-    const WallTime start{};
+    const MonoTime start{};
     const double expectedDelays[] = {0, 5, 10, 20, 40, 60, 60, 60};
-    WallTime at = start;
+    MonoTime at = start;
     int alerts = 0;
     for (std::size_t i = 0; i < std::size(expectedDelays); ++i) {
         SCOPED_TRACE(i + 1);

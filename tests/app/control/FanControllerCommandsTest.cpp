@@ -1,11 +1,45 @@
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "fakes/ControllerFixture.h"
+#include "platform/Log.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// Captures the log while it lives.
+struct LogCapture
+{
+    struct Sink final : LogSink
+    {
+        void write(LogCategory, LogLevel, std::string_view message) override
+        {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(message);
+        }
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    LogCapture() { previous = Log::setSink(sink); }
+    ~LogCapture() { Log::setSink(previous); }
+    long count(std::string_view text)
+    {
+        std::lock_guard lock(sink->mutex);
+        return std::count(sink->lines.begin(), sink->lines.end(), text);
+    }
+    std::shared_ptr<Sink> sink = std::make_shared<Sink>();
+    std::shared_ptr<LogSink> previous;
+};
+
+long countPrefix(const Lines& lines, std::string_view prefix)
+{
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
 
 class FanControllerCommandsTest : public testing::Test
 {
@@ -106,6 +140,67 @@ TEST_F(FanControllerCommandsTest, RefusalNamesItsReasonAndTheSpeedIsSentAgain)
     EXPECT_EQ(tick(), Lines{"SET 0 3000"});
 }
 
+TEST_F(FanControllerCommandsTest, ARefusalIsLoggedOncePerStreakAndBacksOff)
+{
+    LogCapture log;
+    auto& controller = start();
+    fixture.helper.responder = [](const std::string& line) -> std::optional<std::string> {
+        if (line.rfind("SET 0", 0) == 0)
+            return "ERR fan controlled by another connection";
+        if (line.rfind("AUTO 1", 0) == 0)
+            return "ERR fan controlled by another connection";
+        return "OK";
+    };
+    // Fan 0 is refused its speed; fan 1, left forced, is refused its way back to automatic.
+    setFan(1, 2000, true);
+    fixture.tick(2);
+    fixture.helper.takeSent();
+    controller.setModes({{0, FanMode::Constant {3000}}, {1, FanMode::Auto {}}});
+    Lines sent = fixture.helper.takeSent();
+    for (int i = 0; i < 60; ++i)
+        for (auto& line : tick())
+            sent.push_back(std::move(line));
+    EXPECT_LE(countPrefix(sent, "SET 0"), 7) << "backed off: 0, 5, 10, 20, 40, 60 s";
+    EXPECT_LE(countPrefix(sent, "AUTO 1"), 7);
+    EXPECT_EQ(log.count("SET fan 0 failed: ERR fan controlled by another connection"), 1);
+    EXPECT_EQ(log.count("AUTO fan 1 failed: ERR fan controlled by another connection"), 1);
+    EXPECT_EQ(controller.lastError(), "fan controlled by another connection");
+
+    // An accepted speed ends the streak; the next refusal is news again.
+    fixture.helper.responder = [](const std::string&) -> std::optional<std::string> { return "OK"; };
+    for (int i = 0; i < 31; ++i)
+        tick();
+    fixture.helper.responder = [](const std::string& line) -> std::optional<std::string> {
+        return line.rfind("SET 0", 0) == 0 ? "ERR fan controlled by another connection" : "OK";
+    };
+    controller.setModes({{0, FanMode::Constant {3500}}});
+    fixture.runUntilIdle();
+    EXPECT_EQ(log.count("SET fan 0 failed: ERR fan controlled by another connection"), 2);
+}
+
+TEST_F(FanControllerCommandsTest, ABareRefusalLeavesTheErrorTextAlone)
+{
+    auto& controller = start();
+    fixture.helper.responder = [](const std::string& line) -> std::optional<std::string> {
+        return line.rfind("SET", 0) == 0 ? "ERR" : "OK";
+    };
+    controller.setModes({{0, FanMode::Constant {3000}}});
+    fixture.runUntilIdle();
+    EXPECT_EQ(controller.lastError(), std::nullopt);
+}
+
+TEST_F(FanControllerCommandsTest, AutomaticForAFanNoHelperKnowsIsLoggedOnce)
+{
+    LogCapture log;
+    auto& controller = start();
+    controller.setModes({{99, FanMode::Auto {}}});
+    controller.setModes({{99, FanMode::Auto {}}});
+    controller.setModes({{0, FanMode::Constant {3000}}}, true, true);
+    fixture.runUntilIdle();
+    EXPECT_EQ(log.count("AUTO fan 99 not sent: no SMC fan has this index"), 1);
+    EXPECT_EQ(countPrefix(fixture.helper.takeSent(), "AUTO 99"), 0);
+}
+
 TEST_F(FanControllerCommandsTest, MissingReplyStopsCommandsUntilTheHelperAnswersAgain)
 {
     auto& controller = start();
@@ -160,6 +255,38 @@ TEST_F(FanControllerCommandsTest, ThermalGuardHandsBackOnceAndResumesWhenItLifts
         EXPECT_EQ(tick(), Lines{});
     EXPECT_EQ(tick(), Lines{"SET 0 3000"});
     EXPECT_FALSE(controller.thermalGuardActive());
+}
+
+TEST_F(FanControllerCommandsTest, AnUnconfirmedHandBackRunsTheFanAtItsMaximumAndKeepsTrying)
+{
+    auto& controller = start();
+    controller.setModes({{0, FanMode::Constant {2000}}});
+    fixture.runUntilIdle();
+    setFan(0, 2000, true);
+    fixture.tick(2);
+    fixture.helper.takeSent();
+    bool handsBack = false;
+    fixture.helper.responder = [&](const std::string& line) -> std::optional<std::string> {
+        if (line == "AUTO 0")
+            return handsBack ? "OK" : "ERR Automatic not confirmed";
+        return "OK";
+    };
+    fixture.poller.reading.stats.thermalState = ThermalState::serious;
+    EXPECT_EQ(tick(), (Lines {"AUTO 0", "SET 0 6000"})) << "the maximum follows the refusal at once";
+    EXPECT_TRUE(controller.isControllingAnyFan());
+
+    Lines later;
+    for (int i = 0; i < 10; ++i)
+        for (auto& line : tick())
+            later.push_back(std::move(line));
+    EXPECT_GE(countPrefix(later, "AUTO 0"), 2) << "automatic is still asked for";
+    EXPECT_EQ(countPrefix(later, "AUTO 0"), countPrefix(later, "SET 0 6000"));
+
+    handsBack = true;
+    for (int i = 0; i < 30; ++i)
+        tick();
+    EXPECT_EQ(tick(), Lines {}) << "confirmed at last: no maximum, no further hand-back";
+    EXPECT_TRUE(controller.thermalGuardConfirmed());
 }
 
 TEST_F(FanControllerCommandsTest, AutomaticForAllWaitsForItsReplyThenFallsBackToEachFan)

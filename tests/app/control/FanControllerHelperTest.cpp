@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -72,6 +73,44 @@ TEST(FanControllerHelperTest, AStateChangeIsLoggedOnce)
     Log::setSink(previous);
 }
 
+TEST(FanControllerHelperTest, NoReplyAfterTheHelperWasRemovedMeansNotInstalled)
+{
+    struct Case
+    {
+        const char* command;
+        std::function<void(FanController&)> send;
+    };
+    const Case cases[] = {
+        {"SET", [](FanController& c) { c.setModes({{0, FanMode::Constant{3500}}}); }},
+        {"AUTO", [](FanController& c) { c.setModes({{0, FanMode::Auto{}}}); }},
+        {"AUTOALL", [](FanController& c) { c.apply(Preset::automatic(), true); }},
+        {"VERSION", [](FanController& c) { c.checkHelper(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ControllerFixture fixture;
+        auto& controller = fixture.start();
+        controller.setModes({{0, FanMode::Constant{3000}}});
+        fixture.poller.reading.fans[0].isForced = true;
+        fixture.tick(2);
+        ASSERT_TRUE(controller.menuBarControlling());
+
+        fixture.helper.holding = true;
+        c.send(controller);
+        fixture.helper.installed = false;
+        while (fixture.helper.releaseNext(std::nullopt)) {
+        }
+        fixture.runUntilIdle();
+        EXPECT_EQ(controller.helperState(), HelperState(HelperStateNotInstalled{}));
+        EXPECT_FALSE(controller.menuBarControlling());
+        EXPECT_FALSE(controller.isHardwareControlReady());
+        fixture.helper.takeSent();
+        fixture.tick(2);
+        fixture.tick(2);
+        EXPECT_EQ(fixture.helper.takeSent(), Lines{}) << "nothing goes out to a removed helper";
+    }
+}
+
 TEST(FanControllerHelperTest, RestoreAutomaticNeedsAConnectedHelperThatConfirms)
 {
     ControllerFixture fixture;
@@ -89,6 +128,34 @@ TEST(FanControllerHelperTest, RestoreAutomaticNeedsAConnectedHelperThatConfirms)
     fixture.runUntilIdle();
     EXPECT_FALSE(controller.restoreAutomatic());
     EXPECT_EQ(fixture.helper.sentSync, Lines{"AUTOALL"});
+}
+
+TEST(FanControllerHelperTest, FansTheHelperCouldNotHandBackAreLeftAtTheirMaximum)
+{
+    struct Case
+    {
+        std::optional<std::string> reply;
+        Lines sentSync;
+    };
+    const Case cases[] = {
+        {"OK", {"AUTOALL"}},
+        {"ERR Automatic not confirmed", {"AUTOALL", "SET 0 6000"}},
+        {"ERR fan controlled by another connection", {"AUTOALL"}},
+        {std::nullopt, {"AUTOALL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.value_or("no reply"));
+        ControllerFixture fixture;
+        auto& controller = fixture.start();
+        controller.setModes({{0, FanMode::Constant {2000}}});
+        fixture.poller.reading.fans[0].isForced = true;
+        fixture.tick(2);
+        fixture.helper.responder = [&](const std::string& line) -> std::optional<std::string> {
+            return line == "AUTOALL" ? c.reply : std::optional<std::string>("OK");
+        };
+        EXPECT_EQ(controller.restoreAutomatic(), c.reply == "OK");
+        EXPECT_EQ(fixture.helper.sentSync, c.sentSync);
+    }
 }
 
 TEST(FanControllerHelperTest, AfterWakeNothingIsSentDuringTheGraceThenEverySpeedAgain)

@@ -25,6 +25,17 @@ TEST_F(FanControllerLaunchTest, WithoutHardwareNothingIsWrittenAndNoJournalOrSaf
     EXPECT_EQ(controller.liveFans().size(), 2u) << "the initial reading is applied";
 }
 
+TEST_F(FanControllerLaunchTest, DeeplyNestedStoredSettingsReadAsUnreadable)
+{
+    const std::string deep = std::string(150000, '[') + std::string(150000, ']');
+    for (const auto key : {settingsKey::menuBarConfig, settingsKey::presets, settingsKey::modes, settingsKey::alertRules})
+        fixture.defaults.set(PreferenceValue {PreferenceData {deep}}, key);
+    auto& controller = fixture.start();
+    EXPECT_TRUE(controller.customPresets().empty());
+    EXPECT_TRUE(controller.modes().empty());
+    ASSERT_EQ(controller.alertRules().size(), 1u) << "the default fan-fault rule";
+}
+
 TEST_F(FanControllerLaunchTest, TwoStartupCrashesInARowStartInSafeMode)
 {
     // The previous run crashed inside its start-up window, after one such crash before it.

@@ -1,5 +1,9 @@
 #include "ConfigurationFixture.h"
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
@@ -111,6 +115,55 @@ TEST_F(FanControllerPresetsTest, DuplicatesGetFreshNamesAndProfiles)
     EXPECT_EQ(controller.customPresets().size(), 3u);
     EXPECT_FALSE(controller.activePresetID()) << "a copy is not applied";
     EXPECT_EQ(loadSavedProfile(fixture.defaults).presets, controller.customPresets());
+}
+
+TEST_F(FanControllerPresetsTest, NoNonFiniteNumberEntersModesOrPresets)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double notANumber = std::nan("");
+    struct Case
+    {
+        const char* name;
+        std::function<void(FanController&)> act;
+    };
+    const Case cases[] = {
+        {"duplicating Full Blast with a fan maximum of +inf",
+         [](FanController& c) { c.duplicatePreset(Preset::fullBlast()); }},
+        {"applying Full Blast with a fan maximum of +inf", [](FanController& c) { c.apply(Preset::fullBlast(), true); }},
+        {"saving a preset", [&](FanController& c) {
+             c.savePreset(std::nullopt, "Bad", {{0, constantMode(notANumber)}, {1, constantMode(3000)}}, false);
+         }},
+        {"setting modes", [&](FanController& c) {
+             c.setModes({{0, FanMode::Sensor {"cpu.avg", -infinity, 80}}, {1, constantMode(3000)}});
+         }},
+        {"applying a custom preset", [&](FanController& c) {
+             Preset preset;
+             preset.id = Uuid::random();
+             preset.name = "Unsaved";
+             preset.kind = Preset::Kind::custom;
+             preset.modes = {{0, FanMode::Curve {"cpu.avg", {CurvePoint {.temp = 40, .rpm = infinity}}, std::nullopt}}};
+             c.apply(preset, true);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ConfigurationFixture local;
+        local.poller.reading.fans[0].maxRPM = infinity;
+        auto& controller = local.start();
+        k.act(controller);
+        local.main.runUntilIdle();
+        for (const auto& preset : controller.customPresets())
+            for (const auto& [fan, mode] : preset.modes)
+                EXPECT_FALSE(json::containsNonFinite(json::Json(mode))) << preset.name << " fan " << fan;
+        for (const auto& [fan, mode] : controller.modes())
+            EXPECT_FALSE(json::containsNonFinite(json::Json(mode))) << "fan " << fan;
+
+        // A later, valid change still reaches the store.
+        controller.savePreset(std::nullopt, "Later", {{1, constantMode(2500)}}, false);
+        const SavedProfile saved = loadSavedProfile(local.defaults);
+        EXPECT_EQ(saved.presets, controller.customPresets());
+        EXPECT_EQ(saved.modes, controller.modes());
+    }
 }
 
 TEST_F(FanControllerPresetsTest, SavingUnderABuiltInIdentifierAddsANewPreset)

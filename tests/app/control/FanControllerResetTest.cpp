@@ -123,6 +123,37 @@ TEST_F(FanControllerResetTest, ReturnToAutomaticDuringAResetSharesItsReply)
     }
 }
 
+TEST_F(FanControllerResetTest, ARefusedResetNamesNoPresetForTheFansItLeftAutomatic)
+{
+    auto& c = fixture.start();
+    c.apply(Preset::fullBlast(), true);
+    fixture.main.runUntilIdle();
+    fixture.poller.reading.fans[0].isForced = true;
+    fixture.poller.reading.fans[1].isForced = true;
+    fixture.tick();
+    fixture.helper.responder = [](const std::string& line) -> std::optional<std::string> {
+        return line == "AUTOALL" ? "ERR Automatic not confirmed" : line == "VERSION" ? "OK 2" : "OK";
+    };
+
+    Result result;
+    c.resetToFactoryDefaults(into(result));
+    fixture.main.runUntilIdle();
+    ASSERT_TRUE(failedWith(result, FanController::AutomaticError::notConfirmed));
+    EXPECT_TRUE(c.modes().empty());
+    EXPECT_EQ(c.activePresetID(), std::nullopt);
+    EXPECT_FALSE(c.isActive(Preset::fullBlast()));
+    EXPECT_EQ(c.activePresetName(), Preset::automatic().name);
+
+    // The engine confirms Automatic fan by fan; the fans the reset released stay released.
+    fixture.helper.takeSent();
+    fixture.tick();
+    fixture.tick();
+    for (const auto& line : fixture.helper.takeSent())
+        EXPECT_EQ(line.rfind("SET", 0), std::string::npos) << line;
+    EXPECT_TRUE(c.modes().empty());
+    EXPECT_EQ(c.activePresetName(), Preset::automatic().name);
+}
+
 TEST_F(FanControllerResetTest, ANewerCommandDuringTheWaitFailsTheReset)
 {
     auto& c = controlling();

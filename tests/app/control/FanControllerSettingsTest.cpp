@@ -146,12 +146,10 @@ TEST_F(FanControllerSettingsTest, AValueThatCannotBeEncodedLeavesTheStoredSettin
     controller.setMenuBarConfig(config);
     const auto stored = fixture.defaults.objectForKey(settingsKey::menuBarConfig);
 
-    Preset broken;
-    broken.name = "Broken";
-    broken.modes = {{0, constantMode(std::numeric_limits<double>::infinity())}};
     controller.savePreset(std::nullopt, "Fine", {{0, constantMode(3000)}}, false);
     const auto presets = fixture.defaults.objectForKey(settingsKey::presets);
-    controller.savePreset(std::nullopt, "Broken", broken.modes, false);
+    // Non-finite numbers never get this far; text that is not UTF-8 still cannot be encoded.
+    controller.savePreset(std::nullopt, "Broken \xff", {{0, constantMode(3000)}}, false);
     EXPECT_EQ(fixture.defaults.objectForKey(settingsKey::presets), presets) << "the saved library is kept";
     EXPECT_EQ(fixture.defaults.objectForKey(settingsKey::menuBarConfig), stored);
 }

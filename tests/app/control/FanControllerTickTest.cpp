@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -96,6 +98,83 @@ TEST(FanControllerTickTest, LostHelperIsAskedAgainAtMostEveryFiveSeconds)
     fixture.helper.installed = false;
     fixture.tick(10);
     EXPECT_TRUE(fixture.helper.takeSent().empty());
+}
+
+// NTP stepping a clock kept in local time back, often right after resume, must stall nothing.
+TEST(FanControllerTickTest, AWallClockSteppedBackStallsNoInterval)
+{
+    using namespace std::chrono_literals;
+    const auto count = [](const std::vector<std::string>& lines, std::string_view prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    {
+        SCOPED_TRACE("lost-helper re-check");
+        ControllerFixture fixture;
+        fixture.helper.responder = [](const std::string&) { return std::nullopt; };
+        auto& controller = fixture.start();
+        controller.setUpdateInterval(1);
+        fixture.tick(1);
+        fixture.main.clock().advanceWallClock(-1h);
+        fixture.helper.takeSent();
+        for (int second = 0; second < 60; ++second)
+            fixture.tick(1);
+        EXPECT_EQ(count(fixture.helper.takeSent(), "VERSION"), 12);
+    }
+    {
+        SCOPED_TRACE("write back-off");
+        ControllerFixture fixture;
+        auto& controller = fixture.start();
+        fixture.helper.responder = [](const std::string& line) -> std::optional<std::string> {
+            return line.rfind("SET", 0) == 0 ? "ERR fan write failed" : "OK";
+        };
+        controller.setModes({{0, FanMode::Constant {3000}}});
+        fixture.tick(2);
+        fixture.main.clock().advanceWallClock(-1h);
+        fixture.helper.takeSent();
+        for (int tick = 0; tick < 60; ++tick)
+            fixture.tick(2);
+        EXPECT_EQ(count(fixture.helper.takeSent(), "SET 0"), 4) << "5, 10, 20 and 40 s apart";
+    }
+    {
+        SCOPED_TRACE("wake grace");
+        ControllerFixture fixture;
+        auto& controller = fixture.start();
+        controller.setModes({{0, FanMode::Constant {3000}}});
+        fixture.poller.reading.fans[0].isForced = true;
+        fixture.tick(2);
+        fixture.sleepWake.sleep();
+        fixture.sleepWake.wake();
+        fixture.runUntilIdle();
+        fixture.main.clock().advanceWallClock(-30min);
+        fixture.helper.takeSent();
+        for (int tick = 0; tick < 6; ++tick)
+            fixture.tick(2);
+        EXPECT_EQ(count(fixture.helper.takeSent(), "SET 0 3000"), 1) << "sent again once the grace is over";
+        EXPECT_TRUE(controller.isHardwareControlReady());
+    }
+}
+
+TEST(FanControllerTickTest, AConnectedHelperIsPingedSoItsDeathIsNoticed)
+{
+    ControllerFixture fixture;
+    auto options = ControllerFixture::liveOptions();
+    options.helperPingInterval = 5;
+    auto& controller = fixture.start(options);
+    controller.setModes({{0, FanMode::Constant {3000}}});
+    fixture.poller.reading.fans[0].isForced = true;
+    fixture.tick(2);
+    fixture.helper.takeSent();
+    for (int i = 0; i < 6; ++i)
+        fixture.tick(2);
+    EXPECT_EQ(fixture.helper.takeSent(), (std::vector<std::string> {"PING", "PING"})) << "steady: nothing else";
+
+    fixture.helper.responder = [](const std::string&) { return std::nullopt; };
+    fixture.tick(2);
+    fixture.tick(2);
+    fixture.tick(2);
+    EXPECT_EQ(controller.helperState(), HelperState(HelperStateNotRunning {}));
+    EXPECT_FALSE(controller.isHardwareControlReady());
+    EXPECT_FALSE(controller.menuBarControlling());
 }
 
 TEST(FanControllerTickTest, ConnectedHelperIsNotAskedByTheTick)

@@ -135,7 +135,8 @@ protected:
     {
         std::optional<std::optional<std::string>> result;
         client.send(line, [&](std::optional<std::string> reply) { result = reply; });
-        EXPECT_EQ(main.runUntilIdle(), 0) << "completions never run inside send()";
+        // Not runUntilIdle() == 0: the client's queue may already have posted the completion.
+        EXPECT_FALSE(result.has_value()) << "completions never run inside send()";
         EXPECT_TRUE(main.runUntil([&] { return result.has_value(); }));
         return result.value_or(std::nullopt);
     }
@@ -159,7 +160,7 @@ TEST_F(HelperClientTest, MissingHelperAnswersNothingAtOnce)
     HelperClient client(main, options());
     EXPECT_FALSE(client.isInstalled());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.sendSync("VERSION"), std::nullopt);
+    EXPECT_EQ(client.sendSync("VERSION", std::nullopt), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "no time-out waited for";
 }
 
@@ -182,7 +183,7 @@ TEST_F(HelperClientTest, HelperRestartCostsOneRetryOnAFreshConnection)
 {
     auto first = std::make_unique<ScriptedServer>(socketPath, [](const std::string&) { return "OK\n"; });
     HelperClient client(main, options());
-    EXPECT_EQ(client.sendSync("PING"), "OK");
+    EXPECT_EQ(client.sendSync("PING", std::nullopt), "OK");
     first.reset();
     ScriptedServer second(socketPath, [](const std::string&) { return "OK 2\n"; });
     EXPECT_EQ(exchange(client, "VERSION"), "OK 2");
@@ -194,25 +195,40 @@ TEST_F(HelperClientTest, SilentHelperGivesNothingAfterTwoTimeouts)
     ScriptedServer server(socketPath, [](const std::string&) { return ""; }); // accepts, never answers
     HelperClient client(main, options());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.sendSync("VERSION"), std::nullopt);
+    EXPECT_EQ(client.sendSync("VERSION", std::nullopt), std::nullopt);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 380ms);
     EXPECT_LT(waited, 2s);
     EXPECT_EQ(server.connections(), 2);
 }
 
+TEST_F(HelperClientTest, ABoundedExchangeEndsInTimeAndTakesTheStuckOnesBeforeItAlong)
+{
+    ScriptedServer server(socketPath, [](const std::string&) { return ""; }); // a stopped helper
+    auto stopped = options();
+    stopped.receiveTimeout = 60s;
+    HelperClient client(main, stopped);
+    std::atomic<bool> earlierEnded {false};
+    client.send("SET 0 3000", [&](std::optional<std::string> reply) { earlierEnded = !reply; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.sendSync("AUTOALL", 300ms), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "not two receive time-outs per exchange";
+    EXPECT_TRUE(main.runUntil([&] { return earlierEnded.load(); }));
+    EXPECT_EQ(server.connections(), 1) << "no second try once the time is up";
+}
+
 TEST_F(HelperClientTest, InvalidBytesAreReplacedNotDropped)
 {
     ScriptedServer server(socketPath, [](const std::string&) { return "ERR \xff\n"; });
     HelperClient client(main, options());
-    EXPECT_EQ(client.sendSync("X"), "ERR \xEF\xBF\xBD");
+    EXPECT_EQ(client.sendSync("X", std::nullopt), "ERR \xEF\xBF\xBD");
 }
 
 TEST_F(HelperClientTest, AnEndlessReplyIsNoReply)
 {
     ScriptedServer server(socketPath, [](const std::string&) { return std::string(64 * 1024, 'x') + "\n"; });
     HelperClient client(main, options());
-    EXPECT_EQ(client.sendSync("VERSION"), std::nullopt);
+    EXPECT_EQ(client.sendSync("VERSION", std::nullopt), std::nullopt);
 }
 
 TEST_F(HelperClientTest, EnvironmentSocketMeansInstalledWhenItExists)

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/control/HelperState.h"
+#include "app/model/HelperState.h"
 #include "app/control/Tracked.h"
 #include "fakes/ControllerFixture.h"
 

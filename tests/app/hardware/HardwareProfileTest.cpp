@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,12 @@ TEST(LiveHardwareTest, ReadsThroughTheSmcLayer)
     EXPECT_EQ(live.hidTemperatures(), (std::map<std::string, double>{{"PMU tdie1", 44.0}}));
     live.setHIDWanted(std::nullopt);
     EXPECT_EQ(live.hidTemperatures().size(), 2u);
+
+    // Infinities are as unusable as not-a-number: a fan maximum of +inf would end up in a preset.
+    device.setFloat("F0Mx", std::numeric_limits<float>::infinity());
+    device.setFloat("F0Mn", -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(live.number("F0Mx"), std::nullopt);
+    EXPECT_EQ(live.number("F0Mn"), std::nullopt);
 }
 
 } // namespace

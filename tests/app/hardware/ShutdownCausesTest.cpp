@@ -199,8 +199,9 @@ TEST(JournalShutdownFetcherTest, FailsWhenNothingUsableIsRecorded)
 TEST(JournalShutdownFetcherTest, ParsesByteArrayMessagesAndSkipsBrokenLines)
 {
     const auto lines = JournalShutdownFetcher::parseJournalJson(
-        R"({"__REALTIME_TIMESTAMP":"1000000","MESSAGE":[74,111,117,114,110,97,108,32,115,116,111,112,112,101,100],"SYSLOG_IDENTIFIER":"systemd-journald"})"
-        "\n{\"__REALTIME_TIMESTAMP\":\"abc\"}\n[1,2]\n{\"MESSAGE\":\"no time\"}\n{\"__REALTIME_TIMESTAMP\":\"-5\"}\n");
+        std::string() + R"({"__REALTIME_TIMESTAMP":"1000000","MESSAGE":[74,111,117,114,110,97,108,32,115,116,111,112,112,101,100],"SYSLOG_IDENTIFIER":"systemd-journald"})"
+        "\n{\"__REALTIME_TIMESTAMP\":\"abc\"}\n[1,2]\n{\"MESSAGE\":\"no time\"}\n{\"__REALTIME_TIMESTAMP\":\"-5\"}\n" +
+        R"({"__REALTIME_TIMESTAMP":"2000000","MESSAGE":)" + std::string(100000, '[') + std::string(100000, ']') + "}\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "Journal stopped");
     EXPECT_EQ(lines[0].date, WallTime(std::chrono::seconds(1)));

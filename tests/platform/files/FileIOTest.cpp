@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "fakes/TempFolder.h"
@@ -75,6 +77,28 @@ TEST(FileIOTest, AtomicWriteFailsWithoutTouchingAnythingWhenItCannotComplete)
     EXPECT_EQ(blocked.error().status, FileStatus::writeFailed);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"occupied"});
     EXPECT_EQ(TempFolder::read(folder / "occupied" / "inside"), "kept");
+}
+
+TEST(FileIOTest, SendAllDeliversEveryByteAndAGonePeerIsAnError)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string payload(1 << 20, 'x'); // beyond the socket buffer: the sends come back short
+    std::string received;
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t count = 0;
+        while ((count = ::read(pair[1], buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(count));
+    });
+    EXPECT_TRUE(sendAll(pair[0], payload));
+    ::shutdown(pair[0], SHUT_WR);
+    reader.join();
+    EXPECT_EQ(received.size(), payload.size());
+    ::close(pair[1]);
+    EXPECT_FALSE(sendAll(pair[0], "after the peer left")) << "an error, not a SIGPIPE that ends the process";
+    EXPECT_EQ(errno, EPIPE);
+    ::close(pair[0]);
 }
 
 TEST(FileIOTest, BoundedReadAcceptsUpToTheBoundAndRefusesMore)

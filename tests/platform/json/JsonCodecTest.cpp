@@ -77,6 +77,28 @@ TEST(JsonCodecTest, DecodingIsStrictAndTotal)
     }
 }
 
+std::string nested(std::size_t depth, std::string_view inner = "1")
+{
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += i % 2 ? "[" : "{\"a\":";
+    text += inner;
+    for (std::size_t i = depth; i-- > 0;)
+        text += i % 2 ? "]" : "}";
+    return text;
+}
+
+TEST(JsonCodecTest, DocumentsNestedDeeperThanTheLimitAreRefusedAtParse)
+{
+    EXPECT_TRUE(json::parse(nested(json::maxNestingDepth)));
+    EXPECT_FALSE(json::parse(nested(json::maxNestingDepth + 1)));
+    EXPECT_FALSE(json::parse(nested(150000))) << "refused, not a crash";
+    EXPECT_FALSE(json::decode<std::vector<int>>(std::string(150000, '[') + std::string(150000, ']')));
+    // Brackets inside strings, escaped quotes included, nest nothing.
+    const std::string brackets = "\"\\\"" + std::string(200, '[') + "\"";
+    EXPECT_TRUE(json::parse(nested(json::maxNestingDepth, brackets)));
+}
+
 TEST(JsonCodecTest, IntegersOutsideTheSigned64BitRangeAreRefused)
 {
     const struct

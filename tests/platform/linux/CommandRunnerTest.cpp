@@ -1,5 +1,8 @@
 #include "platform/linux/CommandRunner.h"
 
+#include <csignal>
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -23,6 +26,22 @@ TEST(SubprocessRunnerTest, ReportsExitStatusAndBoundsOutput)
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->exitStatus, 3);
     EXPECT_EQ(failed->standardOutput, "123");
+}
+
+TEST(SubprocessRunnerTest, TheChildStartsWithNoSignalHeld)
+{
+    // The application holds SIGTERM and SIGINT on every thread it starts before its signal pipe.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGINT);
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &held, &before), 0);
+    SubprocessRunner runner;
+    const auto result = runner.run({"/bin/grep", "SigBlk", "/proc/self/status"}, 5s, 1024);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->standardOutput, "SigBlk:\t0000000000000000\n");
 }
 
 TEST(SubprocessRunnerTest, FailsForMissingProgramsRelativePathsAndTimeouts)

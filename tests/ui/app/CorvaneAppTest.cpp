@@ -1,6 +1,6 @@
 #include "ui/app/CorvaneApp.h"
 
-#include "app/shell/ApplicationUpdates.h"
+#include "app/composition/ApplicationUpdates.h"
 #include "fakes/FakeHttpClient.h"
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"

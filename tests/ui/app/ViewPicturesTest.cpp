@@ -1,7 +1,7 @@
 // Pictures of every view state, written when CVN_TEST_PICTURES names a folder (src/ui/README.md):
 // the main window's states, the tray panel, each settings pane and the popovers. Without the
 // variable it still walks every state, so each stays reachable.
-#include "app/shell/ApplicationUpdates.h"
+#include "app/composition/ApplicationUpdates.h"
 #include "fakes/FakeHttpClient.h"
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"

@@ -1,4 +1,4 @@
-#include "app/shell/ApplicationUpdates.h"
+#include "app/composition/ApplicationUpdates.h"
 
 #include <gtest/gtest.h>
 

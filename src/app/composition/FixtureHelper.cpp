@@ -1,4 +1,4 @@
-#include "app/shell/FixtureHelper.h"
+#include "app/composition/FixtureHelper.h"
 
 #include "core/TavelinIdentity.h"
 
@@ -17,7 +17,7 @@ void FixtureHelper::send(std::string command, Completion completion)
     m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
 }
 
-std::optional<std::string> FixtureHelper::sendSync(const std::string&)
+std::optional<std::string> FixtureHelper::sendSync(const std::string&, std::optional<std::chrono::milliseconds>)
 {
     return "OK";
 }

@@ -1,4 +1,4 @@
-#include "helper/Utf8.h"
+#include "platform/encoding/Utf8.h"
 
 #include <cstdint>
 

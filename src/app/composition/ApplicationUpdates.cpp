@@ -1,4 +1,4 @@
-#include "app/shell/ApplicationUpdates.h"
+#include "app/composition/ApplicationUpdates.h"
 
 #include "app/control/FanController.h"
 #include "app/shell/SignedFeedUpdater.h"

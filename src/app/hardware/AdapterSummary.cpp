@@ -1,4 +1,4 @@
-#include "app/dashboard/AdapterSummary.h"
+#include "app/hardware/AdapterSummary.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "app/shell/ApplicationControllerFactory.h"
+#include "app/composition/ApplicationControllerFactory.h"
 
 #include <gtest/gtest.h>
 
-#include "app/shell/FixtureHelper.h"
+#include "app/composition/FixtureHelper.h"
 #include "fakes/ManualMainQueue.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
@@ -71,7 +71,7 @@ TEST(ApplicationControllerFactoryTest, FixtureHelperAnswersOKAndRefusesInstallat
     EXPECT_TRUE(replies.empty()) << "never inside send()";
     main.runUntilIdle();
     EXPECT_EQ(replies, (std::vector<std::string> {"OK 2", "OK"}));
-    EXPECT_EQ(helper.sendSync("VERSION"), "OK");
+    EXPECT_EQ(helper.sendSync("VERSION", std::nullopt), "OK");
     EXPECT_TRUE(helper.isInstalled());
     EXPECT_EQ(helper.install().error(), "Helper access is disabled in this isolated development/test build.");
     EXPECT_EQ(helper.uninstall().error(), FixtureHelper::isolatedBuildText);

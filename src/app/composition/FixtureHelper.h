@@ -19,7 +19,8 @@ public:
 
     bool isInstalled() const override { return true; }
     void send(std::string command, Completion completion) override;
-    std::optional<std::string> sendSync(const std::string& command) override;
+    std::optional<std::string> sendSync(const std::string& command,
+                                        std::optional<std::chrono::milliseconds> timeout) override;
     void disconnect() override {}
     [[nodiscard]] Expected<void, std::string> install() override;
     [[nodiscard]] Expected<void, std::string> uninstall() override;
