@@ -1,6 +1,7 @@
 #include "app/control/PresetDecisions.h"
 
 #include "app/model/CoolingProfile.h"
+#include "platform/json/JsonCodec.h"
 
 #include <algorithm>
 
