@@ -91,8 +91,10 @@ SymbolCacheStatistics statistics;
 
 QSvgRenderer* renderer(const QString& name)
 {
-    static QHash<QString, QSvgRenderer*> renderers;
-    if (const auto found = renderers.constFind(name); found != renderers.constEnd())
+    // Held for the whole run and reachable from this pointer to the end: the renderers are
+    // parentless objects, and a hash destroyed at exit would leave them unowned.
+    static auto* const renderers = new QHash<QString, QSvgRenderer*>;
+    if (const auto found = renderers->constFind(name); found != renderers->constEnd())
         return *found;
     const auto source = symbolSources().constFind(name);
     QSvgRenderer* parsed = nullptr;
@@ -102,7 +104,7 @@ QSvgRenderer* renderer(const QString& name)
         parsed = new QSvgRenderer(QByteArray(svg).replace("currentColor", "#000000"));
         ++statistics.parses;
     }
-    renderers.insert(name, parsed);
+    renderers->insert(name, parsed);
     return parsed;
 }
 
