@@ -587,6 +587,8 @@ private:
     void recordManualDefaultIfInCharge();
     void persistScheduleOverrides();
     std::vector<RunningAppInfo> currentRunningApps() const;
+    // Follows the running applications only while a rule or an override reads them.
+    void followRunningAppsWhileNeeded();
     std::optional<std::string> currentFrontmostBundleID() const;
     // Shortcuts (FanControllerShortcuts.cpp)
     void reportShortcutRefusal(const Preset& preset);

@@ -104,7 +104,7 @@ void FanController::didWake()
     m_helper.controlResumesAt.set(m_clock.wallNow() +
                                   std::chrono::duration_cast<WallTime::duration>(Seconds(m_helper.wakeGrace)));
     // Applications may have started or quit while the machine slept.
-    if (m_appMonitor)
+    if (m_appMonitor && m_appMonitor->isStarted())
         m_appMonitor->refreshSnapshot();
     evaluateActivation();
 }

@@ -71,6 +71,7 @@ void FanController::resetFanEngineState(FanId fan)
 void FanController::takeManualBaseline(const std::optional<Uuid>& defaultPresetID)
 {
     ActivationController& activation = m_activation.activation;
+    followRunningAppsWhileNeeded();
     const std::vector<RunningAppInfo> runningApps = currentRunningApps();
     const std::optional<std::string> frontmost = currentFrontmostBundleID();
     const WallTime now = m_clock.wallNow();
