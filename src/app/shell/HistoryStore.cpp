@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "core/TavelinIdentity.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/Log.h"
 #include "platform/files/FileIO.h"
 
@@ -246,20 +249,97 @@ HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL, WallTime n
     return std::nullopt;
 }
 
+namespace {
+
+// Writes the stored form straight into text, in the bytes a JSON tree would dump (keys sorted,
+// nlohmann's number and string forms), without building the tree: a day of a few dozen series is
+// a few hundred thousand numbers, and a tree of them costs many times the store's own memory.
+class HistoryTextWriter
+{
+public:
+    explicit HistoryTextWriter(std::size_t expectedBytes) { m_text.reserve(expectedBytes); }
+
+    // False once a number was not finite: such a document has no JSON form.
+    bool ok() const { return m_ok; }
+    std::string take() { return std::move(m_text); }
+
+    void raw(std::string_view text) { m_text.append(text); }
+    void key(const std::string& name)
+    {
+        // Names come from the hardware: the tree's own escaping (and replacement of bytes that
+        // are not UTF-8) keeps them byte for byte what they were.
+        m_text.append(json::Json(name).dump(-1, ' ', false, json::Json::error_handler_t::replace));
+        m_text.push_back(':');
+    }
+    void number(double value)
+    {
+        if (!std::isfinite(value)) {
+            m_ok = false;
+            return;
+        }
+        char buffer[64];
+        const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+        m_text.append(buffer, static_cast<std::size_t>(end - buffer));
+    }
+    void number(std::int64_t value)
+    {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_text.append(buffer, result.ptr);
+    }
+
+private:
+    std::string m_text;
+    bool m_ok = true;
+};
+
+} // namespace
+
 std::string HistoryStore::encode(const DiskPayload& payload)
 {
-    json::Json series = json::Json::object();
+    std::size_t bucketCount = 0;
     for (const auto& [key, buckets] : payload.series)
-        series[key] = json::encodeValue(buckets);
-    json::Json peaks = json::Json::object();
-    for (const auto& [key, peak] : payload.persistentPeaks)
-        peaks[key] = peak;
-    json::Json object = json::Json::object();
-    object["schemaVersion"] = payload.schemaVersion;
-    object["series"] = std::move(series);
-    object["persistentPeaks"] = std::move(peaks);
-    auto text = json::dump(object);
-    return text ? *text : std::string();
+        bucketCount += buckets.size();
+    // About 110 bytes a bucket; the reserve spares the copies of a growing string.
+    HistoryTextWriter out(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64);
+
+    // Keys in the order a JSON object sorts them: "persistentPeaks", "schemaVersion", "series";
+    // in each bucket "count", "max", "min", "minuteStart", "sum".
+    out.raw("{\"persistentPeaks\":{");
+    bool first = true;
+    for (const auto& [key, peak] : payload.persistentPeaks) {
+        if (!std::exchange(first, false))
+            out.raw(",");
+        out.key(key);
+        out.number(peak);
+    }
+    out.raw("},\"schemaVersion\":");
+    out.number(payload.schemaVersion);
+    out.raw(",\"series\":{");
+    first = true;
+    for (const auto& [key, buckets] : payload.series) {
+        if (!std::exchange(first, false))
+            out.raw(",");
+        out.key(key);
+        out.raw("[");
+        bool firstBucket = true;
+        for (const auto& bucket : buckets) {
+            out.raw(std::exchange(firstBucket, false) ? "{\"count\":" : ",{\"count\":");
+            out.number(bucket.count);
+            out.raw(",\"max\":");
+            out.number(bucket.max);
+            out.raw(",\"min\":");
+            out.number(bucket.min);
+            out.raw(",\"minuteStart\":");
+            out.number(bucket.minuteStart);
+            out.raw(",\"sum\":");
+            out.number(bucket.sum);
+            out.raw("}");
+        }
+        out.raw("]");
+    }
+    out.raw("}}");
+    return out.ok() ? out.take() : std::string();
 }
 
 void HistoryStore::write(const DiskPayload& payload,

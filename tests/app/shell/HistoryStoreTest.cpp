@@ -385,6 +385,72 @@ TEST(HistoryStoreTest, OpeningRemovesOldLeftoversOfInterruptedWrites)
     EXPECT_TRUE(fs::exists(recent)) << "may belong to a write still under way";
 }
 
+// The file's form as a JSON tree gives it: what every stored file so far was written with.
+std::string encodeThroughTree(const HistoryStore::DiskPayload& payload)
+{
+    json::Json series = json::Json::object();
+    for (const auto& [key, buckets] : payload.series)
+        series[key] = json::encodeValue(buckets);
+    json::Json peaks = json::Json::object();
+    for (const auto& [key, peak] : payload.persistentPeaks)
+        peaks[key] = peak;
+    json::Json object = json::Json::object();
+    object["schemaVersion"] = payload.schemaVersion;
+    object["series"] = std::move(series);
+    object["persistentPeaks"] = std::move(peaks);
+    auto text = json::dump(object);
+    return text ? *text : std::string();
+}
+
+TEST(HistoryStoreTest, EncodesTheBytesOfTheTreeFormIncludingEscapesAndNumberForms)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    HistoryStore::DiskPayload payload;
+    // Numbers of every form: whole, fractional, tiny, huge, negative zero, the extremes.
+    const double numbers[] = {0.0, -0.0, 1.0, 2500.5, 0.1, 1.0 / 3, 1e-7, 1e21, 1.5e300, -42.25,
+                              std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 60};
+    std::vector<HistoryBucket> buckets;
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        buckets.push_back({minute0 + 60.0 * static_cast<double>(i), numbers[i], numbers[i] / 4,
+                           static_cast<std::int64_t>(i) * 1'000'000'007, -numbers[i]});
+    // Names from the hardware: quotes, backslashes, control bytes, non-ASCII and bytes that are not UTF-8.
+    const std::string keys[] = {"fan.0", "TC0P \"quoted\" \\ back", std::string("tab\tnl\ncr\r\x01\x1f\x7f", 14),
+                                "Temp °C — ü", std::string("bad \xff\xc3 end"), ""};
+    for (const auto& key : keys) {
+        payload.series[key] = buckets;
+        payload.persistentPeaks[key] = 71.25;
+    }
+    payload.series["sys.empty"] = {};
+    payload.persistentPeaks["cpu.max"] = -0.0;
+
+    const struct
+    {
+        const char* name;
+        HistoryStore::DiskPayload payload;
+    } cases[] = {
+        {"representative", payload},
+        {"empty", HistoryStore::DiskPayload {}},
+        {"another schema", HistoryStore::DiskPayload {7, {}, {{"a", 1}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = HistoryStore::encode(c.payload);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text, encodeThroughTree(c.payload));
+    }
+
+    // A non-finite number anywhere has no JSON form: nothing is written, as before.
+    for (const double bad : {inf, -inf, std::nan("")}) {
+        auto peak = payload;
+        peak.persistentPeaks["cpu.max"] = bad;
+        EXPECT_EQ(HistoryStore::encode(peak), "");
+        auto bucket = payload;
+        bucket.series["fan.0"][3].sum = bad;
+        EXPECT_EQ(HistoryStore::encode(bucket), "");
+        EXPECT_EQ(encodeThroughTree(bucket), "");
+    }
+}
+
 TEST(HistoryStoreTest, FileLivesInTheDataHomeOfTheBundle)
 {
     EXPECT_EQ(HistoryStore::fileURLFromEnvironment("/xdg/data", "/home/ann"),
