@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tavelin {
@@ -208,7 +209,9 @@ void BM_HistoryFlush(benchmark::State& state)
         out << HistoryStore::encode(fullDay(static_cast<int>(state.range(0)), now));
     }
     HistoryStore store(file, true, main, main.clock());
-    // Loading went through a parse tree; the peak that counts starts now.
+    // Loading went through a parse tree: its memory goes back to the system, and the peak that
+    // counts starts now.
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const auto before = statusKiB("VmRSS:");
     for (auto _ : state) {

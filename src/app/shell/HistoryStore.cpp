@@ -278,6 +278,13 @@ public:
             return;
         }
         char buffer[64];
+        // Whole numbers of at most 15 digits (every minute's start, most counts of speed) come out
+        // of the tree as the integer and ".0"; the integer's own conversion is many times faster.
+        if (value != 0 && std::abs(value) < 1e15 && std::trunc(value) == value) {
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
+            m_text.append(buffer, static_cast<std::size_t>(result.ptr - buffer)).append(".0");
+            return;
+        }
         const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
         m_text.append(buffer, static_cast<std::size_t>(end - buffer));
     }

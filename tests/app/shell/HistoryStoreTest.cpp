@@ -407,7 +407,8 @@ TEST(HistoryStoreTest, EncodesTheBytesOfTheTreeFormIncludingEscapesAndNumberForm
     const double inf = std::numeric_limits<double>::infinity();
     HistoryStore::DiskPayload payload;
     // Numbers of every form: whole, fractional, tiny, huge, negative zero, the extremes.
-    const double numbers[] = {0.0, -0.0, 1.0, 2500.5, 0.1, 1.0 / 3, 1e-7, 1e21, 1.5e300, -42.25,
+    const double numbers[] = {0.0, -0.0, 1.0, 2500.5, 0.1, 1.0 / 3, 1e-7, 1e21, 1.5e300, -42.25, -42, 1'800'000'000,
+                              999'999'999'999'999, 1e15, -1e15, 123'456'789'012'345'678.0, 4e-320,
                               std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 60};
     std::vector<HistoryBucket> buckets;
     for (std::size_t i = 0; i < std::size(numbers); ++i)
