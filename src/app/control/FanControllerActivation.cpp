@@ -89,7 +89,8 @@ void FanController::evaluateActivation()
     if (m_activation.suppressActivationReevaluation || m_reset.resettingDefaults)
         return;
     followRunningAppsWhileNeeded();
-    const std::vector<Preset> presets = allPresets();
+    const auto presetsHeld = presetList();
+    const std::vector<Preset>& presets = *presetsHeld;
     std::set<Uuid> presetIDs;
     for (const Preset& preset : presets)
         presetIDs.insert(preset.id);

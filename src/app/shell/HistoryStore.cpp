@@ -24,10 +24,13 @@ constexpr double bytesPerGiB = 1073741824.0;
 
 bool hasSeries(const Sensor& sensor)
 {
-    static const char* const aggregates[] = {"cpu.avg", "cpu.max", "gpu.avg", "gpu.max", "chip.max", "chassis.airflow"};
+    static constexpr std::string_view aggregates[] = {"cpu.avg",  "cpu.max", "gpu.avg",
+                                                      "gpu.max",  "chip.max", "chassis.airflow"};
     if (sensor.group == SensorGroup::storage || sensor.group == SensorGroup::battery)
         return true;
-    return std::any_of(std::begin(aggregates), std::end(aggregates), [&](const char* id) { return sensor.id == id; });
+    // Views compare lengths first: most sensors are told apart without reading their names.
+    return std::any_of(std::begin(aggregates), std::end(aggregates),
+                       [&](std::string_view id) { return sensor.id == id; });
 }
 
 std::optional<double> optionalScaled(const std::optional<double>& value, double factor)
@@ -89,10 +92,8 @@ HistoryStore::HistoryStore(std::optional<fs::path> fileURL,
     , m_onWriteError(std::move(onWriteError))
 {
     if (loadSynchronously) {
-        if (auto payload = readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState)) {
-            m_series = std::move(payload->series);
-            m_persistentPeaks = std::move(payload->persistentPeaks);
-        }
+        if (auto payload = readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState))
+            mergeLoaded(*payload, true, true);
     } else {
         m_pendingInitialLoad = m_fileURL.has_value();
     }
@@ -159,7 +160,7 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         m_deferredFlushAfterLoad = true;
         return;
     }
-    auto snapshot = std::make_shared<const DiskPayload>(DiskPayload{1, m_series, m_persistentPeaks});
+    auto snapshot = std::make_shared<const DiskPayload>(this->snapshot());
     m_dirty = false;
     if (group)
         group->enter();
@@ -382,6 +383,18 @@ void HistoryStore::write(const DiskPayload& payload,
         onError(std::nullopt);
 }
 
+HistoryStore::DiskPayload HistoryStore::snapshot() const
+{
+    DiskPayload payload;
+    for (const auto& [key, index] : m_keys.sorted()) {
+        if (index < m_series.size() && !m_series[index].empty())
+            payload.series.emplace_hint(payload.series.end(), key, m_series[index]);
+        if (index < m_persistentPeaks.size() && m_persistentPeaks[index])
+            payload.persistentPeaks.emplace_hint(payload.persistentPeaks.end(), key, *m_persistentPeaks[index]);
+    }
+    return payload;
+}
+
 // ---- Recording ----
 
 void HistoryStore::record(const HardwareReading& reading, WallTime at)
@@ -398,31 +411,35 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     const double minute = std::floor(t / 60) * 60;
     const double cutoff = minute - windowSeconds;
 
+    // Keys by their place in the reading: the same shape every tick, so each resolves at once.
+    std::size_t position = 0;
     for (const auto& fan : fans) {
         if (!std::isfinite(fan.currentRPM))
             continue;
-        const std::string key = "fan." + std::to_string(fan.id);
+        const auto key = m_keys.internAt(position++, "fan." + std::to_string(fan.id));
         addBucket(key, fan.currentRPM, minute, cutoff);
         applyPeak(key, fan.currentRPM);
     }
     for (const auto& sensor : sensors) {
         if (!std::isfinite(sensor.value))
             continue;
-        applyPeak(sensor.id, sensor.value);
+        const auto key = m_keys.internAt(position++, sensor.id);
+        applyPeak(key, sensor.value);
         if (hasSeries(sensor))
-            addBucket(sensor.id, sensor.value, minute, cutoff);
+            addBucket(key, sensor.value, minute, cutoff);
     }
-    addBucket("sys.cpu", optionalScaled(stats.cpuLoad, 100), minute, cutoff);
-    addBucket("sys.gpu", optionalScaled(stats.gpuLoad, 100), minute, cutoff);
-    addBucket("sys.power", stats.systemPower, minute, cutoff);
-    addBucket("sys.mem", optionalScaled(stats.memoryUsed, 1 / bytesPerGiB), minute, cutoff);
-    addBucket("sys.swap", stats.swapTotal > 0 ? std::optional<double>(stats.swapUsed / bytesPerGiB) : std::nullopt,
-              minute, cutoff);
-    addBucket("sys.batt", stats.batteryPower, minute, cutoff);
-    addBucket("sys.battpct",
-              stats.batteryPercent ? std::optional<double>(static_cast<double>(*stats.batteryPercent)) : std::nullopt,
-              minute, cutoff);
-    addBucket("sys.thermal", static_cast<double>(rawValue(stats.thermalState)), minute, cutoff);
+    const auto system = [&](std::string_view key, std::optional<double> value) {
+        addBucket(m_keys.internAt(position++, key), value, minute, cutoff);
+    };
+    system("sys.cpu", optionalScaled(stats.cpuLoad, 100));
+    system("sys.gpu", optionalScaled(stats.gpuLoad, 100));
+    system("sys.power", stats.systemPower);
+    system("sys.mem", optionalScaled(stats.memoryUsed, 1 / bytesPerGiB));
+    system("sys.swap", stats.swapTotal > 0 ? std::optional<double>(stats.swapUsed / bytesPerGiB) : std::nullopt);
+    system("sys.batt", stats.batteryPower);
+    system("sys.battpct",
+           stats.batteryPercent ? std::optional<double>(static_cast<double>(*stats.batteryPercent)) : std::nullopt);
+    system("sys.thermal", static_cast<double>(rawValue(stats.thermalState)));
 
     if (m_dirty && (!m_lastFlush || t - *m_lastFlush >= flushIntervalSeconds)) {
         m_lastFlush = t;
@@ -430,10 +447,12 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     }
 }
 
-void HistoryStore::addBucket(const std::string& key, std::optional<double> value, double minute, double cutoff)
+void HistoryStore::addBucket(std::size_t key, std::optional<double> value, double minute, double cutoff)
 {
     if (!value || !std::isfinite(*value))
         return;
+    if (key >= m_series.size())
+        m_series.resize(key + 1);
     auto& list = m_series[key];
     if (!list.empty() && list.back().minuteStart == minute) {
         auto& last = list.back();
@@ -460,14 +479,13 @@ void HistoryStore::addBucket(const std::string& key, std::optional<double> value
     m_dirty = true;
 }
 
-void HistoryStore::applyPeak(const std::string& key, double value)
+void HistoryStore::applyPeak(std::size_t key, double value)
 {
-    const auto found = m_persistentPeaks.find(key);
-    if (found == m_persistentPeaks.end()) {
-        m_persistentPeaks.emplace(key, value);
-        m_dirty = true;
-    } else if (value > found->second) {
-        found->second = value;
+    if (key >= m_persistentPeaks.size())
+        m_persistentPeaks.resize(key + 1);
+    auto& peak = m_persistentPeaks[key];
+    if (!peak || value > *peak) {
+        peak = value;
         m_dirty = true;
     }
 }
@@ -476,26 +494,30 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
 {
     if (mergeHistory) {
         for (const auto& [key, loaded] : payload.series) {
+            const auto index = m_keys.intern(key);
+            if (index >= m_series.size())
+                m_series.resize(index + 1);
             std::map<double, HistoryBucket> byMinute;
             for (const auto& bucket : loaded)
                 byMinute[bucket.minuteStart] = bucket;
-            if (const auto existing = m_series.find(key); existing != m_series.end())
-                for (const auto& bucket : existing->second)
-                    byMinute[bucket.minuteStart] = bucket;
+            for (const auto& bucket : m_series[index])
+                byMinute[bucket.minuteStart] = bucket;
             std::vector<HistoryBucket> merged;
             merged.reserve(byMinute.size());
             for (const auto& entry : byMinute)
                 merged.push_back(entry.second);
             if (merged.size() > maxBucketsPerSeries)
                 merged.erase(merged.begin(), merged.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
-            m_series[key] = std::move(merged);
+            m_series[index] = std::move(merged);
         }
     }
     if (mergePeaks) {
         for (const auto& [key, peak] : payload.persistentPeaks) {
-            auto [found, inserted] = m_persistentPeaks.emplace(key, peak);
-            if (!inserted)
-                found->second = std::max(found->second, peak);
+            const auto index = m_keys.intern(key);
+            if (index >= m_persistentPeaks.size())
+                m_persistentPeaks.resize(index + 1);
+            auto& kept = m_persistentPeaks[index];
+            kept = kept ? std::max(*kept, peak) : peak;
         }
     }
 }
@@ -505,11 +527,11 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
 std::vector<HistoryBucket> HistoryStore::buckets(const std::string& key, WallTime since) const
 {
     std::vector<HistoryBucket> result;
-    const auto found = m_series.find(key);
-    if (found == m_series.end())
+    const auto index = m_keys.find(key);
+    if (!index || *index >= m_series.size())
         return result;
     const double from = secondsSinceEpoch(since);
-    for (const auto& bucket : found->second)
+    for (const auto& bucket : m_series[*index])
         if (bucket.minuteStart >= from)
             result.push_back(bucket);
     return result;
@@ -580,10 +602,10 @@ HistoryStore::chartSegments(const std::string& key, WallTime since, bool preferP
 
 std::optional<double> HistoryStore::persistentPeak(const std::string& key) const
 {
-    const auto found = m_persistentPeaks.find(key);
-    if (found == m_persistentPeaks.end())
+    const auto index = m_keys.find(key);
+    if (!index || *index >= m_persistentPeaks.size())
         return std::nullopt;
-    return found->second;
+    return m_persistentPeaks[*index];
 }
 
 void HistoryStore::setWriteErrorHandler(WriteErrorHandler handler)
@@ -594,7 +616,8 @@ void HistoryStore::setWriteErrorHandler(WriteErrorHandler handler)
 void HistoryStore::clearHistory()
 {
     ++m_historyEpoch;
-    m_series.clear();
+    for (auto& series : m_series)
+        series.clear();
     m_dirty = true;
     flushAsync();
 }
@@ -602,7 +625,7 @@ void HistoryStore::clearHistory()
 void HistoryStore::resetPeaks()
 {
     ++m_peaksEpoch;
-    m_persistentPeaks.clear();
+    std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
     m_dirty = true;
     flushAsync();
 }
@@ -611,8 +634,9 @@ void HistoryStore::clearAll()
 {
     ++m_historyEpoch;
     ++m_peaksEpoch;
-    m_series.clear();
-    m_persistentPeaks.clear();
+    for (auto& series : m_series)
+        series.clear();
+    std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
     m_dirty = true;
     flushAsync();
 }
