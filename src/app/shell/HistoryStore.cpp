@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <string_view>
 #include <utility>
 
 #include "core/TavelinIdentity.h"
@@ -255,16 +256,36 @@ namespace {
 // Writes the stored form straight into text, in the bytes a JSON tree would dump (keys sorted,
 // nlohmann's number and string forms), without building the tree: a day of a few dozen series is
 // a few hundred thousand numbers, and a tree of them costs many times the store's own memory.
+// With a sink, the text goes out in pieces of about 64 KiB as it is made.
 class HistoryTextWriter
 {
 public:
-    explicit HistoryTextWriter(std::size_t expectedBytes) { m_text.reserve(expectedBytes); }
+    using Sink = std::function<bool(std::string_view)>;
 
-    // False once a number was not finite: such a document has no JSON form.
+    HistoryTextWriter(std::size_t expectedBytes, Sink sink)
+        : m_sink(std::move(sink))
+    {
+        m_text.reserve(m_sink ? pieceBytes + 4096 : expectedBytes);
+    }
+
+    // False once a number was not finite (such a document has no JSON form) or the sink failed.
     bool ok() const { return m_ok; }
-    std::string take() { return std::move(m_text); }
+    // The text not yet handed to the sink; everything without one.
+    std::string take()
+    {
+        if (m_sink && m_ok && !m_text.empty())
+            m_ok = m_sink(m_text);
+        return m_sink ? std::string() : std::move(m_text);
+    }
 
-    void raw(std::string_view text) { m_text.append(text); }
+    void raw(std::string_view text)
+    {
+        m_text.append(text);
+        if (m_sink && m_text.size() >= pieceBytes) {
+            m_ok = m_ok && m_sink(m_text);
+            m_text.clear();
+        }
+    }
     void key(const std::string& name)
     {
         // Names come from the hardware: the tree's own escaping (and replacement of bytes that
@@ -297,6 +318,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t pieceBytes = 64 * 1024;
+    Sink m_sink;
     std::string m_text;
     bool m_ok = true;
 };
@@ -305,11 +328,19 @@ private:
 
 std::string HistoryStore::encode(const DiskPayload& payload)
 {
+    std::string text;
+    if (!encode(payload, {}, text))
+        return std::string();
+    return text;
+}
+
+bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink, std::string& text)
+{
     std::size_t bucketCount = 0;
     for (const auto& [key, buckets] : payload.series)
         bucketCount += buckets.size();
     // About 110 bytes a bucket; the reserve spares the copies of a growing string.
-    HistoryTextWriter out(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64);
+    HistoryTextWriter out(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64, sink);
 
     // Keys in the order a JSON object sorts them: "persistentPeaks", "schemaVersion", "series";
     // in each bucket "count", "max", "min", "minuteStart", "sum".
@@ -347,7 +378,8 @@ std::string HistoryStore::encode(const DiskPayload& payload)
         out.raw("]");
     }
     out.raw("}}");
-    return out.ok() ? out.take() : std::string();
+    text = out.take();
+    return out.ok();
 }
 
 void HistoryStore::write(const DiskPayload& payload,
@@ -374,10 +406,23 @@ void HistoryStore::write(const DiskPayload& payload,
         }
         state.unreadableInPlace = false;
     }
-    const std::string text = encode(payload);
-    if (text.empty())
+    // The text goes to the file as it is made: a day of history never sits whole in memory.
+    bool encoded = true;
+    bool writeFailed = false;
+    const auto written = writeFileAtomically(fileURL, [&](const std::function<bool(std::string_view)>& write) {
+        std::string rest;
+        encoded = encode(
+            payload,
+            [&](std::string_view piece) {
+                writeFailed = writeFailed || !write(piece);
+                return !writeFailed;
+            },
+            rest);
+        return encoded;
+    });
+    if (!encoded && !writeFailed)
         return fail("the history could not be encoded");
-    if (auto written = writeFileAtomically(fileURL, text); !written)
+    if (!written)
         return fail(written.error().message);
     if (onError)
         onError(std::nullopt);

@@ -109,6 +109,7 @@ public:
     // schema version. Buckets older than 24 hours before `now`, with non-finite values or without
     // a positive count are dropped one by one, as are non-finite peaks.
     static std::optional<DiskPayload> readFromDisk(const std::optional<std::filesystem::path>& fileURL, WallTime now);
+    // The file's text; empty when a number is not finite.
     static std::string encode(const DiskPayload& payload);
 
     bool isInitialLoadPending() const { return m_pendingInitialLoad; }
@@ -136,6 +137,9 @@ private:
     void applyPeak(std::size_t key, double value);
     DiskPayload snapshot() const;
     void mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks);
+    // The text into `text`, or handed piece by piece to `sink` when there is one; false when a
+    // number was not finite or the sink refused a piece.
+    static bool encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink, std::string& text);
     // Work queue only.
     static std::optional<DiskPayload> readAndPreserve(const std::optional<std::filesystem::path>& fileURL,
                                                       WallTime now,

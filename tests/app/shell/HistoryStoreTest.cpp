@@ -177,6 +177,27 @@ TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndMemoryWinsOverTheFile)
     EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
 }
 
+TEST(HistoryStoreTest, AFileWrittenInManyPiecesHoldsTheWholeStore)
+{
+    TempFolder folder;
+    Fixture f(folder / "history-v1.json");
+    std::vector<Sensor> disks;
+    for (int i = 0; i < 40; ++i)
+        disks.push_back({"smc:TH" + std::to_string(i) + "a", "Disk", SensorGroup::storage, 30.25 + i});
+    f.main.clock().setWallNow(t0 + 90min);
+    for (int m = 0; m < 90; ++m) // some hundred kilobytes: many pieces on their way to the file
+        f.record(fan(1200 + m), disks, t0 + std::chrono::minutes(m));
+    f.flushAndWait();
+
+    const auto text = TempFolder::read(*f.file);
+    EXPECT_GT(text.size(), 200'000u);
+    const auto stored = HistoryStore::readFromDisk(f.file, t0 + 90min);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->series.size(), 41u + 1u); // the fan, the disks and the thermal state
+    EXPECT_EQ(stored->series.at("smc:TH39a").size(), 90u);
+    EXPECT_EQ(text, HistoryStore::encode(*stored));
+}
+
 TEST(HistoryStoreTest, FlushesWaitForThePendingLoadAndClearsWinOverIt)
 {
     TempFolder folder;
