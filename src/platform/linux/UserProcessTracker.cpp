@@ -21,7 +21,8 @@ UserProcessTracker::Known UserProcessTracker::readNew(std::int32_t pid) const
 void UserProcessTracker::replace(Known& known, Known fresh)
 {
     if (known.process != fresh.process) {
-        const bool sameInstance = known.process && fresh.process && known.process->startTicks == fresh.process->startTicks;
+        const bool sameInstance =
+            known.process && fresh.process && known.process->startTicks == fresh.process->startTicks;
         if (sameInstance) {
             m_changes.renamed = true;
         } else {

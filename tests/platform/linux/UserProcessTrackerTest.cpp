@@ -19,8 +19,8 @@ public:
     {
         const auto folder = "proc/" + std::to_string(pid);
         m_root.write(folder + "/stat", std::to_string(pid) + " (" + program.substr(0, 15) +
-                                           ") S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 " +
-                                           std::to_string(startTicks) + " 0 5\n");
+                                           ") S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 " + std::to_string(startTicks) +
+                                           " 0 5\n");
         m_root.write(folder + "/cmdline", std::string("/usr/bin/") + program + '\0');
         setExe(pid, program);
     }
