@@ -11,6 +11,12 @@ function(tavelin_set_warnings target)
     if(TAVELIN_WARNINGS_AS_ERRORS)
         list(APPEND cxx_warnings -Werror)
         list(APPEND c_warnings -Werror)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            # GCC 12 reports the members of a std::variant in a std::optional (ActivationSource,
+            # FanMode) as maybe uninitialized, falsely and only under some inlining (-O1, a unity
+            # batch); the report stays, as a warning.
+            list(APPEND cxx_warnings -Wno-error=maybe-uninitialized)
+        endif()
     endif()
     target_compile_options(${target} INTERFACE
         $<$<COMPILE_LANGUAGE:CXX>:${cxx_warnings}>

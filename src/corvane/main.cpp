@@ -8,6 +8,7 @@
 #include "desktop/http/QtHttpClient.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/identity/SecureStart.h"
 #include "platform/identity/SelfProtection.h"
 #include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
@@ -16,6 +17,7 @@
 #include "ui/crash/CrashReportWindow.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,6 +31,8 @@
 int main(int argc, char** argv)
 {
     using namespace tavelin;
+    // Before any library reads the environment.
+    const StartEnvironment start = prepareEnvironmentAtStart();
     protectProcessAtStart(); // before anything the helper will trust it with
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     QApplication application(argc, argv);
@@ -45,6 +49,13 @@ int main(int argc, char** argv)
     if (!ApplicationControllerFactory::usesFixture(environment)) {
         DesktopServices::installLogSink();
         DesktopServices::Options options;
+        // libdbus finds no session bus in secure mode (it reads no environment then); the address
+        // this process reads itself is the user's own bus.
+        if (start.secureMode) {
+            if (const auto address = sessionBusAddress())
+                options.sessionBus = QDBusConnection::connectToBus(QString::fromStdString(*address),
+                                                                   QStringLiteral("com.pellam.corvane.session"));
+        }
         options.bundleIdentifier = environment.configuration.bundleIdentifier;
         options.isAppBundle = environment.configuration.bundleIdentifier.has_value();
         desktop = std::make_unique<DesktopServices>(mainQueue, options);
@@ -53,6 +64,13 @@ int main(int argc, char** argv)
         environment.workspace = desktop->workspace;
         environment.makeHotKeyBackend = desktop->makeHotKeyBackend;
         environment.keyboardLayout = desktop->keyboardLayout;
+    }
+    if (start.secureMode) {
+        std::string cleared;
+        for (const auto& name : start.cleared)
+            cleared += (cleared.empty() ? "" : ", ") + name;
+        Log::notice(LogCategory::lifecycle, "Started setgid (secure mode); environment variables that load code cleared: "
+                                                + (cleared.empty() ? std::string("none") : cleared));
     }
     ApplicationControllerFactory::installSharedEnvironment(environment);
     ControllerComposition& composition = ApplicationControllerFactory::sharedComposition();

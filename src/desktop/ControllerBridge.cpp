@@ -12,9 +12,11 @@ struct ControllerBridge::Observation
     bool dirty = false;
 };
 
-ControllerBridge::ControllerBridge(FanController& controller, QObject* parent)
+ControllerBridge::ControllerBridge(FanController& controller, MainQueue& queue, const Clock& clock, QObject* parent)
     : QObject(parent)
     , m_controller(controller)
+    , m_queue(queue)
+    , m_clock(clock)
 {
 }
 
@@ -31,6 +33,12 @@ void ControllerBridge::observe(QObject* owner, std::function<void()> render)
         std::erase_if(m_observations, [raw](const auto& entry) { return entry.get() == raw; });
     });
     arm(*raw);
+}
+
+int ControllerBridge::sectionRenders(std::string_view name) const
+{
+    const auto found = m_sectionRenders.find(name);
+    return found != m_sectionRenders.end() ? found->second : 0;
 }
 
 void ControllerBridge::arm(Observation& observation)

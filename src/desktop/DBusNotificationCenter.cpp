@@ -62,7 +62,8 @@ void DBusNotificationCenter::add(const NotificationRequest& request, AddCompleti
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     auto message = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    message << m_applicationName << quint32(0) << QString() << QString::fromStdString(request.title) << body
+    // The installed icon shares the desktop entry's name.
+    message << m_applicationName << quint32(0) << m_desktopEntry << QString::fromStdString(request.title) << body
             << QStringList() << hints << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

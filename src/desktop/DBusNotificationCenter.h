@@ -28,7 +28,7 @@ public:
     static constexpr const char* interface = "org.freedesktop.Notifications";
 
     // `applicationName` is shown by the server; `desktopEntry` (without ".desktop") lets it find
-    // the application's icon and settings.
+    // the application's settings, and names the installed icon, which shares its name.
     explicit DBusNotificationCenter(QDBusConnection connection = QDBusConnection::sessionBus(),
                                     QString applicationName = QStringLiteral("Tavelin"),
                                     QString desktopEntry = QString::fromUtf8(TavelinIdentity::bundleID));

@@ -1,5 +1,6 @@
 #include "desktop/TrayHost.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QEvent>
@@ -26,7 +27,7 @@ TrayHost::TrayHost(QWidget* panel, Mode mode, QObject* parent)
                 togglePanel();
         });
     } else {
-        m_standIn = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_standIn = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
         m_standIn->setObjectName("menuBarItem");
         m_standIn->setWindowTitle("Tavelin");
         m_standIn->setCursor(Qt::PointingHandCursor);
@@ -70,9 +71,15 @@ void TrayHost::show()
         return;
     }
     m_standIn->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        m_standIn->move(area.right() - m_standIn->width() - 8, area.top() + 4);
+    // Placed once: a new label must not take the window back from where the user put it.
+    if (!m_standInPlaced) {
+        m_standInPlaced = true;
+        if (m_standInPosition) {
+            m_standIn->move(*m_standInPosition);
+        } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            m_standIn->move(area.right() - m_standIn->width() - 8, area.top() + 4);
+        }
     }
     m_standIn->show();
 }
@@ -121,9 +128,41 @@ bool TrayHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::Hide)
         m_panelClosedAtMs = QDateTime::currentMSecsSinceEpoch();
-    if (watched == m_standIn && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        togglePanel();
+    if (watched != m_standIn)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            m_pressOffset = press->globalPosition().toPoint() - m_standIn->pos();
+            m_dragging = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (!m_pressOffset || !(move->buttons() & Qt::LeftButton))
+            break;
+        const QPoint target = move->globalPosition().toPoint() - *m_pressOffset;
+        if (!m_dragging && (target - m_standIn->pos()).manhattanLength() < QApplication::startDragDistance())
+            break;
+        m_dragging = true;
+        m_standIn->move(target);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            break;
+        if (m_dragging)
+            emit standInMoved(m_standIn->pos());
+        else
+            togglePanel();
+        m_pressOffset.reset();
+        m_dragging = false;
+        break;
+    default:
+        break;
+    }
     return false;
 }
 

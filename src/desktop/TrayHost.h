@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <optional>
+
 class QLabel;
 class QSystemTrayIcon;
 class QWidget;
@@ -12,8 +14,9 @@ class QWidget;
 namespace tavelin {
 
 // The menu-bar item: a tray icon where the desktop has a tray, otherwise a small frameless window
-// at the top right of the screen standing in for it. Either way a click opens `panel` (a popup
-// window the host positions) beside the item, and a second click closes it.
+// standing in for it, at the top right of the screen until the user drags it elsewhere (it stays
+// an ordinary window, not above every other). Either way a click opens `panel` (a popup window the
+// host positions) beside the item, and a second click closes it.
 class TrayHost final : public QObject
 {
     Q_OBJECT
@@ -36,10 +39,16 @@ public:
     bool usesTrayIcon() const { return m_tray != nullptr; }
     // The stand-in window, when there is no tray.
     QWidget* standInWindow() const { return m_standIn; }
+    // Where the stand-in goes when it is first shown (where the user last left it).
+    void setStandInPosition(const QPoint& position) { m_standInPosition = position; }
     QString toolTip() const { return m_toolTip; }
 
     // Opens the panel beside the item, or closes it when it is open.
     void togglePanel();
+
+signals:
+    // The user dragged the stand-in window to `position`.
+    void standInMoved(const QPoint& position);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +62,11 @@ private:
     QLabel* m_standInLabel = nullptr;
     QString m_toolTip;
     qint64 m_panelClosedAtMs = 0;
+    std::optional<QPoint> m_standInPosition;
+    bool m_standInPlaced = false;
+    // A press on the stand-in: a click opens the panel, a drag moves the window.
+    std::optional<QPoint> m_pressOffset;
+    bool m_dragging = false;
 };
 
 } // namespace tavelin

@@ -75,6 +75,14 @@ Expected<void, ListenFailure> HelperServer::open()
         return makeUnexpected(ListenFailure {"bind() failed: " + std::to_string(ENAMETOOLONG)});
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
+    // Another user who can write the folder could plant files at the marker's path or swap the
+    // socket for one of theirs.
+    const std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) == 0
+        && ((folderInfo.st_uid != 0 && folderInfo.st_uid != ::geteuid()) || (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0))
+        return makeUnexpected(ListenFailure {"The socket folder " + folder + " is writable by other users"});
+
     ::unlink(path.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -143,6 +151,8 @@ struct HelperServer::Connection
     bool countedUntrusted = true;
     // The end of an untrusted peer's time to send its one request.
     std::chrono::steady_clock::time_point deadline;
+    // Holds one of its user's trusted slots.
+    bool countedTrusted = false;
 };
 
 void HelperServer::acceptLoop()
@@ -182,7 +192,7 @@ void HelperServer::acceptLoop()
                 serve(fd, connectionID, connecting, accepted);
             }).detach();
         } catch (const std::system_error&) {
-            finishConnection(fd, peer.uid, true);
+            finishConnection(fd, peer.uid, true, false);
         }
     }
 }
@@ -194,7 +204,13 @@ void HelperServer::serve(int fd,
 {
     Connection connection {fd, connectionID, peer.credentials.uid, m_authorizer.authorize(fd, peer), true,
                            accepted + m_options.untrustedReceiveTimeout};
+    if (connection.peer && !takeTrustedSlot(connection.user)) {
+        if (m_options.refused)
+            m_options.refused(peer.credentials, "too many trusted connections of this user");
+        connection.peer.reset();
+    }
     if (connection.peer) {
+        connection.countedTrusted = m_options.uncappedUser != connection.user;
         stopCountingUntrusted(connection.user);
         connection.countedUntrusted = false;
     } else {
@@ -228,7 +244,7 @@ void HelperServer::serve(int fd,
         std::lock_guard lock(m_smcLock);
         m_processor.disconnect(connectionID);
     }
-    finishConnection(fd, connection.user, connection.countedUntrusted);
+    finishConnection(fd, connection.user, connection.countedUntrusted, connection.countedTrusted);
 }
 
 std::size_t HelperServer::receive(Connection& connection, char* buffer, std::size_t size)
@@ -338,10 +354,35 @@ void HelperServer::spendUntrustedBudget(uid_t user, std::chrono::steady_clock::t
     entry->second.tokens = std::max(0.0, entry->second.tokens - 1);
 }
 
-void HelperServer::finishConnection(int fd, uid_t user, bool countedUntrusted)
+bool HelperServer::takeTrustedSlot(uid_t user)
+{
+    if (m_options.uncappedUser == user)
+        return true;
+    std::lock_guard lock(m_connectionsMutex);
+    int& trusted = m_trustedByUser[user];
+    if (trusted >= m_options.maxTrustedPerUser) {
+        if (trusted == 0)
+            m_trustedByUser.erase(user);
+        return false;
+    }
+    ++trusted;
+    return true;
+}
+
+void HelperServer::releaseTrustedSlot(uid_t user)
+{
+    std::lock_guard lock(m_connectionsMutex);
+    const auto found = m_trustedByUser.find(user);
+    if (found != m_trustedByUser.end() && --found->second <= 0)
+        m_trustedByUser.erase(found);
+}
+
+void HelperServer::finishConnection(int fd, uid_t user, bool countedUntrusted, bool countedTrusted)
 {
     if (countedUntrusted)
         stopCountingUntrusted(user);
+    if (countedTrusted)
+        releaseTrustedSlot(user);
     std::lock_guard lock(m_connectionsMutex);
     ::close(fd);
     m_connectionFds.erase(fd);

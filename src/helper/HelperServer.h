@@ -9,7 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +38,13 @@ struct HelperServerOptions
     // Trusted connections spend nothing.
     int untrustedBurst = 20;
     double untrustedPerSecond = 10;
+    // Trusted connections of one user, at most: the application needs one or two, and one user
+    // running many copies of it must not take every slot. A further one is served as untrusted.
+    int maxTrustedPerUser = 2;
+    // Not capped: root (who can stop the helper anyway, and whose tools may hold many).
+    std::optional<uid_t> uncappedUser = 0;
+    // Told of each connection refused for being over its user's trusted share.
+    std::function<void(const ucred& peer, std::string_view reason)> refused {};
 };
 
 struct ListenFailure
@@ -66,8 +76,9 @@ public:
     HelperServer& operator=(const HelperServer&) = delete;
 
     // Replaces whatever is at the socket path with a listening socket that every local user may
-    // connect to (mode 0666: the peer check, not the file mode, is the guard). The message of a
-    // failure is the daemon's fatal error text.
+    // connect to (mode 0666: the peer check, not the file mode, is the guard). The socket's folder
+    // must be one no other user can write (the control marker lives beside the socket). The
+    // message of a failure is the daemon's fatal error text.
     [[nodiscard]] Expected<void, ListenFailure> open();
     // Starts the accept thread; open() must have succeeded.
     void start();
@@ -90,7 +101,10 @@ private:
     // Runs one complete request line; false ends the connection.
     bool answer(Connection& connection, const std::string& line);
     void distrust(Connection& connection);
-    void finishConnection(int fd, uid_t user, bool countedUntrusted);
+    void finishConnection(int fd, uid_t user, bool countedUntrusted, bool countedTrusted);
+    // Takes one of the user's trusted slots; false when all are taken.
+    bool takeTrustedSlot(uid_t user);
+    void releaseTrustedSlot(uid_t user);
     void stopCountingUntrusted(uid_t user);
     // Both with m_connectionsMutex held.
     bool hasUntrustedBudget(uid_t user, std::chrono::steady_clock::time_point now);
@@ -110,6 +124,7 @@ private:
     std::condition_variable m_connectionsChanged;
     std::set<int> m_connectionFds;
     std::map<uid_t, int> m_untrustedByUser;
+    std::map<uid_t, int> m_trustedByUser;
     struct Budget
     {
         double tokens;

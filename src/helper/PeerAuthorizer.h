@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/RefusalLog.h"
 #include "platform/identity/CodeRequirement.h"
 #include "platform/identity/ExecutableHashCache.h"
 #include "platform/identity/PeerCodeIdentity.h"
@@ -47,18 +48,22 @@ public:
 };
 
 // Trusts a peer whose verified code identity satisfies the client requirement and whose process
-// passes the integrity checks (ProcessIntegrity.h); without a requirement nobody is trusted.
+// passes the integrity checks (ProcessIntegrity.h); without a requirement nobody is trusted. A
+// peer running as another ordinary user than the helper must also meet the requirement's group
+// clause (effective and saved group); with none, no such peer is trusted. Each refusal, at the
+// connection or at a later re-check, goes to `refusals` when given.
 // Requirement clauses are matched against the identity file before the executable is hashed, and
 // hashes are cached, so a flood of connections from an untrusted program costs little.
 class RequirementPeerAuthorizer final : public PeerAuthorizer
 {
 public:
-    explicit RequirementPeerAuthorizer(std::optional<CodeRequirement> requirement);
+    explicit RequirementPeerAuthorizer(std::optional<CodeRequirement> requirement, RefusalLog* refusals = nullptr);
     std::unique_ptr<TrustedPeer> authorize(int socketFd, const ConnectingPeer& peer) override;
 
 private:
     const std::optional<CodeRequirement> m_requirement;
     const uid_t m_trustedOwner;
+    RefusalLog* const m_refusals;
     ExecutableHashCache m_hashes;
 };
 

@@ -232,8 +232,20 @@ bool SMCFanHardware::setAutoLegacy(int fan)
 
 void SMCFanHardware::createControlMarker()
 {
-    // Never follows a link planted at the marker's path; the contents do not matter.
-    const int fd = ::open(m_controlMarker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Never follows a link planted at the marker's path, and never waits on a FIFO or device
+    // planted there (this runs under the SMC lock): anything but a regular file is replaced by
+    // one. The contents do not matter.
+    constexpr int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(m_controlMarker.c_str(), flags, 0600);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(m_controlMarker.c_str());
+    fd = ::open(m_controlMarker.c_str(), flags | O_EXCL, 0600);
     if (fd >= 0)
         ::close(fd);
 }

@@ -5,12 +5,16 @@
 #include "helper/CsmcKeyAccess.h"
 #include "helper/HelperDaemon.h"
 #include "helper/PeerAuthorizer.h"
+#include "helper/RefusalLog.h"
 #include "helper/SMCFanHardware.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/Log.h"
 #include "platform/identity/CodeRequirement.h"
 #include "platform/runtime/EventLoopMainQueue.h"
 
 #include <csignal>
+#include <grp.h>
+#include <vector>
 #include <malloc.h>
 #include <openssl/crypto.h>
 #include <cstdio>
@@ -33,6 +37,17 @@ std::string socketPath()
     if (overridden && *overridden)
         return overridden;
     return std::string(tavelin::TavelinIdentity::socketPath);
+}
+
+// The group a requirement names, from the system's group database; absent when unknown.
+std::optional<gid_t> groupId(const std::string& name)
+{
+    group entry {};
+    group* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return std::nullopt;
+    return found->gr_gid;
 }
 
 } // namespace
@@ -58,18 +73,25 @@ int main(int argc, char** argv)
 
     std::optional<CodeRequirement> requirement;
     if (argc >= 2) {
-        if (auto parsed = CodeRequirement::parse(argv[1]))
+        if (auto parsed = CodeRequirement::parse(argv[1])) {
+            parsed->resolveGroups(groupId);
             requirement = std::move(*parsed);
+        }
     }
     const std::string path = socketPath();
+    RefusalLog refusals([](std::string_view line) { Log::notice(LogCategory::helper, line); });
 
     CsmcKeyAccess smc;
     SMCFanHardware hardware(smc, path + ".control", [](std::chrono::milliseconds wait) {
         std::this_thread::sleep_for(wait);
     });
-    RequirementPeerAuthorizer authorizer(std::move(requirement));
+    RequirementPeerAuthorizer authorizer(std::move(requirement), &refusals);
     EventLoopMainQueue cleanupQueue;
-    HelperDaemon daemon(hardware, authorizer, cleanupQueue, HelperServerOptions {path});
+    HelperServerOptions options {path};
+    options.refused = [&refusals](const ucred& peer, std::string_view reason) {
+        refusals.refused(peer.pid, peer.uid, reason);
+    };
+    HelperDaemon daemon(hardware, authorizer, cleanupQueue, options);
 
     if (!CsmcKeyAccess::open())
         fatal("Unable to open AppleSMC");

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 class HelperCommandProcessorTest : public testing::Test
@@ -277,4 +277,4 @@ TEST_F(HelperCommandProcessorTest, ShutdownReturnsEveryOwnedFan)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -9,7 +9,7 @@
 #include "csmc/smc.h"
 #include "fakes/FakeSmcDevice.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 class SmcAccessTest : public ::testing::Test
@@ -259,4 +259,4 @@ TEST(SmcUtf8Test, InvalidSequencesAreReplaced)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

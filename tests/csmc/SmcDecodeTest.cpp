@@ -7,6 +7,7 @@
 
 #include "csmc/smc.h"
 
+namespace TAVELIN_UNITY_ID {
 namespace {
 
 smc_value valueOf(const char* type, std::vector<std::uint8_t> bytes)
@@ -90,3 +91,4 @@ TEST(SmcDecodeTest, KeyCodeHasFirstCharacterMostSignificantAndPadsShortNames)
 }
 
 } // namespace
+} // namespace TAVELIN_UNITY_ID

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ControllerBridgeTest, RerendersOncePerTurnAndOnlyWhatWasRead)
 {
     TestFixtureController fixture;
     FanController& controller = *fixture.controller;
-    ControllerBridge bridge(controller);
+    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
     QObject errorView;
     QObject menuView;
     int errorRenders = 0;
@@ -48,11 +48,36 @@ TEST(ControllerBridgeTest, RerendersOncePerTurnAndOnlyWhatWasRead)
     EXPECT_EQ(errorRenders, 3) << "re-armed after each render";
 }
 
+TEST(ControllerBridgeTest, SectionDrawsOnlyWhenItsInputChanged)
+{
+    TestFixtureController fixture;
+    FanController& controller = *fixture.controller;
+    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
+    QObject view;
+    std::vector<bool> drawn;
+    bridge.observeSection<bool>(
+        &view, "hasError", [&] { return controller.lastError().has_value(); },
+        [&](const bool& hasError) {
+            drawn.push_back(hasError);
+            (void)controller.unit(); // untracked: a draw subscribes to nothing
+        });
+    QSignalSpy refreshed(&bridge, &ControllerBridge::refreshed);
+    controller.setLastError("first");
+    ASSERT_TRUE(refreshed.wait(1000));
+    controller.setLastError("second"); // read again, same input: not drawn
+    ASSERT_TRUE(refreshed.wait(1000));
+    EXPECT_EQ(drawn, (std::vector<bool> {false, true}));
+    EXPECT_EQ(bridge.sectionRenders("hasError"), 2);
+    controller.setUnit(TemperatureUnit::fahrenheit);
+    QTest::qWait(20);
+    EXPECT_EQ(bridge.sectionRenders("hasError"), 2);
+}
+
 TEST(ControllerBridgeTest, ForgetsViewsThatAreGone)
 {
     TestFixtureController fixture;
     FanController& controller = *fixture.controller;
-    ControllerBridge bridge(controller);
+    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
     int renders = 0;
     auto* view = new QObject;
     bridge.observe(view, [&] {
@@ -66,4 +91,4 @@ TEST(ControllerBridgeTest, ForgetsViewsThatAreGone)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -26,6 +26,7 @@ public:
     {
         QString appName;
         quint32 replacesID;
+        QString appIcon;
         QString summary;
         QString body;
         QVariantMap hints;
@@ -45,7 +46,7 @@ public slots:
     }
     quint32 Notify(const QString& appName,
                    quint32 replacesID,
-                   const QString&,
+                   const QString& appIcon,
                    const QString& summary,
                    const QString& body,
                    const QStringList&,
@@ -56,7 +57,7 @@ public slots:
             sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Do not disturb"));
             return 0;
         }
-        shown.push_back({appName, replacesID, summary, body, hints, timeout});
+        shown.push_back({appName, replacesID, appIcon, summary, body, hints, timeout});
         return static_cast<quint32>(shown.size());
     }
 };
@@ -122,6 +123,7 @@ TEST_F(DBusNotificationTest, TwelveAlertsBeforeTheAnswerShowTheFirstTenInOrder)
         EXPECT_EQ(shown.hints.value("x-tavelin-identifier").toString().toStdString(),
                   "tavelin.alert." + alerts[i].id.string());
         EXPECT_EQ(shown.hints.value("desktop-entry").toString(), QStringLiteral("com.pellam.corvane"));
+        EXPECT_EQ(shown.appIcon, QStringLiteral("com.pellam.corvane"));
         if (alerts[i].playSound) {
             EXPECT_EQ(shown.hints.value("sound-name").toString(), QStringLiteral("message-new-instant"));
             EXPECT_FALSE(shown.hints.contains("suppress-sound"));

@@ -5,7 +5,7 @@
 
 #include "DesktopTestSupport.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
@@ -46,4 +46,4 @@ TEST(DesktopServicesTest, AllServicesComeUpOnOneDisplayAndBus)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(JournalLogSinkTest, FieldsNameTheProgramCategoryAndPriority)
@@ -45,4 +45,4 @@ TEST(JournalLogSinkTest, WithoutAJournalTheApplicationKeepsStandardError)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A child process running `sleep`, ended and reaped on destruction or by stop().
@@ -165,4 +165,4 @@ TEST_F(LinuxWorkspaceTest, TheActiveWindowsOwnerIsFrontmostAndWindowOwnersAreReg
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(QtMainQueueTest, TasksRunLaterInOrderAndTimersByDueTime)
@@ -44,4 +44,4 @@ TEST(QtMainQueueTest, RepeatingTimerUntilCancelledAndThrowingTaskIsContained)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(SignalPipeTest, TerminationSignalsArriveOnTheEventLoop)
@@ -23,4 +23,4 @@ TEST(SignalPipeTest, TerminationSignalsArriveOnTheEventLoop)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A window the test moves on and off screen; reports are collected in order.
@@ -100,4 +100,4 @@ TEST(VisibilityReporterTest, DestroyedReporterSkipsPendingEvaluations)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // The live displays as the controller keeps them: identities reported visible.
@@ -81,4 +81,4 @@ TEST(WindowVisibilityObserverTest, FollowsTheViewIntoAnotherWindow)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

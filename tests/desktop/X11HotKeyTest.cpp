@@ -10,7 +10,7 @@
 #include "desktop/XkbKeyboardLayout.h"
 #include "desktop/XkbKeymap.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const ShortcutModifiers cmd = ShortcutModifiers::command();
@@ -160,4 +160,4 @@ TEST(X11HotKeyWithoutDisplayTest, EveryEnabledBindingGetsTheHandlerText)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -37,17 +37,29 @@ HardwareReading TestFixtureController::reading()
     return ApplicationControllerFactory::fixtureReading();
 }
 
-TestFixtureController::TestFixtureController()
+TestFixtureController::TestFixtureController(bool polls)
 {
+    poller.reading = reading();
     helper.m_queue = &queue;
     FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
     dependencies.channel = AppConfiguration::Channel::test;
     FanController::Options options;
     options.startsAutomatically = true;
     options.initialReading = reading();
+    if (polls) {
+        dependencies.poller = &poller;
+        options.runsHardware = true;
+    }
     controller = std::make_unique<FanController>(std::move(dependencies), options);
     controller->checkHelper();
     settle();
+}
+
+void TestFixtureController::nextReading()
+{
+    queue.advanceBy(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        Seconds(FanController::clampedInterval(controller->updateInterval()))));
+    queue.runUntilIdle();
 }
 
 TestFixtureController::~TestFixtureController()

@@ -2,6 +2,7 @@
 
 #include "app/control/FanController.h"
 #include "app/control/HelperTransport.h"
+#include "fakes/FakePoller.h"
 #include "fakes/ManualMainQueue.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
@@ -32,17 +33,21 @@ private:
 };
 
 // The interface tests' controller: one "Example Fan", the two fixture sensors, helper connected,
-// nothing stored, on virtual time. settle() runs what the controller posted.
+// nothing stored, on virtual time. settle() runs what the controller posted. A polling fixture
+// also runs the control tick over `poller`: edit poller.reading, then nextReading().
 struct TestFixtureController
 {
     ManualMainQueue queue;
     MemoryPreferencesStore defaults;
     RecordingHelper helper;
+    FakePoller poller {queue};
     std::unique_ptr<FanController> controller;
 
-    TestFixtureController();
+    explicit TestFixtureController(bool polls = false);
     ~TestFixtureController();
     void settle() { queue.runUntilIdle(); }
+    // One tick of the update interval: the poller's reading is applied.
+    void nextReading();
 
     static HardwareReading reading();
 };

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,10 +23,19 @@ using namespace std::chrono_literals;
 class HelperServerTest : public testing::Test
 {
 protected:
-    void startServer(bool trusted, std::chrono::milliseconds untrustedTimeout = 2000ms, int maxUntrustedPerUser = 4)
+    void startServer(bool trusted,
+                     std::chrono::milliseconds untrustedTimeout = 2000ms,
+                     int maxUntrustedPerUser = 4,
+                     int maxTrustedPerUser = 2)
     {
         authorizer = std::make_unique<FixedPeerAuthorizer>(trusted);
         HelperServerOptions options {path, 32, 8, untrustedTimeout, maxUntrustedPerUser};
+        options.maxTrustedPerUser = maxTrustedPerUser;
+        options.uncappedUser = std::nullopt; // these tests run as root
+        options.refused = [this](const ucred& peer, std::string_view reason) {
+            std::lock_guard lock(refusalsMutex);
+            refusals.push_back(std::to_string(peer.uid) + ": " + std::string(reason));
+        };
         server = std::make_unique<HelperServer>(options, *authorizer, smcLock, processor);
         const auto opened = server->open();
         ASSERT_TRUE(opened.has_value()) << opened.error().message;
@@ -46,6 +55,8 @@ protected:
     HelperCommandProcessor processor {hardware};
     std::unique_ptr<FixedPeerAuthorizer> authorizer;
     std::unique_ptr<HelperServer> server;
+    std::mutex refusalsMutex;
+    std::vector<std::string> refusals;
 };
 
 TEST_F(HelperServerTest, UntrustedPeerGetsOneReplyAndIsClosed)
@@ -207,7 +218,7 @@ TEST_F(HelperServerTest, RequestLengthLimitAndEncoding)
 
 TEST_F(HelperServerTest, ThirtyThirdConnectionIsClosedAtOnce)
 {
-    startServer(true);
+    startServer(true, 2000ms, 4, 32);
     std::vector<std::unique_ptr<LineSocketClient>> clients;
     for (int i = 0; i < 32; ++i) {
         clients.push_back(std::make_unique<LineSocketClient>(path));
@@ -224,6 +235,31 @@ TEST_F(HelperServerTest, ThirtyThirdConnectionIsClosedAtOnce)
         std::this_thread::sleep_for(5ms);
     LineSocketClient again(path);
     EXPECT_EQ(again.request("PING"), "OK");
+}
+
+// One user running many copies of the trusted application takes its share of trusted
+// connections, never every slot; the next is served as untrusted, and a freed share is usable.
+TEST_F(HelperServerTest, TrustedConnectionsOfOneUserAreCapped)
+{
+    startServer(true);
+    LineSocketClient first(path);
+    LineSocketClient second(path);
+    EXPECT_EQ(first.request("VERSION"), "OK 2");
+    EXPECT_EQ(second.request("VERSION"), "OK 2");
+    LineSocketClient third(path);
+    EXPECT_EQ(third.request("VERSION"), "DENIED 2");
+    EXPECT_TRUE(third.closedByPeer());
+    {
+        std::lock_guard lock(refusalsMutex);
+        EXPECT_EQ(refusals, (std::vector<std::string> {std::to_string(::getuid())
+                                                       + ": too many trusted connections of this user"}));
+    }
+    first.close();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server->activeConnections() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    LineSocketClient again(path);
+    EXPECT_EQ(again.request("SET 0 2000"), "OK");
 }
 
 TEST_F(HelperServerTest, ClosingAConnectionReturnsItsFans)
@@ -260,6 +296,17 @@ TEST_F(HelperServerTest, ReportsWhyItCannotListen)
     EXPECT_EQ(missingFolder.open().error().message, "bind() failed: 2");
     HelperServer tooLong({std::string(200, 'x')}, nobody, smcLock, processor);
     EXPECT_FALSE(tooLong.open().has_value());
+
+    // A folder another user can write: they could plant a FIFO at the control marker's path.
+    for (const mode_t mode : {0777, 01777, 0775}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::create_directory(folder / "shared");
+        ::chmod((folder / "shared").c_str(), mode);
+        HelperServer shared({(folder / "shared" / "helper.sock").string()}, nobody, smcLock, processor);
+        EXPECT_EQ(shared.open().error().message, "The socket folder " + (folder / "shared").string()
+                                                     + " is writable by other users");
+        std::filesystem::remove_all(folder / "shared");
+    }
 }
 
 TEST(Utf8Test, AcceptsOnlyWellFormedText)
@@ -288,4 +335,4 @@ TEST(Utf8Test, AcceptsOnlyWellFormedText)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -3,9 +3,12 @@
 #include "FakeSmcKeys.h"
 #include "fakes/TempFolder.h"
 
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Writes = std::vector<std::string>;
@@ -213,6 +216,23 @@ TEST_F(SMCFanHardwareTest, MarkerIsNeverFollowedThroughALink)
     EXPECT_EQ(TempFolder::read(target), "keep");
 }
 
+// A FIFO at the marker's path must not hold the SMC lock for ever: the write goes through and the
+// FIFO gives way to a regular marker.
+TEST_F(SMCFanHardwareTest, MarkerNeverWaitsOnAFifo)
+{
+    ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+    auto forced = std::async(std::launch::async, [this] { return hardware.set(0, 2000); });
+    if (forced.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go before failing.
+        const int reader = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);
+        forced.wait();
+        ::close(reader);
+        FAIL() << "blocked on the FIFO";
+    }
+    EXPECT_TRUE(forced.get());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(marker)));
+}
+
 TEST_F(SMCFanHardwareTest, RecoveryReturnsFansOnlyWhenTheMarkerExists)
 {
     smc.values["F0Md"] = 1;
@@ -254,4 +274,4 @@ TEST_F(SMCFanHardwareTest, FailedRecoveryKeepsTheMarkerForTheNextTry)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

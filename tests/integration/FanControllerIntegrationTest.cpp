@@ -23,7 +23,7 @@
 #include "fakes/TestPaths.h"
 #include "integration/IntegrationPrograms.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -168,4 +168,4 @@ TEST_F(FanControllerIntegrationTest, KilledHelperLeavesNoFanForced)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

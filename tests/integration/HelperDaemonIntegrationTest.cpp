@@ -2,6 +2,7 @@
 // code identity the helper is told to trust, and this test program, which has no identity.
 #include <csignal>
 #include <cstdlib>
+#include <grp.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,10 +20,31 @@
 #include "fakes/TestPaths.h"
 #include "integration/IntegrationPrograms.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A group id no group of this system has: setgid copies made for the tests use it, so the system's
+// groups stay untouched.
+gid_t unusedGroup()
+{
+    for (gid_t gid = 42420;; ++gid) {
+        if (::getgrgid(gid) == nullptr)
+            return gid;
+    }
+}
+
+// Installs `from` (with its identity) at `to` as the installed application is installed: root's,
+// in the group, setgid, in a root-owned folder.
+void installSetgid(const std::string& from, const std::filesystem::path& to, gid_t group)
+{
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(from + ".identity", to.string() + ".identity",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(::chown(to.c_str(), 0, group), 0);
+    ASSERT_EQ(::chmod(to.c_str(), 02755), 0);
+}
 
 class HelperDaemonIntegrationTest : public testing::Test
 {
@@ -139,6 +161,27 @@ TEST_F(HelperDaemonIntegrationTest, ClientsTheRequirementDoesNotNameAreNotTruste
     }
 }
 
+// The application's network use (the update check, crash-report upload) must not cost it the
+// helper's trust: an HTTPS request, then fan control on the same run.
+TEST_F(HelperDaemonIntegrationTest, ClientKeepsItsTrustAfterAnHttpsRequest)
+{
+    ChildProcess openssl({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
+                          "-keyout", (folder / "tls.key").string(), "-out", (folder / "tls.crt").string()},
+                         {}, (folder / "openssl.err").string());
+    ASSERT_EQ(openssl.wait(30s), 0) << TempFolder::read(folder / "openssl.err");
+    const auto program = integrationPrograms::helperTestHttpsClient();
+    const auto identity = readCodeIdentityFile(program + ".identity");
+    ASSERT_TRUE(identity.has_value());
+    startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\""});
+    ChildProcess client({program, (folder / "tls.crt").string(), (folder / "tls.key").string(), helperSocket},
+                        {{"QT_QPA_PLATFORM", "offscreen"}}, (folder / "client.err").string());
+    EXPECT_EQ(client.readLine(30s), "fetched 200") << TempFolder::read(folder / "client.err");
+    EXPECT_EQ(client.request("VERSION"), "OK 2") << TempFolder::read(folder / "helper.err");
+    EXPECT_EQ(client.request("SET 0 3000"), "OK");
+    EXPECT_EQ(key("F0Md"), 1);
+}
+
 // Copies of the trusted client with its identity beside them, one of them with a byte added: its
 // running image no longer matches the identity, so the identifier it claims counts for nothing.
 TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
@@ -164,34 +207,49 @@ TEST_F(HelperDaemonIntegrationTest, AlteredClientIsNotTrusted)
 }
 
 // The application runs as an ordinary user while the helper runs as root: trust comes from the
-// client's code identity, not from its user. The client is copied (with its identity) into a folder
-// any user can reach, so the check does not depend on where the build lives.
-TEST_F(HelperDaemonIntegrationTest, TrustedClientRunningAsAnOrdinaryUserForcesAFan)
+// client's code identity and from the group its setgid installation gives it, not from its user.
+// The same program without the setgid bit was exposed to its user from its start, and is refused.
+TEST_F(HelperDaemonIntegrationTest, SetgidClientRunningAsAnOrdinaryUserForcesAFan)
 {
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
         GTEST_SKIP() << "needs root to start the client as another user";
+    const gid_t group = unusedGroup();
     const auto client = folder / "client";
-    std::filesystem::copy_file(integrationPrograms::helperTestClient(), client);
-    std::filesystem::copy_file(integrationPrograms::helperTestClient() + ".identity", client.string() + ".identity");
+    installSetgid(integrationPrograms::helperTestClient(), client, group);
+    const auto plain = folder / "plain-client";
+    std::filesystem::copy_file(client, plain);
+    std::filesystem::copy_file(client.string() + ".identity", plain.string() + ".identity");
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                                     std::filesystem::perms::group_exec |
                                                     std::filesystem::perms::others_read |
                                                     std::filesystem::perms::others_exec);
-    startHelper({requirement});
-    ChildProcess user(
-        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", client.string(), helperSocket}, {},
-        (folder / "client.err").string());
-    EXPECT_EQ(user.request("VERSION"), "OK 2") << TempFolder::read(folder / "client.err");
-    EXPECT_EQ(user.request("SET 0 3000"), "OK");
+    startHelper({requirement + " and group " + std::to_string(group)});
+    const std::vector<std::string> asUser {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const auto run = [&](const std::filesystem::path& program) {
+        auto command = asUser;
+        command.insert(command.end(), {program.string(), helperSocket});
+        return std::make_unique<ChildProcess>(command, std::map<std::string, std::string> {},
+                                              (folder / "client.err").string());
+    };
+    auto refused = run(plain);
+    EXPECT_EQ(refused->request("VERSION"), "DENIED 2");
+    auto user = run(client);
+    EXPECT_EQ(user->request("VERSION"), "OK 2") << TempFolder::read(folder / "client.err");
+    EXPECT_EQ(user->request("SET 0 3000"), "OK");
     EXPECT_EQ(key("F0Md"), 1);
-    user.closeInput();
+    user->closeInput();
     EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0; }));
+    EXPECT_NE(TempFolder::read(folder / "helper.err")
+                  .find("uid 65534: The process does not run with the application's group."),
+              std::string::npos)
+        << TempFolder::read(folder / "helper.err");
 }
 
 // Another local user's attacks, each run as a real process under uid 65534 against the real
 // helper. The programs are copied into the test's folder (root's, readable by everyone), so what
-// they run is root's files, as for an installed application; only what the attacker brings is its
-// own.
+// they run is root's files, and the trusted client is installed as the application is (setgid to
+// a group of its own, which the helper's requirement names); only what the attacker brings is
+// its own.
 class HelperAttackTest : public HelperDaemonIntegrationTest
 {
 protected:
@@ -207,8 +265,8 @@ protected:
                                                         | std::filesystem::perms::group_exec
                                                         | std::filesystem::perms::others_read
                                                         | std::filesystem::perms::others_exec);
-        std::filesystem::copy_file(integrationPrograms::helperTestClient(), client);
-        std::filesystem::copy_file(integrationPrograms::helperTestClient() + ".identity", client.string() + ".identity");
+        installSetgid(integrationPrograms::helperTestClient(), client, group);
+        requirement += " and group " + std::to_string(group);
         std::filesystem::copy_file(integrationPrograms::helperTestAttacker(), attacker);
         // The attacker's own folder, where it may write what it likes.
         std::filesystem::create_directory(attackerHome);
@@ -248,6 +306,7 @@ protected:
         return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
     }
 
+    gid_t group = unusedGroup();
     std::filesystem::path client = folder / "client";
     std::filesystem::path attacker = folder / "attacker";
     std::filesystem::path attackerHome = folder / "home";
@@ -290,8 +349,10 @@ TEST_F(HelperAttackTest, RequestWrittenBeforeExecOfATrustedClientIsRefused)
     EXPECT_EQ(forced, 0);
 }
 
-// The genuine client, but with code of the attacker's inside it, or watched by a tracer.
-TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
+// The genuine client, but with code of the attacker's inside it, or watched by a tracer. Started
+// setgid, the loader ignores the attacker's library paths (the client stays trusted, and none of
+// the attacker's code is mapped), and a traced start is not given the group.
+TEST_F(HelperAttackTest, InjectedCodeNeverRunsInATrustedClient)
 {
     startHelper({requirement});
     const auto library = plant(integrationPrograms::helperTestPreload(), "libinjected.so");
@@ -308,12 +369,13 @@ TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
         std::string name;
         std::vector<std::string> command;
         std::map<std::string, std::string> environment;
+        bool trusted;
     };
     const Case cases[] = {
-        {"genuine", {client.string(), helperSocket}, {}},
-        {"LD_PRELOAD", {client.string(), helperSocket}, {{"LD_PRELOAD", library.string()}}},
-        {"LD_LIBRARY_PATH", {client.string(), helperSocket}, {{"LD_LIBRARY_PATH", libraryFolder.string()}}},
-        {"traced", {"/usr/bin/strace", "-f", "-o", "/dev/null", client.string(), helperSocket}, {}},
+        {"genuine", {client.string(), helperSocket}, {}, true},
+        {"LD_PRELOAD", {client.string(), helperSocket}, {{"LD_PRELOAD", library.string()}}, true},
+        {"LD_LIBRARY_PATH", {client.string(), helperSocket}, {{"LD_LIBRARY_PATH", libraryFolder.string()}}, true},
+        {"traced", {"/usr/bin/strace", "-f", "-o", "/dev/null", client.string(), helperSocket}, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,14 +384,95 @@ TEST_F(HelperAttackTest, TrustedClientCarryingInjectedCodeIsRefused)
         auto environment = c.environment;
         environment.insert(sanitizer.begin(), sanitizer.end());
         auto run = runAsAttacker(c.command, environment);
-        const bool genuine = c.name == "genuine";
-        EXPECT_EQ(run->request("VERSION"), genuine ? "OK 2" : "DENIED 2") << TempFolder::read(folder / "attacker.err");
-        if (genuine)
+        EXPECT_EQ(run->request("VERSION"), c.trusted ? "OK 2" : "DENIED 2") << TempFolder::read(folder / "attacker.err");
+        if (c.trusted) {
+            std::ifstream maps("/proc/" + std::to_string(run->pid()) + "/maps");
+            const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text.find(attackerHome.string()), std::string::npos) << text;
             continue;
+        }
         EXPECT_TRUE(run->outputEnds());
         auto again = runAsAttacker(c.command, environment);
         EXPECT_EQ(again->request("SET 0 5700"), "ERR unauthorized client");
         EXPECT_EQ(key("F0Md"), 0);
+    }
+}
+
+// Each way an ordinary user had to make the helper obey code that is not the genuine program's,
+// against the client installed setgid. The helper must obey none of them.
+TEST_F(HelperAttackTest, NoAttackOfTheUserWhoStartsTheClientIsObeyed)
+{
+    startHelper({requirement});
+    const auto obeyedNothing = [&] {
+        EXPECT_EQ(key("F0Md"), 0);
+        EXPECT_NE(key("F0Tg"), 5123);
+    };
+    struct Case
+    {
+        std::string name;
+        std::function<void()> attack;
+    };
+    const Case cases[] = {
+        {"write code at its entry while it is traced at exec",
+         [&] {
+             auto run = runAsAttacker({attacker.string(), "trace-exec", helperSocket, client.string(), "code"});
+             EXPECT_EQ(run->readLine(10s), "tampered") << TempFolder::read(folder / "attacker.err");
+             EXPECT_EQ(run->request("SET 0 5123"), "ERR unauthorized client");
+         }},
+        {"write only its stack while it is traced at exec",
+         [&] {
+             auto run = runAsAttacker({attacker.string(), "trace-exec", helperSocket, client.string(), "stack"});
+             EXPECT_EQ(run->readLine(10s), "tampered") << TempFolder::read(folder / "attacker.err");
+             EXPECT_EQ(run->request("SET 0 5123"), "ERR unauthorized client");
+         }},
+        {"hold its /proc/<pid>/mem from its start",
+         [&] {
+             for (int attempt = 0; attempt < 5; ++attempt) {
+                 auto run = runAsAttacker({attacker.string(), "mem-exec", helperSocket, client.string()});
+                 EXPECT_EQ(run->readLine(10s), "refused") << TempFolder::read(folder / "attacker.err");
+             }
+         }},
+        {"a library in LD_PRELOAD that would hide itself",
+         [&] {
+             const auto library = plant(integrationPrograms::helperTestPreload(), "libhiding.so");
+             auto run = runAsAttacker({client.string(), helperSocket}, {{"LD_PRELOAD", library.string()}});
+             EXPECT_EQ(run->request("VERSION"), "OK 2");
+             std::ifstream maps("/proc/" + std::to_string(run->pid()) + "/maps");
+             const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+             EXPECT_EQ(text.find(library.string()), std::string::npos);
+         }},
+        {"exec another program after being trusted",
+         [&] {
+             auto run = runAsAttacker({client.string(), helperSocket});
+             ASSERT_EQ(run->request("VERSION"), "OK 2");
+             EXPECT_EQ(run->request("EXEC " + attacker.string()), "ERR unauthorized client");
+         }},
+        {"write a request on descriptor 0, then exec the client",
+         [&] {
+             for (int attempt = 0; attempt < 30; ++attempt) {
+                 auto run = runAsAttacker({attacker.string(), "stdin-exec", helperSocket, client.string()});
+                 EXPECT_TRUE(run->outputEnds(10s));
+                 EXPECT_EQ(key("F0Md"), 0) << "attempt " << attempt;
+             }
+         }},
+        {"hold every trusted connection",
+         [&] {
+             std::vector<std::unique_ptr<ChildProcess>> copies;
+             int trusted = 0;
+             for (int i = 0; i < 4; ++i) {
+                 copies.push_back(runAsAttacker({client.string(), helperSocket}));
+                 trusted += copies.back()->request("VERSION") == std::optional<std::string>("OK 2") ? 1 : 0;
+             }
+             EXPECT_LE(trusted, 2);
+             auto application = trustedClient();
+             EXPECT_EQ(application->request("VERSION"), "OK 2");
+             EXPECT_EQ(application->request("AUTO 0"), "OK");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.attack();
+        obeyedNothing();
     }
 }
 
@@ -460,4 +603,4 @@ TEST_F(HelperDaemonIntegrationTest, UnreachableSmcIsFatalBeforeTheSocketExists)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,11 @@
  * go to stdout. It exits when the helper closes the connection (status 0) or stdin ends (status 0,
  * closing the connection); status 1 when it cannot connect. Like the application, it first closes
  * every descriptor it inherited beyond the standard three and then makes itself non-dumpable, so
- * that no process of its user can attach to it later.
+ * that no process of its user can attach to it later (unlike the application it leaves a socket
+ * on 0 to 2 in place, so the helper's own refusal of one is what the tests see).
+ * A chunk on stdin that starts with "EXEC " is not relayed: the client execs the program named by
+ * the rest of the line as "PROGRAM write-fd - FD", its connection still open on FD, as a trusted
+ * program that runs another would.
  */
 #include <errno.h>
 #include <poll.h>
@@ -65,10 +69,18 @@ int main(int argc, char** argv)
                 return 1;
         }
         if (watched[0].revents != 0) {
-            ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer - 1);
             if (got <= 0) {
                 close(fd);
                 return 0;
+            }
+            if (got > 5 && memcmp(buffer, "EXEC ", 5) == 0) {
+                buffer[got] = '\0';
+                buffer[strcspn(buffer, "\n")] = '\0';
+                char descriptor[16];
+                snprintf(descriptor, sizeof descriptor, "%d", fd);
+                execl(buffer + 5, buffer + 5, "write-fd", "-", descriptor, (char*)NULL);
+                return 1;
             }
             if (write_all(fd, buffer, (size_t)got, MSG_NOSIGNAL) != 0)
                 return 0;

@@ -27,4 +27,14 @@ std::string helperTestPreload()
     return TAVELIN_HELPER_TEST_PRELOAD;
 }
 
+std::string cmakeProgram()
+{
+    return TAVELIN_CMAKE_PROGRAM;
+}
+
+std::string helperTestHttpsClient()
+{
+    return TAVELIN_HELPER_TEST_HTTPS_CLIENT;
+}
+
 } // namespace tavelin::integrationPrograms

@@ -12,5 +12,8 @@ std::string smcsimProgram();
 std::string helperTestClient();
 std::string helperTestAttacker();
 std::string helperTestPreload();
+std::string helperTestHttpsClient();
+// The cmake that configured this build, which installs it.
+std::string cmakeProgram();
 
 } // namespace tavelin::integrationPrograms

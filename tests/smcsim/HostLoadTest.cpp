@@ -5,7 +5,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(HostLoadTest, ParsesTheAggregateLineOnly)
@@ -57,4 +57,4 @@ TEST(HostLoadTest, ReadsTheFileAtMostOnceASecond)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 std::string profileWith(const std::string& smc, const std::string& extra = {})
@@ -79,4 +79,4 @@ TEST(SimulatedMachineTest, MalformedProfileNamesTheProblem)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

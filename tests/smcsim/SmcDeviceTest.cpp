@@ -12,7 +12,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TestPaths.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -317,4 +317,4 @@ TEST(SmcDeviceProfileTest, FanCountOfAnyTypeAndSizeIsServedWithoutFans)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -20,7 +20,7 @@
 #include "csmc/smc.h"
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // smcsim as a real process on a temporary socket, reached through the csmc socket transport.
@@ -224,4 +224,4 @@ TEST_F(SmcsimProcessTest, BadProfilesAndOptionsExitWithAMessage)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -213,6 +213,9 @@ public:
 
     // --- Readout queries ---
     History history(const std::string& key) const;
+    // The last `limit` values of one live series, oldest first (fewer when it is shorter, none for
+    // an unknown key): what a sparkline draws, without copying the whole series.
+    std::vector<double> recentValues(const std::string& key, std::size_t limit) const;
     double peakValue(const std::string& key) const;
     void resetPeaks();
     void clearHistory();

@@ -55,6 +55,13 @@ History FanController::history(const std::string& key) const
     return found ? *found : emptyHistory();
 }
 
+std::vector<double> FanController::recentValues(const std::string& key, std::size_t limit) const
+{
+    m_display.displayRevision.get();
+    const auto found = m_live.history.find(key);
+    return found != m_live.history.end() ? found->second.recentValues(limit) : std::vector<double> {};
+}
+
 double FanController::peakValue(const std::string& key) const
 {
     m_display.displayRevision.get();

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include "core/TavelinIdentity.h"
 #include "platform/Uuid.h"
 #include "platform/bundle/BundleInfo.h"
-#include "platform/encoding/Hex.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/files/FileIO.h"
 #include "platform/identity/CodeIdentity.h"
 #include "platform/identity/CodeRequirement.h"
@@ -26,18 +25,11 @@ namespace {
 constexpr std::string_view helperExecutableName = "corvane-helper";
 constexpr std::string_view installedHelperFolder = "/usr/local/libexec/";
 constexpr std::string_view unitFolder = "/etc/systemd/system/";
+constexpr std::string_view digestFailedText = "The helper's service unit could not be checked.";
 
 Unexpected<std::string> fail(std::string_view text)
 {
     return makeUnexpected(std::string(text));
-}
-
-std::string sha256Hex(std::string_view bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return encodeHex(std::span<const std::uint8_t>(digest, length));
 }
 
 // The per-install folder, private to the user, removed however the install ends.
@@ -137,7 +129,8 @@ Expected<std::string, std::string> HelperInstaller::designatedRequirement() cons
     // when it is a plain reverse-DNS name.
     if (bundle != expected && (!m_options.betaChannel || !ServiceInstall::isReverseDNS(bundle)))
         return fail(unsignedText);
-    return ServiceInstall::clientRequirement(bundle, ServiceInstall::designatedRequirement(*identity));
+    return ServiceInstall::clientRequirement(bundle, ServiceInstall::designatedRequirement(*identity),
+                                             m_options.productGroup);
 }
 
 bool HelperInstaller::smcShowsAutomatic() const
@@ -188,6 +181,9 @@ Expected<void, std::string> HelperInstaller::install(HelperTransport& transport)
     const auto unit = ServiceInstall::systemdUnit(m_options.label, {m_options.paths.installedHelper, *clientRequirement});
     if (!unit)
         return fail(unsignedText);
+    const auto unitSha256 = sha256Hex(*unit);
+    if (!unitSha256)
+        return fail(digestFailedText);
 
     const auto folderPath = m_options.temporaryFolder / Uuid::random().string();
     if (::mkdir(folderPath.c_str(), 0700) != 0)
@@ -200,7 +196,7 @@ Expected<void, std::string> HelperInstaller::install(HelperTransport& transport)
     transport.disconnect();
     const std::string script = ServiceInstall::installScript(m_options.label, m_options.paths,
                                                              m_options.embeddedHelper->string(), verified->sha256,
-                                                             unitSource.string(), sha256Hex(*unit));
+                                                             unitSource.string(), *unitSha256);
     return m_options.runner->run(script);
 }
 

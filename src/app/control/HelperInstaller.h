@@ -10,6 +10,7 @@
 
 #include "app/control/HelperTransport.h"
 #include "core/Expected.h"
+#include "core/TavelinIdentity.h"
 #include "platform/install/PrivilegedRunner.h"
 #include "platform/install/ServiceInstall.h"
 
@@ -39,6 +40,9 @@ public:
         bool betaChannel = false;
         std::optional<std::string> teamID;
         std::optional<std::string> bundleIdentifier;
+        // The group the installed application runs setgid to, by name or number, which the
+        // helper's requirement names.
+        std::string productGroup = std::string(TavelinIdentity::productGroup);
         // Where the per-install folder is made (the user's temporary folder).
         std::filesystem::path temporaryFolder;
         std::shared_ptr<PrivilegedRunner> runner;

@@ -36,6 +36,17 @@ ObservationScope* ObservationScope::current()
     return currentScope;
 }
 
+UntrackedScope::UntrackedScope()
+    : m_suspended(currentScope)
+{
+    currentScope = nullptr;
+}
+
+UntrackedScope::~UntrackedScope()
+{
+    currentScope = m_suspended;
+}
+
 void ObservationScope::record(const TrackedBase* tracked)
 {
     if (std::find(m_reads.begin(), m_reads.end(), tracked) == m_reads.end())

@@ -32,6 +32,28 @@ private:
     ObservationScope* m_outer;
 };
 
+// Reads inside it record nothing, whatever scope encloses it: a render that refreshes on its own
+// beat (a chart, a sparkline) reads the controller without re-rendering on every change it reads.
+class UntrackedScope
+{
+public:
+    UntrackedScope();
+    ~UntrackedScope();
+    UntrackedScope(const UntrackedScope&) = delete;
+    UntrackedScope& operator=(const UntrackedScope&) = delete;
+
+private:
+    ObservationScope* m_suspended;
+};
+
+// Runs `read` without recording what it reads, and returns its result.
+template <class Read>
+auto untracked(Read&& read)
+{
+    UntrackedScope scope;
+    return std::forward<Read>(read)();
+}
+
 // Ends a subscription when destroyed or reset; harmless after the tracked values are gone.
 class ObservationToken
 {

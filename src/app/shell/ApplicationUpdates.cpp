@@ -2,6 +2,7 @@
 
 #include "app/control/FanController.h"
 #include "app/shell/SignedFeedUpdater.h"
+#include "platform/bundle/BundleInfo.h"
 
 namespace tavelin {
 
@@ -45,6 +46,14 @@ UpdateController::UpdaterFactory signedFeedFactory(const json::Json& info,
         version = nonEmptyText(info, "CFBundleShortVersionString");
     if (!version || !installation || installation->empty())
         return {};
+    // An update swaps the whole folder for the new release's: in a folder shared with other
+    // programs (/usr/bin) that would take them all away.
+    if (const auto why = BundleInfo::whyNotOwnFolder(*installation)) {
+        std::string note = "Updates are off: an update replaces the whole folder Tavelin runs from, and "
+            + installation->string() + " " + *why + ". Install Tavelin into a folder of its own to update it here.";
+        return [note = std::move(note)](const AppConfiguration&, SoftwareUpdaterDelegate&)
+                   -> Expected<std::unique_ptr<SoftwareUpdater>, std::string> { return makeUnexpected(note); };
+    }
     return SignedFeedUpdater::factory(*version, *installation, std::move(services));
 }
 

@@ -25,8 +25,9 @@ make(FanController& controller, MainQueue& queue, UpdateController::UpdaterFacto
 
 // The live updater's factory over the bundle's signed feed, installing into the folder that holds
 // the running program, compared against the bundle's version ("CFBundleVersion", else
-// "CFBundleShortVersionString"). Empty when the folder or the version is unknown. Everything it is
-// given outlives the update controller.
+// "CFBundleShortVersionString"). Empty when the folder or the version is unknown; one that only
+// says why updating is off when the folder is not the bundle's own (BundleInfo::whyNotOwnFolder).
+// Everything it is given outlives the update controller.
 UpdateController::UpdaterFactory signedFeedFactory(const json::Json& info,
                                                    const std::optional<std::filesystem::path>& installation,
                                                    SignedFeedUpdater::Services services);

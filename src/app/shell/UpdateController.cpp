@@ -30,7 +30,15 @@ void UpdateController::start(const AppConfiguration& configuration)
     const auto key = Base64::decode(*configuration.updatePublicKey);
     if (!key || key->size() != 32)
         return;
-    m_updater = m_factory(configuration, *this);
+    auto made = m_factory(configuration, *this);
+    if (!made) {
+        if (m_unavailableReason != made.error()) {
+            m_unavailableReason = std::move(made.error());
+            changed();
+        }
+        return;
+    }
+    m_updater = std::move(*made);
     if (!m_updater)
         return;
     m_observation = m_updater->observeCanCheckForUpdates([this](bool canCheck) {
@@ -60,6 +68,8 @@ void UpdateController::checkForUpdates()
 
 std::string_view UpdateController::note() const
 {
+    if (!m_available && m_unavailableReason)
+        return *m_unavailableReason;
     return m_available ? "Update archives and the feed must carry valid signatures. Installing an update returns fans "
                          "to Automatic first."
                        : "Signed updates are configured in production builds after the signing keys and HTTPS feed "

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/model/AppConfiguration.h"
@@ -22,8 +24,10 @@ class UpdateController final : public SoftwareUpdaterDelegate
 public:
     // Hands every fan back to automatic; the callback gets true once that is confirmed.
     using ReturnAllToAutomatic = std::function<void(std::function<void(bool confirmed)>)>;
-    using UpdaterFactory = std::function<std::unique_ptr<SoftwareUpdater>(const AppConfiguration&,
-                                                                          SoftwareUpdaterDelegate&)>;
+    // Makes the updater once the build asks for updates; none leaves updating off quietly, an error
+    // leaves it off and is the pane's note (why this installation cannot update itself).
+    using UpdaterFactory = std::function<Expected<std::unique_ptr<SoftwareUpdater>, std::string>(
+        const AppConfiguration&, SoftwareUpdaterDelegate&)>;
 
     static constexpr std::string_view relaunchHeldMessage =
         "The update is paused because Automatic control could not be confirmed. Retry Automatic before "
@@ -50,7 +54,7 @@ public:
     // pane that shows the controller keeps its own (two settings views may show it at once).
     [[nodiscard]] UpdaterSubscription observe(std::function<void()> onChange);
 
-    // The pane's note under the two controls.
+    // The pane's note under the two controls: why updating is off when the factory said why.
     std::string_view note() const;
 
     [[nodiscard]] Expected<void, UpdateRefusal> mayInstall(const UpdateItem& item) override;
@@ -68,6 +72,7 @@ private:
     bool m_canCheck = false;
     bool m_available = false;
     bool m_automaticChecks = false;
+    std::optional<std::string> m_unavailableReason;
     std::unique_ptr<SoftwareUpdater> m_updater;
     UpdaterSubscription m_observation;
     UpdaterSubscription m_automaticObservation;

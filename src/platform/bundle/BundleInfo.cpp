@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "platform/files/FileIO.h"
 
+#include <algorithm>
+
 namespace tavelin::BundleInfo {
 
 std::optional<std::filesystem::path> executableFolder()
@@ -36,6 +38,29 @@ json::Json mainInfoDictionary()
     if (!folder)
         return json::Json::object();
     return readInfoDictionary(*folder / fileName);
+}
+
+std::optional<std::string> whyNotOwnFolder(const std::filesystem::path& folder)
+{
+    for (const std::string_view required : {fileName, programName}) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / required, error)))
+            return "has no " + std::string(required);
+    }
+    std::optional<std::string> foreign;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        const bool ours = std::find(bundleEntries.begin(), bundleEntries.end(), name) != bundleEntries.end();
+        if (!ours && (!foreign || name < *foreign))
+            foreign = name;
+    }
+    if (error)
+        return std::string("could not be read");
+    if (foreign)
+        return "also holds \"" + *foreign + "\"";
+    return std::nullopt;
 }
 
 } // namespace tavelin::BundleInfo

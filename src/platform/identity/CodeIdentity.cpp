@@ -88,6 +88,8 @@ std::string_view codeIdentityErrorText(CodeIdentityError error)
         return "The process runs code that another user could have written.";
     case CodeIdentityError::foreignConnection:
         return "The process did not open the connection itself.";
+    case CodeIdentityError::groupUnmet:
+        return "The process does not run with the application's group.";
     }
     return "The code identity could not be checked.";
 }
@@ -145,35 +147,6 @@ std::string encodeCodeIdentity(const CodeIdentity& identity)
         object["teamSignature"] = identity.team->signatureHex;
     }
     return object.dump(2) + "\n";
-}
-
-std::optional<std::string> sha256HexOfDescriptor(int fd, std::size_t maxBytes)
-{
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    std::array<unsigned char, 16 * 1024> buffer {};
-    std::size_t total = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        total += static_cast<std::size_t>(got);
-        if (total > maxBytes)
-            return std::nullopt;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
-            return std::nullopt;
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
-        return std::nullopt;
-    return encodeHex(std::span<const std::uint8_t>(digest.data(), length));
 }
 
 Expected<CodeIdentity, CodeIdentityError> verifyCodeIdentity(const CodeIdentity& identity,

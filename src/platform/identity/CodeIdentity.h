@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Expected.h"
+#include "platform/crypto/Sha256.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -49,6 +50,7 @@ enum class CodeIdentityError
     foreignNamespace,
     untrustedMapping,
     foreignConnection,
+    groupUnmet,
 };
 
 std::string_view codeIdentityErrorText(CodeIdentityError error);
@@ -66,10 +68,6 @@ std::string teamSignedMessage(std::string_view identifier, std::string_view cdha
 // signature is not, that is verifyCodeIdentity()'s job.
 [[nodiscard]] Expected<CodeIdentity, CodeIdentityError> decodeCodeIdentity(std::string_view text);
 std::string encodeCodeIdentity(const CodeIdentity& identity);
-
-// SHA-256 of everything readable from the descriptor, from its current offset, as lower-case hex;
-// absent on a read error or beyond maxBytes.
-std::optional<std::string> sha256HexOfDescriptor(int fd, std::size_t maxBytes);
 
 // Checks an identity against the hash of the bytes it claims and, when it carries one, its team
 // signature. Success returns the identity unchanged.

@@ -1,6 +1,9 @@
 #include "platform/identity/CodeRequirement.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 
 namespace tavelin {
@@ -184,7 +187,26 @@ private:
                 return makeUnexpected(Error::syntax);
             return CodeRequirement::TeamIdentifier {*value};
         }
+        if (acceptWord("group")) {
+            acceptSymbol("=");
+            const auto value = stringValue();
+            if (!value)
+                return makeUnexpected(Error::syntax);
+            return groupClause(*value);
+        }
         return makeUnexpected(unsupportedOrSyntax());
+    }
+
+    // All digits: a group id (beyond the id range or the "no group" id, refused); else a name.
+    static Expected<CodeRequirement::Clause, Error> groupClause(const std::string& value)
+    {
+        if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return CodeRequirement::Group {value, std::nullopt};
+        std::uint32_t gid = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), gid);
+        if (error != std::errc() || end != value.data() + value.size() || gid == static_cast<std::uint32_t>(-1))
+            return makeUnexpected(Error::syntax);
+        return CodeRequirement::Group {"", static_cast<gid_t>(gid)};
     }
 
     Error unsupportedOrSyntax() const { return atEnd() ? Error::syntax : Error::unsupported; }
@@ -260,14 +282,43 @@ bool CodeRequirement::isSatisfiedBy(const CodeIdentity& identity) const
                     return identity.cdhash == c.hashHex;
                 else if constexpr (std::is_same_v<T, Anchor>)
                     return identity.team && identity.team->publicKeyHex == c.publicKeyHex;
-                else
+                else if constexpr (std::is_same_v<T, TeamIdentifier>)
                     return identity.team && identity.team->teamIdentifier == c.teamIdentifier;
+                else
+                    return true; // a property of the process, checked by groupsAllow()
             },
             clause);
         if (!satisfied)
             return false;
     }
     return !m_clauses.empty();
+}
+
+void CodeRequirement::resolveGroups(const std::function<std::optional<gid_t>(const std::string&)>& lookup)
+{
+    for (auto& clause : m_clauses) {
+        if (auto* group = std::get_if<Group>(&clause); group && !group->gid)
+            group->gid = lookup(group->name);
+    }
+}
+
+bool CodeRequirement::namesGroup() const
+{
+    return std::any_of(m_clauses.begin(), m_clauses.end(),
+                       [](const Clause& clause) { return std::holds_alternative<Group>(clause); });
+}
+
+bool CodeRequirement::groupsAllow(gid_t effective, gid_t saved) const
+{
+    bool any = false;
+    for (const auto& clause : m_clauses) {
+        if (const auto* group = std::get_if<Group>(&clause)) {
+            if (!group->gid || *group->gid != effective || *group->gid != saved)
+                return false;
+            any = true;
+        }
+    }
+    return any;
 }
 
 } // namespace tavelin

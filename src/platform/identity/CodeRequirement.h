@@ -3,7 +3,10 @@
 #include "core/Expected.h"
 #include "platform/identity/CodeIdentity.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -17,13 +20,18 @@ namespace tavelin {
 //                | "cdhash" [ "=" ] hash
 //                | "anchor" [ "=" ] hash
 //                | "certificate" "leaf" "[" "subject.OU" "]" "=" string
+//                | "group" [ "=" ] string
 //   string      := '"' text '"' (backslash escapes the next character) | a bare word of letters,
 //                  digits, '.', '-' and '_'
 //   hash        := 'H"' 64 hexadecimal digits '"'  (either case)
 // identifier: the identity's identifier equals the string. cdhash: the executable's SHA-256 is
 // the hash. anchor: the identity carries a valid team signature made with the Ed25519 public key
 // given as the hash. certificate leaf[subject.OU]: the identity carries a valid team signature
-// under this team identifier; on its own it pins no key, so pair it with anchor. A group in
+// under this team identifier; on its own it pins no key, so pair it with anchor. group: a group
+// name, or a decimal group id; it is about the running process, not its file (see groupsAllow):
+// a client running as another, ordinary user is trusted only while its effective and saved group
+// ids are that group, the group a setgid installation gives it. A name is looked up once
+// (resolveGroups); an unknown one is never satisfied. A group in
 // parentheses is what the installer writes around the application's own requirement; with "and"
 // as the only operator it flattens into the clause list. Anything else ("or", "not", other
 // clauses, unbalanced parentheses) is refused at parse time, so an unsupported requirement never
@@ -51,7 +59,13 @@ public:
         std::string teamIdentifier;
         bool operator==(const TeamIdentifier&) const = default;
     };
-    using Clause = std::variant<Identifier, Cdhash, Anchor, TeamIdentifier>;
+    struct Group
+    {
+        std::string name;         // as written, for a name
+        std::optional<gid_t> gid; // as written, or once resolved
+        bool operator==(const Group&) const = default;
+    };
+    using Clause = std::variant<Identifier, Cdhash, Anchor, TeamIdentifier, Group>;
 
     enum class ParseError
     {
@@ -65,6 +79,12 @@ public:
     // `identity` must come from verifyCodeIdentity() (or the peer check built on it): clauses trust
     // its cdhash and team signature as checked.
     bool isSatisfiedBy(const CodeIdentity& identity) const;
+    // Looks up every group clause given by name; a name the lookup does not know stays unresolved.
+    void resolveGroups(const std::function<std::optional<gid_t>(const std::string&)>& lookup);
+    bool namesGroup() const;
+    // Whether a process with these effective and saved group ids meets every group clause; false
+    // when there is none.
+    bool groupsAllow(gid_t effective, gid_t saved) const;
     const std::vector<Clause>& clauses() const { return m_clauses; }
 
 private:

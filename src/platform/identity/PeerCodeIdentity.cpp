@@ -85,12 +85,22 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-VerifiedPeer::VerifiedPeer(pid_t pid, uid_t uid, UniqueFd pidFd, UniqueFd procDir, CodeIdentity identity)
+VerifiedPeer::VerifiedPeer(pid_t pid,
+                           uid_t uid,
+                           UniqueFd pidFd,
+                           UniqueFd procDir,
+                           CodeIdentity identity,
+                           ProcessImage image,
+                           GroupPolicy groupAllows,
+                           MappingMemo mappings)
     : m_pid(pid)
     , m_uid(uid)
     , m_pidFd(std::move(pidFd))
     , m_procDir(std::move(procDir))
     , m_identity(std::move(identity))
+    , m_image(image)
+    , m_groupAllows(std::move(groupAllows))
+    , m_mappings(std::move(mappings))
 {
 }
 
@@ -101,9 +111,13 @@ bool VerifiedPeer::isSender(pid_t pid) const
 
 Expected<void, CodeIdentityError> VerifiedPeer::recheck(uid_t trustedOwner) const
 {
-    if (!alive(m_pidFd.get()))
+    struct stat image {};
+    if (!alive(m_pidFd.get()) || ::fstatat(m_procDir.get(), "exe", &image, 0) != 0
+        || !(ProcessImage {image.st_dev, image.st_ino} == m_image))
         return makeUnexpected(CodeIdentityError::processChanged);
-    return checkProcessIntegrity(m_procDir.get(), trustedOwner);
+    // The mappings are looked at again only when the maps text changed (a library loaded or
+    // unloaded since), and then only the files not already found trusted.
+    return checkProcessIntegrity(m_procDir.get(), trustedOwner, m_groupAllows, &m_mappings);
 }
 
 std::optional<ProcessImage> currentProcessImage(pid_t pid)
@@ -144,7 +158,7 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
     struct stat imageInfo {};
     if (!image.valid() || ::fstat(image.get(), &imageInfo) != 0 || !S_ISREG(imageInfo.st_mode))
         return makeUnexpected(CodeIdentityError::imageUnreadable);
-    if (check.imageAtConnection && !(*check.imageAtConnection == ProcessImage {imageInfo.st_dev, imageInfo.st_ino}))
+    if (!check.imageAtConnection || !(*check.imageAtConnection == ProcessImage {imageInfo.st_dev, imageInfo.st_ino}))
         return makeUnexpected(CodeIdentityError::processChanged);
     std::array<char, 4096> linkBuffer {};
     const ssize_t linkLength = ::readlinkat(procDir.get(), "exe", linkBuffer.data(), linkBuffer.size());
@@ -159,7 +173,8 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
         return makeUnexpected(identity.error());
     if (check.worthVerifying && !check.worthVerifying(*identity))
         return makeUnexpected(CodeIdentityError::requirementUnmet);
-    if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner); !intact)
+    MappingMemo mappings;
+    if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner, check.groupAllows, &mappings); !intact)
         return makeUnexpected(intact.error());
     // Seen non-dumpable above, the process had closed what it inherited (protectProcessAtStart
     // does that first); if it holds its end of this connection now, it opened the connection
@@ -182,7 +197,8 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
     auto verified = verifyCodeIdentity(*identity, *hash);
     if (!verified)
         return makeUnexpected(verified.error());
-    return VerifiedPeer(credentials.pid, credentials.uid, std::move(pidFd), std::move(procDir), std::move(*verified));
+    return VerifiedPeer(credentials.pid, credentials.uid, std::move(pidFd), std::move(procDir), std::move(*verified),
+                        ProcessImage {imageInfo.st_dev, imageInfo.st_ino}, check.groupAllows, std::move(mappings));
 }
 
 } // namespace tavelin

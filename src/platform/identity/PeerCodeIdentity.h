@@ -3,6 +3,7 @@
 #include "core/Expected.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/identity/CodeIdentity.h"
+#include "platform/identity/ProcessIntegrity.h"
 
 #include <functional>
 #include <optional>
@@ -13,13 +14,28 @@ namespace tavelin {
 
 class ExecutableHashCache;
 
+// The file a process runs, by device and inode.
+struct ProcessImage
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const ProcessImage&) const = default;
+};
+
 // The process at the other end of a connection, as verified: the stand-in for the code object of
 // a guest found by its audit token. It holds a pidfd and the process's /proc folder, so every
 // later question is about this very process and never about another that took its pid.
 class VerifiedPeer
 {
 public:
-    VerifiedPeer(pid_t pid, uid_t uid, UniqueFd pidFd, UniqueFd procDir, CodeIdentity identity);
+    VerifiedPeer(pid_t pid,
+                 uid_t uid,
+                 UniqueFd pidFd,
+                 UniqueFd procDir,
+                 CodeIdentity identity,
+                 ProcessImage image,
+                 GroupPolicy groupAllows,
+                 MappingMemo mappings);
 
     pid_t pid() const { return m_pid; }
     uid_t uid() const { return m_uid; }
@@ -30,8 +46,9 @@ public:
     // that no other process can hold it. A forked child, or any other holder of the socket,
     // sends under a pid of its own.
     bool isSender(pid_t pid) const;
-    // What can change while a process runs, checked again: still alive, not traced, no new code
-    // from an untrusted file (see checkProcessIntegrity).
+    // What can change while a process runs, checked again: still alive, still running the image
+    // that was verified (a trusted program that execs another keeps its pid and its connection),
+    // not traced, no new code from an untrusted file (see checkProcessIntegrity).
     [[nodiscard]] Expected<void, CodeIdentityError> recheck(uid_t trustedOwner) const;
 
 private:
@@ -40,14 +57,10 @@ private:
     UniqueFd m_pidFd;
     UniqueFd m_procDir;
     CodeIdentity m_identity;
-};
-
-// The file a process runs, by device and inode.
-struct ProcessImage
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const ProcessImage&) const = default;
+    ProcessImage m_image;
+    GroupPolicy m_groupAllows;
+    // Only the connection's own thread re-checks.
+    mutable MappingMemo m_mappings;
 };
 
 // What process `pid` runs now; absent when it cannot be seen. One stat call, cheap enough to take
@@ -66,8 +79,11 @@ struct PeerCheck
     // requirementUnmet, so a peer that could never be trusted costs no hashing.
     std::function<bool(const CodeIdentity&)> worthVerifying;
     // The image seen when the connection was accepted; a different one now fails with
-    // processChanged.
+    // processChanged, and so does none (the image could not be read then: it may have been
+    // another program's).
     std::optional<ProcessImage> imageAtConnection;
+    // For a peer running as neither root nor trustedOwner (see checkProcessIntegrity).
+    GroupPolicy groupAllows;
 };
 
 // Verifies the process at the other end of a connected Unix-domain socket. The peer is found by

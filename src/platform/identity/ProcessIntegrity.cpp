@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -54,13 +55,85 @@ std::string_view nextField(std::string_view line, std::size_t& pos)
     return line.substr(start, pos - start);
 }
 
-bool sameNamespace(int procDirFd, const char* name)
+// Compared with PID 1's, not this process's: a service manager may run the helper in a mount
+// namespace of its own (ProtectSystem=, PrivateTmp=), and its clients live in the system's. Where
+// PID 1's cannot be seen (a container whose init sits in a parent user namespace), this process's
+// own are the stricter stand-in. Neither changes while the helper runs: read once.
+struct ReferenceNamespaces
 {
-    struct stat mine {};
-    struct stat theirs {};
-    const std::string own = std::string("/proc/self/") + name;
-    return ::stat(own.c_str(), &mine) == 0 && ::fstatat(procDirFd, name, &theirs, 0) == 0
-        && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+    struct stat user {};
+    struct stat pid {};
+    struct stat mnt {};
+    bool known = false;
+};
+
+const ReferenceNamespaces& referenceNamespaces()
+{
+    static const ReferenceNamespaces reference = [] {
+        ReferenceNamespaces found;
+        const auto read = [](const char* name, struct stat& into) {
+            return ::stat((std::string("/proc/1/") + name).c_str(), &into) == 0
+                || ::stat((std::string("/proc/self/") + name).c_str(), &into) == 0;
+        };
+        found.known = read("ns/user", found.user) && read("ns/pid", found.pid) && read("ns/mnt", found.mnt);
+        return found;
+    }();
+    return reference;
+}
+
+bool inSystemNamespaces(int procDirFd)
+{
+    const auto& reference = referenceNamespaces();
+    if (!reference.known)
+        return false;
+    for (const auto& [name, system] : {std::pair {"ns/user", &reference.user}, std::pair {"ns/pid", &reference.pid},
+                                       std::pair {"ns/mnt", &reference.mnt}}) {
+        struct stat theirs {};
+        if (::fstatat(procDirFd, name, &theirs, 0) != 0 || system->st_dev != theirs.st_dev
+            || system->st_ino != theirs.st_ino)
+            return false;
+    }
+    return true;
+}
+
+// The lines of a maps text that map something executable, as they stand: what decides whether
+// the mappings must be looked at again (the rest, heap and stacks, changes all the time).
+std::string executableLines(std::string_view mapsText)
+{
+    std::string lines;
+    std::size_t start = 0;
+    while (start < mapsText.size()) {
+        std::size_t end = mapsText.find('\n', start);
+        if (end == std::string_view::npos)
+            end = mapsText.size();
+        const std::string_view line = mapsText.substr(start, end - start);
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string_view::npos && blank + 3 < line.size() && line[blank + 3] == 'x')
+            lines.append(line).push_back('\n');
+        start = end + 1;
+    }
+    return lines;
+}
+
+// maps pads addresses to eight digits (a program mapped at 0x400000 shows "00400000"), map_files
+// names its entries without padding: the name is rebuilt from the numbers.
+std::optional<std::string> mapFilesName(std::string_view range)
+{
+    const std::size_t dash = range.find('-');
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    const char* const first = range.data();
+    const char* const last = range.data() + range.size();
+    const auto parsedStart = std::from_chars(first, first + dash, start, 16);
+    const auto parsedEnd = std::from_chars(first + dash + 1, last, end, 16);
+    if (dash == std::string_view::npos || dash == 0 || parsedStart.ec != std::errc() || parsedStart.ptr != first + dash
+        || parsedEnd.ec != std::errc() || parsedEnd.ptr != last)
+        return std::nullopt;
+    std::array<char, 40> text {};
+    auto* at = std::to_chars(text.data(), text.data() + 17, start, 16).ptr;
+    *at++ = '-';
+    at = std::to_chars(at, text.data() + text.size(), end, 16).ptr;
+    return std::string(text.data(), at);
 }
 
 // The kernel's own executable pages, present in every process.
@@ -98,18 +171,24 @@ std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t
     UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
     if (!file.valid())
         return std::nullopt;
+    // Read straight into the text, in large pieces: the kernel builds maps and status per read
+    // call, and a buffer on each connection thread's stack would stay resident.
     std::string text;
-    std::array<char, 16 * 1024> buffer;
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (text.size() - used < 16 * 1024)
+            text.resize(used + 32 * 1024);
+        const ssize_t got = ::read(file.get(), text.data() + used, text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return std::nullopt;
-        if (got == 0)
+        if (got == 0) {
+            text.resize(used);
             return text;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (text.size() > maxBytes)
+        }
+        used += static_cast<std::size_t>(got);
+        if (used > maxBytes)
             return std::nullopt;
     }
 }
@@ -140,11 +219,14 @@ std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_vie
         const auto [end, error] = std::from_chars(inode.data(), inode.data() + inode.size(), inodeNumber);
         if (error != std::errc() || end != inode.data() + inode.size())
             return std::nullopt;
+        const auto entry = mapFilesName(range);
+        if (!entry)
+            return std::nullopt;
         if (permissions[2] != 'x')
             continue;
         while (pos < line.size() && line[pos] == ' ')
             ++pos;
-        mappings.push_back({std::string(range), std::string(line.substr(pos)), inodeNumber != 0});
+        mappings.push_back({*entry, std::string(line.substr(pos)), inodeNumber != 0, std::string(device), inodeNumber});
     }
     return mappings;
 }
@@ -171,6 +253,16 @@ std::optional<uid_t> effectiveUid(std::string_view statusText)
     return static_cast<uid_t>(*uid);
 }
 
+std::optional<std::pair<gid_t, gid_t>> effectiveAndSavedGid(std::string_view statusText)
+{
+    const auto effective = statusNumber(statusText, "Gid", 1);
+    const auto saved = statusNumber(statusText, "Gid", 2);
+    if (!effective || !saved || *effective > std::numeric_limits<gid_t>::max()
+        || *saved > std::numeric_limits<gid_t>::max())
+        return std::nullopt;
+    return std::pair {static_cast<gid_t>(*effective), static_cast<gid_t>(*saved)};
+}
+
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
 {
     // Group and others must not write: with an access list the group bits are its mask, so a
@@ -179,7 +271,10 @@ bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
         && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t trustedOwner)
+Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
+                                                        uid_t trustedOwner,
+                                                        const GroupPolicy& groupAllows,
+                                                        MappingMemo* memo)
 {
     const auto status = readProcText(procDirFd, "status", maxProcTextBytes);
     if (!status)
@@ -196,13 +291,21 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t tru
         return makeUnexpected(CodeIdentityError::processChanged);
     if (*user != 0 && file.st_uid != 0)
         return makeUnexpected(CodeIdentityError::attachable);
-
-    for (const char* name : {"ns/user", "ns/pid", "ns/mnt"}) {
-        if (!sameNamespace(procDirFd, name))
-            return makeUnexpected(CodeIdentityError::foreignNamespace);
+    if (*user != 0 && *user != trustedOwner) {
+        const auto groups = effectiveAndSavedGid(*status);
+        if (!groups)
+            return makeUnexpected(CodeIdentityError::processChanged);
+        if (!groupAllows || !groupAllows(groups->first, groups->second))
+            return makeUnexpected(CodeIdentityError::groupUnmet);
     }
 
+    if (!inSystemNamespaces(procDirFd))
+        return makeUnexpected(CodeIdentityError::foreignNamespace);
+
     const auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
+    auto executable = maps ? executableLines(*maps) : std::string();
+    if (maps && memo && executable == memo->executable)
+        return {};
     const auto mappings = maps ? executableMappings(*maps) : std::nullopt;
     if (!mappings)
         return makeUnexpected(CodeIdentityError::processChanged);
@@ -212,9 +315,18 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t tru
                 continue;
             return makeUnexpected(CodeIdentityError::untrustedMapping);
         }
+        // A file found trusted stays so: only its owner (root, or the user the helper runs as)
+        // can change its owner or mode.
+        const auto mapped = std::pair {mapping.device, mapping.inode};
+        if (memo && memo->trustedFiles.count(mapped) != 0)
+            continue;
         if (auto checked = checkMappedFile(procDirFd, mapping, trustedOwner); !checked)
             return checked;
+        if (memo)
+            memo->trustedFiles.insert(mapped);
     }
+    if (memo)
+        memo->executable = std::move(executable);
     return {};
 }
 

@@ -4,6 +4,10 @@
 #include "platform/identity/CodeIdentity.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <set>
+#include <functional>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,15 +23,35 @@ namespace tavelin {
 // - it is not being traced (a tracer can change its memory and registers at will), and unless it
 //   runs as root it has made itself non-dumpable (protectProcessAtStart), so that no process of
 //   its user can attach to it from now on;
-// - it lives in this process's user, pid and mount namespaces (inside a namespace of its own a
-//   user can claim any pid in the credentials it sends, and mount files of its own as "root's");
+// - unless it runs as root or as `trustedOwner`, its effective and saved group ids are the ones
+//   `groupAllows` accepts (the group a setgid installation gives it): only then did the kernel
+//   start it protected from its own user (no tracing at exec, non-dumpable from exec, loader in
+//   secure mode); without `groupAllows` such a process is refused;
+// - it lives in the system's user, pid and mount namespaces, those of PID 1 (inside a namespace
+//   of its own a user can claim any pid in the credentials it sends, and mount files of its own as
+//   "root's"; the helper's own may be a service manager's sandbox);
 // - every executable mapping is backed by a regular file on a real file system, owned by root or
 //   by `trustedOwner` (the user the helper runs as, for runs outside an installation) and
 //   writable by nobody else, so a library injected through LD_PRELOAD, LD_LIBRARY_PATH, a plugin
 //   path or dlopen from anywhere a user can write makes the process untrusted;
 // - no executable memory is anonymous (code written into the process at run time).
 // `procDirFd` is an open /proc/<pid> folder. Reading another process's mappings needs root.
-[[nodiscard]] Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd, uid_t trustedOwner);
+using GroupPolicy = std::function<bool(gid_t effective, gid_t saved)>;
+
+// What one process's earlier checks found, so that checking it again costs little: the
+// executable lines of the maps text last seen (the same lines again need no look at any mapping)
+// and the mapped files found trusted, by the device and inode maps names them with. One per
+// process, used by one thread.
+struct MappingMemo
+{
+    std::string executable;
+    std::set<std::pair<std::string, std::uint64_t>> trustedFiles;
+};
+
+[[nodiscard]] Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
+                                                                      uid_t trustedOwner,
+                                                                      const GroupPolicy& groupAllows = {},
+                                                                      MappingMemo* memo = nullptr);
 
 // The whole text of a file in a /proc folder, at most maxBytes; absent when it cannot be read.
 std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes);
@@ -39,9 +63,11 @@ std::optional<pid_t> procPidField(std::string_view text, std::string_view field)
 // The pieces, for tests.
 struct ExecutableMapping
 {
-    std::string range; // "start-end", the name of its entry in map_files
+    std::string range; // "start-end" in hexadecimal without padding, the name of its entry in map_files
     std::string path;  // empty for anonymous memory; "[vdso]" and the like for the kernel's own
     bool fileBacked = false;
+    std::string device; // "major:minor" as maps gives it
+    std::uint64_t inode = 0;
     bool operator==(const ExecutableMapping&) const = default;
 };
 // The executable mappings listed in a /proc/<pid>/maps text; absent when a line cannot be read.
@@ -50,6 +76,8 @@ std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_vie
 std::optional<pid_t> tracerPid(std::string_view statusText);
 // The effective user of a /proc/<pid>/status text.
 std::optional<uid_t> effectiveUid(std::string_view statusText);
+// The effective and saved groups of a /proc/<pid>/status text.
+std::optional<std::pair<gid_t, gid_t>> effectiveAndSavedGid(std::string_view statusText);
 // A mapped file that no other user could have written.
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner);
 

@@ -89,7 +89,10 @@ bool processHoldsSocket(int procDirFd, ino_t socketInode)
     bool found = false;
     std::array<char, 64> target {};
     while (const dirent* entry = ::readdir(entries)) {
-        if (entry->d_name[0] == '.')
+        // Standard input, output and error are inherited, and protectProcessAtStart leaves them
+        // open: a socket there may be one the program before an exec connected and wrote into.
+        if (entry->d_name[0] == '.' || std::strcmp(entry->d_name, "0") == 0 || std::strcmp(entry->d_name, "1") == 0
+            || std::strcmp(entry->d_name, "2") == 0)
             continue;
         const ssize_t length = ::readlinkat(fdDirFd, entry->d_name, target.data(), target.size());
         if (length > 0 && static_cast<std::size_t>(length) == wanted.size()

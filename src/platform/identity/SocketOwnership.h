@@ -9,8 +9,8 @@ namespace tavelin {
 // kernel does not say.
 std::optional<ino_t> peerSocketInode(int socketFd);
 
-// Whether the process whose /proc folder is `procDirFd` has a descriptor open on the socket with
-// inode `socketInode`.
+// Whether the process whose /proc folder is `procDirFd` has a descriptor from 3 up open on the
+// socket with inode `socketInode` (0 to 2 are inherited, see protectProcessAtStart).
 bool processHoldsSocket(int procDirFd, ino_t socketInode);
 
 } // namespace tavelin

@@ -31,6 +31,44 @@ std::string digestCheck(const std::string& file, std::string_view sha256)
     return "[ \"$(sha256sum < " + shellQuote(file) + ")\" = " + shellQuote(std::string(sha256) + "  -") + " ]";
 }
 
+// What the helper needs and no more. Capabilities: reading other users' processes in /proc
+// (CAP_SYS_PTRACE), asking whether a client is alive through its pidfd (CAP_KILL), and opening
+// their mapped files in map_files (CAP_CHECKPOINT_RESTORE; Linux 5.9 and later, which Debian 12
+// has: earlier kernels want CAP_SYS_ADMIN there). Without any one of them every ordinary user's
+// client is refused.
+// Sockets: its own Unix socket and the kernel's socket diagnostics (netlink). Writes: the socket
+// and its control marker in /run, crash reports in its state folder. Its mount namespace is then
+// not the system's, which is why clients' namespaces are compared with PID 1's.
+constexpr std::string_view helperSandbox = "NoNewPrivileges=yes\n"
+                                           "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE\n"
+                                           "RestrictAddressFamilies=AF_UNIX AF_NETLINK\n"
+                                           "ProtectSystem=strict\n"
+                                           "ReadWritePaths=/run\n"
+                                           "StateDirectory=com.pellam.corvane.helper\n"
+                                           "StateDirectoryMode=0700\n"
+                                           "ProtectHome=yes\n"
+                                           "PrivateTmp=yes\n"
+                                           "RestrictNamespaces=yes\n"
+                                           "MemoryDenyWriteExecute=yes\n"
+                                           "LockPersonality=yes\n"
+                                           "SystemCallArchitectures=native\n"
+                                           "UMask=0077\n";
+
+// Service units are small text files.
+constexpr std::size_t maxUnitBytes = 64 * 1024;
+
+// Copies `source` to `target` only when it is a regular file reached without a symbolic link,
+// without waiting on a FIFO and at most `limit` bytes long: the source folder is the user's, who
+// may swap in a link to a device or to a file only root may read, or a FIFO that never ends.
+std::string copyStep(std::string_view source, const std::string& target, std::size_t limit)
+{
+    const std::string from = shellQuote(source);
+    const std::string to = shellQuote(target);
+    return "rm -f " + to + " && [ -f " + from + " ] && [ ! -L " + from + " ] && dd if=" + from + " of=" + to
+        + " iflag=nofollow,nonblock,count_bytes count=" + std::to_string(limit + 1)
+        + " bs=65536 status=none 2>/dev/null && [ \"$(stat -c %s " + to + ")\" -le " + std::to_string(limit) + " ]";
+}
+
 } // namespace
 
 std::string shellQuote(std::string_view value)
@@ -101,9 +139,12 @@ std::string designatedRequirement(const CodeIdentity& identity)
     return "cdhash H\"" + identity.cdhash + "\"";
 }
 
-std::string clientRequirement(std::string_view bundleIdentifier, std::string_view designatedRequirement)
+std::string clientRequirement(std::string_view bundleIdentifier,
+                              std::string_view designatedRequirement,
+                              std::string_view group)
 {
-    return "identifier " + requirementString(bundleIdentifier) + " and (" + std::string(designatedRequirement) + ")";
+    return "identifier " + requirementString(bundleIdentifier) + " and (" + std::string(designatedRequirement)
+        + ") and group " + requirementString(group);
 }
 
 std::optional<std::string> embeddedHelperRequirement(std::string_view label, bool localChannel,
@@ -168,7 +209,7 @@ std::optional<std::string> systemdUnit(std::string_view label, const std::vector
         + "\n"
           "Restart=always\n"
           "RestartSec=1\n"
-          "\n"
+        + std::string(helperSandbox) + "\n"
           "[Install]\n"
           "WantedBy=multi-user.target\n";
 }
@@ -181,19 +222,25 @@ std::string installScript(std::string_view label, const Paths& paths, std::strin
     const std::string unit = shellQuote(paths.unitFile);
     // Copies land beside their final place under a temporary name and are checked there, in a
     // folder only root can write, then renamed over the old files: nothing the user can still
-    // change is ever checked, and a refused copy never replaces a working helper.
-    const std::string helperNew = paths.installedHelper + ".new";
-    const std::string unitNew = paths.unitFile + ".new";
-    const std::string qHelperNew = shellQuote(helperNew);
-    const std::string qUnitNew = shellQuote(unitNew);
-    return "systemctl stop " + service + " 2>/dev/null; mkdir -p " + shellQuote(parentOf(paths.installedHelper)) + " "
-        + shellQuote(parentOf(paths.unitFile)) + " && cp " + shellQuote(helperSource) + " " + qHelperNew
-        + " && chown root:root " + qHelperNew + " && chmod 755 " + qHelperNew + " && cp " + shellQuote(unitSource) + " "
-        + qUnitNew + " && chown root:root " + qUnitNew + " && chmod 644 " + qUnitNew + " && { { "
-        + digestCheck(helperNew, helperSha256) + " && " + digestCheck(unitNew, unitSha256) + "; } || { rm -f "
-        + qHelperNew + " " + qUnitNew + "; echo " + shellQuote("The copied helper does not match the verified one.")
-        + " >&2; false; }; } && mv -f " + qHelperNew + " " + helper + " && mv -f " + qUnitNew + " " + unit
-        + " && systemctl daemon-reload && systemctl enable --now " + service;
+    // change is ever checked, and a refused copy never replaces a working helper. They stay
+    // root's own (umask 077) until they passed: what the user swapped in at the source may be a
+    // file only root may read.
+    const std::string qHelperNew = shellQuote(paths.installedHelper + ".new");
+    const std::string qUnitNew = shellQuote(paths.unitFile + ".new");
+    const std::string copied = copyStep(helperSource, paths.installedHelper + ".new", maxExecutableBytes) + " && "
+        + copyStep(unitSource, paths.unitFile + ".new", maxUnitBytes);
+    const std::string verified = digestCheck(paths.installedHelper + ".new", helperSha256) + " && "
+        + digestCheck(paths.unitFile + ".new", unitSha256);
+    const std::string placed = "chown root:root " + qHelperNew + " && chown root:root " + qUnitNew + " && chmod 755 "
+        + qHelperNew + " && chmod 644 " + qUnitNew + " && mv -f " + qHelperNew + " " + helper + " && mv -f " + qUnitNew
+        + " " + unit + " && systemctl daemon-reload && systemctl enable --now " + service;
+    // Any failure leaves no copy behind and starts again whatever unit was running before.
+    return "umask 077; systemctl stop " + service + " 2>/dev/null; { if mkdir -p "
+        + shellQuote(parentOf(paths.installedHelper)) + " " + shellQuote(parentOf(paths.unitFile)) + " && " + copied
+        + "; then if " + verified + "; then " + placed + "; else echo "
+        + shellQuote("The copied helper does not match the verified one.") + " >&2; false; fi; else echo "
+        + shellQuote("The helper or its unit is not a regular file of a usable size.") + " >&2; false; fi; } || { rm -f "
+        + qHelperNew + " " + qUnitNew + "; systemctl start " + service + " 2>/dev/null; false; }";
 }
 
 std::string uninstallScript(std::string_view label, const Paths& paths)

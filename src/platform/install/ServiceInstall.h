@@ -32,8 +32,12 @@ bool isValidTeamIdentifier(std::string_view team);
 // when team-signed, otherwise the exact file hash.
 std::string designatedRequirement(const CodeIdentity& identity);
 
-// `identifier "<bundle id>" and (<designated requirement>)`.
-std::string clientRequirement(std::string_view bundleIdentifier, std::string_view designatedRequirement);
+// `identifier "<bundle id>" and (<designated requirement>) and group "<group>"`: the installed
+// application runs setgid to `group`, and a root helper trusts an ordinary user's client only
+// with that group.
+std::string clientRequirement(std::string_view bundleIdentifier,
+                              std::string_view designatedRequirement,
+                              std::string_view group);
 
 // What the carried helper must satisfy: its identifier, and outside the local channel the team's
 // anchor key and team identifier as well. None when the team identifier or anchor key is unusable.
@@ -46,7 +50,8 @@ std::optional<std::string> embeddedHelperRequirement(std::string_view label, boo
 std::optional<std::string> systemdArgument(std::string_view value);
 
 // The unit for a daemon that starts at boot ("run at load") and is restarted whenever it exits
-// ("keep alive"). None when an argument cannot be written.
+// ("keep alive"), sandboxed to what the helper needs (its capabilities, Unix and netlink sockets,
+// writes to /run and its state folder only). None when an argument cannot be written.
 std::optional<std::string> systemdUnit(std::string_view label, const std::vector<std::string>& programArguments);
 
 // The paths one installation touches; every one is replaceable so tests install into a folder.
@@ -57,10 +62,13 @@ struct Paths
     std::string socket;
 };
 
-// The root step that puts a verified helper and unit in place: stop any running instance, copy
-// both, set owner and mode, check both copies against the digests of what was verified (the
-// source folder is the user's and may change between the check and the copy), then enable and
-// start the service. Each step runs only when the one before succeeded.
+// The root step that puts a verified helper and unit in place, under umask 077: stop any running
+// instance, copy both (each only when it is a regular file, not a link, of a bounded size, read
+// without following links), check both copies against the digests of what was verified (the
+// source folder is the user's and may change between the check and the copy), only then set owner
+// and mode and move them into place, then enable and start the service. Each step runs only when
+// the one before succeeded; on any failure the copies are removed and the unit that was running
+// before is started again.
 std::string installScript(std::string_view label, const Paths& paths, std::string_view helperSource,
                           std::string_view helperSha256, std::string_view unitSource, std::string_view unitSha256);
 

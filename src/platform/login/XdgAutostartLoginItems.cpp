@@ -1,5 +1,6 @@
 #include "platform/login/LoginItemService.h"
 
+#include "core/TavelinIdentity.h"
 #include "platform/files/FileIO.h"
 
 #include <sys/stat.h>
@@ -85,6 +86,7 @@ std::optional<std::string> XdgAutostartLoginItems::desktopEntry(const std::files
            "Name=Tavelin\n"
            "Comment=Fan control and system monitor\n"
            "Exec=" + *exec + "\n"
+           "Icon=" + std::string(TavelinIdentity::bundleID) + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

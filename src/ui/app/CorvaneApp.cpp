@@ -5,16 +5,19 @@
 #include "desktop/ControllerBridge.h"
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
+#include "platform/settings/PreferencesStore.h"
+#include "ui/common/ShellActions.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 #include "ui/shell/MenuBarLabelIcon.h"
 #include "ui/shell/MenuBarPanel.h"
 #include "ui/shell/SettingsWindow.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/style/Theme.h"
 
 #include <csignal>
 
+#include <QAction>
 #include <QApplication>
 #include <QMetaObject>
 
@@ -23,9 +26,9 @@ namespace tavelin {
 CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent)
     : QObject(parent)
     , m_services(services)
-    , m_bridge(new ControllerBridge(services.controller, this))
+    , m_bridge(new ControllerBridge(services.controller, services.mainQueue, services.clock, this))
     , m_mainWindow(new MainWindow)
-    , m_settingsWindow(new SettingsWindow(services.updates))
+    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates))
     , m_panel(new MenuBarPanel)
     , m_tray(new TrayHost(m_panel, trayMode, this))
     , m_diagnosticsSource(services.controller, [this] { return windows(); })
@@ -50,13 +53,18 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
 
     const AppConfiguration::Channel channel = services.configuration.channel;
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
-        m_mainWindow->setCentralWidget(new SettingsView(services.updates));
+        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates));
     else
         bindMainWindow(*m_mainWindow, *m_bridge, actions);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
     connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });
     connect(m_panel, &MenuBarPanel::quitRequested, this, [] { QCoreApplication::quit(); });
+    m_bridge->observeSection<std::vector<PopoverConfig::Section>>(
+        m_panel, "panelSections", [&controller] { return controller.popoverConfig().visibleSections(); },
+        [this](const std::vector<PopoverConfig::Section>& sections) { m_panel->renderSections(sections); });
     bindTray();
+    addApplicationShortcuts();
+    rememberStandInPosition();
 
     // Each scene is one live display while it is on screen.
     const auto liveDisplay = [&controller](std::uintptr_t identity, bool visible) {
@@ -132,6 +140,39 @@ std::optional<std::string> CorvaneApp::fixtureScene(AppConfiguration::Channel ch
     return lookup("TAVELIN_UI_SCENE");
 }
 
+void CorvaneApp::rememberStandInPosition()
+{
+    if (!m_tray->standInWindow())
+        return;
+    PreferencesStore& defaults = m_services.controller.defaults();
+    if (defaults.objectForKey(standInXKey) && defaults.objectForKey(standInYKey))
+        m_tray->setStandInPosition(QPoint(static_cast<int>(defaults.integerForKey(standInXKey)),
+                                          static_cast<int>(defaults.integerForKey(standInYKey))));
+    connect(m_tray, &TrayHost::standInMoved, this, [&defaults](const QPoint& position) {
+        defaults.set(std::int64_t {position.x()}, standInXKey);
+        defaults.set(std::int64_t {position.y()}, standInYKey);
+    });
+}
+
+void CorvaneApp::addApplicationShortcuts()
+{
+    // One action each, in every window: a window's shortcuts work while it is the active one, so
+    // Settings and Quit answer wherever the user is.
+    auto* settings = new QAction("Settings…", this);
+    settings->setObjectName("settingsShortcut");
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [this] { m_settingsWindow->present(); });
+    auto* quit = new QAction("Quit", this);
+    quit->setObjectName("quitShortcut");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    QList<QWidget*> windows {m_mainWindow, m_settingsWindow, m_panel};
+    if (QWidget* standIn = m_tray->standInWindow())
+        windows.append(standIn);
+    for (QWidget* window : windows)
+        window->addActions({settings, quit});
+}
+
 LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)
 {
     LaunchHooks hooks;
@@ -149,16 +190,23 @@ LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)
 void CorvaneApp::bindTray()
 {
     FanController& controller = m_services.controller;
-    m_bridge->observe(m_tray, [this, &controller] {
-        const MenuBarLabelModel model = makeMenuBarLabelModel(menuBarLabelInput(controller));
-        // The label is read on every change it depends on; repaint only when it looks different.
-        if (model == m_trayModel)
-            return;
-        m_trayModel = model;
-        const QPalette palette = QApplication::palette();
-        m_tray->setLabel(paintMenuBarLabel(model, palette, qApp->devicePixelRatio()), menuBarTrayIcon(model, palette),
-                         QString::fromStdString(model.toolTip));
-    });
+    m_bridge->observeSection<MenuBarLabelModel>(
+        m_tray, "trayLabel", [&controller] { return makeMenuBarLabelModel(menuBarLabelInput(controller)); },
+        [this](const MenuBarLabelModel& model) {
+            // Read on every change it depends on; painted only when it looks different.
+            m_trayModel = model;
+            paintTray(QApplication::palette());
+        });
+    // The label's colours are the desktop's: paint it again when it turns light or dark.
+    followPalette(m_panel, [this](QWidget&, const QPalette& application) { paintTray(application); });
+}
+
+void CorvaneApp::paintTray(const QPalette& palette)
+{
+    if (!m_trayModel)
+        return;
+    m_tray->setLabel(paintMenuBarLabel(*m_trayModel, palette, qApp->devicePixelRatio()),
+                     menuBarTrayIcon(*m_trayModel, palette), QString::fromStdString(m_trayModel->toolTip));
 }
 
 } // namespace tavelin

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QPalette;
 class QWidget;
 
 namespace tavelin {
@@ -78,11 +79,18 @@ public:
     void setHidesDockIcon(bool hides) override;
     void bringMainWindowToFront() override;
 
+    // Where the user left the stand-in tray item, in the standard user defaults.
+    static constexpr const char* standInXKey = "standInMenuBarItemX";
+    static constexpr const char* standInYKey = "standInMenuBarItemY";
+
     // The interface tests' scene selector: TAVELIN_UI_SCENE, read only in the test channel.
     static std::optional<std::string> fixtureScene(AppConfiguration::Channel channel, LaunchOptions::Lookup lookup);
 
 private:
     void bindTray();
+    void paintTray(const QPalette& palette);
+    void addApplicationShortcuts();
+    void rememberStandInPosition();
     LaunchHooks launchHooks(const LaunchOptions& options);
 
     Services m_services;

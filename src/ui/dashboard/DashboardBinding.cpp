@@ -1,15 +1,60 @@
 #include "ui/dashboard/DashboardBinding.h"
 
 #include "desktop/ControllerBridge.h"
+#include "ui/common/HistorySparkline.h"
+#include "ui/common/ShellActions.h"
 #include "ui/dashboard/DashboardPane.h"
-#include "ui/shell/ShellActions.h"
 
 namespace tavelin {
+
+namespace {
+
+// How many speeds a fan card's sparkline shows, and the smallest range it stretches to fill.
+constexpr std::size_t fanSparklineLimit = 120;
+constexpr double fanSparklineMinSpan = 400;
+constexpr int fanSparklineHeight = 20;
+
+void bindFanCard(FanCardPlaceholder& card, ControllerBridge& bridge)
+{
+    FanController& controller = bridge.controller();
+    const FanId fan = card.fanID();
+    card.setSparkline(new HistorySparkline(bridge, "fan." + std::to_string(fan), fanSparklineLimit,
+                                           fanSparklineMinSpan, fanSparklineHeight));
+    bridge.observeSection<FanCardInput>(
+        &card, "fanCard", [&controller, fan] { return fanCardInput(controller, fan); },
+        [&card](const FanCardInput& input) {
+            // A fan that left the reading keeps its last look until the fans section drops its card.
+            if (input.fan)
+                card.render(makeFanRow(*input.fan, input.automatic));
+        });
+}
+
+} // namespace
 
 void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellActions& actions)
 {
     FanController& controller = bridge.controller();
-    bridge.observe(&pane, [&pane, &controller] { pane.render(makeDashboardModel(dashboardInput(controller))); });
+    // Before the first fans render, so every card is bound from its start.
+    QObject::connect(&pane, &DashboardPane::fanCardCreated, &pane,
+                     [&bridge](FanCardPlaceholder* card) { bindFanCard(*card, bridge); });
+    bridge.observeSection<FansSectionInput>(
+        &pane, "fans", [&controller] { return fansSectionInput(controller); },
+        [&pane](const FansSectionInput& input) { pane.renderFans(makeFansSection(input)); });
+    bridge.observeSection<SystemHeaderInput>(
+        &pane, "systemHeader", [&controller] { return systemHeaderInput(controller); },
+        [&pane](const SystemHeaderInput& input) { pane.renderSystemHeader(makeSystemHeader(input)); });
+    // The places of the overview, history and top-processes cards: observed on their own already,
+    // drawn by the views that take them.
+    bridge.observeSection<OverviewInput>(
+        pane.overviewGrid(), "overview", [&controller] { return overviewInput(controller); },
+        [](const OverviewInput&) {});
+    bridge.observeSection<HistoryInput>(
+        pane.historyCard(), "history", [&controller] { return historyInput(controller); },
+        [](const HistoryInput&) {});
+    bridge.observeSection<TopProcessesInput>(
+        pane.topProcessesCard(), "processes", [&controller] { return topProcessesInput(controller); },
+        [](const TopProcessesInput&) {});
+
     QObject::connect(&pane, &DashboardPane::quickModeChosen, &pane,
                      [&controller](QuickMode mode) { controller.setQuickMode(mode); });
     QObject::connect(&pane, &DashboardPane::restoreSavedProfileRequested, &pane, [&controller] {

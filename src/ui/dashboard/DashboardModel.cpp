@@ -65,7 +65,7 @@ std::string wholeRpmText(double rpm)
     return number == "—" ? number : number + " rpm";
 }
 
-std::string fansSubtitle(const DashboardInput& input)
+std::string fansSubtitle(const FansSectionInput& input)
 {
     if (input.thermalGuardActive)
         return "Thermal guard → macOS Automatic";
@@ -86,31 +86,25 @@ QuickModePickerModel quickModePicker(std::optional<QuickMode> quickMode, bool ha
     return {quickMode, !quickMode && hasLiveFans, helperConnected && hasLiveFans};
 }
 
-DashboardModel makeDashboardModel(const DashboardInput& input)
+FansSectionModel makeFansSection(const FansSectionInput& input)
 {
-    DashboardModel model;
+    FansSectionModel model;
+    const bool hasFans = !input.fanIDs.empty();
     model.fansSubtitle = fansSubtitle(input);
-    model.quickModePicker = quickModePicker(input.quickMode, !input.liveFans.empty(), input.helperConnected);
+    model.quickModePicker = quickModePicker(input.quickMode, hasFans, input.helperConnected);
     model.showsSafeModeNotice = input.safeMode;
     if (input.thermalGuardActive)
         model.thermalGuardNotice = thermalGuardNotice(input.thermalState, input.thermalGuardConfirmed);
-    model.showsNoFansPlaceholder = input.liveFans.empty();
-    if (!input.liveFans.empty()) {
-        if (std::holds_alternative<FanControlSupport::Unsupported>(input.controlSupport.value))
-            model.unsupportedExplanation = input.controlSupport.explanation();
-        for (const Fan& fan : input.liveFans)
-            model.fans.push_back({fan.id, fan.name,
-                                  wholeRpmText(fan.currentRPM) + " · range " + wholeNumber(fan.minRPM) + "–" +
-                                      wholeRpmText(fan.maxRPM)});
-    }
-    model.showsLowPowerBadge = input.isLowPowerMode;
-    model.thermalPill = thermalStatusPill(input.thermalState);
+    model.showsNoFansPlaceholder = !hasFans;
+    if (hasFans && std::holds_alternative<FanControlSupport::Unsupported>(input.controlSupport.value))
+        model.unsupportedExplanation = input.controlSupport.explanation();
+    model.fanIDs = input.fanIDs;
     return model;
 }
 
-DashboardInput dashboardInput(const FanController& controller)
+FansSectionInput fansSectionInput(const FanController& controller)
 {
-    DashboardInput input;
+    FansSectionInput input;
     input.thermalGuardActive = controller.thermalGuardActive();
     input.thermalGuardConfirmed = controller.thermalGuardConfirmed();
     input.activationSource = controller.activationSource();
@@ -118,14 +112,62 @@ DashboardInput dashboardInput(const FanController& controller)
     input.isHardwareControlReady = controller.isHardwareControlReady();
     input.activePresetName = controller.activePresetName();
     input.safeMode = controller.safeMode();
-    input.liveFans = controller.liveFans();
+    for (const Fan& fan : controller.liveFans())
+        input.fanIDs.push_back(fan.id);
     input.controlSupport = controller.controlSupport();
-    const SystemSnapshot& stats = controller.liveStats();
-    input.thermalState = stats.thermalState;
-    input.isLowPowerMode = stats.isLowPowerMode;
+    // The pressure matters here only for the guard's notice: a change without the guard is the
+    // system header's alone.
+    const ThermalState thermalState = controller.liveStats().thermalState;
+    input.thermalState = input.thermalGuardActive ? thermalState : ThermalState::nominal;
     input.quickMode = controller.quickMode();
     input.helperConnected = std::holds_alternative<HelperStateConnected>(controller.helperState());
     return input;
+}
+
+FanRowModel makeFanRow(const Fan& fan, bool automatic)
+{
+    return {fan.id, fan.name,
+            wholeRpmText(fan.currentRPM) + " · range " + wholeNumber(fan.minRPM) + "–" + wholeRpmText(fan.maxRPM),
+            automatic ? Tint::secondary : Tint::accent};
+}
+
+FanCardInput fanCardInput(const FanController& controller, FanId fan)
+{
+    FanCardInput input;
+    for (const Fan& live : controller.liveFans()) {
+        if (live.id == fan)
+            input.fan = live;
+    }
+    const auto& modes = controller.modes();
+    const auto mode = modes.find(fan);
+    input.automatic = mode == modes.end() || mode->second.isAuto();
+    return input;
+}
+
+SystemHeaderModel makeSystemHeader(const SystemHeaderInput& input)
+{
+    return {input.isLowPowerMode, thermalStatusPill(input.thermalState)};
+}
+
+SystemHeaderInput systemHeaderInput(const FanController& controller)
+{
+    const SystemSnapshot& stats = controller.liveStats();
+    return {stats.thermalState, stats.isLowPowerMode};
+}
+
+OverviewInput overviewInput(const FanController& controller)
+{
+    return {controller.liveStats(), controller.liveSensors(), controller.unit()};
+}
+
+HistoryInput historyInput(const FanController& controller)
+{
+    return {controller.chartRefreshInterval()};
+}
+
+TopProcessesInput topProcessesInput(const FanController& controller)
+{
+    return {controller.liveTopProcesses()};
 }
 
 } // namespace tavelin

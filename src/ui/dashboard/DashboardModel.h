@@ -3,10 +3,14 @@
 #include "app/automation/ActivationSource.h"
 #include "app/control/QuickMode.h"
 #include "app/hardware/FanControlSupport.h"
+#include "app/hardware/ProcessSample.h"
+#include "app/hardware/SystemSnapshot.h"
 #include "app/hardware/ThermalState.h"
 #include "app/model/Fan.h"
+#include "app/model/Sensor.h"
+#include "app/model/TemperatureUnit.h"
+#include "ui/common/NoticeModels.h"
 #include "ui/common/ThermalStateStyle.h"
-#include "ui/shell/ShellModel.h"
 #include "ui/style/Tint.h"
 
 #include <optional>
@@ -17,11 +21,13 @@ namespace tavelin {
 
 class FanController;
 
-// The dashboard pane's view model: what the pane reads of the controller in (DashboardInput), what
-// it shows out (DashboardModel). Qt-free; DashboardPane draws it and compares models so an
-// unchanged reading redraws nothing.
+// The dashboard pane's view models, one per section, each with what it reads of the controller
+// (an input compared by ==, so a reading that leaves it equal draws nothing) and what it shows (a
+// model). Qt-free; DashboardPane draws the models, DashboardBinding observes one section each.
 
-struct DashboardInput
+// The fans section: its header (what drives the fans, the quick-mode picker), the notices and
+// which fans have cards, in order. The cards draw themselves (FanRowModel).
+struct FansSectionInput
 {
     bool thermalGuardActive = false;
     bool thermalGuardConfirmed = false;
@@ -30,13 +36,13 @@ struct DashboardInput
     bool isHardwareControlReady = false;
     std::string activePresetName;
     bool safeMode = false;
-    std::vector<Fan> liveFans;
+    std::vector<FanId> fanIDs;
     FanControlSupport controlSupport;
     ThermalState thermalState = ThermalState::nominal;
-    bool isLowPowerMode = false;
     // Absent when the fans are in different quick modes.
     std::optional<QuickMode> quickMode;
     bool helperConnected = false;
+    bool operator==(const FansSectionInput&) const = default;
 };
 
 struct QuickModePickerModel
@@ -47,6 +53,53 @@ struct QuickModePickerModel
     bool operator==(const QuickModePickerModel&) const = default;
 };
 
+struct FansSectionModel
+{
+    std::string fansSubtitle;
+    QuickModePickerModel quickModePicker;
+    bool showsSafeModeNotice = false;
+    std::optional<ThermalGuardNoticeModel> thermalGuardNotice;
+    bool showsNoFansPlaceholder = false;
+    std::optional<std::string> unsupportedExplanation;
+    std::vector<FanId> fanIDs;
+    bool operator==(const FansSectionModel&) const = default;
+};
+
+FansSectionModel makeFansSection(const FansSectionInput& input);
+// Inside an observation scope this records the section's dependencies: the tracked state it reads
+// and, through the live fans and statistics, the display revision.
+FansSectionInput fansSectionInput(const FanController& controller);
+
+// One fan's card, until the fan card exists: keyed by the fan's id; the input is the fan as last
+// read (absent once it is gone) and whether its mode leaves it to the system.
+struct FanCardInput
+{
+    std::optional<Fan> fan;
+    bool automatic = true;
+    bool operator==(const FanCardInput&) const = default;
+};
+
+struct FanRowModel
+{
+    FanId fanID = 0;
+    std::string name;
+    std::string detail;
+    // The fan's recent speeds, in the accent colour while the user or a rule drives it.
+    Tint sparklineTint = Tint::secondary;
+    bool operator==(const FanRowModel&) const = default;
+};
+
+FanRowModel makeFanRow(const Fan& fan, bool automatic = true);
+FanCardInput fanCardInput(const FanController& controller, FanId fan);
+
+// The system section's header: the Low Power badge and the thermal pill (and the pill's popover).
+struct SystemHeaderInput
+{
+    ThermalState thermalState = ThermalState::nominal;
+    bool isLowPowerMode = false;
+    bool operator==(const SystemHeaderInput&) const = default;
+};
+
 struct ThermalPillModel
 {
     std::string text;
@@ -55,36 +108,44 @@ struct ThermalPillModel
     bool operator==(const ThermalPillModel&) const = default;
 };
 
-// Until the fan card exists, each live fan gets a row keyed by its id.
-struct FanRowModel
+struct SystemHeaderModel
 {
-    FanId fanID = 0;
-    std::string name;
-    std::string detail;
-    bool operator==(const FanRowModel&) const = default;
-};
-
-struct DashboardModel
-{
-    std::string fansSubtitle;
-    QuickModePickerModel quickModePicker;
-    bool showsSafeModeNotice = false;
-    std::optional<ThermalGuardNoticeModel> thermalGuardNotice;
-    bool showsNoFansPlaceholder = false;
-    std::optional<std::string> unsupportedExplanation;
-    std::vector<FanRowModel> fans;
     bool showsLowPowerBadge = false;
     ThermalPillModel thermalPill;
-    bool operator==(const DashboardModel&) const = default;
+    bool operator==(const SystemHeaderModel&) const = default;
 };
 
-DashboardModel makeDashboardModel(const DashboardInput& input);
-// What the pane reads of the controller; inside an observation scope this records the pane's
-// dependencies (the tracked state below and, through the live readings, the display revision).
-DashboardInput dashboardInput(const FanController& controller);
+SystemHeaderModel makeSystemHeader(const SystemHeaderInput& input);
+SystemHeaderInput systemHeaderInput(const FanController& controller);
+
+// What the sections whose views come later read; their places draw nothing of it yet, but each is
+// observed on its own already, so a reading redraws a section only when its own input changed.
+struct OverviewInput
+{
+    SystemSnapshot stats;
+    std::vector<Sensor> sensors;
+    TemperatureUnit unit = TemperatureUnit::celsius;
+    bool operator==(const OverviewInput&) const = default;
+};
+OverviewInput overviewInput(const FanController& controller);
+
+// The history card refreshes on its own beat (untracked reads); only its beat is observed.
+struct HistoryInput
+{
+    double chartRefreshInterval = 2;
+    bool operator==(const HistoryInput&) const = default;
+};
+HistoryInput historyInput(const FanController& controller);
+
+struct TopProcessesInput
+{
+    std::vector<ProcessSample> processes;
+    bool operator==(const TopProcessesInput&) const = default;
+};
+TopProcessesInput topProcessesInput(const FanController& controller);
 
 // What is driving the fans, for the fans section's header.
-std::string fansSubtitle(const DashboardInput& input);
+std::string fansSubtitle(const FansSectionInput& input);
 ThermalPillModel thermalStatusPill(ThermalState state);
 QuickModePickerModel quickModePicker(std::optional<QuickMode> quickMode, bool hasLiveFans, bool helperConnected);
 

@@ -3,10 +3,9 @@
 #include "ui/common/CapsuleButton.h"
 #include "ui/common/CardBackground.h"
 #include "ui/common/ElidedLabel.h"
-#include "ui/dashboard/FanCardPlaceholder.h"
 #include "ui/dashboard/QuickModePicker.h"
-#include "ui/shell/SafeModeNotice.h"
-#include "ui/shell/ThermalGuardNotice.h"
+#include "ui/common/SafeModeNotice.h"
+#include "ui/common/ThermalGuardNotice.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -51,7 +50,7 @@ QWidget* noFansContent(QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(6);
-    auto* symbol = makeSymbolLabel("fan.slash", theme::tintColor(Tint::secondary, content->palette()), 32, content);
+    auto* symbol = makeSymbolLabel("fan.slash", Tint::secondary, 32, content);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(sectionTitle("noFansTitle", dashboardText::noFansTitle, content), 0, Qt::AlignHCenter);
     auto* message = makeStyledLabel("noFansMessage", dashboardText::noFansMessage, theme::TextStyle::callout,
@@ -69,6 +68,11 @@ DashboardPane::DashboardPane(QWidget* parent)
     , m_picker(new QuickModePicker(m_column))
     , m_thermalGuard(new ThermalGuardNotice)
     , m_unsupportedText(makePlainLabel("unsupportedExplanation", nullptr))
+    , m_fanCards(new QVBoxLayout, [this](const FanId& fan) {
+        auto* card = new FanCardPlaceholder(fan, m_column);
+        emit fanCardCreated(card);
+        return card;
+    })
     , m_lowPowerBadge(new CapsuleButton(m_column))
     , m_thermalPill(new CapsuleButton(m_column))
 {
@@ -83,6 +87,8 @@ DashboardPane::DashboardPane(QWidget* parent)
     blocks->setSpacing(14);
 
     // Fans section.
+    auto* fanCards = m_fanCards.layout();
+    fanCards->setSpacing(10);
     auto* fans = new QVBoxLayout;
     fans->setSpacing(10);
     auto* fansHeader = new QHBoxLayout;
@@ -111,7 +117,7 @@ DashboardPane::DashboardPane(QWidget* parent)
     unsupportedRow->setContentsMargins(0, 0, 0, 0);
     unsupportedRow->setSpacing(8);
     unsupportedRow->addWidget(
-        makeSymbolLabel("exclamationmark.shield", theme::tintColor(Tint::secondary, palette()), 16, unsupported), 0,
+        makeSymbolLabel("exclamationmark.shield", Tint::secondary, 16, unsupported), 0,
         Qt::AlignTop);
     m_unsupportedText->setParent(unsupported);
     m_unsupportedText->setWordWrap(true);
@@ -120,9 +126,7 @@ DashboardPane::DashboardPane(QWidget* parent)
     m_unsupportedCard = wrapInCard(unsupported, "unsupportedCard", m_column);
     fans->addWidget(m_unsupportedCard);
 
-    m_fanCards = new QVBoxLayout;
-    m_fanCards->setSpacing(10);
-    fans->addLayout(m_fanCards);
+    fans->addLayout(fanCards);
     blocks->addLayout(fans);
 
     // System section.
@@ -165,15 +169,15 @@ DashboardPane::DashboardPane(QWidget* parent)
     setWidget(m_column);
 
     connect(m_picker, &QuickModePicker::chosen, this, &DashboardPane::quickModeChosen);
-    render(DashboardModel {});
+    renderFans(FansSectionModel {});
+    renderSystemHeader(SystemHeaderModel {});
 }
 
-void DashboardPane::render(const DashboardModel& model)
+void DashboardPane::renderFans(const FansSectionModel& model)
 {
-    if (m_rendered && model == m_model)
+    if (m_fans == model)
         return;
-    m_rendered = true;
-    m_model = model;
+    m_fans = model;
     m_subtitle->setText(QString::fromStdString(model.fansSubtitle));
     m_picker->render(model.quickModePicker);
     m_safeModeCard->setVisible(model.showsSafeModeNotice);
@@ -184,9 +188,16 @@ void DashboardPane::render(const DashboardModel& model)
     m_unsupportedCard->setVisible(model.unsupportedExplanation.has_value());
     if (model.unsupportedExplanation)
         setTextIfChanged(m_unsupportedText, QString::fromStdString(*model.unsupportedExplanation));
-    syncFanCards(model.fans);
-    m_lowPowerBadge->setVisible(model.showsLowPowerBadge);
+    m_fanCards.sync(model.fanIDs);
+}
 
+void DashboardPane::renderSystemHeader(const SystemHeaderModel& model)
+{
+    if (m_systemHeaderRendered && model == m_systemHeader)
+        return;
+    m_systemHeaderRendered = true;
+    m_systemHeader = model;
+    m_lowPowerBadge->setVisible(model.showsLowPowerBadge);
     m_thermalPill->setText(QString::fromStdString(model.thermalPill.text));
     CapsuleButton::Look pill;
     pill.tint = model.thermalPill.tint;
@@ -197,38 +208,15 @@ void DashboardPane::render(const DashboardModel& model)
     pill.trailingSymbol = "chevron.right";
     m_thermalPill->setLook(pill);
     m_thermalPill->updateGeometry();
-}
-
-void DashboardPane::syncFanCards(const std::vector<FanRowModel>& fans)
-{
-    // Keep the cards of fans still present, in the list's order; drop the others.
-    std::map<FanId, FanCardPlaceholder*> kept;
-    for (std::size_t index = 0; index < fans.size(); ++index) {
-        const FanRowModel& fan = fans[index];
-        FanCardPlaceholder* card = nullptr;
-        if (const auto found = m_fanCardsByID.find(fan.fanID); found != m_fanCardsByID.end()) {
-            card = found->second;
-            m_fanCardsByID.erase(found);
-        } else {
-            card = new FanCardPlaceholder(fan.fanID, m_column);
-        }
-        if (m_fanCards->indexOf(card) != static_cast<int>(index)) {
-            m_fanCards->removeWidget(card);
-            m_fanCards->insertWidget(static_cast<int>(index), card);
-        }
-        card->render(fan);
-        kept.emplace(fan.fanID, card);
-    }
-    for (const auto& [id, card] : m_fanCardsByID)
-        delete card;
-    m_fanCardsByID = std::move(kept);
+    renderThermalDetail();
 }
 
 void DashboardPane::showThermalDetail()
 {
     if (m_thermalDetail)
         return;
-    // The popover hangs from the pill; the detail sheet's sections fill it.
+    // The popover hangs from the pill; the detail sheet's sections fill it. It shows the system
+    // header as it is now and follows it while open.
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName("thermalDetailPopover");
     popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -237,21 +225,42 @@ void DashboardPane::showThermalDetail()
     column->setContentsMargins(14, 12, 14, 12);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(
-        makeSymbolLabel("thermometer.variable", theme::tintColor(m_model.thermalPill.tint, palette()), 16, popover));
+    auto* symbol = new QLabel(popover);
+    symbol->setObjectName("thermalDetailSymbol");
+    symbol->setProperty("symbol", "thermometer.variable");
+    symbol->setFixedSize(16, 16);
+    header->addWidget(symbol);
     auto* title =
         makeStyledLabel("thermalDetailTitle", "Thermal Pressure", theme::TextStyle::headline, Tint::primary, popover);
     header->addWidget(title);
     header->addStretch();
     column->addLayout(header);
-    auto* state = makeStyledLabel("thermalDetailState", QString::fromStdString(m_model.thermalPill.text),
-                                  theme::TextStyle::callout, Tint::secondary, popover);
+    auto* state = makeStyledLabel("thermalDetailState", QString(), theme::TextStyle::callout, Tint::secondary, popover);
     column->addWidget(state);
+    m_thermalDetail = popover;
+    // The symbol's tint is the state's; it is drawn again for a new state or palette.
+    followPalette(symbol, [this](QWidget& target, const QPalette& inherited) {
+        static_cast<QLabel&>(target).setPixmap(symbolPixmap(
+            "thermometer.variable", theme::tintColor(m_systemHeader.thermalPill.tint, inherited), 16,
+            target.devicePixelRatioF()));
+    });
+    renderThermalDetail();
     popover->resize(320, popover->sizeHint().height());
     const QPoint below = m_thermalPill->mapToGlobal(QPoint(m_thermalPill->width() / 2, m_thermalPill->height() + 4));
     popover->move(below.x() - popover->width() / 2, below.y());
-    m_thermalDetail = popover;
     popover->show();
+}
+
+void DashboardPane::renderThermalDetail()
+{
+    if (!m_thermalDetail)
+        return;
+    setTextIfChanged(m_thermalDetail->findChild<QLabel*>("thermalDetailState"),
+                     QString::fromStdString(m_systemHeader.thermalPill.text));
+    auto* symbol = m_thermalDetail->findChild<QLabel*>("thermalDetailSymbol");
+    symbol->setPixmap(symbolPixmap("thermometer.variable",
+                                   theme::tintColor(m_systemHeader.thermalPill.tint, symbol->palette()), 16,
+                                   symbol->devicePixelRatioF()));
 }
 
 } // namespace tavelin

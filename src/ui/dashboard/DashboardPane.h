@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/common/KeyedWidgets.h"
 #include "ui/dashboard/DashboardModel.h"
+#include "ui/dashboard/FanCardPlaceholder.h"
 
 #include <QPointer>
 #include <QScrollArea>
 
-#include <map>
+#include <optional>
 
 class QBoxLayout;
 class QFrame;
@@ -16,37 +18,42 @@ namespace tavelin {
 class CapsuleButton;
 class CardBackground;
 class ElidedLabel;
-class FanCardPlaceholder;
 class QuickModePicker;
 class ThermalGuardNotice;
 
 // The main window's left pane: the fans section (what drives the fans, the quick-mode picker,
 // the safe-mode and thermal-guard notices, one card per live fan) and the system section (Low
 // Power badge, thermal pill, overview tiles), then the history and top-processes cards. It draws a
-// DashboardModel and updates in place: fan cards are kept by fan id, so a new reading changes
-// texts, never the widgets under the pointer. User choices leave through the signals.
+// section at a time and updates in place: fan cards are kept by fan id, so a new reading changes
+// texts, never the widgets under the pointer. User choices leave through the signals. The thermal
+// pill's popover follows the system header while it is open.
 class DashboardPane final : public QScrollArea
 {
     Q_OBJECT
 public:
     explicit DashboardPane(QWidget* parent = nullptr);
 
-    void render(const DashboardModel& model);
+    void renderFans(const FansSectionModel& model);
+    void renderSystemHeader(const SystemHeaderModel& model);
+
+    FanCardPlaceholder* fanCard(FanId fan) const { return m_fanCards.find(fan); }
 
     // Where the blocks that later views fill in sit; tests and those views find them here.
     QWidget* overviewGrid() const { return m_overviewGrid; }
     QWidget* historyCard() const { return m_historyCard; }
     QWidget* topProcessesCard() const { return m_topProcessesCard; }
-    bool showsThermalDetail() const { return m_thermalDetail != nullptr; }
+    QFrame* thermalDetail() const { return m_thermalDetail; }
 
 signals:
+    // A card for a fan that had none; its binding draws it from then on.
+    void fanCardCreated(FanCardPlaceholder* card);
     void quickModeChosen(QuickMode mode);
     void sendCrashReportRequested();
     void restoreSavedProfileRequested();
 
 private:
-    void syncFanCards(const std::vector<FanRowModel>& fans);
     void showThermalDetail();
+    void renderThermalDetail();
 
     QWidget* m_column;
     ElidedLabel* m_subtitle;
@@ -57,16 +64,16 @@ private:
     CardBackground* m_noFansCard;
     CardBackground* m_unsupportedCard;
     QLabel* m_unsupportedText;
-    QBoxLayout* m_fanCards;
-    std::map<FanId, FanCardPlaceholder*> m_fanCardsByID;
+    KeyedWidgets<FanId, FanCardPlaceholder> m_fanCards;
     CapsuleButton* m_lowPowerBadge;
     CapsuleButton* m_thermalPill;
     QWidget* m_overviewGrid;
     QWidget* m_historyCard;
     QWidget* m_topProcessesCard;
     QPointer<QFrame> m_thermalDetail;
-    DashboardModel m_model;
-    bool m_rendered = false;
+    std::optional<FansSectionModel> m_fans;
+    SystemHeaderModel m_systemHeader;
+    bool m_systemHeaderRendered = false;
 };
 
 } // namespace tavelin

@@ -1,5 +1,6 @@
 #include "ui/dashboard/FanCardPlaceholder.h"
 
+#include "ui/common/HistorySparkline.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -18,7 +19,7 @@ FanCardPlaceholder::FanCardPlaceholder(FanId fanID, QWidget* parent)
     setProperty("fanID", qint64 {fanID});
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(makeSymbolLabel("fan.fill", theme::tintColor(Tint::secondary, palette()), 28, this));
+    row->addWidget(makeSymbolLabel("fan.fill", Tint::secondary, 28, this));
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     styleText(m_name, theme::TextStyle::headline, Tint::primary);
@@ -33,6 +34,20 @@ void FanCardPlaceholder::render(const FanRowModel& model)
 {
     setTextIfChanged(m_name, QString::fromStdString(model.name));
     setTextIfChanged(m_detail, QString::fromStdString(model.detail));
+    m_sparklineTint = model.sparklineTint;
+    if (m_sparkline)
+        m_sparkline->setTint(model.sparklineTint);
+}
+
+void FanCardPlaceholder::setSparkline(HistorySparkline* sparkline)
+{
+    delete m_sparkline;
+    m_sparkline = sparkline;
+    if (!sparkline)
+        return;
+    sparkline->setParent(this);
+    sparkline->setTint(m_sparklineTint);
+    contentLayout()->addWidget(sparkline);
 }
 
 } // namespace tavelin

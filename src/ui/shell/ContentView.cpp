@@ -1,5 +1,6 @@
 #include "ui/shell/ContentView.h"
 
+#include "ui/common/SheetHost.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/shell/HelperBanner.h"
 #include "ui/style/Theme.h"
@@ -55,6 +56,7 @@ ContentView::ContentView(QWidget* parent)
     , m_dashboard(new DashboardPane(m_split))
     , m_sensorsPane(sensorsPlaceholder(m_split))
     , m_statusBar(placeholderStrip("statusBar", "", 28, this))
+    , m_sheets(new SheetHost(this))
 {
     setObjectName("contentView");
     setMinimumSize(840, 600);

@@ -15,6 +15,7 @@ namespace tavelin {
 
 class DashboardPane;
 class HelperBanner;
+class SheetHost;
 
 // What the shell itself shows around the panes.
 struct ContentModel
@@ -27,7 +28,8 @@ struct ContentModel
 // The main window's content, top to bottom: the helper banner, the preset bar, the split of the
 // dashboard (left) and the sensors pane (right), the status bar. It also shows the controller's
 // error text in the "Fan Control" alert while there is one; closing the alert in any way asks for
-// the error to be cleared (errorDismissed), and an error cleared elsewhere closes it.
+// the error to be cleared (errorDismissed), and an error cleared elsewhere closes it. The window's
+// sheets (the fan control and preset editor sheets) are presented through sheets(), one at a time.
 class ContentView final : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
     QWidget* statusBar() const { return m_statusBar; }
     QSplitter* split() const { return m_split; }
     QMessageBox* errorAlert() const { return m_alert; }
+    SheetHost* sheets() const { return m_sheets; }
 
 signals:
     void installHelperRequested();
@@ -59,6 +62,7 @@ private:
     DashboardPane* m_dashboard;
     QWidget* m_sensorsPane;
     QWidget* m_statusBar;
+    SheetHost* m_sheets;
     QPointer<QMessageBox> m_alert;
     std::optional<std::string> m_shownError;
     bool m_closingForModel = false;

@@ -27,7 +27,7 @@ HelperBanner::HelperBanner(QWidget* parent)
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(10);
-    row->addWidget(makeSymbolLabel("exclamationmark.shield.fill", theme::tintColor(Tint::orange, palette()), 16, m_row),
+    row->addWidget(makeSymbolLabel("exclamationmark.shield.fill", Tint::orange, 16, m_row),
                    0, Qt::AlignVCenter);
     m_message->setWordWrap(true);
     styleText(m_message, theme::TextStyle::callout, Tint::primary);

@@ -6,6 +6,8 @@
 #include "ui/style/Theme.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -44,24 +46,43 @@ MainWindow::MainWindow(QWidget* parent)
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
 
-    auto* settings = new QAction(QIcon(symbolPixmap("gearshape", theme::tintColor(Tint::primary, palette()), 16,
-                                                    devicePixelRatioF())),
-                                 "Settings", this);
-    settings->setObjectName("settingsAction");
-    settings->setProperty("symbol", "gearshape");
-    settings->setShortcut(QKeySequence::Preferences);
-    settings->setToolTip("Settings");
-    toolbar->addAction(settings);
+    // The application's Settings and Quit shortcuts (Ctrl+, and Ctrl+Q) work in every window;
+    // the application adds them (applicationShortcuts()).
+    m_settings = new QAction("Settings", this);
+    m_settings->setObjectName("settingsAction");
+    m_settings->setProperty("symbol", "gearshape");
+    m_settings->setToolTip("Settings");
+    toolbar->addAction(m_settings);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(settings)))
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(m_settings)))
         button->setObjectName("settingsButton");
-    connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    changeEvent(nullptr);
+}
 
-    auto* quit = new QAction("Quit", this);
-    quit->setObjectName("quitAction");
-    quit->setShortcut(QKeySequence::Quit);
-    addAction(quit);
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event)
+        QMainWindow::changeEvent(event);
+    // The toolbar's symbol follows the palette (light or dark).
+    if (!event || event->type() == QEvent::PaletteChange)
+        m_settings->setIcon(QIcon(
+            symbolPixmap("gearshape", theme::tintColor(Tint::primary, palette()), 16, devicePixelRatioF())));
+}
+
+ContentView* MainWindow::content() const
+{
+    return m_content;
+}
+
+void MainWindow::showInstead(QWidget* view)
+{
+    auto* centre = new QWidget(this);
+    centre->setObjectName("centredScene");
+    auto* grid = new QGridLayout(centre);
+    grid->addWidget(view, 0, 0, Qt::AlignCenter);
+    setCentralWidget(centre); // the content view goes on the next turn; nothing reaches it meanwhile
+    m_content = nullptr;
 }
 
 void MainWindow::setTitles(const QString& title, const QString& subtitle)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QLabel;
 
@@ -17,19 +18,26 @@ class MainWindow final : public QMainWindow
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    ContentView* content() const { return m_content; }
+    // None once showInstead() replaced it.
+    ContentView* content() const;
+    // Shows `view` centred in the window instead of the content view, which goes (the interface
+    // tests' scenes of other windows' views).
+    void showInstead(QWidget* view);
     void setTitles(const QString& title, const QString& subtitle);
 
     static constexpr QSize defaultSize {1100, 780};
 
 signals:
     void settingsRequested();
-    void quitRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
-    ContentView* m_content;
+    QPointer<ContentView> m_content;
     QLabel* m_title;
     QLabel* m_subtitle;
+    QAction* m_settings;
 };
 
 } // namespace tavelin

@@ -4,9 +4,10 @@
 #include "app/model/AppConfiguration.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/dashboard/DashboardBinding.h"
+#include "ui/shell/ContentSections.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 namespace tavelin {
 
@@ -31,10 +32,15 @@ void bindMainWindow(MainWindow& window, ControllerBridge& bridge, const ShellAct
         if (open)
             open();
     });
-    QObject::connect(&window, &MainWindow::quitRequested, &window, [quit = actions.quit] {
-        if (quit)
-            quit();
-    });
+    bridge.observeSection<SensorsInput>(
+        content.sensorsPane(), "sensors", [&controller] { return sensorsInput(controller); },
+        [](const SensorsInput&) {});
+    bridge.observeSection<PresetBarInput>(
+        content.presetBar(), "presetBar", [&controller] { return presetBarInput(controller); },
+        [](const PresetBarInput&) {});
+    bridge.observeSection<StatusBarInput>(
+        content.statusBar(), "statusBar", [&controller] { return statusBarInput(controller); },
+        [](const StatusBarInput&) {});
     bindDashboard(*content.dashboard(), bridge, actions);
 }
 

@@ -74,7 +74,7 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
     column->addWidget(
-        makeSymbolLabel(qText(settingsPaneSymbol(pane)), theme::tintColor(Tint::secondary, view->palette()), 40, view),
+        makeSymbolLabel(qText(settingsPaneSymbol(pane)), Tint::secondary, 40, view),
         0, Qt::AlignHCenter);
     auto* title = makeStyledLabel("settingsTitle", qText(settingsPaneTitle(pane)), theme::TextStyle::title3,
                                   Tint::primary, view, QFont::DemiBold);
@@ -85,8 +85,9 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
 
 } // namespace
 
-SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
+SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
     : QWidget(parent)
+    , m_bridge(bridge)
     , m_updates(updates)
     , m_sidebar(new QListWidget(this))
     , m_detail(new QVBoxLayout)
@@ -104,17 +105,23 @@ SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
     m_sidebar->setMouseTracking(true);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sidebar->setSpacing(0);
-    // The sidebar sits a shade apart from the pane, towards the text colour so dark desktops work too.
-    QPalette sidebarPalette = m_sidebar->palette();
-    const QColor window = sidebarPalette.color(QPalette::Window);
-    const QColor text = sidebarPalette.color(QPalette::WindowText);
-    constexpr float shade = 0.04f;
-    const QColor sidebarColour = QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * shade,
-                                                  window.greenF() + (text.greenF() - window.greenF()) * shade,
-                                                  window.blueF() + (text.blueF() - window.blueF()) * shade);
-    sidebarPalette.setColor(QPalette::Base, sidebarColour);
-    sidebarPalette.setColor(QPalette::Window, sidebarColour);
-    m_sidebar->setPalette(sidebarPalette);
+    // The sidebar sits a shade apart from the pane, towards the text colour so dark desktops work
+    // too; the shade follows a change between light and dark.
+    const auto shadeSidebar = [](QWidget& target, const QPalette& inherited) {
+        const QColor window = inherited.color(QPalette::Window);
+        const QColor text = inherited.color(QPalette::WindowText);
+        constexpr float shade = 0.04f;
+        const QColor sidebarColour = QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * shade,
+                                                      window.greenF() + (text.greenF() - window.greenF()) * shade,
+                                                      window.blueF() + (text.blueF() - window.blueF()) * shade);
+        if (target.palette().color(QPalette::Base) == sidebarColour &&
+            target.palette().color(QPalette::Window) == sidebarColour)
+            return;
+        QPalette palette = target.palette();
+        palette.setColor(QPalette::Base, sidebarColour);
+        palette.setColor(QPalette::Window, sidebarColour);
+        target.setPalette(palette);
+    };
     for (const SettingsPane pane : allSettingsPanes) {
         auto* item = new QListWidgetItem(qText(settingsPaneTitle(pane)), m_sidebar);
         item->setData(Qt::UserRole, qText(settingsPaneSymbol(pane)));
@@ -124,7 +131,7 @@ SettingsView::SettingsView(UpdateController& updates, QWidget* parent)
     auto* sidebarColumn = new QWidget(this);
     sidebarColumn->setFixedWidth(sidebarWidth);
     sidebarColumn->setAutoFillBackground(true);
-    sidebarColumn->setPalette(sidebarPalette);
+    followPalette(sidebarColumn, shadeSidebar);
     auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
     sidebarLayout->setContentsMargins(0, 10, 0, 10);
     sidebarLayout->addWidget(m_sidebar);
@@ -160,14 +167,17 @@ void SettingsView::select(SettingsPane pane)
 
 QWidget* SettingsView::makePane(SettingsPane pane)
 {
-    if (pane == SettingsPane::updates)
-        return new UpdateSettings(m_updates, this);
+    if (pane == SettingsPane::updates) {
+        auto* updates = new UpdateSettings(this);
+        bindUpdateSettings(*updates, m_updates);
+        return updates;
+    }
     return makePlaceholderPane(pane, this);
 }
 
-SettingsWindow::SettingsWindow(UpdateController& updates, QWidget* parent)
+SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_view(new SettingsView(updates, this))
+    , m_view(new SettingsView(bridge, updates, this))
 {
     setObjectName("settings");
     setWindowTitle("Settings");

@@ -9,17 +9,21 @@ class QVBoxLayout;
 
 namespace tavelin {
 
+class ControllerBridge;
 class UpdateController;
 
 // The settings content: a sidebar of the panes (184 wide) beside the selected pane, 740 × 560 in
 // all. It opens on General; a pane is built anew each time it is selected, so what a pane keeps for
 // itself starts over while the settings it changed stay. The settings window shows it, and so does
-// the main window in the interface tests' "settings" scene. The update controller outlives it.
+// the main window in the interface tests' "settings" scene. Every pane follows the dashboard's
+// pattern: a Qt-free model read from the controller through the bridge (the Updates pane: from the
+// update controller), a widget that draws it, a binding between them. Bridge and update controller
+// outlive it.
 class SettingsView final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsView(UpdateController& updates, QWidget* parent = nullptr);
+    SettingsView(ControllerBridge& bridge, UpdateController& updates, QWidget* parent = nullptr);
 
     SettingsPane selection() const { return m_selection; }
     void select(SettingsPane pane);
@@ -32,6 +36,7 @@ public:
 private:
     QWidget* makePane(SettingsPane pane);
 
+    ControllerBridge& m_bridge;
     UpdateController& m_updates;
     QListWidget* m_sidebar;
     QVBoxLayout* m_detail;
@@ -44,7 +49,7 @@ class SettingsWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(UpdateController& updates, QWidget* parent = nullptr);
+    SettingsWindow(ControllerBridge& bridge, UpdateController& updates, QWidget* parent = nullptr);
 
     SettingsView* view() const { return m_view; }
     // Shows the window, or brings it forward when it is already open.

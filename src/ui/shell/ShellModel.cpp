@@ -1,7 +1,5 @@
 #include "ui/shell/ShellModel.h"
 
-#include "ui/common/ThermalStateStyle.h"
-
 namespace tavelin {
 
 namespace {
@@ -41,13 +39,6 @@ std::optional<HelperBannerModel> helperBanner(const HelperState& state, bool all
     if (banner)
         banner->buttonEnabled = allowsHelperTransport;
     return banner;
-}
-
-ThermalGuardNoticeModel thermalGuardNotice(ThermalState state, bool confirmed)
-{
-    return {"Thermal pressure: " + std::string(thermalStateName(state)),
-            confirmed ? "Tavelin handed constrained fans back to macOS Automatic until thermal pressure drops."
-                      : "Returning constrained fans to macOS Automatic (awaiting helper confirmation)…"};
 }
 
 std::string mainWindowTitle(const std::string& productName)

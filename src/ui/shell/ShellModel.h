@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/control/HelperState.h"
-#include "app/hardware/ThermalState.h"
 
 #include <optional>
 #include <string>
@@ -21,25 +20,6 @@ struct HelperBannerModel
     bool operator==(const HelperBannerModel&) const = default;
 };
 std::optional<HelperBannerModel> helperBanner(const HelperState& state, bool allowsHelperTransport);
-
-// The notice shown while the thermal guard holds fans.
-struct ThermalGuardNoticeModel
-{
-    std::string title;
-    std::string message;
-    bool operator==(const ThermalGuardNoticeModel&) const = default;
-};
-ThermalGuardNoticeModel thermalGuardNotice(ThermalState state, bool confirmed);
-
-// The safe-mode notice has fixed texts.
-namespace safeModeNotice {
-inline constexpr const char* title = "Safe mode";
-inline constexpr const char* message =
-    "Tavelin quit unexpectedly twice while starting, so your fans stay in Automatic and your saved fan profile "
-    "wasn't re-applied. Sending the crash report helps get this fixed.";
-inline constexpr const char* sendCrashReport = "Send Crash Report…";
-inline constexpr const char* restoreSavedProfile = "Restore Saved Profile";
-} // namespace safeModeNotice
 
 // The controller's error text, shown as an alert while there is one.
 namespace errorAlert {

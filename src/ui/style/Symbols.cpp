@@ -1,6 +1,9 @@
 #include "ui/style/Symbols.h"
 
+#include "ui/style/Theme.h"
+
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QString>
@@ -56,38 +59,116 @@ const QHash<QString, QByteArray>& symbolSources()
     return sources;
 }
 
+struct MaskKey
+{
+    QString name;
+    int physical;
+    bool operator==(const MaskKey&) const = default;
+};
+size_t qHash(const MaskKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.physical);
+}
+
+struct TintKey
+{
+    QString name;
+    QRgb rgba;
+    int logicalSize;
+    qreal devicePixelRatio;
+    bool operator==(const TintKey&) const = default;
+};
+size_t qHash(const TintKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.rgba, key.logicalSize, key.devicePixelRatio);
+}
+
+// Each symbol's SVG is parsed once per run; each size is rendered once into an opaque mask, and
+// each colour is a fill through that mask. Colours and sizes in use are few, so the caches stay
+// small; the bound only guards against a caller that varies them without end.
+constexpr int cacheBound = 512;
+SymbolCacheStatistics statistics;
+
+QSvgRenderer* renderer(const QString& name)
+{
+    static QHash<QString, QSvgRenderer*> renderers;
+    if (const auto found = renderers.constFind(name); found != renderers.constEnd())
+        return *found;
+    const auto source = symbolSources().constFind(name);
+    QSvgRenderer* parsed = nullptr;
+    if (source != symbolSources().constEnd()) {
+        const QByteArray svg =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)" + *source + "</svg>";
+        parsed = new QSvgRenderer(QByteArray(svg).replace("currentColor", "#000000"));
+        ++statistics.parses;
+    }
+    renderers.insert(name, parsed);
+    return parsed;
+}
+
+QImage mask(const QString& name, int physical)
+{
+    static QHash<MaskKey, QImage> masks;
+    const MaskKey key {name, physical};
+    if (const auto found = masks.constFind(key); found != masks.constEnd())
+        return *found;
+    QImage image(physical, physical, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (QSvgRenderer* svg = renderer(name)) {
+        svg->render(&painter, QRectF(0, 0, physical, physical));
+    } else {
+        painter.setPen(QPen(Qt::black, qMax(1.0, physical / 12.0)));
+        painter.drawRect(QRectF(physical * 0.2, physical * 0.2, physical * 0.6, physical * 0.6));
+    }
+    painter.end();
+    ++statistics.renders;
+    if (masks.size() >= cacheBound)
+        masks.clear();
+    masks.insert(key, image);
+    return image;
+}
+
 } // namespace
 
 QPixmap symbolPixmap(const QString& name, const QColor& color, int logicalSize, qreal devicePixelRatio)
 {
+    static QHash<TintKey, QPixmap> tinted;
+    const TintKey key {name, color.rgba(), logicalSize, devicePixelRatio};
+    if (const auto found = tinted.constFind(key); found != tinted.constEnd())
+        return *found;
     const int physical = qMax(1, qRound(logicalSize * devicePixelRatio));
-    QPixmap pixmap(physical, physical);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto found = symbolSources().constFind(name);
-    if (found == symbolSources().constEnd()) {
-        painter.setPen(QPen(color, qMax(1.0, physical / 12.0)));
-        painter.drawRect(QRectF(physical * 0.2, physical * 0.2, physical * 0.6, physical * 0.6));
-    } else {
-        QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)" + *found + "</svg>";
-        // Alpha goes in an attribute of its own: SVG colours in the "#rrggbb" form carry none.
-        svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-        painter.setOpacity(color.alphaF());
-        QSvgRenderer renderer(svg);
-        renderer.render(&painter, QRectF(0, 0, physical, physical));
-    }
+    QImage image = mask(name, physical);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
     painter.end();
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    if (tinted.size() >= cacheBound)
+        tinted.clear();
+    tinted.insert(key, pixmap);
     return pixmap;
 }
 
-QLabel* makeSymbolLabel(const QString& name, const QColor& color, int logicalSize, QWidget* parent)
+SymbolCacheStatistics symbolCacheStatistics()
+{
+    return statistics;
+}
+
+QLabel* makeSymbolLabel(const QString& name, Tint tint, int logicalSize, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setProperty("symbol", name);
-    label->setPixmap(symbolPixmap(name, color, logicalSize, label->devicePixelRatioF()));
     label->setFixedSize(logicalSize, logicalSize);
+    followPalette(label, [name, tint, logicalSize](QWidget& target, const QPalette& inherited) {
+        auto& symbol = static_cast<QLabel&>(target);
+        const QPixmap pixmap =
+            symbolPixmap(name, theme::tintColor(tint, inherited), logicalSize, symbol.devicePixelRatioF());
+        if (symbol.pixmap().cacheKey() != pixmap.cacheKey())
+            symbol.setPixmap(pixmap);
+    });
     return label;
 }
 

@@ -1,11 +1,66 @@
 #include "ui/style/Theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
 
 namespace tavelin {
+
+namespace {
+
+// Owned by its widget; applies the colours again on each palette change (the application's
+// palette, a new parent), once per change: its own palette write is not a change it follows.
+class PaletteFollower final : public QObject
+{
+public:
+    using Apply = std::function<void(QWidget&, const QPalette&)>;
+
+    PaletteFollower(QWidget* widget, Apply apply)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+        run();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget &&
+            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+            run();
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (m_running)
+            return;
+        m_running = true;
+        const QWidget* parent = m_widget->isWindow() ? nullptr : m_widget->parentWidget();
+        m_apply(*m_widget, parent ? parent->palette() : QApplication::palette(m_widget));
+        m_running = false;
+    }
+
+    QWidget* m_widget;
+    Apply m_apply;
+    bool m_running = false;
+};
+
+void setRoleIfChanged(QWidget& widget, QPalette::ColorRole role, const QColor& color)
+{
+    if (widget.palette().color(role) == color)
+        return;
+    QPalette palette = widget.palette();
+    palette.setColor(role, color);
+    widget.setPalette(palette);
+}
+
+} // namespace
+
 namespace theme {
 
 QColor tintColor(Tint tint, const QPalette& palette)
@@ -109,9 +164,17 @@ void setTextIfChanged(QLabel* label, const QString& text)
 void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight)
 {
     widget->setFont(theme::font(style, weight));
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, theme::tintColor(tint, widget->palette()));
-    widget->setPalette(palette);
+    // A second style on the same widget replaces the first one's tint.
+    delete widget->findChild<PaletteFollower*>(QStringLiteral("textTint"), Qt::FindDirectChildrenOnly);
+    QObject* follower = followPalette(widget, [tint](QWidget& target, const QPalette& inherited) {
+        setRoleIfChanged(target, QPalette::WindowText, theme::tintColor(tint, inherited));
+    });
+    follower->setObjectName(QStringLiteral("textTint"));
+}
+
+QObject* followPalette(QWidget* widget, std::function<void(QWidget&, const QPalette&)> apply)
+{
+    return new PaletteFollower(widget, std::move(apply));
 }
 
 QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation)
@@ -123,11 +186,11 @@ QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation)
     else
         line->setFixedWidth(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    QColor separator = palette.color(QPalette::Mid);
-    separator.setAlphaF(0.6f);
-    palette.setColor(QPalette::Window, separator);
-    line->setPalette(palette);
+    followPalette(line, [](QWidget& target, const QPalette& inherited) {
+        QColor separator = inherited.color(QPalette::Mid);
+        separator.setAlphaF(0.6f);
+        setRoleIfChanged(target, QPalette::Window, separator);
+    });
     return line;
 }
 

@@ -5,9 +5,11 @@
 #include <QColor>
 #include <QFont>
 
+#include <functional>
 #include <string_view>
 
 class QLabel;
+class QObject;
 class QPalette;
 class QString;
 class QWidget;
@@ -54,8 +56,14 @@ QString qText(std::string_view text);
 // Sets the text only when it differs, so a refresh with the same text neither repaints nor
 // re-lays out the window.
 void setTextIfChanged(QLabel* label, const QString& text);
-// Applies a style's font and a tint to a widget's text.
+// Applies a style's font and a tint to a widget's text. The tint is resolved again whenever the
+// palette the widget inherits changes (a desktop switching between light and dark).
 void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight = QFont::Normal);
+// Runs `apply` now and again after every change of the palette `widget` inherits (its parent's,
+// or the application's for a window), with that palette: for colours a widget keeps rather than
+// resolves while painting (its own palette roles, a tinted pixmap). `apply` may set the widget's
+// palette; that change does not call it again. The returned follower belongs to `widget`.
+QObject* followPalette(QWidget* widget, std::function<void(QWidget& widget, const QPalette& inherited)> apply);
 // A one-pixel separator in the palette's separator colour, horizontal unless asked otherwise.
 QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 AlertRule ruleWith(AlertRule::Kind kind)
@@ -148,4 +148,4 @@ TEST(AlertRuleTest, JsonRefusesMalformedKinds)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

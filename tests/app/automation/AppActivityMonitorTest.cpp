@@ -5,7 +5,7 @@
 #include "fakes/FakeWorkspaceSource.h"
 #include "fakes/ManualMainQueue.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 WorkspaceApplication app(std::string id,
@@ -130,4 +130,4 @@ TEST_F(AppActivityMonitorTest, UserAppsAreRegularOthersSortedByNameIgnoringCase)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

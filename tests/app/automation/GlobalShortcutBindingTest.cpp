@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const ShortcutModifiers cmd = ShortcutModifiers::command();
@@ -175,4 +175,4 @@ TEST(GlobalShortcutBindingTest, JsonMasksModifiersAndRequiresEveryKey)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

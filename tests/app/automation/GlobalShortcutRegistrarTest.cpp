@@ -7,7 +7,7 @@
 #include "fakes/FakeKeyboardLayout.h"
 #include "fakes/ManualMainQueue.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const ShortcutModifiers cmd = ShortcutModifiers::command();
@@ -193,4 +193,4 @@ TEST_F(GlobalShortcutRegistrarTest, PressesAfterTheRegistrarIsGoneOrForUnknownId
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 #include "fakes/FakeNotificationDeliverer.h"
 #include "fakes/ManualMainQueue.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TriggeredAlert alert(int n, bool sound = true)
@@ -169,4 +169,4 @@ TEST_F(BareExecutableDelivererTest, NeitherAsksNorDelivers)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const Uuid presetA = Uuid::fromLiteral("00000000-0000-4000-8000-0000000000A1");
@@ -100,4 +100,4 @@ TEST(ScheduleConflictTest, EqualStartsAreOrderedByIdText)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

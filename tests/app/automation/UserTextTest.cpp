@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(UserTextTest, TrimsUnicodeSpaceButKeepsEverythingElse)
@@ -61,4 +61,4 @@ TEST(UserTextTest, PrefixCutsAtCharacterBoundariesAndKeepsTextThatFits)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

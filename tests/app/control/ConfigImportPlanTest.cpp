@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace ConfigImportPlan;
@@ -115,4 +115,4 @@ TEST(ConfigImportPlanTest, FanFaultRuleComesFirstWhenMissing)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 PreferenceValue data(const std::string& text) { return PreferenceData {text}; }
@@ -239,4 +239,4 @@ TEST_F(ControllerSettingsTest, AFailedEncodingKeepsTheStoredValue)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

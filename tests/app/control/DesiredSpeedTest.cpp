@@ -7,7 +7,7 @@
 #include "app/control/FanWriteRetry.h"
 #include "app/model/CoolingProfile.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -236,4 +236,4 @@ TEST(FanWriteRetryTest, BacksOffAndAlertsOncePerRunOfFailures)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -1,7 +1,7 @@
 #include "ConfigurationFixture.h"
 #include "fakes/FakeWorkspaceSource.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -236,4 +236,4 @@ TEST_F(FanControllerActivationTest, RunningApplicationsAreFollowedOnlyWhileARule
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

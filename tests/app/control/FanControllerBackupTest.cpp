@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Result = std::optional<Expected<void, FanController::AutomaticError>>;
@@ -406,4 +406,4 @@ TEST_F(FanControllerBackupTest, ImportedRuleListsAreWhatTheNextLaunchLoads)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -233,4 +233,4 @@ TEST_F(FanControllerCommandsTest, LateRepliesFromBeforeSleepChangeNothing)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

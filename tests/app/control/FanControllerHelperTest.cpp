@@ -6,7 +6,7 @@
 #include "fakes/ControllerFixture.h"
 #include "platform/Log.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -158,4 +158,4 @@ TEST(FanControllerHelperTest, ControllerGoneLeavesLateCallbacksHarmless)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

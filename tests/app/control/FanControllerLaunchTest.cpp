@@ -3,7 +3,7 @@
 #include "app/shell/HistoryStore.h"
 #include "app/shell/LaunchJournal.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 class FanControllerLaunchTest : public testing::Test
@@ -155,4 +155,4 @@ TEST_F(FanControllerLaunchTest, CollaboratorStatusReachesTrackedStateOnTheMainQu
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

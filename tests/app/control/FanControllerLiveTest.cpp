@@ -6,7 +6,7 @@
 
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Readout = MenuBarConfig::Readout;
@@ -190,4 +190,4 @@ TEST_F(FanControllerLiveTest, RediscoveryIsAppliedWithoutAModePass)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -1,6 +1,6 @@
 #include "ConfigurationFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -99,4 +99,4 @@ TEST_F(FanControllerModesTest, QuickModesSwitchEveryFan)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -1,6 +1,6 @@
 #include "ConfigurationFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -201,4 +201,4 @@ TEST_F(FanControllerPresetsTest, DeletingThePresetOfARunningOverrideEndsIt)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -6,7 +6,7 @@
 #include "app/shell/HistoryStore.h"
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -80,6 +80,28 @@ TEST_F(FanControllerQueriesTest, ChartSegmentsSplitAtGapsAndCapThePoints)
     EXPECT_LE(stored, 15u) << "long ranges come from the store's one-minute buckets";
 }
 
+TEST_F(FanControllerQueriesTest, RecentValuesAreTheSeriesTailOldestFirst)
+{
+    controller->clearHistory();
+    for (const double value : {40.0, 41.0, 42.0})
+        readingAfter(2, value);
+    const struct
+    {
+        const char* key;
+        std::size_t limit;
+        std::vector<double> values;
+    } cases[] = {
+        {"cpu.avg", 2, {41, 42}},
+        {"cpu.avg", 10, {40, 41, 42}}, // a limit beyond the series gives all of it
+        {"cpu.avg", 0, {}},
+        {"nothing", 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.limit));
+        EXPECT_EQ(controller->recentValues(c.key, c.limit), c.values);
+    }
+}
+
 TEST_F(FanControllerQueriesTest, DiagnosticsKeepWholeNumbersApartFromFractions)
 {
     controller->clearHistory();
@@ -98,4 +120,4 @@ TEST_F(FanControllerQueriesTest, DiagnosticsKeepWholeNumbersApartFromFractions)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

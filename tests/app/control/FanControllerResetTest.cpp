@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Result = std::optional<Expected<void, FanController::AutomaticError>>;
@@ -206,4 +206,4 @@ TEST_F(FanControllerResetTest, ReturnToAutomatic)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

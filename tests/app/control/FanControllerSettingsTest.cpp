@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 class FanControllerSettingsTest : public testing::Test
@@ -157,4 +157,4 @@ TEST_F(FanControllerSettingsTest, AValueThatCannotBeEncodedLeavesTheStoredSettin
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

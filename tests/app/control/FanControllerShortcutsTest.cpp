@@ -1,6 +1,6 @@
 #include "ConfigurationFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const ShortcutModifiers commandOption = ShortcutModifiers::command() | ShortcutModifiers::option();
@@ -107,4 +107,4 @@ TEST_F(FanControllerShortcutsTest, ChassisSensorsAppearingBringTheirPresetsShort
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -109,4 +109,4 @@ TEST(FanControllerTickTest, ConnectedHelperIsNotAskedByTheTick)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

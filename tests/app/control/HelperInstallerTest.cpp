@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const std::string label = "com.pellam.corvane.helper";
@@ -261,7 +261,7 @@ TEST_F(HelperInstallerTest, InstallPutsHelperAndUnitInPlaceAndUninstallRemovesEv
     ASSERT_TRUE(designated.has_value());
     EXPECT_EQ(arguments, (std::vector<std::string> {o.paths.installedHelper, *designated}));
     const auto ownHash = verifyStaticCode(app)->cdhash;
-    EXPECT_EQ(*designated, "identifier \"com.pellam.corvane\" and (cdhash H\"" + ownHash + "\")");
+    EXPECT_EQ(*designated, "identifier \"com.pellam.corvane\" and (cdhash H\"" + ownHash + "\") and group \"corvane\"");
 
     EXPECT_EQ(runner->log("chown"), (std::vector<std::string> {"root:root " + o.paths.installedHelper + ".new",
                                                                 "root:root " + o.paths.unitFile + ".new"}));
@@ -302,6 +302,61 @@ TEST_F(HelperInstallerTest, FilesChangedBeforeTheRootStepAreRefused)
             EXPECT_FALSE(std::filesystem::exists(path)) << path;
         for (const auto& line : runner->log("systemctl"))
             EXPECT_EQ(line.find("enable"), std::string::npos);
+        std::ofstream(helper) << "helper program bytes";
+    }
+}
+
+// What the user can swap in at the helper's source between the check and the root step: a link
+// to a file only root may read or to an endless device, a FIFO, a file far too large, or one that
+// merely differs. None is read into place or left behind, the copy is never readable by others
+// before its digest passed, and the unit that ran before is started again.
+TEST_F(HelperInstallerTest, SwappedSourceIsNeitherCopiedNorLeftBehind)
+{
+    const auto o = options();
+    const auto secret = folder.write("secret", "root's eyes only");
+    ::chmod(secret.c_str(), 0600);
+    // The digest step's stand-in notes the mode of the copy it reads.
+    std::ofstream(folder / "tools/sha256sum") << "#!/bin/sh\nstat -L -c %a /dev/stdin >> '"
+                                               << (folder / "tools/modes.log").string()
+                                               << "'\nexec /usr/bin/sha256sum \"$@\"\n";
+    std::filesystem::permissions(folder / "tools/sha256sum", std::filesystem::perms::owner_all);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> swap;
+        const char* error;
+    };
+    const auto replaceHelper = [&](const std::function<void()>& make) {
+        return [&, make] {
+            std::filesystem::remove(helper);
+            make();
+        };
+    };
+    const char* notRegular = "The helper or its unit is not a regular file of a usable size.";
+    const Case cases[] = {
+        {"link to a root-only file", replaceHelper([&] { std::filesystem::create_symlink(secret, helper); }), notRegular},
+        {"link to /dev/zero", replaceHelper([&] { std::filesystem::create_symlink("/dev/zero", helper); }), notRegular},
+        {"FIFO", replaceHelper([&] { ASSERT_EQ(::mkfifo(helper.c_str(), 0600), 0); }), notRegular},
+        {"other bytes", [&] { std::ofstream(helper) << "replaced"; }, "The copied helper does not match the verified one."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "root");
+        std::filesystem::remove(folder / "tools/systemctl.log");
+        std::filesystem::remove(folder / "tools/modes.log");
+        runner->beforeRun = c.swap;
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = HelperInstaller(o).install(transport);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), c.error);
+        for (const auto& path : {o.paths.installedHelper, o.paths.unitFile, o.paths.installedHelper + ".new",
+                                 o.paths.unitFile + ".new"})
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+        EXPECT_EQ(runner->log("systemctl").back(), "start " + label + ".service");
+        for (const auto& mode : runner->log("modes"))
+            EXPECT_EQ(mode, "600");
+        std::filesystem::remove(helper);
         std::ofstream(helper) << "helper program bytes";
     }
 }
@@ -370,4 +425,4 @@ TEST_F(HelperInstallerTest, RefusalsTouchNothing)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

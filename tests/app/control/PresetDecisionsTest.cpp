@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 Fan fan(int id, double current, double minRPM = 1200, double maxRPM = 5000, bool forced = false)
@@ -192,4 +192,4 @@ TEST(PresetDecisionsTest, DuplicatedModesCopyProfilesUnderFreshIdentities)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -8,7 +8,7 @@
 #include "app/control/Tracked.h"
 #include "fakes/ControllerFixture.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(TrackedTest, NotifiesOnlyWhenTheValueChangesByItsOwnEquality)
@@ -61,6 +61,33 @@ TEST(TrackedTest, ObservationFiresOnceForWhatWasRead)
     EXPECT_EQ(renders, 1) << "one notice; the view re-arms when it renders again";
 }
 
+TEST(TrackedTest, UntrackedReadsInsideAnObservationSubscribeToNothing)
+{
+    Tracked<int> tracked{0};
+    Tracked<int> beat{0};
+    int renders = 0;
+    int seen = -1;
+    auto token = observeChanges(
+        [&] {
+            seen = untracked([&] { return beat.get(); });
+            (void)tracked.get();
+            UntrackedScope quiet;
+            {
+                // A scope opened inside records for itself and leaves the outer read untracked.
+                ObservationScope inner;
+                (void)beat.get();
+                EXPECT_EQ(inner.reads().size(), 1u);
+            }
+            (void)beat.get();
+        },
+        [&] { ++renders; });
+    EXPECT_EQ(seen, 0);
+    beat.set(1);
+    EXPECT_EQ(renders, 0) << "read without subscribing";
+    tracked.set(1);
+    EXPECT_EQ(renders, 1) << "the tracked read after it still counts";
+}
+
 TEST(TrackedTest, LiveReadingsRefreshAViewOncePerReadingWhileDisplayed)
 {
     ControllerFixture fixture;
@@ -99,4 +126,4 @@ TEST(TrackedTest, LiveReadingsRefreshAViewOncePerReadingWhileDisplayed)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

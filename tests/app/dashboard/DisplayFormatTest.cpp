@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(DisplayFormatTest, ProcessMemoryInBinaryUnits)
@@ -58,4 +58,4 @@ TEST(DisplayFormatTest, DurationInMinutesAndHours)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(AdapterSummaryTest, NamesWattageAndInputPower)
@@ -32,4 +32,4 @@ TEST(AdapterSummaryTest, IgnoresTheProcessLocale)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Severity = HardwareHealthReport::Severity;
@@ -217,4 +217,4 @@ TEST(HardwareHealthReportTest, FormatsUptime)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -18,7 +18,7 @@
 #include "fakes/TempFolder.h"
 #include "fakes/TestPaths.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -185,4 +185,4 @@ TEST_F(HardwarePollerSmcsimTest, AnOverlappingPollIsSkipped)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

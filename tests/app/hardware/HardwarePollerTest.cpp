@@ -12,7 +12,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -460,4 +460,4 @@ TEST_F(HardwarePollerTest, MigrationCheckReadsTheSmcOnThePollQueue)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

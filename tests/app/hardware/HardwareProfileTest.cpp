@@ -8,7 +8,7 @@
 #include "app/hardware/LiveHardware.h"
 #include "fakes/FakeSmcDevice.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A reader that remembers the last HID filter it was given.
@@ -145,4 +145,4 @@ TEST(LiveHardwareTest, ReadsThroughTheSmcLayer)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -74,4 +74,4 @@ TEST(HistoryTest, WeightedMeanCapsGapsAndFallsBackToThePlainMean)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

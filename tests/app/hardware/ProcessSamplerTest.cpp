@@ -5,7 +5,7 @@
 
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A fake /proc whose processes report utime in clock ticks (USER_HZ); start times are in ticks
@@ -164,4 +164,4 @@ TEST(ProcessDisplayNameTest, ResolvesOwnBundleRunningAppsAndOwnPrograms)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

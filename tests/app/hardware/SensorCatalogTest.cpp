@@ -4,7 +4,7 @@
 
 #include "app/hardware/HardwareProfile.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 HardwareProfile machine(std::map<std::string, double> smc, std::map<std::string, double> hid = {})
@@ -174,4 +174,4 @@ TEST(SensorCatalogTest, HidNamesAreCollectedAtAnyDepth)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

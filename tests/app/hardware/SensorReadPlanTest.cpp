@@ -9,7 +9,7 @@
 #include "app/hardware/SensorCatalog.h"
 #include "fakes/TestPaths.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A recorded machine whose keys the test edits, counting device reads per key.
@@ -104,4 +104,4 @@ TEST(SensorReadPlanTest, RawLeavesOfAnAggregate)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 #include "app/hardware/ShutdownCauseLoader.h"
 #include "fakes/ManualMainQueue.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -207,4 +207,4 @@ TEST(JournalShutdownFetcherTest, ParsesByteArrayMessagesAndSkipsBrokenLines)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

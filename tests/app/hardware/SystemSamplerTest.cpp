@@ -14,7 +14,7 @@
 #include "fakes/TempFolder.h"
 #include "fakes/TestPaths.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -401,4 +401,4 @@ TEST(PowerEventsTest, BootTimeFromProcStatAndNoWakeTime)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

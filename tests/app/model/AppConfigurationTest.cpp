@@ -7,7 +7,7 @@
 #include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using json::Json;
@@ -189,4 +189,4 @@ TEST(AppConfigurationTest, ReadsEveryFieldFromTheDictionary)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const double nan = std::nan("");
@@ -393,4 +393,4 @@ TEST(CoolingProfileTest, JsonKeepsAnAbsentTargetAbsent)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

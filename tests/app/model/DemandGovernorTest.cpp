@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const MonoTime t0 = MonoTime{} + std::chrono::hours(1);
@@ -280,4 +280,4 @@ TEST(DemandGovernorTest, ResponseDescriptionNamesTheWindow)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 std::vector<CurvePoint> curve(std::initializer_list<std::pair<double, double>> points)
@@ -84,4 +84,4 @@ TEST(FanCurveTest, HandOffHasAThreeDegreeHysteresisBelowTheLowestPoint)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

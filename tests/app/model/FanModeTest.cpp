@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const Uuid pointID = Uuid::fromLiteral("6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B");
@@ -100,4 +100,4 @@ TEST(FanModeTest, CurvesWithFreshPointIdentitiesDiffer)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Readout = MenuBarConfig::Readout;
@@ -68,4 +68,4 @@ TEST(MenuBarConfigTest, EveryReadoutHasALabel)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

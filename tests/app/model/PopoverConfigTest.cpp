@@ -4,7 +4,7 @@
 
 #include "app/model/Preset.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Section = PopoverConfig::Section;
@@ -59,4 +59,4 @@ TEST(PopoverConfigTest, RoundTripsAndRefusesUnknownSections)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 #include "app/model/MenuBarConfig.h"
 #include "app/model/PowerSourceRules.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 std::vector<std::string> names(const std::vector<Preset>& presets)
@@ -176,4 +176,4 @@ TEST(PresetTest, PowerRulesKeepAbsentChoicesAbsent)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(RefreshIntervalTest, PicksTheNearestOptionAndKeepsTheSmallerOnATie)
@@ -26,4 +26,4 @@ TEST(RefreshIntervalTest, PicksTheNearestOptionAndKeepsTheSmallerOnATie)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

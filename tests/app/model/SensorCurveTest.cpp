@@ -7,7 +7,7 @@
 
 #include "app/model/TargetTempConfig.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const double nan = std::nan("");
@@ -184,4 +184,4 @@ TEST(SensorCurveTest, JsonKeepsAnAbsentFilterAbsentAndRefusesUnknownOnes)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

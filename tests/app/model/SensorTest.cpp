@@ -4,7 +4,7 @@
 
 #include "app/model/Fan.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(SensorTest, GroupsComeFromExactRawValuesOnly)
@@ -33,4 +33,4 @@ TEST(SensorTest, ValueTakesPartInEqualityButFanIdentityIsItsIndex)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(TemperatureUnitTest, FormatsWholeDegreesWithHalvesToEven)
@@ -76,4 +76,4 @@ TEST(TemperatureUnitTest, StoredAsRawValue)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

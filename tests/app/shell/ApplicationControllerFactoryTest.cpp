@@ -6,7 +6,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 ApplicationControllerFactory::Environment environment(ManualMainQueue& main,
@@ -78,4 +78,4 @@ TEST(ApplicationControllerFactoryTest, FixtureHelperAnswersOKAndRefusesInstallat
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -4,9 +4,10 @@
 
 #include "app/control/ConfigurationFixture.h"
 #include "fakes/FakeHttpClient.h"
+#include "fakes/TempFolder.h"
 #include "platform/linux/CommandRunner.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // An updater that has installed a release and asks its delegate before relaunching, as the live
@@ -98,7 +99,10 @@ TEST(ApplicationUpdatesTest, WithoutTheRunningVersionOrFolderUpdatingStaysOff)
     ConfigurationFixture fixture;
     FakeHttpClient http{fixture.main};
     SubprocessRunner runner;
-    const std::optional<std::filesystem::path> folder = std::filesystem::path("/opt/tavelin");
+    TempFolder bundle;
+    bundle.write("Info.json", "{}");
+    bundle.write("corvane", "program");
+    const std::optional<std::filesystem::path> folder = bundle.path();
     const struct
     {
         const char* name;
@@ -124,5 +128,50 @@ TEST(ApplicationUpdatesTest, WithoutTheRunningVersionOrFolderUpdatingStaysOff)
     }
 }
 
+// The updater swaps the whole folder the program runs from: only the bundle's own folder may be
+// swapped, and the pane says why updating is off otherwise.
+TEST(ApplicationUpdatesTest, UpdatesOnlyTheBundlesOwnFolder)
+{
+    ConfigurationFixture fixture;
+    FakeHttpClient http{fixture.main};
+    SubprocessRunner runner;
+    const json::Json info = {{"CFBundleVersion", "1.0.0"}};
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        std::optional<std::string> why; // none: updating is on
+    } cases[] = {
+        {"the whole bundle",
+         {"Info.json", "corvane", "corvane.identity", "corvane-helper", "corvane-helper.identity"},
+         std::nullopt},
+        {"program and Info.json only", {"Info.json", "corvane"}, std::nullopt},
+        {"shared with other programs", {"Info.json", "corvane", "smcsim", "bash"}, "also holds \"bash\""},
+        {"a stray hidden file", {"Info.json", "corvane", ".corvane.old"}, "also holds \".corvane.old\""},
+        {"no Info.json", {"corvane"}, "has no Info.json"},
+        {"no program", {"Info.json"}, "has no corvane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        for (const auto& file : c.files)
+            folder.write(file, "x");
+        auto factory = ApplicationUpdates::signedFeedFactory(
+            info, folder.path(), {http, runner, fixture.defaults, fixture.main, fixture.main.clock(), [] {}});
+        ConfigurationFixture local;
+        auto updates = ApplicationUpdates::make(local.start(), local.main, std::move(factory));
+        int changes = 0;
+        auto observation = updates->observe([&] { ++changes; });
+        updates->start(productionConfiguration());
+        EXPECT_EQ(updates->available(), !c.why);
+        EXPECT_GE(changes, 1);
+        if (c.why) {
+            EXPECT_EQ(updates->note(), "Updates are off: an update replaces the whole folder Tavelin runs from, and "
+                                           + folder.path().string() + " " + *c.why
+                                           + ". Install Tavelin into a folder of its own to update it here.");
+        }
+    }
+}
+
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Not inlined, so the crashed thread's frames name it.
@@ -106,4 +106,4 @@ TEST(CrashHandlerTest, ARealCrashLeavesAReportThatTheReaderFinds)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using UploadError = CrashReportUpload::UploadError;
@@ -173,4 +173,4 @@ TEST(CrashReportUploadTest, OffersReportsSinceTheLastOffer)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -11,7 +11,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -483,4 +483,4 @@ TEST(HistoryStoreTest, FileLivesInTheDataHomeOfTheBundle)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Switches the whole process to German number formatting (comma decimals) for one test, building
@@ -86,4 +86,4 @@ TEST(LocaleIndependenceTest, CsvRowsAndJsonFilesKeepAFullStopUnderACommaLocale)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using json::Json;
@@ -134,4 +134,4 @@ TEST_F(ReadOnlyDiagnosticsTest, FallsSilentAfterAFailedWrite)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Outcome = SignedFeedUpdater::Outcome;
@@ -273,4 +273,4 @@ TEST(SignedFeedUpdaterVersionTest, ComparesDottedVersions)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

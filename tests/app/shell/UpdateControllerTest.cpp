@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Channel = AppConfiguration::Channel;
@@ -211,4 +211,4 @@ TEST_F(UpdateControllerTest, RelaunchesOnlyOnceAutomaticIsConfirmed)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

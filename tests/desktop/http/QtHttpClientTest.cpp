@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 class QtHttpClientTest : public ::testing::Test
@@ -101,4 +101,4 @@ TEST_F(QtHttpClientTest, CrashReportUploadPostsJsonAndAcceptsOnly200)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

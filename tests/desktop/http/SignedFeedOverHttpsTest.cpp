@@ -13,7 +13,7 @@
 #include <QSslKey>
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 
 namespace {
 
@@ -125,4 +125,4 @@ TEST_F(SignedFeedOverHttpsTest, FlippedBytesOrADowngradeRedirectChangeNothing)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

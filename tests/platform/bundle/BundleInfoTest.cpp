@@ -5,7 +5,7 @@
 #include "fakes/TempFolder.h"
 #include "fakes/TestPaths.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(BundleInfoTest, ReadsAnObjectAndFallsBackToAnEmptyOne)
@@ -41,4 +41,4 @@ TEST(BundleInfoTest, FindsTheRunningExecutable)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -7,7 +7,7 @@
 
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 WallTime utc(std::int64_t unixSeconds)
@@ -120,4 +120,4 @@ TEST(CalendarTest, CopiesAreIndependentValues)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

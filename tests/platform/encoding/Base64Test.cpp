@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors)
@@ -49,4 +49,4 @@ TEST(Base64Test, RefusesAnythingButTheOneCanonicalText)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const std::string hashA(64, 'a');
@@ -132,9 +132,14 @@ TEST(CodeIdentityTest, PeerWithoutIdentityIsNotVerified)
 {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const auto peer = verifyPeerCodeIdentity(pair[0]);
+    PeerCheck check;
+    check.imageAtConnection = currentProcessImage(::getpid());
+    const auto peer = verifyPeerCodeIdentity(pair[0], check);
     ASSERT_FALSE(peer.has_value());
     EXPECT_EQ(peer.error(), CodeIdentityError::identityMissing);
+    // Whatever else it is, a peer whose image was not seen when it connected is refused: the
+    // program it ran then may have been another.
+    EXPECT_EQ(verifyPeerCodeIdentity(pair[0]).error(), CodeIdentityError::processChanged);
     ::close(pair[0]);
     ::close(pair[1]);
 
@@ -144,4 +149,4 @@ TEST(CodeIdentityTest, PeerWithoutIdentityIsNotVerified)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const std::string hashA(64, 'a');
@@ -54,6 +54,13 @@ TEST(CodeRequirementTest, ParsesTheSupportedSubsetAndRefusesTheRest)
         {std::string(17, '(') + R"(identifier "a")" + std::string(17, ')'), E::unsupported},
         {std::string(16, '(') + R"(identifier "a")" + std::string(16, ')'), std::nullopt},
         {R"(identifier "a"; rm -rf /)", E::syntax},
+        {R"(identifier "a" and group "corvane")", std::nullopt},
+        {R"(identifier "a" and group = corvane)", std::nullopt},
+        {R"(identifier "a" and group 4242)", std::nullopt},
+        {R"(identifier "a" and group)", E::syntax},
+        {R"(identifier "a" and group "")", E::syntax},
+        {R"(identifier "a" and group 4294967295)", E::syntax},
+        {R"(identifier "a" and group 99999999999)", E::syntax},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -108,5 +115,41 @@ TEST(CodeRequirementTest, EveryClauseMustHold)
     }
 }
 
+// The group clause is about the running process: its effective and saved group ids, by number or
+// by a name looked up once. Clauses on the file do not look at it.
+TEST(CodeRequirementTest, GroupClauseNeedsBothEffectiveAndSavedGroup)
+{
+    const CodeIdentity identity {"com.pellam.corvane", hashA, std::nullopt};
+    const auto lookup = [](const std::string& name) -> std::optional<gid_t> {
+        if (name == "corvane")
+            return 4242;
+        return std::nullopt;
+    };
+    struct Case
+    {
+        std::string requirement;
+        gid_t effective;
+        gid_t saved;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {R"(identifier "com.pellam.corvane" and group 4242)", 4242, 4242, true},
+        {R"(identifier "com.pellam.corvane" and group "corvane")", 4242, 4242, true},
+        {R"(identifier "com.pellam.corvane" and group 4242)", 4242, 100, false},
+        {R"(identifier "com.pellam.corvane" and group 4242)", 100, 4242, false},
+        {R"(identifier "com.pellam.corvane" and group "unknown")", 4242, 4242, false},
+        {R"(identifier "com.pellam.corvane" and group 4242 and group 4243)", 4242, 4242, false},
+        {R"(identifier "com.pellam.corvane")", 4242, 4242, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requirement + " " + std::to_string(c.effective) + "/" + std::to_string(c.saved));
+        auto requirement = CodeRequirement::parse(c.requirement);
+        ASSERT_TRUE(requirement.has_value());
+        requirement->resolveGroups(lookup);
+        EXPECT_TRUE(requirement->isSatisfiedBy(identity));
+        EXPECT_EQ(requirement->groupsAllow(c.effective, c.saved), c.allowed);
+    }
+}
+
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

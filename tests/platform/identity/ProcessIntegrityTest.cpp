@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
 {
-    const std::string maps = "55d0c0a00000-55d0c0a02000 r--p 00000000 08:01 1234   /usr/bin/true\n"
+    // A program that is not position-independent sits low, where maps pads its addresses.
+    const std::string maps = "00400000-00423000 r-xp 00000000 08:01 77     /usr/bin/python3.11\n"
+                             "55d0c0a00000-55d0c0a02000 r--p 00000000 08:01 1234   /usr/bin/true\n"
                              "55d0c0a02000-55d0c0a06000 r-xp 00002000 08:01 1234   /usr/bin/true\n"
                              "7f00aa000000-7f00aa001000 rwxp 00000000 00:00 0 \n"
                              "7f00ab000000-7f00ab001000 r-xp 00000000 00:05 99     /memfd:x (deleted)\n"
@@ -29,12 +31,14 @@ TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
     const auto mappings = executableMappings(maps);
     ASSERT_TRUE(mappings.has_value());
     EXPECT_EQ(*mappings, (std::vector<ExecutableMapping> {
-                             {"55d0c0a02000-55d0c0a06000", "/usr/bin/true", true},
-                             {"7f00aa000000-7f00aa001000", "", false},
-                             {"7f00ab000000-7f00ab001000", "/memfd:x (deleted)", true},
-                             {"7ffd1e3f0000-7ffd1e3f2000", "[vdso]", false},
+                             {"400000-423000", "/usr/bin/python3.11", true, "08:01", 77},
+                             {"55d0c0a02000-55d0c0a06000", "/usr/bin/true", true, "08:01", 1234},
+                             {"7f00aa000000-7f00aa001000", "", false, "00:00", 0},
+                             {"7f00ab000000-7f00ab001000", "/memfd:x (deleted)", true, "00:05", 99},
+                             {"7ffd1e3f0000-7ffd1e3f2000", "[vdso]", false, "00:00", 0},
                          }));
-    for (const char* broken : {"55d0c0a02000 r-xp 0 08:01 12 /x\n", "1-2 r-xp 0 08:01 twelve /x\n", "1-2 rx 0 08:01 1\n"})
+    for (const char* broken : {"55d0c0a02000 r-xp 0 08:01 12 /x\n", "1-2 r-xp 0 08:01 twelve /x\n", "1-2 rx 0 08:01 1\n",
+                               "-2 r-xp 0 08:01 1 /x\n", "1-2g r-xp 0 08:01 1 /x\n"})
         EXPECT_FALSE(executableMappings(broken).has_value()) << broken;
 
     EXPECT_EQ(tracerPid("Name:\tx\nTracerPid:\t0\nUid:\t0\n"), 0);
@@ -43,6 +47,8 @@ TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
     EXPECT_EQ(tracerPid("Name:\tTracerPid:\t0\n"), std::nullopt);
     EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\t65534\t1000\t1000\n"), 65534U);
     EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\n"), std::nullopt);
+    EXPECT_EQ(effectiveAndSavedGid("Name:\tx\nGid:\t1000\t4242\t4241\t4242\n"), std::make_pair(4242U, 4241U));
+    EXPECT_EQ(effectiveAndSavedGid("Name:\tx\nGid:\t1000\t4242\n"), std::nullopt);
 }
 
 // This test program runs from root's files, so it passes; each case then maps one piece of code
@@ -84,12 +90,19 @@ TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrit
         {"anonymous memory",
          [] { return ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, false},
     };
+    // A memo of earlier checks (as a connection's re-checks keep one) must not hide a new mapping.
+    MappingMemo memo;
+    ASSERT_TRUE(checkProcessIntegrity(self, 0, {}, &memo).has_value());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         void* mapped = c.map();
         ASSERT_NE(mapped, MAP_FAILED);
         const auto checked = checkProcessIntegrity(self, c.trustedOwner);
+        const auto remembered = checkProcessIntegrity(self, c.trustedOwner, {}, &memo);
+        const auto again = checkProcessIntegrity(self, c.trustedOwner, {}, &memo);
         ::munmap(mapped, 4096);
+        EXPECT_EQ(remembered.has_value(), checked.has_value());
+        EXPECT_EQ(again.has_value(), checked.has_value());
         if (c.trusted)
             EXPECT_TRUE(checked.has_value());
         else
@@ -161,12 +174,20 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         // The helper's view: only the protected process can be trusted.
         const std::string folder = "/proc/" + std::to_string(target);
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const auto checked = checkProcessIntegrity(dir, 0);
+        const auto nobodyGroup = [](gid_t effective, gid_t saved) { return effective == 65534 && saved == 65534; };
+        const auto checked = checkProcessIntegrity(dir, 0, nobodyGroup);
+        // An ordinary user's process the kernel did not start as a member of the required group
+        // was exposed to its user until it protected itself.
+        const auto withoutGroup = checkProcessIntegrity(dir, 0);
+        const auto otherGroup = checkProcessIntegrity(dir, 0, [](gid_t, gid_t) { return false; });
         ::close(dir);
-        if (protect)
+        if (protect) {
             EXPECT_TRUE(checked.has_value());
-        else
+            EXPECT_EQ(withoutGroup.error(), CodeIdentityError::groupUnmet);
+            EXPECT_EQ(otherGroup.error(), CodeIdentityError::groupUnmet);
+        } else {
             EXPECT_EQ(checked.error(), CodeIdentityError::attachable);
+        }
         ::kill(target, SIGKILL);
         ::waitpid(target, nullptr, 0);
         ::close(ready[0]);
@@ -186,7 +207,13 @@ TEST(SocketOwnershipTest, FindsWhoHoldsTheOtherEndOfAConnection)
     EXPECT_EQ(*peer, other.st_ino);
     const int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_TRUE(processHoldsSocket(self, *peer));
+    // Held only on standard input: inherited, so not counted.
+    const int savedInput = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(pair[1], STDIN_FILENO), STDIN_FILENO);
     ::close(pair[1]);
+    EXPECT_FALSE(processHoldsSocket(self, *peer));
+    ASSERT_EQ(::dup2(savedInput, STDIN_FILENO), STDIN_FILENO);
+    ::close(savedInput);
     EXPECT_FALSE(processHoldsSocket(self, *peer));
     ::close(self);
     ::close(pair[0]);
@@ -236,4 +263,4 @@ TEST(ExecutableHashCacheTest, RemembersAFileUntilItChanges)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace ServiceInstall;
@@ -27,18 +27,19 @@ TEST(ServiceInstallTest, RequirementsEscapeWhatTheyQuote)
 {
     // An identifier that tries to close its string and add a clause stays one identifier.
     const std::string hostile = R"(com.x" and cdhash H")" + key + R"(" and identifier "y\)";
-    const auto text = clientRequirement(hostile, "cdhash H\"" + key + "\"");
+    const auto text = clientRequirement(hostile, "cdhash H\"" + key + "\"", "corvane\" and identifier \"z");
     const auto parsed = CodeRequirement::parse(text);
     ASSERT_TRUE(parsed.has_value()) << text;
-    ASSERT_EQ(parsed->clauses().size(), 2U);
+    ASSERT_EQ(parsed->clauses().size(), 3U);
     EXPECT_EQ(std::get<CodeRequirement::Identifier>(parsed->clauses()[0]).identifier, hostile);
+    EXPECT_EQ(std::get<CodeRequirement::Group>(parsed->clauses()[2]).name, "corvane\" and identifier \"z");
 
-    EXPECT_EQ(clientRequirement("com.pellam.corvane", "cdhash H\"" + key + "\""),
-              "identifier \"com.pellam.corvane\" and (cdhash H\"" + key + "\")");
+    EXPECT_EQ(clientRequirement("com.pellam.corvane", "cdhash H\"" + key + "\"", "corvane"),
+              "identifier \"com.pellam.corvane\" and (cdhash H\"" + key + "\") and group \"corvane\"");
     const CodeIdentity signedApp {"com.pellam.corvane", key, TeamSignature {"ABCDE12345", key, std::string(128, 'b')}};
     EXPECT_EQ(designatedRequirement(signedApp), "identifier \"com.pellam.corvane\" and anchor H\"" + key
                                                     + "\" and certificate leaf[subject.OU] = \"ABCDE12345\"");
-    EXPECT_TRUE(CodeRequirement::parse(clientRequirement("com.pellam.corvane", designatedRequirement(signedApp))));
+    EXPECT_TRUE(CodeRequirement::parse(clientRequirement("com.pellam.corvane", designatedRequirement(signedApp), "corvane")));
 }
 
 TEST(ServiceInstallTest, EmbeddedHelperRequirementPerChannelAndTeam)
@@ -78,10 +79,17 @@ TEST(ServiceInstallTest, UnitRunsAtBootAndRestartsWithTheRequirementAsOneArgumen
         << *unit;
     EXPECT_NE(unit->find("\nRestart=always\n"), std::string::npos);
     EXPECT_NE(unit->find("\nWantedBy=multi-user.target\n"), std::string::npos);
+    // Sandboxed to what the helper needs.
+    for (const char* line : {"NoNewPrivileges=yes", "RestrictAddressFamilies=AF_UNIX AF_NETLINK", "ProtectSystem=strict",
+                             "ReadWritePaths=/run", "ProtectHome=yes", "PrivateTmp=yes", "RestrictNamespaces=yes",
+                             "MemoryDenyWriteExecute=yes", "LockPersonality=yes", "SystemCallArchitectures=native",
+                             "UMask=0077",
+                             "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE"})
+        EXPECT_NE(unit->find("\n" + std::string(line) + "\n"), std::string::npos) << line;
     // A line break would end the ExecStart line and start a directive of the argument's choosing.
     EXPECT_FALSE(systemdUnit("com.pellam.corvane.helper", {"/x", "a\nExecStartPre=/bin/evil"}));
     EXPECT_FALSE(systemdUnit("bad\nlabel", {"/x"}));
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

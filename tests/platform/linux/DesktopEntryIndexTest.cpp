@@ -4,7 +4,7 @@
 
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(DesktopEntryIndexTest, ParsesOnlyVisibleApplicationsAndTheirPrograms)
@@ -73,4 +73,4 @@ TEST(DesktopEntryIndexTest, EarlierFoldersWinAndMenuEntriesArePreferred)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

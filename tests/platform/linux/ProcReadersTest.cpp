@@ -7,7 +7,7 @@
 #include "platform/linux/TextParsing.h"
 #include "fakes/TestPaths.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(testPaths::sourceDir()) / "tests/fixtures/linux";
@@ -212,4 +212,4 @@ TEST(SysFsTest, ReadsPowerSuppliesGraphicsAndMachineFacts)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

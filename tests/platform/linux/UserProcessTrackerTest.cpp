@@ -5,7 +5,7 @@
 
 #include "fakes/TempFolder.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A /proc of the test's own user: each process has a stat line (name and start ticks), an exe link
@@ -145,4 +145,4 @@ TEST(UserProcessTrackerTest, OtherUsersProcessesAndAnUnlistableProcAreLeftOut)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

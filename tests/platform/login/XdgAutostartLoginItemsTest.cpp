@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(XdgAutostartLoginItemsTest, FolderFollowsXdgRules)
@@ -70,4 +70,4 @@ TEST(XdgAutostartLoginItemsTest, AFolderThatCannotBeCreatedIsReported)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

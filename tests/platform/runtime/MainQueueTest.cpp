@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,4 +78,4 @@ TEST(EventLoopMainQueueTest, ServesPostsFromOtherThreadsUntilQuit)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

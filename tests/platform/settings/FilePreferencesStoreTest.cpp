@@ -13,7 +13,7 @@
 #include "fakes/TempFolder.h"
 #include "platform/Log.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -380,4 +380,4 @@ TEST(FilePreferencesStoreLocationTest, FolderFollowsTheXdgRules)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

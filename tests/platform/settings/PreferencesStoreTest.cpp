@@ -7,7 +7,7 @@
 #include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // The rules every store shares, run over both implementations so the file store cannot drift
@@ -156,4 +156,4 @@ TEST(MemoryPreferencesStoreTest, KeepsStoredAndRegisteredValuesApart)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

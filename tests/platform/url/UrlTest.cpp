@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(UrlTest, SplitsEveryComponent)
@@ -104,4 +104,4 @@ TEST(UrlTest, PathSuffixGoesBeforeQueryAndFragment)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

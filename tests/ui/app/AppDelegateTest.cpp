@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 class NoQuitSteps final : public QuitSteps
@@ -98,4 +98,4 @@ TEST(AppDelegateTest, WindowPicturesAfterTheDelayNumberedByPosition)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -8,19 +8,26 @@
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarPanel.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/shell/ContentView.h"
 #include "ui/shell/SettingsWindow.h"
 
 #include <csignal>
 #include <map>
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 AppConfiguration inChannel(AppConfiguration::Channel channel)
@@ -37,6 +44,11 @@ struct RunningApp
 {
     explicit RunningApp(AppConfiguration::Channel channel = AppConfiguration::Channel::test, LaunchOptions options = {})
         : configuration(inChannel(channel))
+    {
+        launch(std::move(options));
+    }
+    // A new application over the same controller and settings (the previous one must be gone).
+    void launch(LaunchOptions options = {})
     {
         app = std::make_unique<CorvaneApp>(CorvaneApp::Services {*fixture.controller, fixture.helper, fixture.queue,
                                                                  fixture.queue.clock(), configuration, *updates,
@@ -201,6 +213,133 @@ std::optional<std::string> lookup(const char* name)
     return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
+void sendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST(CorvaneAppTest, StandInTrayItemIsAnOrdinaryWindowThatMovesAndRemembersWhere)
+{
+    RunningApp running;
+    QWidget* item = running.app->tray()->standInWindow();
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "not above every window";
+    const QPoint start = item->pos();
+    const QPoint grab = item->mapToGlobal(QPoint(5, 5));
+    sendMouse(item, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    sendMouse(item, QEvent::MouseMove, grab + QPoint(-200, 60), Qt::LeftButton);
+    sendMouse(item, QEvent::MouseButtonRelease, grab + QPoint(-200, 60), Qt::NoButton);
+    EXPECT_EQ(item->pos(), start + QPoint(-200, 60));
+    EXPECT_FALSE(running.app->menuBarPanel()->isVisible()) << "a drag is not a click";
+    const QPoint left = item->pos();
+    running.app->tray()->setLabel(QPixmap(40, 16), QIcon(), "new readings");
+    EXPECT_EQ(item->pos(), left) << "a new label leaves it where it was put";
+
+    sendMouse(item, QEvent::MouseButtonPress, item->mapToGlobal(QPoint(5, 5)), Qt::LeftButton);
+    sendMouse(item, QEvent::MouseButtonRelease, item->mapToGlobal(QPoint(5, 5)), Qt::NoButton);
+    EXPECT_TRUE(running.app->menuBarPanel()->isVisible()) << "a click still opens the panel";
+    running.app->menuBarPanel()->hide();
+
+    running.app.reset();
+    running.launch();
+    EXPECT_EQ(running.app->tray()->standInWindow()->pos(), left) << "the next run puts it back there";
+}
+
+TEST(CorvaneAppTest, TrayLabelIsPaintedAgainWhenTheDesktopTurnsDark)
+{
+    RunningApp running;
+    auto* label = running.app->tray()->standInWindow()->findChild<QLabel*>("menuBarItemLabel");
+    ASSERT_TRUE(label);
+    const QImage light = label->pixmap().toImage();
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    EXPECT_NE(label->pixmap().toImage(), light) << "the label's text and symbol take the dark palette's colours";
+    QApplication::setPalette(before);
+}
+
+TEST(CorvaneAppTest, PanelFooterAndSectionPlaces)
+{
+    RunningApp running;
+    MenuBarPanel* panel = running.app->menuBarPanel();
+    auto* settings = panel->findChild<QPushButton*>("panelSettingsButton");
+    auto* quit = panel->findChild<QPushButton*>("quitButton");
+    auto* open = panel->findChild<QPushButton*>("openMainWindowButton");
+    EXPECT_EQ(settings->text(), "Settings…");
+    EXPECT_EQ(settings->property("symbol"), "gearshape");
+    EXPECT_FALSE(settings->icon().isNull());
+    EXPECT_EQ(quit->toolTip(), "Quit Tavelin and return fans to Automatic");
+    running.app->tray()->togglePanel();
+    QApplication::processEvents();
+    EXPECT_GE(quit->x() - (settings->x() + settings->width()), 8) << "8 points between controls";
+    EXPECT_GT(settings->x(), open->x() + open->width() + 8);
+
+    QStringList places;
+    for (const char* section : {"fans", "systemMetrics", "topProcesses", "temperatures", "presets"}) {
+        QWidget* place = panel->findChild<QWidget*>(QStringLiteral("panelSection-%1").arg(section));
+        ASSERT_TRUE(place) << section;
+        places << place->findChild<QLabel*>("placeholderTitle")->text();
+    }
+    EXPECT_EQ(places.join('|'), "Fans|System summary|Top CPU processes|Temperatures|Presets & timers");
+
+    PopoverConfig config = running.fixture.controller->popoverConfig();
+    config.hiddenSections = {PopoverConfig::Section::fans, PopoverConfig::Section::presets};
+    running.fixture.controller->setPopoverConfig(config);
+    QTest::qWait(0);
+    EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-fans")) << "a hidden section has no place";
+    EXPECT_FALSE(panel->section(PopoverConfig::Section::systemMetrics)->findChild<QWidget*>("sectionDivider")->isVisible())
+        << "no divider above the first section";
+    writePictures(panel, "tray-panel");
+}
+
+TEST(CorvaneAppTest, SettingsAndQuitShortcutsWorkInEveryWindow)
+{
+    RunningApp running;
+    const QList<QWidget*> windows {running.app->mainWindow(), running.app->settingsWindow(),
+                                   running.app->menuBarPanel()};
+    for (QWidget* window : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        QStringList shortcuts;
+        for (QAction* action : window->actions())
+            shortcuts << action->shortcut().toString();
+        EXPECT_TRUE(shortcuts.contains("Ctrl+,"));
+        EXPECT_TRUE(shortcuts.contains("Ctrl+Q"));
+    }
+    running.app->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(running.app->mainWindow()));
+    QTest::keyClick(running.app->mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(running.app->settingsWindow()->isVisible()) << "Ctrl+, opens Settings";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(running.app->settingsWindow()));
+    QAction* quit = nullptr;
+    for (QAction* action : running.app->settingsWindow()->actions())
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            quit = action;
+    ASSERT_TRUE(quit);
+    QSignalSpy triggered(quit, &QAction::triggered);
+    // The quit itself would end the test program: stop the action from quitting, keep the key path.
+    quit->disconnect(running.app.get());
+    QTest::keyClick(running.app->settingsWindow(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(triggered.count(), 1) << "Ctrl+Q from the settings window";
+}
+
+TEST(CorvaneAppTest, SettingsSceneIsCentredAndTheContentViewForgotten)
+{
+    qputenv("TAVELIN_UI_SCENE", "settings");
+    RunningApp running;
+    qunsetenv("TAVELIN_UI_SCENE");
+    MainWindow* window = running.app->mainWindow();
+    EXPECT_EQ(window->content(), nullptr) << "the replaced content view is not reachable";
+    QApplication::processEvents();
+    auto* view = window->findChild<SettingsView*>();
+    ASSERT_TRUE(view);
+    const QRect area = window->centralWidget()->rect();
+    const QRect placed(view->mapTo(window->centralWidget(), QPoint(0, 0)), view->size());
+    EXPECT_NEAR(placed.center().x(), area.center().x(), 2);
+    EXPECT_NEAR(placed.center().y(), area.center().y(), 2);
+    writePictures(window, "settings-scene");
+}
+
 TEST(CorvaneAppTest, SceneSelectorIsReadInTheTestChannelOnly)
 {
     using Channel = AppConfiguration::Channel;
@@ -214,4 +353,4 @@ TEST(CorvaneAppTest, SceneSelectorIsReadInTheTestChannelOnly)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Records the steps; its flush either finishes at once or never.
@@ -55,4 +55,4 @@ TEST(QuitSequenceTest, AStuckFlushDelaysQuitOnlyUpToTheLimit)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(HelperStatusSummaryTest, OneLinePerStateExceptConnected)
@@ -29,4 +29,4 @@ TEST(HelperStatusSummaryTest, OneLinePerStateExceptConnected)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

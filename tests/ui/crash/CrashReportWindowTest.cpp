@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using SendState = CrashReportSender::SendState;
@@ -139,4 +139,4 @@ TEST_F(CrashReportWindowTest, OfferShowsOnlyNewReports)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const Uuid ruleID {};
 
-DashboardInput subtitleInput(ActivationSource source, bool ready, std::optional<ActivationSource> pending = {})
+FansSectionInput subtitleInput(ActivationSource source, bool ready, std::optional<ActivationSource> pending = {})
 {
-    DashboardInput input;
+    FansSectionInput input;
     input.activePresetName = "Quiet";
     input.activationSource = std::move(source);
     input.pendingActivationSource = std::move(pending);
@@ -90,46 +90,53 @@ Fan exampleFan(int id, double rpm)
 
 TEST(DashboardModelTest, FansSectionBlocks)
 {
-    DashboardInput input;
+    FansSectionInput input;
     input.controlSupport.value = FanControlSupport::Unsupported {"Fan mode keys were not found."};
-    auto model = makeDashboardModel(input);
+    auto model = makeFansSection(input);
     EXPECT_TRUE(model.showsNoFansPlaceholder);
     EXPECT_FALSE(model.unsupportedExplanation) << "no fans: the placeholder alone, even when unsupported";
-    EXPECT_TRUE(model.fans.empty());
+    EXPECT_TRUE(model.fanIDs.empty());
 
-    input.liveFans = {exampleFan(1, 2400.9), exampleFan(0, std::nan(""))};
-    model = makeDashboardModel(input);
+    input.fanIDs = {1, 0};
+    model = makeFansSection(input);
     EXPECT_FALSE(model.showsNoFansPlaceholder);
     EXPECT_EQ(model.unsupportedExplanation, input.controlSupport.explanation());
-    ASSERT_EQ(model.fans.size(), 2u);
-    EXPECT_EQ(model.fans[0], (FanRowModel {1, "Example Fan", "2400 rpm · range 1200–6000 rpm"}))
-        << "the list's order, speeds truncated";
-    EXPECT_EQ(model.fans[1].detail, "— · range 1200–6000 rpm") << "a failed read is a dash";
+    EXPECT_EQ(model.fanIDs, (std::vector<FanId> {1, 0})) << "the list's order";
 
     for (const auto& support :
          {FanControlSupport {FanControlSupport::NoFans {}}, FanControlSupport {FanControlSupport::ModeKeys {}}}) {
         input.controlSupport = support;
-        EXPECT_FALSE(makeDashboardModel(input).unsupportedExplanation);
+        EXPECT_FALSE(makeFansSection(input).unsupportedExplanation);
     }
+}
+
+TEST(DashboardModelTest, FanRowTruncatesSpeedsAndTintsByControl)
+{
+    EXPECT_EQ(makeFanRow(exampleFan(1, 2400.9)),
+              (FanRowModel {1, "Example Fan", "2400 rpm · range 1200–6000 rpm", Tint::secondary}));
+    EXPECT_EQ(makeFanRow(exampleFan(0, std::nan("")), false).detail, "— · range 1200–6000 rpm")
+        << "a failed read is a dash";
+    EXPECT_EQ(makeFanRow(exampleFan(0, 2000), false).sparklineTint, Tint::accent) << "driven by the user or a rule";
 }
 
 TEST(DashboardModelTest, NoticesAndBadge)
 {
-    DashboardInput input;
-    EXPECT_FALSE(makeDashboardModel(input).showsSafeModeNotice);
-    EXPECT_FALSE(makeDashboardModel(input).thermalGuardNotice);
-    EXPECT_FALSE(makeDashboardModel(input).showsLowPowerBadge);
+    FansSectionInput input;
+    EXPECT_FALSE(makeFansSection(input).showsSafeModeNotice);
+    EXPECT_FALSE(makeFansSection(input).thermalGuardNotice);
+    EXPECT_FALSE(makeSystemHeader({}).showsLowPowerBadge);
 
     input.safeMode = true;
     input.thermalGuardActive = true;
     input.thermalGuardConfirmed = true;
     input.thermalState = ThermalState::serious;
-    input.isLowPowerMode = true;
-    const auto model = makeDashboardModel(input);
+    const auto model = makeFansSection(input);
     EXPECT_TRUE(model.showsSafeModeNotice);
     EXPECT_EQ(model.thermalGuardNotice, thermalGuardNotice(ThermalState::serious, true));
-    EXPECT_TRUE(model.showsLowPowerBadge);
+    const auto header = makeSystemHeader({ThermalState::serious, true});
+    EXPECT_TRUE(header.showsLowPowerBadge);
+    EXPECT_EQ(header.thermalPill, thermalStatusPill(ThermalState::serious));
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -1,67 +1,69 @@
 #include "ui/dashboard/DashboardPane.h"
 
 #include "ui/common/CapsuleButton.h"
-#include "ui/dashboard/FanCardPlaceholder.h"
 
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
-DashboardModel withFans(std::vector<FanRowModel> fans)
+FansSectionModel withFans(std::vector<FanId> fans)
 {
-    DashboardModel model;
-    model.fans = std::move(fans);
-    model.thermalPill = thermalStatusPill(ThermalState::nominal);
+    FansSectionModel model;
+    model.fanIDs = std::move(fans);
     return model;
 }
 
 TEST(DashboardPaneTest, FanCardsAreKeptByIdAcrossReadings)
 {
     DashboardPane pane;
+    std::vector<FanId> created;
+    QObject::connect(&pane, &DashboardPane::fanCardCreated, [&](FanCardPlaceholder* card) {
+        created.push_back(card->fanID());
+    });
     pane.resize(720, 700);
     pane.show();
-    pane.render(withFans({{0, "Left", "2400 rpm"}, {1, "Right", "2500 rpm"}}));
+    pane.renderFans(withFans({0, 1}));
     auto* left = pane.findChild<FanCardPlaceholder*>("fanCard-0");
     auto* right = pane.findChild<FanCardPlaceholder*>("fanCard-1");
     ASSERT_TRUE(left && right);
-    left->setFocus();
-
-    pane.render(withFans({{1, "Right", "2600 rpm"}, {0, "Left", "2410 rpm"}}));
-    EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-0"), left) << "same widget, updated in place";
+    EXPECT_EQ(created, (std::vector<FanId> {0, 1})) << "each new card is announced for its binding";
+    left->render({0, "Left", "2410 rpm"});
     EXPECT_EQ(left->findChild<QLabel*>("fanDetail")->text(), "2410 rpm");
+
+    pane.renderFans(withFans({1, 0}));
+    EXPECT_EQ(pane.fanCard(0), left) << "same widget";
     QTest::qWait(0); // the layout settles on the next turn
     EXPECT_LT(right->y(), left->y()) << "cards follow the list's order";
 
-    pane.render(withFans({{1, "Right", "2600 rpm"}}));
-    QTest::qWait(0);
+    pane.renderFans(withFans({1}));
     EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-0"), nullptr) << "a fan that is gone loses its card";
-    EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-1"), right);
+    EXPECT_EQ(pane.fanCard(1), right);
 
     // An id beyond 32 bits keeps a card of its own instead of landing on fan 1's.
     constexpr FanId wide = (FanId {1} << 32) + 1;
-    pane.render(withFans({{1, "Right", "2600 rpm"}, {wide, "Far", "0 rpm"}}));
+    pane.renderFans(withFans({1, wide}));
     auto* far = pane.findChild<FanCardPlaceholder*>("fanCard-4294967297");
     ASSERT_TRUE(far);
     EXPECT_EQ(far->property("fanID").toLongLong(), wide);
-    EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-1"), right);
+    EXPECT_EQ(pane.fanCard(1), right);
+    EXPECT_EQ(created.size(), 3u);
 }
 
-TEST(DashboardPaneTest, SectionsFollowTheModel)
+TEST(DashboardPaneTest, SectionsFollowTheirModels)
 {
     DashboardPane pane;
     pane.show();
-    DashboardModel model;
-    model.showsNoFansPlaceholder = true;
-    model.showsSafeModeNotice = true;
-    model.thermalGuardNotice = thermalGuardNotice(ThermalState::critical, false);
-    model.showsLowPowerBadge = true;
-    model.thermalPill = thermalStatusPill(static_cast<ThermalState>(7));
-    model.fansSubtitle = "Thermal guard → macOS Automatic";
-    pane.render(model);
+    FansSectionModel fans;
+    fans.showsNoFansPlaceholder = true;
+    fans.showsSafeModeNotice = true;
+    fans.thermalGuardNotice = thermalGuardNotice(ThermalState::critical, false);
+    fans.fansSubtitle = "Thermal guard → macOS Automatic";
+    pane.renderFans(fans);
+    pane.renderSystemHeader({true, thermalStatusPill(static_cast<ThermalState>(7))});
     EXPECT_TRUE(pane.findChild<QWidget*>("noFansCard")->isVisible());
     EXPECT_EQ(pane.findChild<QLabel*>("noFansTitle")->text(), "No Fans Found");
     EXPECT_TRUE(pane.findChild<QWidget*>("safeModeCard")->isVisible());
@@ -73,10 +75,24 @@ TEST(DashboardPaneTest, SectionsFollowTheModel)
     EXPECT_EQ(pill->text(), "Thermal pressure: Unknown");
     EXPECT_EQ(pill->look().tint, Tint::red);
     EXPECT_EQ(pill->toolTip(), "View thermal pressure details");
+}
 
-    pill->click();
-    EXPECT_TRUE(pane.showsThermalDetail());
+TEST(DashboardPaneTest, ThermalPopoverFollowsThePressureWhileOpen)
+{
+    DashboardPane pane;
+    pane.show();
+    pane.renderSystemHeader({false, thermalStatusPill(ThermalState::nominal)});
+    pane.findChild<CapsuleButton*>("thermalStatusPill")->click();
+    ASSERT_TRUE(pane.thermalDetail());
+    auto* state = pane.thermalDetail()->findChild<QLabel*>("thermalDetailState");
+    EXPECT_EQ(state->text(), "Thermal pressure: Nominal");
+    const qint64 nominalSymbol = pane.thermalDetail()->findChild<QLabel*>("thermalDetailSymbol")->pixmap().cacheKey();
+
+    pane.renderSystemHeader({false, thermalStatusPill(ThermalState::critical)});
+    EXPECT_EQ(state->text(), "Thermal pressure: Critical") << "the pill and its popover agree";
+    EXPECT_NE(pane.thermalDetail()->findChild<QLabel*>("thermalDetailSymbol")->pixmap().cacheKey(), nominalSymbol)
+        << "the symbol takes the new state's tint";
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

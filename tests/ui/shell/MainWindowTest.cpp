@@ -8,7 +8,7 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/HelperBanner.h"
 #include "ui/shell/MainWindowBinding.h"
-#include "ui/shell/ShellActions.h"
+#include "ui/common/ShellActions.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -18,14 +18,14 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // The main window bound to the fixture controller, shown offscreen.
 struct BoundMainWindow
 {
     TestFixtureController fixture;
-    ControllerBridge bridge {*fixture.controller};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
     MainWindow window;
     int settingsOpened = 0;
 
@@ -131,4 +131,4 @@ TEST(MainWindowTest, QuickModePickerSwitchesEveryFan)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -8,11 +8,13 @@
 #include <QPointer>
 
 #include "app/shell/UpdateController.h"
+#include "desktop/ControllerBridge.h"
 #include "desktop/TestApplication.h"
 #include "fakes/ManualMainQueue.h"
+#include "fakes/TestFixtureController.h"
 #include "ui/updates/UpdateSettings.h"
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(SettingsPaneTest, TitlesAreTheIdentity)
@@ -35,7 +37,9 @@ TEST(SettingsWindowTest, SidebarOpensOnGeneralAndBuildsEachPaneAnew)
     ManualMainQueue queue;
     UpdateController updates([](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, queue,
                              [](auto done) { done(true); }, [](std::string) {});
-    SettingsWindow window(updates);
+    TestFixtureController fixture;
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    SettingsWindow window(bridge, updates);
     window.show();
     SettingsView& view = *window.view();
     EXPECT_EQ(view.size(), QSize(740, 560));
@@ -65,4 +69,4 @@ TEST(SettingsWindowTest, SidebarOpensOnGeneralAndBuildsEachPaneAnew)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavelin {
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 TEST(ShellModelTest, HelperBannerByState)
@@ -42,19 +42,6 @@ TEST(ShellModelTest, BannerButtonDisabledWithoutHelperAccessButTextStays)
     EXPECT_FALSE(helperBanner(HelperStateConnected {}, false));
 }
 
-TEST(ShellModelTest, ThermalGuardNoticeNamesStateAndConfirmation)
-{
-    EXPECT_EQ(thermalGuardNotice(ThermalState::serious, true),
-              (ThermalGuardNoticeModel {"Thermal pressure: Serious",
-                                        "Tavelin handed constrained fans back to macOS Automatic until thermal "
-                                        "pressure drops."}));
-    EXPECT_EQ(thermalGuardNotice(ThermalState::critical, false),
-              (ThermalGuardNoticeModel {"Thermal pressure: Critical",
-                                        "Returning constrained fans to macOS Automatic (awaiting helper "
-                                        "confirmation)…"}));
-    EXPECT_EQ(thermalGuardNotice(static_cast<ThermalState>(9), false).title, "Thermal pressure: Unknown");
-}
-
 TEST(ShellModelTest, WindowTitleFallsBackToTheSceneName)
 {
     EXPECT_EQ(mainWindowTitle("MacBook Pro"), "MacBook Pro");
@@ -62,4 +49,4 @@ TEST(ShellModelTest, WindowTitleFallsBackToTheSceneName)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

@@ -1,16 +1,20 @@
 #include "ui/updates/UpdateSettings.h"
 
-#include "app/shell/UpdateController.h"
-#include "desktop/TestApplication.h"
-#include "fakes/ManualMainQueue.h"
+#include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <cstdlib>
-#include <gtest/gtest.h>
 
-namespace tavelin {
+#include "app/shell/UpdateController.h"
+#include "desktop/TestApplication.h"
+#include "fakes/ManualMainQueue.h"
+#include "qtsupport/TestPictures.h"
+
+namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // Only the wiring: an updater that can always check and remembers what it was asked.
@@ -53,7 +57,8 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
             return made;
         },
         queue, [](auto done) { done(true); }, [](std::string) {});
-    UpdateSettings pane(controller);
+    UpdateSettings pane;
+    bindUpdateSettings(pane, controller);
     auto* automatic = pane.findChild<QCheckBox*>("automaticUpdateChecks");
     auto* check = pane.findChild<QPushButton*>("checkForUpdates");
     EXPECT_FALSE(automatic->isEnabled());
@@ -69,10 +74,8 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
     EXPECT_TRUE(automatic->isChecked());
     EXPECT_TRUE(check->isEnabled());
     EXPECT_EQ(pane.findChild<QLabel*>("updateNote")->text().toStdString(), controller.note());
-    if (const char* pictures = std::getenv("TAVELIN_TEST_PICTURES")) {
-        pane.resize(555, 240);
-        pane.grab().save(QString(pictures) + "/updates-pane-running.png");
-    }
+    pane.resize(555, 240);
+    writePictures(&pane, "updates-pane-running");
 
     automatic->click();
     EXPECT_FALSE(updater->automatic);
@@ -82,4 +85,4 @@ TEST(UpdateSettingsTest, ControlsFollowTheController)
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::TAVELIN_UNITY_ID

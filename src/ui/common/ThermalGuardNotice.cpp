@@ -1,4 +1,4 @@
-#include "ui/shell/ThermalGuardNotice.h"
+#include "ui/common/ThermalGuardNotice.h"
 
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
@@ -18,7 +18,7 @@ ThermalGuardNotice::ThermalGuardNotice(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(makeSymbolLabel("thermometer.sun.fill", theme::tintColor(Tint::orange, palette()), 20, this), 0,
+    row->addWidget(makeSymbolLabel("thermometer.sun.fill", Tint::orange, 20, this), 0,
                    Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);

@@ -1,6 +1,6 @@
-#include "ui/shell/SafeModeNotice.h"
+#include "ui/common/SafeModeNotice.h"
 
-#include "ui/shell/ShellModel.h"
+#include "ui/common/NoticeModels.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -21,7 +21,7 @@ SafeModeNotice::SafeModeNotice(QWidget* parent)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(makeSymbolLabel("cross.case", theme::tintColor(Tint::primary, palette()), 16, this));
+    titleRow->addWidget(makeSymbolLabel("cross.case", Tint::primary, 16, this));
     auto* title =
         makeStyledLabel("safeModeTitle", safeModeNotice::title, theme::TextStyle::headline, Tint::primary, this);
     titleRow->addWidget(title);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ShellModel.h"
+#include "ui/common/NoticeModels.h"
 
 #include <QWidget>
 

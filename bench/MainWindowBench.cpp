@@ -1,0 +1,119 @@
+// The whole main window per reading: the controller applies a reading, the bridge redraws the
+// sections whose input changed, and the window lays out and paints. Runs offscreen.
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "ui/common/ShellActions.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MainWindowBinding.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+namespace tavelin {
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_MainWindowBench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+struct Window
+{
+    TestFixtureController fixture {true};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
+    MainWindow window;
+    int step = 0;
+
+    explicit Window(bool bound = true)
+    {
+        if (bound)
+            bindMainWindow(window, bridge, ShellActions {});
+        window.show();
+        fixture.controller->setLiveDisplay(1, true);
+        reading();
+    }
+    // One reading with a new fan speed and temperature, then the event loop's turn: the bridge's
+    // flush, layout, and painting what changed into the window's backing store.
+    void reading()
+    {
+        ++step;
+        fixture.poller.reading.fans[0].currentRPM = 2000 + step % 400;
+        fixture.poller.reading.sensors[0].value = 45 + step % 10;
+        fixture.nextReading();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_MainWindowPerReading(benchmark::State& state)
+{
+    application();
+    Window w;
+    for (auto _ : state)
+        w.reading();
+}
+BENCHMARK(BM_MainWindowPerReading)->Unit(benchmark::kMicrosecond);
+
+// The same readings with the window shown but not bound: what the controller and the event loop
+// cost without the views, to subtract.
+void BM_ReadingWithoutViews(benchmark::State& state)
+{
+    application();
+    Window w(false);
+    for (auto _ : state)
+        w.reading();
+}
+BENCHMARK(BM_ReadingWithoutViews)->Unit(benchmark::kMicrosecond);
+
+// Painting the whole window, every widget, into a pixmap: the ceiling of a reading's paint.
+void BM_MainWindowFullPaint(benchmark::State& state)
+{
+    application();
+    Window w;
+    QPixmap canvas(MainWindow::defaultSize);
+    for (auto _ : state)
+        w.window.render(&canvas);
+}
+BENCHMARK(BM_MainWindowFullPaint)->Unit(benchmark::kMicrosecond);
+
+// Resident memory after 10,000 readings against after the first 1,000 (the window and its
+// caches warmed up): it must stay flat.
+void BM_ResidentMemoryOverTenThousandReadings(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        Window w;
+        for (int i = 0; i < 1000; ++i)
+            w.reading();
+        const long warm = residentKiB();
+        for (int i = 0; i < 9000; ++i)
+            w.reading();
+        state.counters["warmKiB"] = static_cast<double>(warm);
+        state.counters["growthKiB"] = static_cast<double>(residentKiB() - warm);
+    }
+}
+BENCHMARK(BM_ResidentMemoryOverTenThousandReadings)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tavelin

@@ -1,0 +1,176 @@
+#include "ui/chart/ChartPainting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPalette>
+#include <QRegularExpression>
+
+#include "ui/style/Theme.h"
+
+namespace tavelin {
+
+namespace {
+
+QPointF qPoint(ChartPoint p)
+{
+    return {p.x, p.y};
+}
+
+} // namespace
+
+QPainterPath toPainterPath(const ChartPath& path)
+{
+    QPainterPath out;
+    out.reserve(static_cast<int>(path.size()));
+    for (const ChartPathElement& e : path) {
+        switch (e.kind) {
+        case ChartPathElement::Kind::moveTo:
+            out.moveTo(qPoint(e.to));
+            break;
+        case ChartPathElement::Kind::lineTo:
+            out.lineTo(qPoint(e.to));
+            break;
+        case ChartPathElement::Kind::cubicTo:
+            out.cubicTo(qPoint(e.c1), qPoint(e.c2), qPoint(e.to));
+            break;
+        }
+    }
+    return out;
+}
+
+void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color, qreal width)
+{
+    if (path.size() < 2)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(toPainterPath(path));
+    painter.restore();
+}
+
+void drawChartArea(QPainter& painter,
+                   const ChartPath& area,
+                   const ChartRect& plot,
+                   const QColor& color,
+                   qreal topOpacity,
+                   qreal bottomOpacity)
+{
+    if (area.size() < 2)
+        return;
+    QLinearGradient gradient(0, plot.top, 0, plot.top + plot.height);
+    QColor top = color;
+    top.setAlphaF(static_cast<float>(topOpacity));
+    QColor bottom = color;
+    bottom.setAlphaF(static_cast<float>(bottomOpacity));
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPath(toPainterPath(area));
+    painter.restore();
+}
+
+void drawChartGrid(QPainter& painter,
+                   const ChartMapping& mapping,
+                   const std::vector<double>& xTicks,
+                   const std::vector<double>& yTicks,
+                   const QPalette& palette)
+{
+    const ChartRect plot = mapping.plot();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(theme::tintColor(Tint::secondary, palette, 0.25), 0);
+    painter.setPen(pen);
+    for (const double x : xTicks) {
+        const double px = std::round(mapping.pixelX(x)) + 0.5;
+        painter.drawLine(QPointF(px, plot.top), QPointF(px, plot.top + plot.height));
+    }
+    for (const double y : yTicks) {
+        const double py = std::round(mapping.pixelY(y)) + 0.5;
+        painter.drawLine(QPointF(plot.left, py), QPointF(plot.left + plot.width, py));
+    }
+    painter.restore();
+}
+
+void drawXAxisLabels(QPainter& painter,
+                     const ChartMapping& mapping,
+                     const std::vector<double>& ticks,
+                     const std::function<QString(double)>& label,
+                     const QPalette& palette,
+                     qreal width)
+{
+    const ChartRect plot = mapping.plot();
+    painter.save();
+    const QFont font = theme::font(theme::TextStyle::caption2);
+    painter.setFont(font);
+    painter.setPen(theme::tintColor(Tint::secondary, palette));
+    const QFontMetricsF metrics(font);
+    for (const double x : ticks) {
+        const QString text = label(x);
+        const qreal textWidth = metrics.horizontalAdvance(text);
+        const qreal left = std::clamp(mapping.pixelX(x) - textWidth / 2, 0.0, std::max(0.0, width - textWidth));
+        painter.drawText(QPointF(left, plot.top + plot.height + 3 + metrics.ascent()), text);
+    }
+    painter.restore();
+}
+
+void drawYAxisLabels(QPainter& painter,
+                     const ChartMapping& mapping,
+                     const std::vector<double>& ticks,
+                     const std::function<QString(double)>& label,
+                     const QPalette& palette)
+{
+    const ChartRect plot = mapping.plot();
+    painter.save();
+    const QFont font = theme::font(theme::TextStyle::caption2);
+    painter.setFont(font);
+    painter.setPen(theme::tintColor(Tint::secondary, palette));
+    const QFontMetricsF metrics(font);
+    for (const double y : ticks) {
+        const QString text = label(y);
+        const qreal textWidth = metrics.horizontalAdvance(text);
+        const qreal baseline = mapping.pixelY(y) + (metrics.ascent() - metrics.descent()) / 2;
+        painter.drawText(QPointF(plot.left - 4 - textWidth, baseline), text);
+    }
+    painter.restore();
+}
+
+ChartTimeFormatter::ChartTimeFormatter(QLocale locale, QTimeZone zone)
+    : m_locale(std::move(locale))
+    , m_zone(std::move(zone))
+{
+    // The locale's short time pattern without its minutes and seconds: "h:mm AP" → "h AP",
+    // "HH:mm" → "HH".
+    QString hours = m_locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression minutesAndSeconds(QStringLiteral("[:.]?\\s*(mm?|ss?)"));
+    hours.remove(minutesAndSeconds);
+    m_hourFormat = QStringLiteral("ddd ") + hours.simplified();
+}
+
+QString ChartTimeFormatter::label(double unixSeconds, double rangeSeconds) const
+{
+    if (!std::isfinite(unixSeconds))
+        return {};
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unixSeconds)), m_zone);
+    if (rangeSeconds > weekdayAbove)
+        return m_locale.toString(at, m_hourFormat);
+    return m_locale.toString(at.time(), QLocale::ShortFormat);
+}
+
+int ChartTimeFormatter::utcOffsetSeconds(double unixSeconds) const
+{
+    if (!std::isfinite(unixSeconds))
+        return 0;
+    return m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unixSeconds)), m_zone));
+}
+
+} // namespace tavelin

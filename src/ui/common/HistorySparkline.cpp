@@ -1,0 +1,104 @@
+#include "ui/common/HistorySparkline.h"
+
+#include "app/control/FanController.h"
+#include "desktop/AlignedTicker.h"
+#include "desktop/ControllerBridge.h"
+#include "ui/style/Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace tavelin {
+
+std::vector<SparklinePoint> sparklinePoints(const std::vector<double>& values, double minSpan, double width,
+                                            double height)
+{
+    if (values.size() < 2)
+        return {};
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const double span = std::max(*hi - *lo, minSpan);
+    if (!(span > 0))
+        return {};
+    const double base = (*lo + *hi) / 2 - span / 2;
+    std::vector<SparklinePoint> points;
+    points.reserve(values.size());
+    const double last = static_cast<double>(values.size() - 1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        points.push_back({width * static_cast<double>(i) / last, height * (1 - (values[i] - base) / span)});
+    return points;
+}
+
+HistorySparkline::HistorySparkline(ControllerBridge& bridge, std::string key, std::size_t limit, double minSpan,
+                                   int height, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(bridge.controller())
+    , m_key(std::move(key))
+    , m_limit(limit)
+    , m_minSpan(minSpan)
+    , m_ticker(new AlignedTicker(this, bridge.queue(), bridge.clock(), [this] { refresh(); }))
+{
+    setObjectName("historySparkline");
+    setProperty("seriesKey", QString::fromStdString(m_key));
+    setFixedHeight(height);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Each run starts with nothing seen, so a window shown again refreshes at once.
+    connect(m_ticker, &AlignedTicker::started, this, [this] { m_lastSeen.reset(); });
+    FanController& controller = m_controller;
+    bridge.observeSection<double>(
+        this, "sparklineBeat", [&controller] { return controller.chartRefreshInterval(); },
+        [this](const double& interval) { m_ticker->setInterval(interval); });
+}
+
+void HistorySparkline::setTint(Tint tint)
+{
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    update();
+}
+
+void HistorySparkline::refresh()
+{
+    // On the beat, not on each reading: nothing read here subscribes this view.
+    const UntrackedScope untracked;
+    const WallTime current = m_controller.liveLastUpdate();
+    if (m_lastSeen == current)
+        return;
+    m_lastSeen = current;
+    std::vector<double> values = m_controller.recentValues(m_key, m_limit);
+    if (values == m_values)
+        return;
+    m_values = std::move(values);
+    update();
+}
+
+void HistorySparkline::paintEvent(QPaintEvent*)
+{
+    const auto points = sparklinePoints(m_values, m_minSpan, width(), height());
+    if (points.empty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = theme::tintColor(m_tint, palette());
+    QPainterPath line;
+    line.moveTo(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        line.lineTo(points[i].x, points[i].y);
+    QPainterPath area = line;
+    area.lineTo(width(), height());
+    area.lineTo(0, height());
+    area.closeSubpath();
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, theme::tintColor(m_tint, palette(), 0.32));
+    gradient.setColorAt(1, theme::tintColor(m_tint, palette(), 0.02));
+    painter.fillPath(area, gradient);
+    QPen pen(color, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(line, pen);
+}
+
+} // namespace tavelin

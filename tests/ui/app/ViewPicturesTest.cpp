@@ -1,0 +1,105 @@
+// Pictures of every view state, written when CVN_TEST_PICTURES names a folder (src/ui/README.md):
+// the main window's states, the tray panel, each settings pane and the popovers. Without the
+// variable it still walks every state, so each stays reachable.
+#include "app/shell/ApplicationUpdates.h"
+#include "fakes/FakeHttpClient.h"
+#include "fakes/TempFolder.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/app/CorvaneApp.h"
+#include "ui/common/CapsuleButton.h"
+#include "ui/crash/CrashReportWindow.h"
+#include "ui/dashboard/DashboardPane.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarPanel.h"
+#include "ui/shell/SettingsWindow.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tavelin::TAVELIN_UNITY_ID {
+namespace {
+
+struct PicturedApp
+{
+    PicturedApp()
+    {
+        configuration.channel = AppConfiguration::Channel::test;
+        app = std::make_unique<CorvaneApp>(CorvaneApp::Services {*fixture.controller, fixture.helper, fixture.queue,
+                                                                 fixture.queue.clock(), configuration, *updates,
+                                                                 crashReports},
+                                           LaunchOptions {}, TrayHost::Mode::standInWindow);
+        app->start();
+        QApplication::processEvents();
+        fixture.settle();
+    }
+    void settle()
+    {
+        fixture.settle();
+        QTest::qWait(0);
+    }
+
+    TestFixtureController fixture;
+    AppConfiguration configuration;
+    FakeHttpClient http {fixture.queue};
+    std::unique_ptr<UpdateController> updates = ApplicationUpdates::make(*fixture.controller, fixture.queue, {});
+    TempFolder reports;
+    CrashReportWindow crashReports {http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
+    std::unique_ptr<CorvaneApp> app;
+};
+
+TEST(ViewPicturesTest, EveryWindowStateAndPopover)
+{
+    PicturedApp pictured;
+    MainWindow* main = pictured.app->mainWindow();
+    DashboardPane* dashboard = main->content()->dashboard();
+    writePictures(main, "main");
+
+    // The fans section's notices, as the model can ask for them.
+    FansSectionModel notices;
+    notices.fansSubtitle = "Thermal guard → macOS Automatic";
+    notices.showsSafeModeNotice = true;
+    notices.thermalGuardNotice = thermalGuardNotice(ThermalState::critical, false);
+    notices.fanIDs = {0};
+    dashboard->renderFans(notices);
+    dashboard->renderSystemHeader({true, thermalStatusPill(ThermalState::critical)});
+    EXPECT_TRUE(main->findChild<QWidget*>("thermalGuardCard")->isVisible());
+    writePictures(main, "main-notices");
+    FansSectionModel noFans;
+    noFans.showsNoFansPlaceholder = true;
+    dashboard->renderFans(noFans);
+    EXPECT_TRUE(main->findChild<QWidget*>("noFansCard")->isVisible());
+    writePictures(main, "main-no-fans");
+
+    pictured.fixture.controller->installHelper(); // fails in this build: the banner
+    pictured.settle();
+    EXPECT_TRUE(main->findChild<QWidget*>("helperBanner")->isVisible());
+    writePictures(main, "main-helper-banner");
+
+    main->findChild<CapsuleButton*>("thermalStatusPill")->click();
+    ASSERT_TRUE(dashboard->thermalDetail());
+    writePictures(dashboard->thermalDetail(), "popover-thermal");
+    dashboard->thermalDetail()->close();
+
+    pictured.app->tray()->togglePanel();
+    EXPECT_TRUE(pictured.app->menuBarPanel()->isVisible());
+    writePictures(pictured.app->menuBarPanel(), "tray-panel");
+    pictured.app->menuBarPanel()->hide();
+    writePictures(pictured.app->tray()->standInWindow(), "tray-item");
+
+    SettingsWindow* settings = pictured.app->settingsWindow();
+    settings->present();
+    for (const SettingsPane pane : allSettingsPanes) {
+        settings->view()->select(pane);
+        QApplication::processEvents();
+        EXPECT_EQ(settings->view()->paneView()->property("pane").toString().toStdString(), settingsPaneTitle(pane));
+        writePictures(settings, QStringLiteral("settings-%1").arg(static_cast<int>(pane)));
+    }
+}
+
+} // namespace
+} // namespace tavelin::TAVELIN_UNITY_ID
