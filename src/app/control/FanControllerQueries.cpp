@@ -58,8 +58,8 @@ History FanController::history(const std::string& key) const
 std::vector<double> FanController::recentValues(const std::string& key, std::size_t limit) const
 {
     m_display.displayRevision.get();
-    const auto found = m_live.history.find(key);
-    return found != m_live.history.end() ? found->second.recentValues(limit) : std::vector<double> {};
+    const History* found = m_live.history.find(key);
+    return found ? found->recentValues(limit) : std::vector<double> {};
 }
 
 double FanController::peakValue(const std::string& key) const
