@@ -100,5 +100,11 @@ void BM_TickQuietTwoFans(benchmark::State& state)
 }
 BENCHMARK(BM_TickQuietTwoFans);
 
+void BM_TickPerformanceTwoFans(benchmark::State& state)
+{
+    profileTick(state, CoolingProfile::performance());
+}
+BENCHMARK(BM_TickPerformanceTwoFans);
+
 } // namespace
 } // namespace tavelin

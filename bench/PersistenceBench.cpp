@@ -1,14 +1,19 @@
 // The two persistence steps that run on every control tick: handing one CSV row to the logger
-// (and what its queue then does with it), and recording one reading into the history store.
+// (and what its queue then does with it), and recording one reading into the history store; and
+// the history store's flush, once a minute, of a whole day.
 #include "app/shell/CSVLogger.h"
 #include "app/shell/HistoryStore.h"
 #include "fakes/ManualMainQueue.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tavelin {
@@ -150,6 +155,80 @@ void BM_HistoryStoreRecord(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HistoryStoreRecord)->Arg(0)->Arg(1)->ArgNames({"withFile"});
+
+// A day of `seriesCount` series (1440 buckets each) and as many peaks.
+HistoryStore::DiskPayload fullDay(int seriesCount, double lastMinute)
+{
+    HistoryStore::DiskPayload payload;
+    for (int s = 0; s < seriesCount; ++s) {
+        const std::string key = s < 2 ? "fan." + std::to_string(s) : "smc:T" + std::to_string(s);
+        auto& buckets = payload.series[key];
+        for (int m = 0; m < 1440; ++m) {
+            const double value = 40 + 0.37 * s + 0.013 * m;
+            buckets.push_back({lastMinute - 60.0 * (1439 - m), value - 1.5, value * 30, 30, value + 2.25});
+        }
+        payload.persistentPeaks[key] = 90.125 + s;
+    }
+    return payload;
+}
+
+void BM_HistoryEncode(benchmark::State& state)
+{
+    const auto payload = fullDay(static_cast<int>(state.range(0)), 1.8e9);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto text = HistoryStore::encode(payload);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["fileMiB"] = static_cast<double>(bytes) / 1048576.0;
+}
+BENCHMARK(BM_HistoryEncode)->Arg(40)->Arg(300)->ArgNames({"series"})->Unit(benchmark::kMillisecond);
+
+std::int64_t statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atoll(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+// A flush of a store holding a full day, as the minute timer makes it: the snapshot on the main
+// queue, then encoding and the atomic write on the store's queue (process CPU time counts both).
+// peakOverStoreMiB: how far the resident peak rose above what the loaded store held.
+void BM_HistoryFlush(benchmark::State& state)
+{
+    ScratchFolder folder;
+    const auto file = folder.path / "history-v1.json";
+    ManualMainQueue main;
+    const double now = std::floor(secondsSinceEpoch(main.clock().wallNow()) / 60) * 60;
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << HistoryStore::encode(fullDay(static_cast<int>(state.range(0)), now));
+    }
+    HistoryStore store(file, true, main, main.clock());
+    // Loading went through a parse tree: its memory goes back to the system, and the peak that
+    // counts starts now.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto before = statusKiB("VmRSS:");
+    for (auto _ : state) {
+        auto group = std::make_shared<DispatchGroup>();
+        store.flushAsync(group);
+        if (!group->wait(60s))
+            state.SkipWithError("the flush did not finish");
+    }
+    state.counters["peakOverStoreMiB"] = static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+}
+BENCHMARK(BM_HistoryFlush)
+    ->Arg(40)
+    ->Arg(300)
+    ->ArgNames({"series"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 } // namespace tavelin

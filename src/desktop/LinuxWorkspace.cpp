@@ -48,7 +48,7 @@ LinuxWorkspace::Options LinuxWorkspace::liveOptions(std::optional<std::string> o
 LinuxWorkspace::LinuxWorkspace(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_scanner(m_options.root, m_options.uid)
+    , m_tracker(m_options.root, m_options.uid)
 {
     m_x = std::make_unique<XcbConnection>(m_options.displayName);
     if (m_x->isConnected()) {
@@ -63,8 +63,7 @@ LinuxWorkspace::LinuxWorkspace(Options options, QObject* parent)
     }
     m_pollTimer.setInterval(m_options.pollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { poll(); });
-    m_pollTimer.start();
-    poll(); // the baseline: what runs now is not news
+    // The timer runs only while someone observes: see addObserver().
 }
 
 LinuxWorkspace::~LinuxWorkspace()
@@ -110,15 +109,27 @@ WorkspaceApplication LinuxWorkspace::describe(const UserProcessScanner::Process&
     return app;
 }
 
+bool LinuxWorkspace::update()
+{
+    // A list no older than one poll interval is as good as the poller's; an older one may hold
+    // pids that were reused meanwhile.
+    const bool recent = m_pollTimer.isActive() ||
+                        (m_sinceUpdate.isValid() && m_sinceUpdate.elapsed() < m_options.pollInterval.count());
+    if (!m_tracker.update(recent ? UserProcessTracker::Update::list : UserProcessTracker::Update::verify))
+        return false;
+    m_sinceUpdate.start();
+    return true;
+}
+
 std::optional<std::vector<WorkspaceApplication>> LinuxWorkspace::runningApplications()
 {
-    const auto processes = m_scanner.scan();
-    if (!processes)
+    if (!update())
         return std::nullopt;
+    const auto processes = m_tracker.processes();
     const auto entries = index();
     std::vector<WorkspaceApplication> apps;
-    apps.reserve(processes->size());
-    for (const auto& process : *processes)
+    apps.reserve(processes.size());
+    for (const auto& process : processes)
         apps.push_back(describe(process, *entries));
     return apps;
 }
@@ -130,7 +141,7 @@ std::optional<WorkspaceApplication> LinuxWorkspace::frontmostApplication()
     m_activePid = readActivePid();
     if (!m_activePid)
         return std::nullopt;
-    const auto process = m_scanner.read(*m_activePid);
+    const auto process = m_tracker.read(*m_activePid);
     if (!process)
         return std::nullopt;
     return describe(*process, *index());
@@ -140,12 +151,20 @@ WorkspaceSource::ObserverToken LinuxWorkspace::addObserver(Observer observer)
 {
     const auto token = ++m_lastToken;
     m_observers.emplace(token, std::move(observer));
+    if (!m_pollTimer.isActive()) {
+        // The baseline: what runs now is not news.
+        (void)update();
+        m_tracker.takeChanges();
+        m_pollTimer.start();
+    }
     return token;
 }
 
 void LinuxWorkspace::removeObserver(ObserverToken token)
 {
     m_observers.erase(token);
+    if (m_observers.empty())
+        m_pollTimer.stop();
 }
 
 void LinuxWorkspace::publish(Notice notice)
@@ -159,26 +178,14 @@ void LinuxWorkspace::publish(Notice notice)
 
 void LinuxWorkspace::poll()
 {
-    const auto processes = m_scanner.scan();
-    if (!processes)
+    if (!m_tracker.update(UserProcessTracker::Update::poll))
         return; // a failed read is no news: the next one will tell
-    std::set<Instance> instances;
-    for (const auto& process : *processes)
-        instances.emplace(process.pid, process.startTicks);
-    if (!m_scannedOnce) {
-        m_scannedOnce = true;
-        m_lastInstances = std::move(instances);
-        return;
-    }
-    bool launched = false, terminated = false;
-    for (const auto& instance : instances)
-        launched = launched || !m_lastInstances.count(instance);
-    for (const auto& instance : m_lastInstances)
-        terminated = terminated || !instances.count(instance);
-    m_lastInstances = std::move(instances);
-    if (terminated)
+    m_sinceUpdate.start();
+    const auto changes = m_tracker.takeChanges();
+    if (changes.terminated)
         publish(Notice::didTerminateApplication);
-    if (launched)
+    // A process renamed by its exec is, to its observers, an application that started.
+    if (changes.launched || changes.renamed)
         publish(Notice::didLaunchApplication);
 }
 

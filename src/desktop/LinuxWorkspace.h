@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -13,15 +14,16 @@
 #include "app/hardware/ProcessSampler.h"
 #include "desktop/XcbConnection.h"
 #include "platform/linux/DesktopEntryIndex.h"
-#include "platform/linux/UserProcessScanner.h"
+#include "platform/linux/UserProcessTracker.h"
 
 namespace tavelin {
 
 // The running applications of this user's desktop. Applications are the user's processes under
 // /proc, named by the desktop entry that runs their program (its id stands for the bundle
 // identifier, its name for the display name) or else by the program's own name; launch dates come
-// from the process start times. Linux announces no launches, so the process list is compared on a
-// short interval and only changes are published. With an X display the frontmost application is
+// from the process start times. Linux announces no launches, so while anyone observes, the pid list
+// is compared on a short interval, new processes alone are read, and only changes are published;
+// with no observer nothing runs, and a read of the applications checks what it knew by start time. With an X display the frontmost application is
 // the owner (_NET_WM_PID) of _NET_ACTIVE_WINDOW, followed through property-change events, and the
 // regular applications are those owning a window of _NET_CLIENT_LIST. Without one (no X,
 // Wayland without X, a window manager that keeps no client list) there is no frontmost
@@ -62,11 +64,10 @@ public:
     ProcessSampler::RunningAppLookup runningAppLookup() const;
 
 private:
-    using Instance = std::pair<std::int32_t, std::uint64_t>; // pid, start ticks
-
     WorkspaceApplication describe(const UserProcessScanner::Process& process, const DesktopEntryIndex& index) const;
     std::shared_ptr<const DesktopEntryIndex> index();
     void poll();
+    bool update();
     void publish(Notice notice);
     void handleXEvent(xcb_generic_event_t* event);
     std::optional<std::int32_t> windowPid(xcb_window_t window);
@@ -74,10 +75,9 @@ private:
     void readClientList();
 
     Options m_options;
-    UserProcessScanner m_scanner;
+    UserProcessTracker m_tracker;
     QTimer m_pollTimer;
-    std::set<Instance> m_lastInstances;
-    bool m_scannedOnce = false;
+    QElapsedTimer m_sinceUpdate; // invalid until the first update
 
     struct SharedIndex
     {

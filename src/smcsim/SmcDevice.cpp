@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t thermalPressureRows = 3;
 constexpr double maxCatchUpSeconds = 60.0;
 constexpr double stepSeconds = 0.25;
+// Requests come in bursts (a reading is dozens of them); the model moves at most this often, and
+// the time it skips is carried into the next step, so it evolves the same over time.
+constexpr auto minimumStep = std::chrono::milliseconds(1);
 constexpr int flipBackReads = 3;
 
 std::string codeText(std::uint32_t code)
@@ -199,6 +202,9 @@ int SmcDevice::modelPressure() const
 void SmcDevice::advance()
 {
     const MonoTime now = m_clock.monotonicNow();
+    if (m_lastUpdate && now - *m_lastUpdate < minimumStep && !m_pressureStale)
+        return;
+    m_pressureStale = false;
     if (!m_lastUpdate || now <= *m_lastUpdate) {
         m_lastUpdate = m_lastUpdate ? std::max(*m_lastUpdate, now) : now;
     } else {

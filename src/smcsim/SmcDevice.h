@@ -18,7 +18,7 @@ namespace tavelin {
 // answers the request blocks described in csmc/smc.h and, for writers only, the control requests
 // below. Not thread-safe: one owner (the server's poll loop, or a test) feeds it requests.
 //
-// What it simulates, brought up to date at every request from the clock:
+// What it simulates, brought up to date from the clock at a request at most once a millisecond:
 // - fans: in manual mode (mode key 1, or its bit in "FS! ") the actual speed "F" n "Ac" moves
 //   toward the target "F" n "Tg" (clamped to the fan's range) at fanSlewRpmPerSecond; in automatic
 //   mode the device sets the target itself from the hottest temperature along fanCurveCelsius.
@@ -67,7 +67,11 @@ public:
     void setModeFlipBack(bool on) { m_modeFlipBack = on; }
     void setUnlockStuck(bool on) { m_unlockStuck = on; }
     void setDropout(const std::string& name, bool on);
-    void holdPressure(std::optional<int> level) { m_heldPressure = level; }
+    void holdPressure(std::optional<int> level)
+    {
+        m_heldPressure = level;
+        m_pressureStale = true;
+    }
 
     // Current value of a key, for tests; nullopt when the device has no such key.
     std::optional<double> value(const std::string& key);
@@ -125,6 +129,7 @@ private:
     bool m_unlockStuck = false;
     std::set<std::string> m_dropouts;
     std::optional<int> m_heldPressure;
+    bool m_pressureStale = false; // the held level changed since the pressure key was last set
 };
 
 } // namespace tavelin

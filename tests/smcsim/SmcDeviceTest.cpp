@@ -183,6 +183,39 @@ TEST_F(SmcDeviceTest, LoadHeatsAndFansCoolAndAutomaticFansFollowTheirCurve)
     EXPECT_NEAR(smc_read_number("Tp0D"), 46.0 - 15.0, 0.5);
 }
 
+TEST_F(SmcDeviceTest, TheModelMovesAtMostOnceAMillisecondAndKeepsItsCourse)
+{
+    // The same machine read once at the end: what a burst of requests must not change.
+    SmcDevice calm(twoFanLaptop(), queue.clock(), [this] { return load; });
+    for (SmcDevice* target : {&device, &calm}) {
+        smc_set_transport(&SmcDevice::exchange, target);
+        ASSERT_EQ(smc_write_number("Ftst", 1.0), 0);
+        ASSERT_EQ(smc_write_number("F0Md", 1.0), 0);
+        ASSERT_EQ(smc_write_number("F0Tg", 4200.0), 0);
+    }
+    smc_set_transport(&SmcDevice::exchange, &device);
+    load = 1.0;
+    elapse(5ms);
+    const double start = smc_read_number("F0Ac");
+    queue.advanceBy(400us);
+    EXPECT_EQ(smc_read_number("F0Ac"), start); // within the millisecond: not moved
+    queue.advanceBy(800us);
+    EXPECT_NEAR(smc_read_number("F0Ac"), start + 1500.0 * 0.0012, 0.01); // the skipped time counts
+
+    for (int i = 0; i < 10000; ++i) { // 4 s of a reading every 0.4 ms
+        queue.advanceBy(400us);
+        (void)smc_read_number(i % 2 ? "Tp0D" : "F0Ac");
+    }
+    // Temperatures and the manual fan; an automatic fan chases a curve and so depends a little on
+    // the step size, as it always did.
+    for (const char* key : {"F0Ac", "Tp0D", "TB0T"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NEAR(*device.value(key), *calm.value(key), 0.05);
+    }
+    EXPECT_GT(*calm.value("Tp0D"), 46.0 + 3.0); // the load did heat it
+    EXPECT_NEAR(*device.value("F0Ac"), 4200.0, 1.0);
+}
+
 TEST_F(SmcDeviceTest, ThermalPressureFollowsTheHottestTemperatureUnlessHeld)
 {
     EXPECT_EQ(smc_read_number(SMC_THERMAL_PRESSURE_KEY), 0.0);

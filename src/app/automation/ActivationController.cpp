@@ -53,6 +53,13 @@ void keepEntries(std::map<Uuid, WallTime>& map, Keep keep)
 
 } // namespace
 
+bool ActivationController::readsRunningApps(const std::vector<AppTriggerRule>& appTriggers) const
+{
+    if (temporaryOverride && std::holds_alternative<TemporaryOverride::UntilAppQuits>(temporaryOverride->expiry))
+        return true;
+    return std::any_of(appTriggers.begin(), appTriggers.end(), [](const AppTriggerRule& rule) { return rule.enabled; });
+}
+
 ActivationController::Evaluation ActivationController::evaluate(const Input& input)
 {
     // A suppression lasts only while its rule keeps matching: once the application quits or

@@ -71,6 +71,10 @@ struct ActivationController
     ActivationSource currentSource;
 
     Evaluation evaluate(const Input& input);
+    // Whether an evaluation now would read the running applications: an enabled application rule,
+    // or an override that lasts until an application quits. Without either the applications need
+    // not be followed.
+    bool readsRunningApps(const std::vector<AppTriggerRule>& appTriggers) const;
 
     // The running occurrences that are paused or held back now, in list order, for display.
     std::vector<PausedScheduleInfo> matchingPausedSchedules(const std::vector<WeeklyScheduleRule>& weeklySchedules,

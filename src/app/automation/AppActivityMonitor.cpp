@@ -22,8 +22,14 @@ AppActivityMonitor::AppActivityMonitor(std::shared_ptr<WorkspaceSource> workspac
 
 AppActivityMonitor::~AppActivityMonitor()
 {
+    stop();
+}
+
+void AppActivityMonitor::stop()
+{
     for (const auto token : m_observers)
         m_workspace->removeObserver(token);
+    m_observers.clear();
 }
 
 std::optional<RunningAppInfo> AppActivityMonitor::makeInfo(const WorkspaceApplication& app)

@@ -35,6 +35,9 @@ public:
     void refreshSnapshot();
     // Takes the first snapshot and follows the workspace; a second call does nothing.
     void start();
+    // Stops following, so that the workspace need not watch for launches; the snapshot keeps what
+    // it last read until start() takes a fresh one.
+    void stop();
     bool isStarted() const { return !m_observers.empty(); }
 
     // The user-facing applications running now (regular ones, not this program), sorted by name

@@ -50,6 +50,7 @@ FanController::FanController(Dependencies dependencies, Options options)
     , m_shell(dependencies.shell)
 {
     m_live.lastUpdate = m_clock.wallNow();
+    m_presets.allToken = m_presets.customPresets.subscribe([this] { m_presets.all.reset(); });
     // Becomes a time offset: a grace that is not a sane number of seconds counts as none.
     m_helper.wakeGrace = std::isfinite(options.wakeGrace) ? std::clamp(options.wakeGrace, 0.0, 86400.0) : 0.0;
     m_helper.pingInterval =

@@ -251,8 +251,8 @@ public:
     // --- Presets (FanControllerPresets.cpp) ---
     const std::vector<Preset>& customPresets() const { return m_presets.customPresets.get(); }
     const std::optional<Uuid>& activePresetID() const { return m_presets.activePresetID.get(); }
-    // The built-ins for this Mac, then the user's.
-    std::vector<Preset> allPresets() const;
+    // The built-ins for this Mac, then the user's; built again only after either changed.
+    const std::vector<Preset>& allPresets() const;
     void apply(const Preset& preset, bool userInitiated);
     bool canApply(const Preset& preset) const;
     bool canApplyCustomPreset() const;
@@ -383,8 +383,8 @@ private:
         std::vector<Fan> fans;
         std::vector<Sensor> sensors;
         SystemSnapshot stats;
-        std::map<std::string, History> history;
-        std::map<std::string, double> sessionPeaks;
+        SeriesMap<History> history;
+        SeriesMap<double> sessionPeaks;
         std::vector<ProcessSample> topProcesses;
         WallTime lastUpdate;
         double energyWh = 0;
@@ -448,6 +448,11 @@ private:
     {
         Tracked<std::vector<Preset>> customPresets;
         Tracked<std::optional<Uuid>> activePresetID;
+        // allPresets() and whether it was built with chassis sensors; dropped when the custom
+        // presets change.
+        mutable std::shared_ptr<const std::vector<Preset>> all;
+        mutable bool allWithChassis = false;
+        ObservationToken allToken;
     };
 
     // --- Global shortcuts ---
@@ -579,6 +584,10 @@ private:
     void recordManualDefaultIfInCharge();
     void persistScheduleOverrides();
     std::vector<RunningAppInfo> currentRunningApps() const;
+    // allPresets() held for a pass that may change the library on its way.
+    std::shared_ptr<const std::vector<Preset>> presetList() const;
+    // Follows the running applications only while a rule or an override reads them.
+    void followRunningAppsWhileNeeded();
     std::optional<std::string> currentFrontmostBundleID() const;
     // Shortcuts (FanControllerShortcuts.cpp)
     void reportShortcutRefusal(const Preset& preset);

@@ -42,6 +42,18 @@ std::vector<RunningAppInfo> FanController::currentRunningApps() const
     return m_appMonitor ? m_appMonitor->runningApps() : std::vector<RunningAppInfo> {};
 }
 
+void FanController::followRunningAppsWhileNeeded()
+{
+    if (!m_appMonitor)
+        return;
+    // Following costs the desktop a look at the process list every second; a snapshot taken when
+    // following starts again is as good as one kept up to date.
+    if (m_activation.activation.readsRunningApps(m_settings.appTriggers.peek()))
+        m_appMonitor->start();
+    else
+        m_appMonitor->stop();
+}
+
 std::optional<std::string> FanController::currentFrontmostBundleID() const
 {
     if (m_testRunningApps)
@@ -76,7 +88,9 @@ void FanController::evaluateActivation()
 {
     if (m_activation.suppressActivationReevaluation || m_reset.resettingDefaults)
         return;
-    const std::vector<Preset> presets = allPresets();
+    followRunningAppsWhileNeeded();
+    const auto presetsHeld = presetList();
+    const std::vector<Preset>& presets = *presetsHeld;
     std::set<Uuid> presetIDs;
     for (const Preset& preset : presets)
         presetIDs.insert(preset.id);

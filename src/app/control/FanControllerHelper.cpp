@@ -89,7 +89,7 @@ void FanController::didWake()
     m_helper.controlResumesAt.set(m_clock.monotonicNow() +
                                   std::chrono::duration_cast<MonoTime::duration>(Seconds(m_helper.wakeGrace)));
     // Applications may have started or quit while the machine slept.
-    if (m_appMonitor)
+    if (m_appMonitor && m_appMonitor->isStarted())
         m_appMonitor->refreshSnapshot();
     evaluateActivation();
 }

@@ -153,8 +153,7 @@ void FanController::startAppMonitor(std::shared_ptr<WorkspaceSource> workspace)
     m_appMonitor = std::make_unique<AppActivityMonitor>(std::move(workspace), m_mainQueue, whileAlive([this] {
         evaluateActivation();
     }));
-    m_appMonitor->refreshSnapshot();
-    m_appMonitor->start();
+    // Started by the first evaluation that reads the running applications.
 }
 
 void FanController::scheduleSteadyMark()

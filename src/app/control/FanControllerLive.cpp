@@ -114,12 +114,13 @@ void FanController::record(const HardwareReading& reading)
     reading.appendHistory(m_live.history, now, clampedInterval(m_settings.updateInterval.peek()));
     m_historyStore->record(reading, now);
 
-    auto peak = [this](const std::string& key, std::optional<double> value) {
+    std::size_t position = 0; // keys by their place in the reading, as the history does
+    auto peak = [this, &position](std::string_view key, std::optional<double> value) {
+        const auto at = position++;
         if (!value || !std::isfinite(*value))
             return;
-        auto [entry, inserted] = m_live.sessionPeaks.try_emplace(key, *value);
-        if (!inserted)
-            entry->second = std::max(entry->second, *value);
+        auto& kept = m_live.sessionPeaks.at(at, key, [&] { return *value; });
+        kept = std::max(kept, *value);
     };
     for (const auto& fan : reading.fans)
         peak("fan." + std::to_string(fan.id), fan.currentRPM);

@@ -70,6 +70,7 @@ bool FanController::refusedWithoutFanControl()
 void FanController::takeManualBaseline(const std::optional<Uuid>& defaultPresetID)
 {
     ActivationController& activation = m_activation.activation;
+    followRunningAppsWhileNeeded();
     const std::vector<RunningAppInfo> runningApps = currentRunningApps();
     const std::optional<std::string> frontmost = currentFrontmostBundleID();
     const WallTime now = m_clock.wallNow();

@@ -7,12 +7,22 @@
 
 namespace tavelin {
 
-std::vector<Preset> FanController::allPresets() const
+std::shared_ptr<const std::vector<Preset>> FanController::presetList() const
 {
-    std::vector<Preset> presets = Preset::builtIns(hasChassisSensors());
     const auto& custom = m_presets.customPresets.get();
-    presets.insert(presets.end(), custom.begin(), custom.end());
-    return presets;
+    const bool chassis = hasChassisSensors();
+    if (!m_presets.all || m_presets.allWithChassis != chassis) {
+        auto presets = std::make_shared<std::vector<Preset>>(Preset::builtIns(chassis));
+        presets->insert(presets->end(), custom.begin(), custom.end());
+        m_presets.all = std::move(presets);
+        m_presets.allWithChassis = chassis;
+    }
+    return m_presets.all;
+}
+
+const std::vector<Preset>& FanController::allPresets() const
+{
+    return *presetList();
 }
 
 std::set<Uuid> FanController::availablePresetIDs() const
@@ -25,9 +35,9 @@ std::set<Uuid> FanController::availablePresetIDs() const
 
 std::optional<Preset> FanController::findPreset(const Uuid& id) const
 {
-    for (Preset& preset : allPresets())
+    for (const Preset& preset : allPresets())
         if (preset.id == id)
-            return std::move(preset);
+            return preset;
     return std::nullopt;
 }
 

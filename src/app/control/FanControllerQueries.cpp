@@ -51,23 +51,23 @@ std::vector<History::Sample> thinned(const std::vector<History::Sample>& segment
 History FanController::history(const std::string& key) const
 {
     m_display.displayRevision.get();
-    const auto found = m_live.history.find(key);
-    return found != m_live.history.end() ? found->second : emptyHistory();
+    const History* found = m_live.history.find(key);
+    return found ? *found : emptyHistory();
 }
 
 std::vector<double> FanController::recentValues(const std::string& key, std::size_t limit) const
 {
     m_display.displayRevision.get();
-    const auto found = m_live.history.find(key);
-    return found != m_live.history.end() ? found->second.recentValues(limit) : std::vector<double> {};
+    const History* found = m_live.history.find(key);
+    return found ? found->recentValues(limit) : std::vector<double> {};
 }
 
 double FanController::peakValue(const std::string& key) const
 {
     m_display.displayRevision.get();
     double peak = -std::numeric_limits<double>::infinity();
-    if (const auto session = m_live.sessionPeaks.find(key); session != m_live.sessionPeaks.end())
-        peak = session->second;
+    if (const double* session = m_live.sessionPeaks.find(key))
+        peak = *session;
     if (const auto stored = m_historyStore->persistentPeak(key))
         peak = std::max(peak, *stored);
     return peak;
@@ -104,8 +104,8 @@ std::vector<std::vector<History::Sample>> FanController::chartSegments(const std
     m_display.displayRevision.get();
     if (range > liveRangeLimitSeconds)
         return m_historyStore->chartSegments(key, since, true, maximumChartPoints);
-    const auto found = m_live.history.find(key);
-    const auto samples = (found != m_live.history.end() ? found->second : emptyHistory()).since(since);
+    const History* found = m_live.history.find(key);
+    const auto samples = (found ? *found : emptyHistory()).since(since);
     if (samples.empty())
         return {};
 
@@ -131,8 +131,8 @@ FanController::IntervalStats FanController::intervalStats(const std::string& key
 {
     m_display.displayRevision.get();
     IntervalStats stats;
-    const auto found = m_live.history.find(key);
-    const History& series = found != m_live.history.end() ? found->second : emptyHistory();
+    const History* found = m_live.history.find(key);
+    const History& series = found ? *found : emptyHistory();
     if (!series.samples.empty())
         stats.latest = series.samples.back().value;
     const double safeRange = std::isfinite(range) ? std::clamp(range, 0.0, 1e9) : 0.0;
@@ -219,13 +219,13 @@ std::map<std::string, FanController::DiagnosticValue> FanController::readOnlyDia
     std::int64_t totalSamples = 0;
     std::int64_t maxSeriesSamples = 0;
     std::optional<WallTime> oldest;
-    for (const auto& [key, series] : m_live.history) {
+    m_live.history.forEach([&](const std::string&, const History& series) {
         const auto count = static_cast<std::int64_t>(series.samples.size());
         totalSamples += count;
         maxSeriesSamples = std::max(maxSeriesSamples, count);
         if (!series.samples.empty() && (!oldest || series.samples.front().date < *oldest))
             oldest = series.samples.front().date;
-    }
+    });
     return {
         {"displayRevision", m_display.displayRevision.get()},
         {"liveDisplayVisible", m_live.displays.anyVisible()},

@@ -5,18 +5,19 @@
 
 namespace tavelin {
 
-void HardwareReading::appendHistory(std::map<std::string, History>& history, WallTime at, double samplingInterval) const
+void HardwareReading::appendHistory(SeriesMap<History>& history, WallTime at, double samplingInterval) const
 {
     const double interval = std::isfinite(samplingInterval) ? std::clamp(samplingInterval, 0.5, 10.0) : 2.0;
     const auto capacity = std::min<std::size_t>(static_cast<std::size_t>(1800.0 / interval), History::hardCapacity);
-    const auto append = [&](const std::string& key, double value) {
-        auto it = history.find(key);
-        if (it == history.end()) {
-            History series;
-            series.capacity = capacity;
-            it = history.emplace(key, std::move(series)).first;
-        }
-        it->second.append(value, at, capacity);
+    // Keys by their place in the reading, which keeps its shape from one tick to the next.
+    std::size_t position = 0;
+    const auto append = [&](std::string_view key, double value) {
+        auto& series = history.at(position++, key, [capacity] {
+            History made;
+            made.capacity = capacity;
+            return made;
+        });
+        series.append(value, at, capacity);
     };
     for (const auto& fan : fans) {
         append("fan." + std::to_string(fan.id), fan.currentRPM);

@@ -9,6 +9,7 @@
 #include "app/hardware/FanControlSupport.h"
 #include "app/hardware/History.h"
 #include "app/hardware/ProcessSample.h"
+#include "app/hardware/SeriesKeyIndex.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Fan.h"
 #include "app/model/Sensor.h"
@@ -39,7 +40,7 @@ struct HardwareReading
     // Appends this reading to the short chart series ("fan.0", sensor ids, "sys.cpu", "sys.gpu",
     // "sys.power", "sys.mem", "sys.swap", "sys.batt", "sys.battpct", "sys.thermal"), creating a
     // missing series with room for half an hour at the given sampling interval (seconds).
-    void appendHistory(std::map<std::string, History>& history, WallTime at, double samplingInterval) const;
+    void appendHistory(SeriesMap<History>& history, WallTime at, double samplingInterval) const;
 };
 
 } // namespace tavelin

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <string_view>
+#include <utility>
 
 #include "core/TavelinIdentity.h"
+#include "platform/json/JsonCodec.h"
 #include "platform/Log.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
@@ -22,10 +26,13 @@ constexpr double bytesPerGiB = 1073741824.0;
 
 bool hasSeries(const Sensor& sensor)
 {
-    static const char* const aggregates[] = {"cpu.avg", "cpu.max", "gpu.avg", "gpu.max", "chip.max", "chassis.airflow"};
+    static constexpr std::string_view aggregates[] = {"cpu.avg",  "cpu.max", "gpu.avg",
+                                                      "gpu.max",  "chip.max", "chassis.airflow"};
     if (sensor.group == SensorGroup::storage || sensor.group == SensorGroup::battery)
         return true;
-    return std::any_of(std::begin(aggregates), std::end(aggregates), [&](const char* id) { return sensor.id == id; });
+    // Views compare lengths first: most sensors are told apart without reading their names.
+    return std::any_of(std::begin(aggregates), std::end(aggregates),
+                       [&](std::string_view id) { return sensor.id == id; });
 }
 
 std::optional<double> optionalScaled(const std::optional<double>& value, double factor)
@@ -87,10 +94,8 @@ HistoryStore::HistoryStore(std::optional<fs::path> fileURL,
     , m_onWriteError(std::move(onWriteError))
 {
     if (loadSynchronously) {
-        if (auto payload = readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState)) {
-            m_series = std::move(payload->series);
-            m_persistentPeaks = std::move(payload->persistentPeaks);
-        }
+        if (auto payload = readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState))
+            mergeLoaded(*payload, true, true);
     } else {
         m_pendingInitialLoad = m_fileURL.has_value();
     }
@@ -157,7 +162,7 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         m_deferredFlushAfterLoad = true;
         return;
     }
-    auto snapshot = std::make_shared<const DiskPayload>(DiskPayload{1, m_series, m_persistentPeaks});
+    auto snapshot = std::make_shared<const DiskPayload>(this->snapshot());
     m_dirty = false;
     if (group)
         group->enter();
@@ -247,20 +252,135 @@ HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL, WallTime n
     return std::nullopt;
 }
 
+namespace {
+
+// Writes the stored form straight into text, in the bytes a JSON tree would dump (keys sorted,
+// nlohmann's number and string forms), without building the tree: a day of a few dozen series is
+// a few hundred thousand numbers, and a tree of them costs many times the store's own memory.
+// With a sink, the text goes out in pieces of about 64 KiB as it is made.
+class HistoryTextWriter
+{
+public:
+    using Sink = std::function<bool(std::string_view)>;
+
+    HistoryTextWriter(std::size_t expectedBytes, Sink sink)
+        : m_sink(std::move(sink))
+    {
+        m_text.reserve(m_sink ? pieceBytes + 4096 : expectedBytes);
+    }
+
+    // False once a number was not finite (such a document has no JSON form) or the sink failed.
+    bool ok() const { return m_ok; }
+    // The text not yet handed to the sink; everything without one.
+    std::string take()
+    {
+        if (m_sink && m_ok && !m_text.empty())
+            m_ok = m_sink(m_text);
+        return m_sink ? std::string() : std::move(m_text);
+    }
+
+    void raw(std::string_view text)
+    {
+        m_text.append(text);
+        if (m_sink && m_text.size() >= pieceBytes) {
+            m_ok = m_ok && m_sink(m_text);
+            m_text.clear();
+        }
+    }
+    void key(const std::string& name)
+    {
+        // Names come from the hardware: the tree's own escaping (and replacement of bytes that
+        // are not UTF-8) keeps them byte for byte what they were.
+        m_text.append(json::Json(name).dump(-1, ' ', false, json::Json::error_handler_t::replace));
+        m_text.push_back(':');
+    }
+    void number(double value)
+    {
+        if (!std::isfinite(value)) {
+            m_ok = false;
+            return;
+        }
+        char buffer[64];
+        // Whole numbers of at most 15 digits (every minute's start, most counts of speed) come out
+        // of the tree as the integer and ".0"; the integer's own conversion is many times faster.
+        if (value != 0 && std::abs(value) < 1e15 && std::trunc(value) == value) {
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
+            m_text.append(buffer, static_cast<std::size_t>(result.ptr - buffer)).append(".0");
+            return;
+        }
+        const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+        m_text.append(buffer, static_cast<std::size_t>(end - buffer));
+    }
+    void number(std::int64_t value)
+    {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_text.append(buffer, result.ptr);
+    }
+
+private:
+    static constexpr std::size_t pieceBytes = 64 * 1024;
+    Sink m_sink;
+    std::string m_text;
+    bool m_ok = true;
+};
+
+} // namespace
+
 std::string HistoryStore::encode(const DiskPayload& payload)
 {
-    json::Json series = json::Json::object();
+    std::string text;
+    if (!encode(payload, {}, text))
+        return std::string();
+    return text;
+}
+
+bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink, std::string& text)
+{
+    std::size_t bucketCount = 0;
     for (const auto& [key, buckets] : payload.series)
-        series[key] = json::encodeValue(buckets);
-    json::Json peaks = json::Json::object();
-    for (const auto& [key, peak] : payload.persistentPeaks)
-        peaks[key] = peak;
-    json::Json object = json::Json::object();
-    object["schemaVersion"] = payload.schemaVersion;
-    object["series"] = std::move(series);
-    object["persistentPeaks"] = std::move(peaks);
-    auto text = json::dump(object);
-    return text ? *text : std::string();
+        bucketCount += buckets.size();
+    // About 110 bytes a bucket; the reserve spares the copies of a growing string.
+    HistoryTextWriter out(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64, sink);
+
+    // Keys in the order a JSON object sorts them: "persistentPeaks", "schemaVersion", "series";
+    // in each bucket "count", "max", "min", "minuteStart", "sum".
+    out.raw("{\"persistentPeaks\":{");
+    bool first = true;
+    for (const auto& [key, peak] : payload.persistentPeaks) {
+        if (!std::exchange(first, false))
+            out.raw(",");
+        out.key(key);
+        out.number(peak);
+    }
+    out.raw("},\"schemaVersion\":");
+    out.number(payload.schemaVersion);
+    out.raw(",\"series\":{");
+    first = true;
+    for (const auto& [key, buckets] : payload.series) {
+        if (!std::exchange(first, false))
+            out.raw(",");
+        out.key(key);
+        out.raw("[");
+        bool firstBucket = true;
+        for (const auto& bucket : buckets) {
+            out.raw(std::exchange(firstBucket, false) ? "{\"count\":" : ",{\"count\":");
+            out.number(bucket.count);
+            out.raw(",\"max\":");
+            out.number(bucket.max);
+            out.raw(",\"min\":");
+            out.number(bucket.min);
+            out.raw(",\"minuteStart\":");
+            out.number(bucket.minuteStart);
+            out.raw(",\"sum\":");
+            out.number(bucket.sum);
+            out.raw("}");
+        }
+        out.raw("]");
+    }
+    out.raw("}}");
+    text = out.take();
+    return out.ok();
 }
 
 void HistoryStore::write(const DiskPayload& payload,
@@ -287,13 +407,38 @@ void HistoryStore::write(const DiskPayload& payload,
         }
         state.unreadableInPlace = false;
     }
-    const std::string text = encode(payload);
-    if (text.empty())
+    // The text goes to the file as it is made: a day of history never sits whole in memory.
+    bool encoded = true;
+    bool writeFailed = false;
+    const auto written = writeFileAtomically(fileURL, [&](const std::function<bool(std::string_view)>& write) {
+        std::string rest;
+        encoded = encode(
+            payload,
+            [&](std::string_view piece) {
+                writeFailed = writeFailed || !write(piece);
+                return !writeFailed;
+            },
+            rest);
+        return encoded;
+    });
+    if (!encoded && !writeFailed)
         return fail("the history could not be encoded");
-    if (auto written = writeFileAtomically(fileURL, text); !written)
+    if (!written)
         return fail(written.error().message);
     if (onError)
         onError(std::nullopt);
+}
+
+HistoryStore::DiskPayload HistoryStore::snapshot() const
+{
+    DiskPayload payload;
+    for (const auto& [key, index] : m_keys.sorted()) {
+        if (index < m_series.size() && !m_series[index].empty())
+            payload.series.emplace_hint(payload.series.end(), key, m_series[index]);
+        if (index < m_persistentPeaks.size() && m_persistentPeaks[index])
+            payload.persistentPeaks.emplace_hint(payload.persistentPeaks.end(), key, *m_persistentPeaks[index]);
+    }
+    return payload;
 }
 
 // ---- Recording ----
@@ -312,31 +457,35 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     const double minute = std::floor(t / 60) * 60;
     const double cutoff = minute - windowSeconds;
 
+    // Keys by their place in the reading: the same shape every tick, so each resolves at once.
+    std::size_t position = 0;
     for (const auto& fan : fans) {
         if (!std::isfinite(fan.currentRPM))
             continue;
-        const std::string key = "fan." + std::to_string(fan.id);
+        const auto key = m_keys.internAt(position++, "fan." + std::to_string(fan.id));
         addBucket(key, fan.currentRPM, minute, cutoff);
         applyPeak(key, fan.currentRPM);
     }
     for (const auto& sensor : sensors) {
         if (!std::isfinite(sensor.value))
             continue;
-        applyPeak(sensor.id, sensor.value);
+        const auto key = m_keys.internAt(position++, sensor.id);
+        applyPeak(key, sensor.value);
         if (hasSeries(sensor))
-            addBucket(sensor.id, sensor.value, minute, cutoff);
+            addBucket(key, sensor.value, minute, cutoff);
     }
-    addBucket("sys.cpu", optionalScaled(stats.cpuLoad, 100), minute, cutoff);
-    addBucket("sys.gpu", optionalScaled(stats.gpuLoad, 100), minute, cutoff);
-    addBucket("sys.power", stats.systemPower, minute, cutoff);
-    addBucket("sys.mem", optionalScaled(stats.memoryUsed, 1 / bytesPerGiB), minute, cutoff);
-    addBucket("sys.swap", stats.swapTotal > 0 ? std::optional<double>(stats.swapUsed / bytesPerGiB) : std::nullopt,
-              minute, cutoff);
-    addBucket("sys.batt", stats.batteryPower, minute, cutoff);
-    addBucket("sys.battpct",
-              stats.batteryPercent ? std::optional<double>(static_cast<double>(*stats.batteryPercent)) : std::nullopt,
-              minute, cutoff);
-    addBucket("sys.thermal", static_cast<double>(rawValue(stats.thermalState)), minute, cutoff);
+    const auto system = [&](std::string_view key, std::optional<double> value) {
+        addBucket(m_keys.internAt(position++, key), value, minute, cutoff);
+    };
+    system("sys.cpu", optionalScaled(stats.cpuLoad, 100));
+    system("sys.gpu", optionalScaled(stats.gpuLoad, 100));
+    system("sys.power", stats.systemPower);
+    system("sys.mem", optionalScaled(stats.memoryUsed, 1 / bytesPerGiB));
+    system("sys.swap", stats.swapTotal > 0 ? std::optional<double>(stats.swapUsed / bytesPerGiB) : std::nullopt);
+    system("sys.batt", stats.batteryPower);
+    system("sys.battpct",
+           stats.batteryPercent ? std::optional<double>(static_cast<double>(*stats.batteryPercent)) : std::nullopt);
+    system("sys.thermal", static_cast<double>(rawValue(stats.thermalState)));
 
     if (m_dirty && (!m_lastFlush || t - *m_lastFlush >= flushIntervalSeconds)) {
         m_lastFlush = t;
@@ -344,10 +493,12 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     }
 }
 
-void HistoryStore::addBucket(const std::string& key, std::optional<double> value, double minute, double cutoff)
+void HistoryStore::addBucket(std::size_t key, std::optional<double> value, double minute, double cutoff)
 {
     if (!value || !std::isfinite(*value))
         return;
+    if (key >= m_series.size())
+        m_series.resize(key + 1);
     auto& list = m_series[key];
     if (!list.empty() && list.back().minuteStart == minute) {
         auto& last = list.back();
@@ -374,14 +525,13 @@ void HistoryStore::addBucket(const std::string& key, std::optional<double> value
     m_dirty = true;
 }
 
-void HistoryStore::applyPeak(const std::string& key, double value)
+void HistoryStore::applyPeak(std::size_t key, double value)
 {
-    const auto found = m_persistentPeaks.find(key);
-    if (found == m_persistentPeaks.end()) {
-        m_persistentPeaks.emplace(key, value);
-        m_dirty = true;
-    } else if (value > found->second) {
-        found->second = value;
+    if (key >= m_persistentPeaks.size())
+        m_persistentPeaks.resize(key + 1);
+    auto& peak = m_persistentPeaks[key];
+    if (!peak || value > *peak) {
+        peak = value;
         m_dirty = true;
     }
 }
@@ -390,26 +540,30 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
 {
     if (mergeHistory) {
         for (const auto& [key, loaded] : payload.series) {
+            const auto index = m_keys.intern(key);
+            if (index >= m_series.size())
+                m_series.resize(index + 1);
             std::map<double, HistoryBucket> byMinute;
             for (const auto& bucket : loaded)
                 byMinute[bucket.minuteStart] = bucket;
-            if (const auto existing = m_series.find(key); existing != m_series.end())
-                for (const auto& bucket : existing->second)
-                    byMinute[bucket.minuteStart] = bucket;
+            for (const auto& bucket : m_series[index])
+                byMinute[bucket.minuteStart] = bucket;
             std::vector<HistoryBucket> merged;
             merged.reserve(byMinute.size());
             for (const auto& entry : byMinute)
                 merged.push_back(entry.second);
             if (merged.size() > maxBucketsPerSeries)
                 merged.erase(merged.begin(), merged.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
-            m_series[key] = std::move(merged);
+            m_series[index] = std::move(merged);
         }
     }
     if (mergePeaks) {
         for (const auto& [key, peak] : payload.persistentPeaks) {
-            auto [found, inserted] = m_persistentPeaks.emplace(key, peak);
-            if (!inserted)
-                found->second = std::max(found->second, peak);
+            const auto index = m_keys.intern(key);
+            if (index >= m_persistentPeaks.size())
+                m_persistentPeaks.resize(index + 1);
+            auto& kept = m_persistentPeaks[index];
+            kept = kept ? std::max(*kept, peak) : peak;
         }
     }
 }
@@ -419,11 +573,11 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
 std::vector<HistoryBucket> HistoryStore::buckets(const std::string& key, WallTime since) const
 {
     std::vector<HistoryBucket> result;
-    const auto found = m_series.find(key);
-    if (found == m_series.end())
+    const auto index = m_keys.find(key);
+    if (!index || *index >= m_series.size())
         return result;
     const double from = secondsSinceEpoch(since);
-    for (const auto& bucket : found->second)
+    for (const auto& bucket : m_series[*index])
         if (bucket.minuteStart >= from)
             result.push_back(bucket);
     return result;
@@ -494,10 +648,10 @@ HistoryStore::chartSegments(const std::string& key, WallTime since, bool preferP
 
 std::optional<double> HistoryStore::persistentPeak(const std::string& key) const
 {
-    const auto found = m_persistentPeaks.find(key);
-    if (found == m_persistentPeaks.end())
+    const auto index = m_keys.find(key);
+    if (!index || *index >= m_persistentPeaks.size())
         return std::nullopt;
-    return found->second;
+    return m_persistentPeaks[*index];
 }
 
 void HistoryStore::setWriteErrorHandler(WriteErrorHandler handler)
@@ -508,7 +662,8 @@ void HistoryStore::setWriteErrorHandler(WriteErrorHandler handler)
 void HistoryStore::clearHistory()
 {
     ++m_historyEpoch;
-    m_series.clear();
+    for (auto& series : m_series)
+        series.clear();
     m_dirty = true;
     flushAsync();
 }
@@ -516,7 +671,7 @@ void HistoryStore::clearHistory()
 void HistoryStore::resetPeaks()
 {
     ++m_peaksEpoch;
-    m_persistentPeaks.clear();
+    std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
     m_dirty = true;
     flushAsync();
 }
@@ -525,8 +680,9 @@ void HistoryStore::clearAll()
 {
     ++m_historyEpoch;
     ++m_peaksEpoch;
-    m_series.clear();
-    m_persistentPeaks.clear();
+    for (auto& series : m_series)
+        series.clear();
+    std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
     m_dirty = true;
     flushAsync();
 }

@@ -2,6 +2,7 @@
 
 #include "app/hardware/HardwareReading.h"
 #include "app/hardware/History.h"
+#include "app/hardware/SeriesKeyIndex.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Fan.h"
 #include "app/model/Sensor.h"
@@ -108,6 +109,7 @@ public:
     // schema version. Buckets older than 24 hours before `now`, with non-finite values or without
     // a positive count are dropped one by one, as are non-finite peaks.
     static std::optional<DiskPayload> readFromDisk(const std::optional<std::filesystem::path>& fileURL, WallTime now);
+    // The file's text; empty when a number is not finite.
     static std::string encode(const DiskPayload& payload);
 
     bool isInitialLoadPending() const { return m_pendingInitialLoad; }
@@ -131,9 +133,13 @@ private:
         bool scheduled = false;
     };
 
-    void addBucket(const std::string& key, std::optional<double> value, double minute, double cutoff);
-    void applyPeak(const std::string& key, double value);
+    void addBucket(std::size_t key, std::optional<double> value, double minute, double cutoff);
+    void applyPeak(std::size_t key, double value);
+    DiskPayload snapshot() const;
     void mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks);
+    // The text into `text`, or handed piece by piece to `sink` when there is one; false when a
+    // number was not finite or the sink refused a piece.
+    static bool encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink, std::string& text);
     // Work queue only.
     static std::optional<DiskPayload> readAndPreserve(const std::optional<std::filesystem::path>& fileURL,
                                                       WallTime now,
@@ -147,8 +153,10 @@ private:
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     WriteErrorHandler m_onWriteError;
-    std::map<std::string, std::vector<HistoryBucket>> m_series;
-    std::map<std::string, double> m_persistentPeaks;
+    // By the index of their key: a key without buckets has no series, one without a peak no peak.
+    SeriesKeyIndex m_keys;
+    std::vector<std::vector<HistoryBucket>> m_series;
+    std::vector<std::optional<double>> m_persistentPeaks;
     std::uint64_t m_historyEpoch = 0;
     std::uint64_t m_peaksEpoch = 0;
     bool m_pendingInitialLoad = false;

@@ -155,6 +155,12 @@ std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::ch
 
 Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes)
 {
+    return writeFileAtomically(path,
+                               [bytes](const std::function<bool(std::string_view)>& write) { return write(bytes); });
+}
+
+Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, const FileContentsProducer& produce)
+{
     if (!path.has_filename())
         return makeUnexpected(failure(FileStatus::writeFailed, "write", path, EISDIR));
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -187,8 +193,19 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
         if (::fchmod(file.get(), existing.st_mode & 07777) != 0)
             return abandon(errno);
     }
-    if (!writeAll(file.get(), bytes))
-        return abandon(errno);
+    bool written = true;
+    int writeError = 0;
+    const bool whole = produce([&](std::string_view piece) {
+        if (written && !writeAll(file.get(), piece)) {
+            written = false;
+            writeError = errno;
+        }
+        return written;
+    });
+    if (!written)
+        return abandon(writeError);
+    if (!whole)
+        return abandon(ECANCELED);
     if (fsyncRetrying(file.get()) != 0)
         return abandon(errno);
     if (file.closeChecked() != 0)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ namespace tavelin {
 // except when only the final flush of the folder fails: the new contents are then in place but
 // may not survive a power loss, and that is reported as writeFailed too.
 [[nodiscard]] Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same with contents made piece by piece, so that a large file never sits whole in memory:
+// `produce` hands each piece to `write` (false once writing failed, and it should stop then) and
+// returns whether the contents are whole; when not, nothing replaces the file (writeFailed).
+using FileContentsProducer = std::function<bool(const std::function<bool(std::string_view)>& write)>;
+[[nodiscard]] Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
+                                                            const FileContentsProducer& produce);
 
 // Removes the temporary files of writeFileAtomically(path, …) that a write killed midway left
 // beside `path` (".<name>.tmp-XXXXXX", regular files only) and that were last changed at least

@@ -89,6 +89,19 @@ TEST_F(AppActivityMonitorTest, NoticesRefreshOneTurnLaterAndStartOnlyOnce)
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(AppActivityMonitorTest, AStoppedMonitorFollowsNothingAndAFreshStartRereads)
+{
+    monitor->start();
+    monitor->stop();
+    EXPECT_TRUE(workspace->observers.empty());
+    EXPECT_FALSE(monitor->isStarted());
+
+    workspace->applications = {app("org.example.Game", "Game", 20)};
+    monitor->start();
+    EXPECT_EQ(workspace->observers.size(), 1u);
+    EXPECT_EQ(names(monitor->runningApps()), std::vector<std::string>{"Game"});
+}
+
 TEST_F(AppActivityMonitorTest, NoticesAfterTheMonitorIsGoneDoNothing)
 {
     monitor->start();

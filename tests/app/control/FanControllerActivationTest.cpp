@@ -198,5 +198,42 @@ TEST_F(FanControllerActivationTest, WakingRereadsTheRunningApplications)
     EXPECT_EQ(controller.activationSource(), ActivationSource::appTrigger(rule.id, rule.name));
 }
 
+TEST_F(FanControllerActivationTest, RunningApplicationsAreFollowedOnlyWhileARuleOrAnOverrideReadsThem)
+{
+    auto workspace = std::make_shared<FakeWorkspaceSource>();
+    auto& controller = fixture.start(fixture.options(), [&](FanController::Dependencies& dependencies) {
+        dependencies.workspace = workspace;
+    });
+    fixture.main.runUntilIdle();
+    EXPECT_TRUE(workspace->observers.empty());
+    EXPECT_EQ(workspace->reads, 0); // nothing reads them: the desktop need not list processes
+
+    AppTriggerRule rule = editorRule(Preset::fullBlast().id);
+    controller.setAppTriggers({rule});
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(workspace->observers.size(), 1u);
+    rule.enabled = false;
+    controller.setAppTriggers({rule});
+    fixture.main.runUntilIdle();
+    EXPECT_TRUE(workspace->observers.empty());
+
+    // The editor started while nobody followed: the override still sees it running.
+    workspace->applications = {{"org.example.editor", "Editor", 42, std::nullopt, ActivationPolicy::regular}};
+    const TrackedAppProcess editor {"org.example.editor", "Editor", 42, std::nullopt};
+    controller.applyTemporary(Preset::quiet(), TemporaryOverride::UntilAppQuits {editor});
+    fixture.main.runUntilIdle();
+    EXPECT_TRUE(controller.temporaryOverride());
+    EXPECT_EQ(workspace->observers.size(), 1u);
+
+    workspace->applications.clear();
+    workspace->notify(WorkspaceSource::Notice::didTerminateApplication);
+    fixture.main.runUntilIdle();
+    EXPECT_FALSE(controller.temporaryOverride());
+    controller.cancelTemporaryOverride();
+    fixture.main.runUntilIdle();
+    fixture.main.advanceBy(std::chrono::seconds(5)); // a tick re-evaluates
+    EXPECT_TRUE(workspace->observers.empty());
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID

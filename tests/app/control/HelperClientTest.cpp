@@ -135,7 +135,8 @@ protected:
     {
         std::optional<std::optional<std::string>> result;
         client.send(line, [&](std::optional<std::string> reply) { result = reply; });
-        // Not runUntilIdle() == 0: the client's queue may already have posted the completion.
+        // The reply may already wait on the main queue (the client's own thread is quick), but
+        // it never runs inside send().
         EXPECT_FALSE(result.has_value()) << "completions never run inside send()";
         EXPECT_TRUE(main.runUntil([&] { return result.has_value(); }));
         return result.value_or(std::nullopt);

@@ -396,7 +396,7 @@ TEST(HardwareReadingTest, AppendsHistorySeries)
     for (const auto& [interval, capacity] : capacities) {
         SCOPED_TRACE(interval);
         HardwareReading reading;
-        std::map<std::string, History> history;
+        SeriesMap<History> history;
         reading.appendHistory(history, t0, interval);
         ASSERT_EQ(history.size(), 1u);
         EXPECT_EQ(history.at("sys.thermal").capacity, capacity);
@@ -413,7 +413,7 @@ TEST(HardwareReadingTest, AppendsHistorySeries)
     reading.stats.batteryPower = -7;
     reading.stats.batteryPercent = 80;
     reading.stats.thermalState = ThermalState::serious;
-    std::map<std::string, History> history;
+    SeriesMap<History> history;
     reading.appendHistory(history, t0, 2);
     reading.appendHistory(history, t0 + 2s, 2);
     const std::map<std::string, double> expected = {

@@ -227,7 +227,7 @@ TEST_F(SystemSamplerTest, NoBatteryMeansNoBatteryPowerWhateverTheDeviceSays)
     EXPECT_FALSE(reading.stats.batteryPower);
     EXPECT_FALSE(reading.stats.batteryAmperage);
     EXPECT_EQ(reading.stats.batteryPowerSMC, 4.0) << "the device's own figure is still reported as read";
-    std::map<std::string, History> history;
+    SeriesMap<History> history;
     reading.appendHistory(history, WallTime{}, 2);
     EXPECT_EQ(history.count("sys.batt"), 0u);
 }

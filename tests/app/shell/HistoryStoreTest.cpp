@@ -177,6 +177,27 @@ TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndMemoryWinsOverTheFile)
     EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
 }
 
+TEST(HistoryStoreTest, AFileWrittenInManyPiecesHoldsTheWholeStore)
+{
+    TempFolder folder;
+    Fixture f(folder / "history-v1.json");
+    std::vector<Sensor> disks;
+    for (int i = 0; i < 40; ++i)
+        disks.push_back({"smc:TH" + std::to_string(i) + "a", "Disk", SensorGroup::storage, 30.25 + i});
+    f.main.clock().setWallNow(t0 + 90min);
+    for (int m = 0; m < 90; ++m) // some hundred kilobytes: many pieces on their way to the file
+        f.record(fan(1200 + m), disks, t0 + std::chrono::minutes(m));
+    f.flushAndWait();
+
+    const auto text = TempFolder::read(*f.file);
+    EXPECT_GT(text.size(), 200'000u);
+    const auto stored = HistoryStore::readFromDisk(f.file, t0 + 90min);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->series.size(), 41u + 1u); // the fan, the disks and the thermal state
+    EXPECT_EQ(stored->series.at("smc:TH39a").size(), 90u);
+    EXPECT_EQ(text, HistoryStore::encode(*stored));
+}
+
 TEST(HistoryStoreTest, FlushesWaitForThePendingLoadAndClearsWinOverIt)
 {
     TempFolder folder;
@@ -383,6 +404,73 @@ TEST(HistoryStoreTest, OpeningRemovesOldLeftoversOfInterruptedWrites)
     Fixture f(folder / "history-v1.json");
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(recent)) << "may belong to a write still under way";
+}
+
+// The file's form as a JSON tree gives it: what every stored file so far was written with.
+std::string encodeThroughTree(const HistoryStore::DiskPayload& payload)
+{
+    json::Json series = json::Json::object();
+    for (const auto& [key, buckets] : payload.series)
+        series[key] = json::encodeValue(buckets);
+    json::Json peaks = json::Json::object();
+    for (const auto& [key, peak] : payload.persistentPeaks)
+        peaks[key] = peak;
+    json::Json object = json::Json::object();
+    object["schemaVersion"] = payload.schemaVersion;
+    object["series"] = std::move(series);
+    object["persistentPeaks"] = std::move(peaks);
+    auto text = json::dump(object);
+    return text ? *text : std::string();
+}
+
+TEST(HistoryStoreTest, EncodesTheBytesOfTheTreeFormIncludingEscapesAndNumberForms)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    HistoryStore::DiskPayload payload;
+    // Numbers of every form: whole, fractional, tiny, huge, negative zero, the extremes.
+    const double numbers[] = {0.0, -0.0, 1.0, 2500.5, 0.1, 1.0 / 3, 1e-7, 1e21, 1.5e300, -42.25, -42, 1'800'000'000,
+                              999'999'999'999'999, 1e15, -1e15, 123'456'789'012'345'678.0, 4e-320,
+                              std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 60};
+    std::vector<HistoryBucket> buckets;
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        buckets.push_back({minute0 + 60.0 * static_cast<double>(i), numbers[i], numbers[i] / 4,
+                           static_cast<std::int64_t>(i) * 1'000'000'007, -numbers[i]});
+    // Names from the hardware: quotes, backslashes, control bytes, non-ASCII and bytes that are not UTF-8.
+    const std::string keys[] = {"fan.0", "TC0P \"quoted\" \\ back", std::string("tab\tnl\ncr\r\x01\x1f\x7f", 14),
+                                "Temp °C — ü", std::string("bad \xff\xc3 end"), ""};
+    for (const auto& key : keys) {
+        payload.series[key] = buckets;
+        payload.persistentPeaks[key] = 71.25;
+    }
+    payload.series["sys.empty"] = {};
+    payload.persistentPeaks["cpu.max"] = -0.0;
+
+    const struct
+    {
+        const char* name;
+        HistoryStore::DiskPayload payload;
+    } cases[] = {
+        {"representative", payload},
+        {"empty", HistoryStore::DiskPayload {}},
+        {"another schema", HistoryStore::DiskPayload {7, {}, {{"a", 1}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = HistoryStore::encode(c.payload);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text, encodeThroughTree(c.payload));
+    }
+
+    // A non-finite number anywhere has no JSON form: nothing is written, as before.
+    for (const double bad : {inf, -inf, std::nan("")}) {
+        auto peak = payload;
+        peak.persistentPeaks["cpu.max"] = bad;
+        EXPECT_EQ(HistoryStore::encode(peak), "");
+        auto bucket = payload;
+        bucket.series["fan.0"][3].sum = bad;
+        EXPECT_EQ(HistoryStore::encode(bucket), "");
+        EXPECT_EQ(encodeThroughTree(bucket), "");
+    }
 }
 
 TEST(HistoryStoreTest, FileLivesInTheDataHomeOfTheBundle)

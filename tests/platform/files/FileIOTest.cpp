@@ -101,6 +101,26 @@ TEST(FileIOTest, SendAllDeliversEveryByteAndAGonePeerIsAnError)
     ::close(pair[0]);
 }
 
+TEST(FileIOTest, AtomicWriteInPiecesLandsWholeOrNotAtAll)
+{
+    TempFolder folder;
+    const auto file = folder.write("history.json", "old");
+    ASSERT_TRUE(writeFileAtomically(file, [](const std::function<bool(std::string_view)>& write) {
+        return write("{\"a\":") && write("") && write("1}");
+    }));
+    EXPECT_EQ(TempFolder::read(file), "{\"a\":1}");
+
+    // Contents that turn out not to be whole replace nothing, though pieces were written.
+    const auto abandoned = writeFileAtomically(file, [](const std::function<bool(std::string_view)>& write) {
+        (void)write("{\"b\":");
+        return false;
+    });
+    ASSERT_FALSE(abandoned);
+    EXPECT_EQ(abandoned.error().status, FileStatus::writeFailed);
+    EXPECT_EQ(TempFolder::read(file), "{\"a\":1}");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"history.json"});
+}
+
 TEST(FileIOTest, BoundedReadAcceptsUpToTheBoundAndRefusesMore)
 {
     TempFolder folder;
