@@ -22,6 +22,7 @@ public:
     void update(double rpm, const QColor& colour);
 
     const FanSpinModel& spin() const { return m_spin; }
+    const QColor& colour() const { return m_colour; }
     // The angle drawn now, in degrees clockwise from rest.
     double angle() const;
     // Whether the shared clock is running (for tests and the performance check).
