@@ -196,6 +196,19 @@ public:
     std::optional<double> profileDemand(FanId fan) const;
     std::optional<std::string> profileWinningInput(FanId fan) const;
     bool isControllingAnyFan() const;
+    // Where one fan stands between this application and the system's automatic control, as its
+    // card reports it: handed off by its curve or profile, guarded for thermal pressure, the
+    // return to automatic confirmed or still awaited. Reads register the display revision.
+    struct FanHandOffStatus
+    {
+        bool thermalGuarded = false;
+        bool handedOff = false;
+        bool confirmedHandedBack = false;
+        bool needsAutoConfirmation = false;
+        bool operator==(const FanHandOffStatus&) const = default;
+    };
+    FanHandOffStatus handOffStatus(FanId fan) const;
+    bool liveGPUPowerGated() const;
     // Some fan awaiting its confirmed return to automatic would be forced by these modes.
     bool blockedByPendingAutoConfirmation(const std::map<FanId, FanMode>& modes) const;
     // "AUTO" for a fan whose mode became automatic; "AUTOALL" when the Automatic preset is applied.

@@ -89,6 +89,23 @@ void FanController::clearHistory()
         bumpDisplayRevision();
 }
 
+FanController::FanHandOffStatus FanController::handOffStatus(FanId fan) const
+{
+    m_display.displayRevision.get();
+    FanHandOffStatus status;
+    status.thermalGuarded = m_engine.thermalGuard.guardedFans.count(fan) > 0;
+    status.handedOff = m_engine.liveProfileHandedOff.count(fan) > 0 || m_engine.curveHandedOff.count(fan) > 0;
+    status.confirmedHandedBack = m_commands.confirmedHandedBack.count(fan) > 0;
+    status.needsAutoConfirmation = m_commands.needsAutoConfirmation.count(fan) > 0;
+    return status;
+}
+
+bool FanController::liveGPUPowerGated() const
+{
+    m_display.displayRevision.get();
+    return m_live.gpuPowerGated;
+}
+
 std::optional<Sensor> FanController::sensor(const std::string& sensorID) const
 {
     m_display.displayRevision.get();

@@ -10,12 +10,18 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace tavelin {
 
-std::vector<SparklinePoint> sparklinePoints(const std::vector<double>& values, double minSpan, double width,
+std::vector<SparklinePoint> sparklinePoints(const std::vector<double>& all, double minSpan, double width,
                                             double height)
 {
+    // A failed read is left out rather than blanking the line or pulling it off the box.
+    std::vector<double> values;
+    values.reserve(all.size());
+    std::copy_if(all.begin(), all.end(), std::back_inserter(values), [](double value) { return std::isfinite(value); });
     if (values.size() < 2)
         return {};
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());

@@ -17,7 +17,8 @@ class FanController;
 
 // Where a sparkline's values sit in a W × H box: point i of n at x = W·i/(n − 1), y = H·(1 −
 // (value − base)/span), with span = max(hi − lo, minSpan) and base = (lo + hi)/2 − span/2, so flat
-// data is centred in a band minSpan tall. Fewer than two values (or a zero span) give no points.
+// data is centred in a band minSpan tall. Values that are not finite are skipped first; fewer than
+// two left (or a zero span) give no points.
 // Qt-free.
 struct SparklinePoint
 {

@@ -4,6 +4,9 @@
 #include "ui/common/HistorySparkline.h"
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/DashboardPane.h"
+#include "ui/dashboard/FanCard.h"
+
+#include <QLocale>
 
 namespace tavelin {
 
@@ -14,19 +17,23 @@ constexpr std::size_t fanSparklineLimit = 120;
 constexpr double fanSparklineMinSpan = 400;
 constexpr int fanSparklineHeight = 20;
 
-void bindFanCard(FanCardPlaceholder& card, ControllerBridge& bridge)
+void bindFanCard(FanCard& card, ControllerBridge& bridge)
 {
     FanController& controller = bridge.controller();
     const FanId fan = card.fanID();
     card.setSparkline(new HistorySparkline(bridge, "fan." + std::to_string(fan), fanSparklineLimit,
                                            fanSparklineMinSpan, fanSparklineHeight));
+    const std::string groupSeparator = QLocale().groupSeparator().toStdString();
     bridge.observeSection<FanCardInput>(
-        &card, "fanCard", [&controller, fan] { return fanCardInput(controller, fan); },
+        &card, "fanCard", [&controller, fan, groupSeparator] { return fanCardInput(controller, fan, groupSeparator); },
         [&card](const FanCardInput& input) {
             // A fan that left the reading keeps its last look until the fans section drops its card.
             if (input.fan)
-                card.render(makeFanRow(*input.fan, input.automatic));
+                card.render(makeFanCard(*input.fan, input));
         });
+    QObject::connect(&card, &FanCard::speedCommitted, &card, [&controller, fan](double rpm) {
+        controller.setModes({{fan, FanMode::Constant {rpm}}}, true, false);
+    });
 }
 
 } // namespace
@@ -36,7 +43,7 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     FanController& controller = bridge.controller();
     // Before the first fans render, so every card is bound from its start.
     QObject::connect(&pane, &DashboardPane::fanCardCreated, &pane,
-                     [&bridge](FanCardPlaceholder* card) { bindFanCard(*card, bridge); });
+                     [&bridge](FanCard* card) { bindFanCard(*card, bridge); });
     bridge.observeSection<FansSectionInput>(
         &pane, "fans", [&controller] { return fansSectionInput(controller); },
         [&pane](const FansSectionInput& input) { pane.renderFans(makeFansSection(input)); });

@@ -124,26 +124,6 @@ FansSectionInput fansSectionInput(const FanController& controller)
     return input;
 }
 
-FanRowModel makeFanRow(const Fan& fan, bool automatic)
-{
-    return {fan.id, fan.name,
-            wholeRpmText(fan.currentRPM) + " · range " + wholeNumber(fan.minRPM) + "–" + wholeRpmText(fan.maxRPM),
-            automatic ? Tint::secondary : Tint::accent};
-}
-
-FanCardInput fanCardInput(const FanController& controller, FanId fan)
-{
-    FanCardInput input;
-    for (const Fan& live : controller.liveFans()) {
-        if (live.id == fan)
-            input.fan = live;
-    }
-    const auto& modes = controller.modes();
-    const auto mode = modes.find(fan);
-    input.automatic = mode == modes.end() || mode->second.isAuto();
-    return input;
-}
-
 SystemHeaderModel makeSystemHeader(const SystemHeaderInput& input)
 {
     return {input.isLowPowerMode, thermalStatusPill(input.thermalState)};

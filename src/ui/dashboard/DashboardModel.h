@@ -26,7 +26,7 @@ class FanController;
 // model). Qt-free; DashboardPane draws the models, DashboardBinding observes one section each.
 
 // The fans section: its header (what drives the fans, the quick-mode picker), the notices and
-// which fans have cards, in order. The cards draw themselves (FanRowModel).
+// which fans have cards, in order. The cards draw themselves (FanCardModel).
 struct FansSectionInput
 {
     bool thermalGuardActive = false;
@@ -69,28 +69,6 @@ FansSectionModel makeFansSection(const FansSectionInput& input);
 // Inside an observation scope this records the section's dependencies: the tracked state it reads
 // and, through the live fans and statistics, the display revision.
 FansSectionInput fansSectionInput(const FanController& controller);
-
-// One fan's card, until the fan card exists: keyed by the fan's id; the input is the fan as last
-// read (absent once it is gone) and whether its mode leaves it to the system.
-struct FanCardInput
-{
-    std::optional<Fan> fan;
-    bool automatic = true;
-    bool operator==(const FanCardInput&) const = default;
-};
-
-struct FanRowModel
-{
-    FanId fanID = 0;
-    std::string name;
-    std::string detail;
-    // The fan's recent speeds, in the accent colour while the user or a rule drives it.
-    Tint sparklineTint = Tint::secondary;
-    bool operator==(const FanRowModel&) const = default;
-};
-
-FanRowModel makeFanRow(const Fan& fan, bool automatic = true);
-FanCardInput fanCardInput(const FanController& controller, FanId fan);
 
 // The system section's header: the Low Power badge and the thermal pill (and the pill's popover).
 struct SystemHeaderInput

@@ -69,7 +69,7 @@ DashboardPane::DashboardPane(QWidget* parent)
     , m_thermalGuard(new ThermalGuardNotice)
     , m_unsupportedText(makePlainLabel("unsupportedExplanation", nullptr))
     , m_fanCards(new QVBoxLayout, [this](const FanId& fan) {
-        auto* card = new FanCardPlaceholder(fan, m_column);
+        auto* card = new FanCard(fan, m_column);
         emit fanCardCreated(card);
         return card;
     })

@@ -2,7 +2,7 @@
 
 #include "ui/common/KeyedWidgets.h"
 #include "ui/dashboard/DashboardModel.h"
-#include "ui/dashboard/FanCardPlaceholder.h"
+#include "ui/dashboard/FanCard.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -36,7 +36,7 @@ public:
     void renderFans(const FansSectionModel& model);
     void renderSystemHeader(const SystemHeaderModel& model);
 
-    FanCardPlaceholder* fanCard(FanId fan) const { return m_fanCards.find(fan); }
+    FanCard* fanCard(FanId fan) const { return m_fanCards.find(fan); }
 
     // Where the blocks that later views fill in sit; tests and those views find them here.
     QWidget* overviewGrid() const { return m_overviewGrid; }
@@ -46,7 +46,7 @@ public:
 
 signals:
     // A card for a fan that had none; its binding draws it from then on.
-    void fanCardCreated(FanCardPlaceholder* card);
+    void fanCardCreated(FanCard* card);
     void quickModeChosen(QuickMode mode);
     void sendCrashReportRequested();
     void restoreSavedProfileRequested();
@@ -64,7 +64,7 @@ private:
     CardBackground* m_noFansCard;
     CardBackground* m_unsupportedCard;
     QLabel* m_unsupportedText;
-    KeyedWidgets<FanId, FanCardPlaceholder> m_fanCards;
+    KeyedWidgets<FanId, FanCard> m_fanCards;
     CapsuleButton* m_lowPowerBadge;
     CapsuleButton* m_thermalPill;
     QWidget* m_overviewGrid;

@@ -53,6 +53,12 @@ const QHash<QString, QByteArray>& symbolSources()
          R"(<g fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"><circle cx="12" cy="12" r="9.5"/><path d="M12 6.8v10M7.8 12.8l4.2 4.2 4.2-4.2"/></g>)"},
         {"questionmark.circle",
          R"(<g fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"><circle cx="12" cy="12" r="9.5"/><path d="M9.3 9.4a2.8 2.8 0 1 1 4 2.5c-.8.4-1.3 1-1.3 1.9v.7"/></g><circle cx="12" cy="17.2" r="1.1" fill="currentColor"/>)"},
+        {"info.circle",
+         R"(<g fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"><circle cx="12" cy="12" r="9.5"/><path d="M12 11v6"/></g><circle fill="currentColor" cx="12" cy="7.6" r="1.2"/>)"},
+        {"tortoise",
+         R"(<path fill="currentColor" d="M3.5 15.5c0-4.4 3.6-8 8-8s8 3.6 8 8zM19.4 13.2l1.6-.6a1.8 1.8 0 0 1 2.4 1.7 1.8 1.8 0 0 1-1.8 1.8h-1.6zM5.5 16.5h3l-.6 2.5H5.1zM14.5 16.5h3l.4 2.5h-2.8z"/>)"},
+        {"hare",
+         R"(<path fill="currentColor" d="M15.5 3c1 0 1.5 1.5 1.2 3.6l-.5 2.6c1.6.4 2.8 1.4 3.6 2.6l1.7.4c.6.2 1 .8.9 1.4l-.3 1.4c-.1.5-.6.9-1.1.9h-2.3c-.7 1.7-2.3 3-4.4 3.3l.3 1.3h-2.4l-.4-1.3H7.2c-2.6 0-4.7-2-4.7-4.5S4.6 9.7 7.2 9.7c1.9 0 3.7.5 5.2 1.1l1.2-5.2C14 4 14.7 3 15.5 3z"/>)"},
         {"thermometer.variable",
          R"(<path fill="currentColor" fill-rule="evenodd" d="M12 2a3 3 0 0 1 3 3v8.9a5 5 0 1 1-6 0V5a3 3 0 0 1 3-3zM11.1 8h1.8v7l.6.3a3 3 0 1 1-3 0l.6-.3z"/>)"},
     };

@@ -16,6 +16,8 @@ enum class Tint
     red,
     teal,
     blue,
+    purple,
+    pink,
 };
 
 } // namespace tavelin

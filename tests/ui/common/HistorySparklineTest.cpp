@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
@@ -25,6 +28,9 @@ TEST(HistorySparklineTest, PointsCentreFlatDataInTheMinimumSpan)
         {"the data's own span wins", {0, 10}, 4, {{0, 40}, {100, 0}}},
         {"a small change stays near the middle", {20, 21}, 20, {{0, 0.525 * 40}, {100, 0.475 * 40}}},
         {"no span at all draws nothing", {3, 3}, 0, {}},
+        {"a value that is not a number is skipped", {std::nan(""), 0, 10}, 4, {{0, 40}, {100, 0}}},
+        {"so is an infinite one", {0, std::numeric_limits<double>::infinity(), 10}, 4, {{0, 40}, {100, 0}}},
+        {"one finite value left draws nothing", {std::nan(""), 5}, 4, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -84,11 +84,6 @@ TEST(DashboardModelTest, QuickModePickerNeedsHelperAndFans)
     EXPECT_FALSE(quickModePicker(QuickMode::system, true, false).enabled);
 }
 
-Fan exampleFan(int id, double rpm)
-{
-    return Fan {id, "Example Fan", 1200, 6000, rpm, rpm, false};
-}
-
 TEST(DashboardModelTest, FansSectionBlocks)
 {
     FansSectionInput input;
@@ -109,15 +104,6 @@ TEST(DashboardModelTest, FansSectionBlocks)
         input.controlSupport = support;
         EXPECT_FALSE(makeFansSection(input).unsupportedExplanation);
     }
-}
-
-TEST(DashboardModelTest, FanRowTruncatesSpeedsAndTintsByControl)
-{
-    EXPECT_EQ(makeFanRow(exampleFan(1, 2400.9)),
-              (FanRowModel {1, "Example Fan", "2400 rpm · range 1200–6000 rpm", Tint::secondary}));
-    EXPECT_EQ(makeFanRow(exampleFan(0, std::nan("")), false).detail, "— · range 1200–6000 rpm")
-        << "a failed read is a dash";
-    EXPECT_EQ(makeFanRow(exampleFan(0, 2000), false).sparklineTint, Tint::accent) << "driven by the user or a rule";
 }
 
 TEST(DashboardModelTest, NoticesAndBadge)

@@ -21,18 +21,21 @@ TEST(DashboardPaneTest, FanCardsAreKeptByIdAcrossReadings)
 {
     DashboardPane pane;
     std::vector<FanId> created;
-    QObject::connect(&pane, &DashboardPane::fanCardCreated, [&](FanCardPlaceholder* card) {
+    QObject::connect(&pane, &DashboardPane::fanCardCreated, [&](FanCard* card) {
         created.push_back(card->fanID());
     });
     pane.resize(720, 700);
     pane.show();
     pane.renderFans(withFans({0, 1}));
-    auto* left = pane.findChild<FanCardPlaceholder*>("fanCard-0");
-    auto* right = pane.findChild<FanCardPlaceholder*>("fanCard-1");
+    auto* left = pane.findChild<FanCard*>("fanCard-0");
+    auto* right = pane.findChild<FanCard*>("fanCard-1");
     ASSERT_TRUE(left && right);
     EXPECT_EQ(created, (std::vector<FanId> {0, 1})) << "each new card is announced for its binding";
-    left->render({0, "Left", "2410 rpm"});
-    EXPECT_EQ(left->findChild<QLabel*>("fanDetail")->text(), "2410 rpm");
+    FanCardModel reading;
+    reading.name = "Left";
+    reading.speedText = "2,410";
+    left->render(reading);
+    EXPECT_EQ(left->findChild<QLabel*>("fanSpeed")->text(), "2,410");
 
     pane.renderFans(withFans({1, 0}));
     EXPECT_EQ(pane.fanCard(0), left) << "same widget";
@@ -40,13 +43,13 @@ TEST(DashboardPaneTest, FanCardsAreKeptByIdAcrossReadings)
     EXPECT_LT(right->y(), left->y()) << "cards follow the list's order";
 
     pane.renderFans(withFans({1}));
-    EXPECT_EQ(pane.findChild<FanCardPlaceholder*>("fanCard-0"), nullptr) << "a fan that is gone loses its card";
+    EXPECT_EQ(pane.findChild<FanCard*>("fanCard-0"), nullptr) << "a fan that is gone loses its card";
     EXPECT_EQ(pane.fanCard(1), right);
 
     // An id beyond 32 bits keeps a card of its own instead of landing on fan 1's.
     constexpr FanId wide = (FanId {1} << 32) + 1;
     pane.renderFans(withFans({1, wide}));
-    auto* far = pane.findChild<FanCardPlaceholder*>("fanCard-4294967297");
+    auto* far = pane.findChild<FanCard*>("fanCard-4294967297");
     ASSERT_TRUE(far);
     EXPECT_EQ(far->property("fanID").toLongLong(), wide);
     EXPECT_EQ(pane.fanCard(1), right);

@@ -2,6 +2,7 @@
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/common/ShellActions.h"
+#include "ui/common/SpinningFan.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 #include "ui/style/Symbols.h"
@@ -33,12 +34,9 @@ TEST(PaletteSwitchTest, LightToDarkAtRunTimeRetintsTitlesNamesAndSymbols)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* card = window.findChild<QWidget*>("fanCard-0");
     ASSERT_TRUE(card);
-    QLabel* fanSymbol = nullptr;
-    for (QLabel* label : card->findChildren<QLabel*>())
-        if (label->property("symbol") == "fan.fill")
-            fanSymbol = label;
+    auto* fanSymbol = card->findChild<SpinningFan*>("spinningFan");
     ASSERT_TRUE(fanSymbol);
-    const qint64 lightSymbol = fanSymbol->pixmap().cacheKey();
+    const QColor lightSymbol = fanSymbol->colour();
 
     const QPalette dark = darkPalette();
     QApplication::setPalette(dark);
@@ -50,7 +48,7 @@ TEST(PaletteSwitchTest, LightToDarkAtRunTimeRetintsTitlesNamesAndSymbols)
     } cases[] = {
         {"fansTitle", QPalette::WindowText},     {"systemTitle", QPalette::WindowText},
         {"sensorsTitle", QPalette::WindowText},  {"fanName", QPalette::WindowText},
-        {"windowTitle", QPalette::WindowText},   {"fanDetail", QPalette::PlaceholderText},
+        {"windowTitle", QPalette::WindowText},   {"fanStatus", QPalette::PlaceholderText},
         {"placeholderTitle", QPalette::PlaceholderText},
     };
     for (const auto& c : cases) {
@@ -59,8 +57,8 @@ TEST(PaletteSwitchTest, LightToDarkAtRunTimeRetintsTitlesNamesAndSymbols)
         ASSERT_TRUE(label);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), dark.color(c.role));
     }
-    EXPECT_NE(fanSymbol->pixmap().cacheKey(), lightSymbol) << "the symbol is tinted again";
-    EXPECT_EQ(fanSymbol->pixmap().toImage().pixelColor(14, 14).rgb(), dark.color(QPalette::PlaceholderText).rgb())
+    EXPECT_NE(fanSymbol->colour(), lightSymbol) << "the symbol is tinted again";
+    EXPECT_EQ(fanSymbol->colour().rgb(), dark.color(QPalette::PlaceholderText).rgb())
         << "in the dark palette's secondary colour";
 
     // The picture: dark text on a dark window would read as an empty card.
