@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/runtime/Clock.h"
+#include "platform/settings/PreferencesStore.h"
 #include "ui/app/CorvaneApp.h"
 #include "ui/crash/CrashReportWindow.h"
 
@@ -99,8 +100,9 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
+        const std::shared_ptr<PreferencesStore> viewPreferences = environment.configuration.standardDefaults();
         CorvaneApp corvane({controller, *composition.helper, mainQueue, clock, environment.configuration, *updates,
-                            crashReports},
+                            crashReports, viewPreferences.get()},
                            LaunchOptions::fromEnvironment(processEnvironment), TrayHost::Mode::automatic);
         corvane.start();
         status = QApplication::exec();

@@ -101,14 +101,11 @@ std::shared_ptr<PreferencesStore> AppConfiguration::defaults() const
     return defaults(FilePreferencesStore::defaultFolder());
 }
 
-std::shared_ptr<PreferencesStore> AppConfiguration::defaults(const std::optional<std::filesystem::path>& folder) const
-{
-    // The standard settings are the bundle's own domain; a suite equal to it is the same thing.
-    const std::string standardDomain = bundleIdentifier.value_or(std::string(TavelinIdentity::bundleID));
-    std::string domain = standardDomain;
-    if (channel != Channel::local && channel != Channel::production)
-        domain = std::string(TavelinIdentity::bundleID) + "." + std::string(rawValue(channel));
+namespace {
 
+std::shared_ptr<PreferencesStore> openDomain(const std::optional<std::filesystem::path>& folder,
+                                             const std::string& domain)
+{
     std::string problem;
     if (!folder) {
         problem = "no home folder";
@@ -122,6 +119,28 @@ std::shared_ptr<PreferencesStore> AppConfiguration::defaults(const std::optional
     Log::error(LogCategory::lifecycle,
                "Settings \"" + domain + "\" cannot be opened (" + problem + "); settings of this run are not kept.");
     return std::make_shared<MemoryPreferencesStore>();
+}
+
+} // namespace
+
+std::shared_ptr<PreferencesStore> AppConfiguration::defaults(const std::optional<std::filesystem::path>& folder) const
+{
+    // The standard settings are the bundle's own domain; a suite equal to it is the same thing.
+    std::string domain = bundleIdentifier.value_or(std::string(TavelinIdentity::bundleID));
+    if (channel != Channel::local && channel != Channel::production)
+        domain = std::string(TavelinIdentity::bundleID) + "." + std::string(rawValue(channel));
+    return openDomain(folder, domain);
+}
+
+std::shared_ptr<PreferencesStore> AppConfiguration::standardDefaults() const
+{
+    return standardDefaults(FilePreferencesStore::defaultFolder());
+}
+
+std::shared_ptr<PreferencesStore>
+AppConfiguration::standardDefaults(const std::optional<std::filesystem::path>& folder) const
+{
+    return openDomain(folder, bundleIdentifier.value_or(std::string(TavelinIdentity::bundleID)));
 }
 
 } // namespace tavelin

@@ -83,6 +83,10 @@ struct AppConfiguration
     std::shared_ptr<PreferencesStore> defaults() const;
     // The same with the settings folder given (tests); none behaves like a missing home folder.
     std::shared_ptr<PreferencesStore> defaults(const std::optional<std::filesystem::path>& folder) const;
+    // The standard settings (the bundle's own domain) whatever the channel: where the views keep
+    // their own preferences (the sensors pane's category). A memory store when it cannot be opened.
+    std::shared_ptr<PreferencesStore> standardDefaults() const;
+    std::shared_ptr<PreferencesStore> standardDefaults(const std::optional<std::filesystem::path>& folder) const;
 
     bool operator==(const AppConfiguration&) const = default;
 };

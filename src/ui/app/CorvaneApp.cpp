@@ -55,7 +55,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
         m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates));
     else
-        bindMainWindow(*m_mainWindow, *m_bridge, actions);
+        bindMainWindow(*m_mainWindow, *m_bridge, actions, services.viewPreferences);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
     connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });
     connect(m_panel, &MenuBarPanel::quitRequested, this, [] { QCoreApplication::quit(); });

@@ -26,6 +26,7 @@ class FanController;
 class HelperTransport;
 class MainWindow;
 class MenuBarPanel;
+class PreferencesStore;
 class SettingsWindow;
 class SignalPipe;
 class UpdateController;
@@ -54,6 +55,9 @@ public:
         UpdateController& updates;
         // The offer after launch and the safe-mode notice's "Send Crash Report…" open it.
         CrashReportWindow& crashReports;
+        // The standard store, where the windows keep their view preferences; without one they
+        // last for the run.
+        PreferencesStore* viewPreferences = nullptr;
     };
 
     CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);

@@ -4,11 +4,6 @@
 
 namespace tavelin {
 
-SensorsInput sensorsInput(const FanController& controller)
-{
-    return {controller.liveSensors(), controller.unit()};
-}
-
 PresetBarInput presetBarInput(const FanController& controller)
 {
     return {controller.customPresets(), controller.activePresetID(), controller.temporaryOverride(),

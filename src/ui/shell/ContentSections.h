@@ -14,16 +14,9 @@ namespace tavelin {
 
 class FanController;
 
-// What the places of the sensors pane, the preset bar and the status bar read; they draw nothing
-// of it yet, but each is observed on its own already, so a reading redraws a place only when its
-// own input changed.
-struct SensorsInput
-{
-    std::vector<Sensor> sensors;
-    TemperatureUnit unit = TemperatureUnit::celsius;
-    bool operator==(const SensorsInput&) const = default;
-};
-SensorsInput sensorsInput(const FanController& controller);
+// What the places of the preset bar and the status bar read; they draw nothing of it yet, but
+// each is observed on its own already, so a reading redraws a place only when its own input
+// changed.
 
 struct PresetBarInput
 {

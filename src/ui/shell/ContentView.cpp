@@ -2,6 +2,7 @@
 
 #include "ui/common/SheetHost.h"
 #include "ui/dashboard/DashboardPane.h"
+#include "ui/sensors/SensorsPane.h"
 #include "ui/shell/HelperBanner.h"
 #include "ui/style/Theme.h"
 
@@ -33,19 +34,6 @@ QWidget* placeholderStrip(const char* objectName, const char* title, int height,
     return strip;
 }
 
-QWidget* sensorsPlaceholder(QWidget* parent)
-{
-    auto* pane = new QWidget(parent);
-    pane->setObjectName("sensorsPane");
-    auto* column = new QVBoxLayout(pane);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* title =
-        makeStyledLabel("sensorsTitle", "Sensors", theme::TextStyle::title3, Tint::primary, pane, QFont::DemiBold);
-    column->addWidget(title);
-    column->addStretch();
-    return pane;
-}
-
 } // namespace
 
 ContentView::ContentView(QWidget* parent)
@@ -54,7 +42,7 @@ ContentView::ContentView(QWidget* parent)
     , m_presetBar(placeholderStrip("presetBar", "Presets", 44, this))
     , m_split(new QSplitter(Qt::Horizontal, this))
     , m_dashboard(new DashboardPane(m_split))
-    , m_sensorsPane(sensorsPlaceholder(m_split))
+    , m_sensorsPane(new SensorsPane(m_split))
     , m_statusBar(placeholderStrip("statusBar", "", 28, this))
     , m_sheets(new SheetHost(this))
 {

@@ -15,6 +15,7 @@ namespace tavelin {
 
 class DashboardPane;
 class HelperBanner;
+class SensorsPane;
 class SheetHost;
 
 // What the shell itself shows around the panes.
@@ -40,9 +41,9 @@ public:
 
     DashboardPane* dashboard() const { return m_dashboard; }
     HelperBanner* helperBanner() const { return m_banner; }
-    // The places later views take: the preset bar, the sensors pane, the status bar.
+    SensorsPane* sensorsPane() const { return m_sensorsPane; }
+    // The places later views take: the preset bar, the status bar.
     QWidget* presetBar() const { return m_presetBar; }
-    QWidget* sensorsPane() const { return m_sensorsPane; }
     QWidget* statusBar() const { return m_statusBar; }
     QSplitter* split() const { return m_split; }
     QMessageBox* errorAlert() const { return m_alert; }
@@ -60,7 +61,7 @@ private:
     QWidget* m_presetBar;
     QSplitter* m_split;
     DashboardPane* m_dashboard;
-    QWidget* m_sensorsPane;
+    SensorsPane* m_sensorsPane;
     QWidget* m_statusBar;
     SheetHost* m_sheets;
     QPointer<QMessageBox> m_alert;

@@ -8,10 +8,15 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/common/ShellActions.h"
+#include "platform/settings/MemoryPreferencesStore.h"
+#include "ui/sensors/SensorsBinding.h"
 
 namespace tavelin {
 
-void bindMainWindow(MainWindow& window, ControllerBridge& bridge, const ShellActions& actions)
+void bindMainWindow(MainWindow& window,
+                    ControllerBridge& bridge,
+                    const ShellActions& actions,
+                    PreferencesStore* viewPreferences)
 {
     FanController& controller = bridge.controller();
     const MachineInfo& machine = MachineInfo::current();
@@ -32,9 +37,12 @@ void bindMainWindow(MainWindow& window, ControllerBridge& bridge, const ShellAct
         if (open)
             open();
     });
-    bridge.observeSection<SensorsInput>(
-        content.sensorsPane(), "sensors", [&controller] { return sensorsInput(controller); },
-        [](const SensorsInput&) {});
+    if (!viewPreferences) {
+        auto* kept = new MemoryPreferencesStore;
+        QObject::connect(&window, &QObject::destroyed, [kept] { delete kept; });
+        viewPreferences = kept;
+    }
+    bindSensorsPane(*content.sensorsPane(), bridge, *viewPreferences);
     bridge.observeSection<PresetBarInput>(
         content.presetBar(), "presetBar", [&controller] { return presetBarInput(controller); },
         [](const PresetBarInput&) {});

@@ -68,6 +68,8 @@ TEST(AppConfigurationTest, ChannelDecidesHelperAccessAndSettingsStore)
         EXPECT_EQ(configuration.allowsHelperTransport(), c.allowsHelper);
         EXPECT_EQ(configuration.allowsLoginRegistration(), c.allowsHelper);
         EXPECT_EQ(storeFile(configuration.defaults(folder.path())), c.settingsFile);
+        // The views' own preferences are in the standard settings whatever the channel.
+        EXPECT_EQ(storeFile(configuration.standardDefaults(folder.path())), "com.pellam.corvane.json");
     }
 }
 

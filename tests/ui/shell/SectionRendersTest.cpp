@@ -53,7 +53,8 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
              f.poller.reading.stats.thermalState = ThermalState::fair;
              f.nextReading();
          },
-         {"systemHeader", "overview"}},
+         // The sensors pane's health footer counts the pressure warning.
+         {"systemHeader", "overview", "sensors"}},
         {"low power mode",
          [](TestFixtureController& f) {
              f.poller.reading.stats.isLowPowerMode = true;
@@ -66,7 +67,7 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
          {"history", "sparklineBeat"}},
         {"an error to show", [](TestFixtureController& f) { f.controller->setLastError("refused"); }, {}},
         {"the helper state", [](TestFixtureController& f) { f.controller->installHelper(); },
-         {"fans", "statusBar"}},
+         {"fans", "sensors", "statusBar"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);

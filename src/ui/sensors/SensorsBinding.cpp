@@ -1,0 +1,24 @@
+#include "ui/sensors/SensorsBinding.h"
+
+#include "app/control/FanController.h"
+#include "desktop/ControllerBridge.h"
+#include "platform/settings/PreferencesStore.h"
+#include "ui/sensors/SensorsPane.h"
+
+namespace tavelin {
+
+void bindSensorsPane(SensorsPane& pane, ControllerBridge& bridge, PreferencesStore& viewPreferences)
+{
+    FanController& controller = bridge.controller();
+    // Any stored text is kept as it is, even one no option matches: the picker then shows none.
+    pane.setCategory(viewPreferences.stringForKey(sensorCategoryKey).value_or("All"));
+    QObject::connect(&pane, &SensorsPane::categoryChosen, &pane, [&viewPreferences](const QString& category) {
+        viewPreferences.set(PreferenceValue(category.toStdString()), sensorCategoryKey);
+    });
+    QObject::connect(&pane, &SensorsPane::resetPeaksRequested, &pane, [&controller] { controller.resetPeaks(); });
+    bridge.observeSection<SensorsPaneInput>(
+        &pane, "sensors", [&controller] { return sensorsPaneInput(controller); },
+        [&pane](const SensorsPaneInput& input) { pane.render(input); });
+}
+
+} // namespace tavelin
