@@ -9,12 +9,6 @@ SensorsInput sensorsInput(const FanController& controller)
     return {controller.liveSensors(), controller.unit()};
 }
 
-PresetBarInput presetBarInput(const FanController& controller)
-{
-    return {controller.customPresets(), controller.activePresetID(), controller.temporaryOverride(),
-            controller.pausedSchedules(), controller.menuBarControlling()};
-}
-
 StatusBarInput statusBarInput(const FanController& controller)
 {
     return {controller.helperState(), controller.updateInterval()};

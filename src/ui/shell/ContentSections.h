@@ -1,9 +1,6 @@
 #pragma once
 
-#include "app/automation/PausedScheduleInfo.h"
-#include "app/automation/TemporaryOverride.h"
 #include "app/control/HelperState.h"
-#include "app/model/Preset.h"
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"
 
@@ -14,7 +11,7 @@ namespace tavelin {
 
 class FanController;
 
-// What the places of the sensors pane, the preset bar and the status bar read; they draw nothing
+// What the places of the sensors pane and the status bar read; they draw nothing
 // of it yet, but each is observed on its own already, so a reading redraws a place only when its
 // own input changed.
 struct SensorsInput
@@ -24,17 +21,6 @@ struct SensorsInput
     bool operator==(const SensorsInput&) const = default;
 };
 SensorsInput sensorsInput(const FanController& controller);
-
-struct PresetBarInput
-{
-    std::vector<Preset> customPresets;
-    std::optional<Uuid> activePresetID;
-    std::optional<TemporaryOverride> temporaryOverride;
-    std::vector<PausedScheduleInfo> pausedSchedules;
-    bool menuBarControlling = false;
-    bool operator==(const PresetBarInput&) const = default;
-};
-PresetBarInput presetBarInput(const FanController& controller);
 
 struct StatusBarInput
 {

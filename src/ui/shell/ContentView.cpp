@@ -2,6 +2,7 @@
 
 #include "ui/common/SheetHost.h"
 #include "ui/dashboard/DashboardPane.h"
+#include "ui/presets/PresetBar.h"
 #include "ui/shell/HelperBanner.h"
 #include "ui/style/Theme.h"
 
@@ -51,7 +52,7 @@ QWidget* sensorsPlaceholder(QWidget* parent)
 ContentView::ContentView(QWidget* parent)
     : QWidget(parent)
     , m_banner(new HelperBanner(this))
-    , m_presetBar(placeholderStrip("presetBar", "Presets", 44, this))
+    , m_presetBar(new PresetBar(this))
     , m_split(new QSplitter(Qt::Horizontal, this))
     , m_dashboard(new DashboardPane(m_split))
     , m_sensorsPane(sensorsPlaceholder(m_split))

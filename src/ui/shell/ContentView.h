@@ -15,6 +15,7 @@ namespace tavelin {
 
 class DashboardPane;
 class HelperBanner;
+class PresetBar;
 class SheetHost;
 
 // What the shell itself shows around the panes.
@@ -40,8 +41,8 @@ public:
 
     DashboardPane* dashboard() const { return m_dashboard; }
     HelperBanner* helperBanner() const { return m_banner; }
-    // The places later views take: the preset bar, the sensors pane, the status bar.
-    QWidget* presetBar() const { return m_presetBar; }
+    PresetBar* presetBar() const { return m_presetBar; }
+    // The places later views take: the sensors pane, the status bar.
     QWidget* sensorsPane() const { return m_sensorsPane; }
     QWidget* statusBar() const { return m_statusBar; }
     QSplitter* split() const { return m_split; }
@@ -57,7 +58,7 @@ private:
     void closeError();
 
     HelperBanner* m_banner;
-    QWidget* m_presetBar;
+    PresetBar* m_presetBar;
     QSplitter* m_split;
     DashboardPane* m_dashboard;
     QWidget* m_sensorsPane;

@@ -4,6 +4,7 @@
 #include "app/model/AppConfiguration.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/dashboard/DashboardBinding.h"
+#include "ui/presets/PresetBarBinding.h"
 #include "ui/shell/ContentSections.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -35,9 +36,7 @@ void bindMainWindow(MainWindow& window, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<SensorsInput>(
         content.sensorsPane(), "sensors", [&controller] { return sensorsInput(controller); },
         [](const SensorsInput&) {});
-    bridge.observeSection<PresetBarInput>(
-        content.presetBar(), "presetBar", [&controller] { return presetBarInput(controller); },
-        [](const PresetBarInput&) {});
+    bindPresetBar(*content.presetBar(), bridge);
     bridge.observeSection<StatusBarInput>(
         content.statusBar(), "statusBar", [&controller] { return statusBarInput(controller); },
         [](const StatusBarInput&) {});

@@ -16,6 +16,8 @@ enum class Tint
     red,
     teal,
     blue,
+    indigo,
+    purple,
 };
 
 } // namespace tavelin

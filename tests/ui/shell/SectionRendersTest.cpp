@@ -66,7 +66,7 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
          {"history", "sparklineBeat"}},
         {"an error to show", [](TestFixtureController& f) { f.controller->setLastError("refused"); }, {}},
         {"the helper state", [](TestFixtureController& f) { f.controller->installHelper(); },
-         {"fans", "statusBar"}},
+         {"fans", "presetBar", "statusBar"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
