@@ -174,7 +174,11 @@ PresetBar::PresetBar(QWidget* parent)
     auto* chipRow = m_chips.layout();
     chipRow->setSpacing(6);
     chipRow->setContentsMargins(0, 2, 4, 2);
-    chips->setLayout(chipRow);
+    // The chips keep their own widths, from the leading edge.
+    auto* chipsOuter = new QHBoxLayout(chips);
+    chipsOuter->setContentsMargins(0, 0, 0, 0);
+    chipsOuter->addLayout(chipRow);
+    chipsOuter->addStretch();
     m_strip->setObjectName("presetChipStrip");
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

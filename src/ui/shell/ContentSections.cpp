@@ -9,9 +9,4 @@ SensorsInput sensorsInput(const FanController& controller)
     return {controller.liveSensors(), controller.unit()};
 }
 
-StatusBarInput statusBarInput(const FanController& controller)
-{
-    return {controller.helperState(), controller.updateInterval()};
-}
-
 } // namespace tavelin

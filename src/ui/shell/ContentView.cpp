@@ -4,6 +4,7 @@
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/presets/PresetBar.h"
 #include "ui/shell/HelperBanner.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/style/Theme.h"
 
 #include <QHBoxLayout>
@@ -20,19 +21,6 @@ constexpr int dashboardMinimumWidth = 520;
 constexpr int dashboardIdealWidth = 720;
 constexpr int sensorsMinimumWidth = 290;
 constexpr int sensorsIdealWidth = 360;
-
-QWidget* placeholderStrip(const char* objectName, const char* title, int height, QWidget* parent)
-{
-    auto* strip = new QWidget(parent);
-    strip->setObjectName(objectName);
-    strip->setFixedHeight(height);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(14, 0, 14, 0);
-    auto* label = makeStyledLabel("placeholderTitle", title, theme::TextStyle::callout, Tint::secondary, strip);
-    row->addWidget(label);
-    row->addStretch();
-    return strip;
-}
 
 QWidget* sensorsPlaceholder(QWidget* parent)
 {
@@ -56,7 +44,7 @@ ContentView::ContentView(QWidget* parent)
     , m_split(new QSplitter(Qt::Horizontal, this))
     , m_dashboard(new DashboardPane(m_split))
     , m_sensorsPane(sensorsPlaceholder(m_split))
-    , m_statusBar(placeholderStrip("statusBar", "", 28, this))
+    , m_statusBar(new StatusBar(this))
     , m_sheets(new SheetHost(this))
 {
     setObjectName("contentView");

@@ -16,6 +16,7 @@ namespace tavelin {
 class DashboardPane;
 class HelperBanner;
 class PresetBar;
+class StatusBar;
 class SheetHost;
 
 // What the shell itself shows around the panes.
@@ -42,9 +43,9 @@ public:
     DashboardPane* dashboard() const { return m_dashboard; }
     HelperBanner* helperBanner() const { return m_banner; }
     PresetBar* presetBar() const { return m_presetBar; }
-    // The places later views take: the sensors pane, the status bar.
+    StatusBar* statusBar() const { return m_statusBar; }
+    // The place a later view takes: the sensors pane.
     QWidget* sensorsPane() const { return m_sensorsPane; }
-    QWidget* statusBar() const { return m_statusBar; }
     QSplitter* split() const { return m_split; }
     QMessageBox* errorAlert() const { return m_alert; }
     SheetHost* sheets() const { return m_sheets; }
@@ -62,7 +63,7 @@ private:
     QSplitter* m_split;
     DashboardPane* m_dashboard;
     QWidget* m_sensorsPane;
-    QWidget* m_statusBar;
+    StatusBar* m_statusBar;
     SheetHost* m_sheets;
     QPointer<QMessageBox> m_alert;
     std::optional<std::string> m_shownError;

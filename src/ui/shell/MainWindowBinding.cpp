@@ -2,13 +2,17 @@
 
 #include "app/hardware/MachineInfo.h"
 #include "app/model/AppConfiguration.h"
+#include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/dashboard/DashboardBinding.h"
 #include "ui/presets/PresetBarBinding.h"
 #include "ui/shell/ContentSections.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/common/ShellActions.h"
+
+#include <memory>
 
 namespace tavelin {
 
@@ -37,9 +41,21 @@ void bindMainWindow(MainWindow& window, ControllerBridge& bridge, const ShellAct
         content.sensorsPane(), "sensors", [&controller] { return sensorsInput(controller); },
         [](const SensorsInput&) {});
     bindPresetBar(*content.presetBar(), bridge);
+    StatusBar& statusBar = *content.statusBar();
+    const Clock& clock = bridge.clock();
+    auto lastStatus = std::make_shared<StatusBarInput>();
     bridge.observeSection<StatusBarInput>(
-        content.statusBar(), "statusBar", [&controller] { return statusBarInput(controller); },
-        [](const StatusBarInput&) {});
+        &statusBar, "statusBar", [&controller] { return statusBarInput(controller); },
+        [&statusBar, &machine, &clock, lastStatus](const StatusBarInput& input) {
+            *lastStatus = input;
+            statusBar.render(statusBarModel(input, machine, clock.wallNow()));
+        });
+    // The session length advances a minute at a time; the ticker's longest beat keeps it within
+    // seconds of the minute.
+    auto* sessionTicker = new AlignedTicker(&statusBar, bridge.queue(), clock, [&statusBar, &machine, &clock, lastStatus] {
+        statusBar.render(statusBarModel(*lastStatus, machine, clock.wallNow()));
+    });
+    sessionTicker->setInterval(10);
     bindDashboard(*content.dashboard(), bridge, actions);
 }
 
