@@ -171,6 +171,13 @@ TEST(PresetBarTest, PicturesOfTheBarsStates)
     bar.render(makePresetBar(input, WallTime {} + 990h));
     EXPECT_TRUE(bar.findChild<QWidget*>("pausedCapsule")->isVisible());
     EXPECT_FALSE(bar.findChild<QToolButton*>("pausedMenu")->isVisible());
+    auto* resume = bar.findChild<QWidget*>("pausedCapsule")->findChild<QToolButton*>("capsuleAction");
+    EXPECT_EQ(resume->text(), "Resume");
+    EXPECT_EQ(resume->toolTip(), "Resume Lunch now");
+    QSignalSpy resumed(&bar, &PresetBar::resumeRequested);
+    resume->click();
+    ASSERT_EQ(resumed.count(), 1);
+    EXPECT_EQ(resumed[0][0].value<std::optional<Uuid>>(), input.pausedSchedules[0].ruleID);
     writePictures(&bar, "preset-bar-override");
 }
 
