@@ -7,6 +7,7 @@
 #include "ui/dashboard/FanCard.h"
 
 #include <QLocale>
+#include "ui/dashboard/OverviewGrid.h"
 
 namespace tavelin {
 
@@ -16,6 +17,9 @@ namespace {
 constexpr std::size_t fanSparklineLimit = 120;
 constexpr double fanSparklineMinSpan = 400;
 constexpr int fanSparklineHeight = 20;
+// A tile's sparkline: the last 90 values, 18 points high.
+constexpr std::size_t overviewSparklineLimit = 90;
+constexpr int overviewSparklineHeight = 18;
 
 void bindFanCard(FanCard& card, ControllerBridge& bridge)
 {
@@ -50,11 +54,15 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<SystemHeaderInput>(
         &pane, "systemHeader", [&controller] { return systemHeaderInput(controller); },
         [&pane](const SystemHeaderInput& input) { pane.renderSystemHeader(makeSystemHeader(input)); });
-    // The places of the overview, history and top-processes cards: observed on their own already,
-    // drawn by the views that take them.
-    bridge.observeSection<OverviewInput>(
-        pane.overviewGrid(), "overview", [&controller] { return overviewInput(controller); },
-        [](const OverviewInput&) {});
+    OverviewGrid& grid = *pane.overviewGrid();
+    grid.setSparklineFactory([&bridge](const std::string& key, double minSpan) {
+        return new HistorySparkline(bridge, key, overviewSparklineLimit, minSpan, overviewSparklineHeight);
+    });
+    bridge.observeSection<OverviewTilesInput>(
+        &grid, "overview", [&controller] { return overviewTilesInput(controller); },
+        [&grid](const OverviewTilesInput& input) { grid.render(buildTiles(input)); });
+    // The places of the history and top-processes cards: observed on their own already, drawn by
+    // the views that take them.
     bridge.observeSection<HistoryInput>(
         pane.historyCard(), "history", [&controller] { return historyInput(controller); },
         [](const HistoryInput&) {});

@@ -135,11 +135,6 @@ SystemHeaderInput systemHeaderInput(const FanController& controller)
     return {stats.thermalState, stats.isLowPowerMode};
 }
 
-OverviewInput overviewInput(const FanController& controller)
-{
-    return {controller.liveStats(), controller.liveSensors(), controller.unit()};
-}
-
 HistoryInput historyInput(const FanController& controller)
 {
     return {controller.chartRefreshInterval()};

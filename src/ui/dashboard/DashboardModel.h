@@ -98,15 +98,6 @@ SystemHeaderInput systemHeaderInput(const FanController& controller);
 
 // What the sections whose views come later read; their places draw nothing of it yet, but each is
 // observed on its own already, so a reading redraws a section only when its own input changed.
-struct OverviewInput
-{
-    SystemSnapshot stats;
-    std::vector<Sensor> sensors;
-    TemperatureUnit unit = TemperatureUnit::celsius;
-    bool operator==(const OverviewInput&) const = default;
-};
-OverviewInput overviewInput(const FanController& controller);
-
 // The history card refreshes on its own beat (untracked reads); only its beat is observed.
 struct HistoryInput
 {

@@ -3,6 +3,7 @@
 #include "ui/common/CapsuleButton.h"
 #include "ui/common/CardBackground.h"
 #include "ui/common/ElidedLabel.h"
+#include "ui/dashboard/OverviewGrid.h"
 #include "ui/dashboard/QuickModePicker.h"
 #include "ui/common/SafeModeNotice.h"
 #include "ui/common/ThermalGuardNotice.h"
@@ -157,7 +158,7 @@ DashboardPane::DashboardPane(QWidget* parent)
     connect(m_thermalPill, &CapsuleButton::clicked, this, &DashboardPane::showThermalDetail);
     systemHeader->addWidget(m_thermalPill);
     system->addLayout(systemHeader);
-    m_overviewGrid = placeholderCard("overviewGrid", "Overview", 160, m_column);
+    m_overviewGrid = new OverviewGrid(m_column);
     system->addWidget(m_overviewGrid);
     blocks->addLayout(system);
 

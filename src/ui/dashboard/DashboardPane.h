@@ -18,6 +18,7 @@ namespace tavelin {
 class CapsuleButton;
 class CardBackground;
 class ElidedLabel;
+class OverviewGrid;
 class QuickModePicker;
 class ThermalGuardNotice;
 
@@ -39,7 +40,7 @@ public:
     FanCard* fanCard(FanId fan) const { return m_fanCards.find(fan); }
 
     // Where the blocks that later views fill in sit; tests and those views find them here.
-    QWidget* overviewGrid() const { return m_overviewGrid; }
+    OverviewGrid* overviewGrid() const { return m_overviewGrid; }
     QWidget* historyCard() const { return m_historyCard; }
     QWidget* topProcessesCard() const { return m_topProcessesCard; }
     QFrame* thermalDetail() const { return m_thermalDetail; }
@@ -67,7 +68,7 @@ private:
     KeyedWidgets<FanId, FanCard> m_fanCards;
     CapsuleButton* m_lowPowerBadge;
     CapsuleButton* m_thermalPill;
-    QWidget* m_overviewGrid;
+    OverviewGrid* m_overviewGrid;
     QWidget* m_historyCard;
     QWidget* m_topProcessesCard;
     QPointer<QFrame> m_thermalDetail;

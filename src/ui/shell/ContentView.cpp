@@ -3,7 +3,9 @@
 #include "ui/common/SheetHost.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/sensors/SensorsPane.h"
+#include "ui/presets/PresetBar.h"
 #include "ui/shell/HelperBanner.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/style/Theme.h"
 
 #include <QHBoxLayout>
@@ -39,11 +41,11 @@ QWidget* placeholderStrip(const char* objectName, const char* title, int height,
 ContentView::ContentView(QWidget* parent)
     : QWidget(parent)
     , m_banner(new HelperBanner(this))
-    , m_presetBar(placeholderStrip("presetBar", "Presets", 44, this))
+    , m_presetBar(new PresetBar(this))
     , m_split(new QSplitter(Qt::Horizontal, this))
     , m_dashboard(new DashboardPane(m_split))
     , m_sensorsPane(new SensorsPane(m_split))
-    , m_statusBar(placeholderStrip("statusBar", "", 28, this))
+    , m_statusBar(new StatusBar(this))
     , m_sheets(new SheetHost(this))
 {
     setObjectName("contentView");

@@ -16,6 +16,8 @@ namespace tavelin {
 class DashboardPane;
 class HelperBanner;
 class SensorsPane;
+class PresetBar;
+class StatusBar;
 class SheetHost;
 
 // What the shell itself shows around the panes.
@@ -42,9 +44,8 @@ public:
     DashboardPane* dashboard() const { return m_dashboard; }
     HelperBanner* helperBanner() const { return m_banner; }
     SensorsPane* sensorsPane() const { return m_sensorsPane; }
-    // The places later views take: the preset bar, the status bar.
-    QWidget* presetBar() const { return m_presetBar; }
-    QWidget* statusBar() const { return m_statusBar; }
+    PresetBar* presetBar() const { return m_presetBar; }
+    StatusBar* statusBar() const { return m_statusBar; }
     QSplitter* split() const { return m_split; }
     QMessageBox* errorAlert() const { return m_alert; }
     SheetHost* sheets() const { return m_sheets; }
@@ -58,11 +59,11 @@ private:
     void closeError();
 
     HelperBanner* m_banner;
-    QWidget* m_presetBar;
+    PresetBar* m_presetBar;
     QSplitter* m_split;
     DashboardPane* m_dashboard;
     SensorsPane* m_sensorsPane;
-    QWidget* m_statusBar;
+    StatusBar* m_statusBar;
     SheetHost* m_sheets;
     QPointer<QMessageBox> m_alert;
     std::optional<std::string> m_shownError;

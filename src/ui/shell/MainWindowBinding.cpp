@@ -2,14 +2,18 @@
 
 #include "app/hardware/MachineInfo.h"
 #include "app/model/AppConfiguration.h"
+#include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/dashboard/DashboardBinding.h"
-#include "ui/shell/ContentSections.h"
+#include "ui/presets/PresetBarBinding.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/common/ShellActions.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 #include "ui/sensors/SensorsBinding.h"
+
+#include <memory>
 
 namespace tavelin {
 
@@ -43,12 +47,22 @@ void bindMainWindow(MainWindow& window,
         viewPreferences = kept;
     }
     bindSensorsPane(*content.sensorsPane(), bridge, *viewPreferences);
-    bridge.observeSection<PresetBarInput>(
-        content.presetBar(), "presetBar", [&controller] { return presetBarInput(controller); },
-        [](const PresetBarInput&) {});
+    bindPresetBar(*content.presetBar(), bridge);
+    StatusBar& statusBar = *content.statusBar();
+    const Clock& clock = bridge.clock();
+    auto lastStatus = std::make_shared<StatusBarInput>();
     bridge.observeSection<StatusBarInput>(
-        content.statusBar(), "statusBar", [&controller] { return statusBarInput(controller); },
-        [](const StatusBarInput&) {});
+        &statusBar, "statusBar", [&controller] { return statusBarInput(controller); },
+        [&statusBar, &machine, &clock, lastStatus](const StatusBarInput& input) {
+            *lastStatus = input;
+            statusBar.render(statusBarModel(input, machine, clock.wallNow()));
+        });
+    // The session length advances a minute at a time; the ticker's longest beat keeps it within
+    // seconds of the minute.
+    auto* sessionTicker = new AlignedTicker(&statusBar, bridge.queue(), clock, [&statusBar, &machine, &clock, lastStatus] {
+        statusBar.render(statusBarModel(*lastStatus, machine, clock.wallNow()));
+    });
+    sessionTicker->setInterval(10);
     bindDashboard(*content.dashboard(), bridge, actions);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/style/Symbols.h"
 
+#include "ui/style/SymbolSources.h"
 #include "ui/style/Theme.h"
 
 #include <QHash>
@@ -131,9 +132,15 @@ QSvgRenderer* renderer(const QString& name)
     static auto* const renderers = new QHash<QString, QSvgRenderer*>;
     if (const auto found = renderers->constFind(name); found != renderers->constEnd())
         return *found;
-    const auto source = symbolSources().constFind(name);
+    const QByteArray* source = nullptr;
+    for (const auto* table : {&symbolSources(), &presetSymbolSources(), &tileSymbolSources()}) {
+        if (const auto found = table->constFind(name); found != table->constEnd()) {
+            source = &*found;
+            break;
+        }
+    }
     QSvgRenderer* parsed = nullptr;
-    if (source != symbolSources().constEnd()) {
+    if (source) {
         const QByteArray svg =
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)" + *source + "</svg>";
         parsed = new QSvgRenderer(QByteArray(svg).replace("currentColor", "#000000"));

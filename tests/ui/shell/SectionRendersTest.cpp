@@ -67,7 +67,7 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
          {"history", "sparklineBeat"}},
         {"an error to show", [](TestFixtureController& f) { f.controller->setLastError("refused"); }, {}},
         {"the helper state", [](TestFixtureController& f) { f.controller->installHelper(); },
-         {"fans", "sensors", "statusBar"}},
+         {"fans", "sensors", "presetBar", "statusBar"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);

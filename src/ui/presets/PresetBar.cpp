@@ -1,0 +1,385 @@
+#include "ui/presets/PresetBar.h"
+
+#include "ui/common/ElidedLabel.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <chrono>
+
+namespace tavelin {
+
+namespace {
+
+constexpr int iconSize = 13;
+
+// A symbol on a button, in a tint, drawn again when the palette changes. The name can change
+// later (setSymbol) and is kept on the button as the property "symbol", which tests read.
+void setSymbol(QAbstractButton* button, const QString& name, Tint tint)
+{
+    button->setProperty("symbol", name);
+    button->setProperty("symbolTint", static_cast<int>(tint));
+    button->setIcon(QIcon(symbolPixmap(name, theme::tintColor(tint, button->palette()), iconSize,
+                                       button->devicePixelRatioF())));
+}
+
+void followSymbol(QAbstractButton* button)
+{
+    button->setIconSize(QSize(iconSize, iconSize));
+    followPalette(button, [](QWidget& target, const QPalette& inherited) {
+        auto& shown = static_cast<QAbstractButton&>(target);
+        const QString name = shown.property("symbol").toString();
+        if (name.isEmpty())
+            return;
+        const auto tint = static_cast<Tint>(shown.property("symbolTint").toInt());
+        shown.setIcon(QIcon(symbolPixmap(name, theme::tintColor(tint, inherited), iconSize, shown.devicePixelRatioF())));
+    });
+}
+
+QToolButton* smallButton(const char* objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setFont(theme::font(theme::TextStyle::callout));
+    button->setFocusPolicy(Qt::TabFocus);
+    followSymbol(button);
+    return button;
+}
+
+QString shortTime(WallTime time)
+{
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+// A capsule of the bar: an icon, a title cut at its tail, a secondary text never cut, and an
+// optional action. Filled with its tint at 0.13, outlined at 0.28 when asked.
+class ActivationCapsule final : public QWidget
+{
+public:
+    explicit ActivationCapsule(const char* objectName, QWidget* parent)
+        : QWidget(parent)
+        , m_icon(new QLabel(this))
+        , m_title(new ElidedLabel(this))
+        , m_trailing(makePlainLabel("capsuleTrailing", this))
+        , m_action(new QToolButton(this))
+    {
+        setObjectName(objectName);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 4, 8, 4);
+        row->setSpacing(5);
+        m_icon->setObjectName("capsuleIcon");
+        m_icon->setFixedSize(iconSize, iconSize);
+        row->addWidget(m_icon);
+        m_title->setObjectName("capsuleTitle");
+        row->addWidget(m_title, 1);
+        styleText(m_trailing, theme::TextStyle::caption, Tint::secondary, QFont::Medium);
+        row->addWidget(m_trailing);
+        m_action->setObjectName("capsuleAction");
+        m_action->setAutoRaise(true);
+        m_action->setCursor(Qt::PointingHandCursor);
+        followSymbol(m_action);
+        row->addWidget(m_action);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        followPalette(m_icon, [this](QWidget&, const QPalette& inherited) { drawIcon(inherited); });
+    }
+
+    QToolButton* action() const { return m_action; }
+
+    void display(const std::string& symbol, Tint iconTint, Tint tint, bool outlined, Tint textTint,
+              const QString& title, const QString& trailing)
+    {
+        m_symbol = QString::fromStdString(symbol);
+        m_iconTint = iconTint;
+        m_tint = tint;
+        m_outlined = outlined;
+        m_title->setText(title);
+        styleText(m_title, theme::TextStyle::caption, textTint, QFont::Medium);
+        m_trailing->setVisible(!trailing.isEmpty());
+        setTextIfChanged(m_trailing, trailing);
+        drawIcon(palette());
+        update();
+        setVisible(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        QPainterPath capsule;
+        capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        painter.fillPath(capsule, theme::tintColor(m_tint, palette(), 0.13));
+        if (m_outlined) {
+            painter.setPen(QPen(theme::tintColor(m_tint, palette(), 0.28), 0.5));
+            painter.drawPath(capsule);
+        }
+    }
+
+private:
+    void drawIcon(const QPalette& colours)
+    {
+        if (!m_symbol.isEmpty())
+            m_icon->setPixmap(symbolPixmap(m_symbol, theme::tintColor(m_iconTint, colours), iconSize,
+                                           m_icon->devicePixelRatioF()));
+        m_icon->setProperty("symbol", m_symbol);
+    }
+
+    QLabel* m_icon;
+    ElidedLabel* m_title;
+    QLabel* m_trailing;
+    QToolButton* m_action;
+    QString m_symbol;
+    Tint m_iconTint = Tint::accent;
+    Tint m_tint = Tint::accent;
+    bool m_outlined = true;
+};
+
+PresetBar::PresetBar(QWidget* parent)
+    : QWidget(parent)
+    , m_strip(new QScrollArea(this))
+    , m_chips(new QHBoxLayout, [this](const Uuid&) { return makeChip(); })
+    , m_capsule(new ActivationCapsule("activationCapsule", this))
+    , m_pausedCapsule(new ActivationCapsule("pausedCapsule", this))
+    , m_pausedMenu(smallButton("pausedMenu", this))
+    , m_automatic(new QPushButton(presetBarText::automatic, this))
+    , m_timed(smallButton("timedMenu", this))
+    , m_edit(smallButton("editActivePreset", this))
+    , m_new(smallButton("newPreset", this))
+{
+    setObjectName("presetBar");
+    setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+
+    // The chips scroll sideways when they do not fit, without scroll bars.
+    auto* chips = new QWidget;
+    chips->setObjectName("presetChips");
+    auto* chipRow = m_chips.layout();
+    chipRow->setSpacing(6);
+    chipRow->setContentsMargins(0, 2, 4, 2);
+    // The chips keep their own widths, from the leading edge.
+    auto* chipsOuter = new QHBoxLayout(chips);
+    chipsOuter->setContentsMargins(0, 0, 0, 0);
+    chipsOuter->addLayout(chipRow);
+    chipsOuter->addStretch();
+    m_strip->setObjectName("presetChipStrip");
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setWidgetResizable(true);
+    m_strip->setWidget(chips);
+    m_strip->viewport()->setAutoFillBackground(false);
+    chips->setAutoFillBackground(false);
+    m_strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(m_strip, 1);
+
+    row->addWidget(m_capsule);
+    m_capsule->hide();
+    connect(m_capsule->action(), &QToolButton::clicked, this, [this] {
+        if (!m_model.capsule)
+            return;
+        if (m_model.capsule->kind == ActivationCapsuleModel::Kind::temporaryOverride)
+            emit cancelOverrideRequested();
+        else if (m_model.capsule->ruleID)
+            emit pauseRequested(*m_model.capsule->ruleID);
+    });
+
+    row->addWidget(m_pausedCapsule);
+    m_pausedCapsule->hide();
+    auto* resume = m_pausedCapsule->action();
+    resume->setText(presetBarText::resume);
+    resume->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    followPalette(resume, [](QWidget& target, const QPalette& inherited) {
+        QPalette colours = target.palette();
+        colours.setColor(QPalette::ButtonText, theme::tintColor(Tint::accent, inherited));
+        target.setPalette(colours);
+    });
+    resume->setFont(theme::font(theme::TextStyle::caption, QFont::DemiBold));
+    connect(resume, &QToolButton::clicked, this, [this] {
+        if (m_model.paused && !m_model.paused->asMenu && !m_model.paused->items.empty())
+            emit resumeRequested(m_model.paused->items.front().ruleID);
+    });
+
+    m_pausedMenu->setPopupMode(QToolButton::InstantPopup);
+    m_pausedMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pausedMenu->setMenu(new QMenu(m_pausedMenu));
+    m_pausedMenu->menu()->setObjectName("pausedSchedulesMenu");
+    setSymbol(m_pausedMenu, "pause.circle", Tint::orange);
+    row->addWidget(m_pausedMenu);
+    m_pausedMenu->hide();
+
+    m_automatic->setObjectName("automaticButton");
+    m_automatic->setToolTip(presetBarText::automaticHelp);
+    m_automatic->setFont(theme::font(theme::TextStyle::callout));
+    connect(m_automatic, &QPushButton::clicked, this, &PresetBar::automaticRequested);
+    row->addWidget(m_automatic);
+    m_automatic->hide();
+
+    m_timed->setText(presetBarText::timed);
+    m_timed->setToolTip(presetBarText::timedHelp);
+    m_timed->setPopupMode(QToolButton::InstantPopup);
+    m_timed->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_timed->setMenu(new QMenu(m_timed));
+    m_timed->menu()->setObjectName("timedPresetsMenu");
+    setSymbol(m_timed, "timer", Tint::primary);
+    row->addWidget(m_timed);
+
+    m_edit->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(m_edit, &QToolButton::clicked, this, [this] {
+        if (!m_model.editTarget)
+            return;
+        if (m_model.editButton == PresetBarModel::EditButton::edit)
+            openEditor(m_model.editTarget);
+        else if (m_model.editButton == PresetBarModel::EditButton::duplicate)
+            emit duplicateRequested(*m_model.editTarget);
+    });
+    row->addWidget(m_edit);
+    m_edit->hide();
+
+    m_new->setText(presetBarText::newPreset);
+    m_new->setToolTip(presetBarText::newHelp);
+    m_new->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSymbol(m_new, "plus", Tint::primary);
+    connect(m_new, &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
+    row->addWidget(m_new);
+
+    render(PresetBarModel {});
+}
+
+PresetChip* PresetBar::makeChip()
+{
+    auto* chip = new PresetChip;
+    chip->setTemporaryMenuFiller(m_fillTemporaryMenu);
+    connect(chip, &PresetChip::applyRequested, this, &PresetBar::applyRequested);
+    connect(chip, &PresetChip::editRequested, this, [this](const Preset& preset) { openEditor(preset); });
+    connect(chip, &PresetChip::duplicateRequested, this, &PresetBar::duplicateRequested);
+    connect(chip, &PresetChip::deleteRequested, this, &PresetBar::deleteRequested);
+    return chip;
+}
+
+std::vector<PresetChip*> PresetBar::chips() const
+{
+    std::vector<PresetChip*> inOrder;
+    for (int i = 0; i < m_chips.layout()->count(); ++i)
+        if (auto* chip = qobject_cast<PresetChip*>(m_chips.layout()->itemAt(i)->widget()))
+            inOrder.push_back(chip);
+    return inOrder;
+}
+
+void PresetBar::setTemporaryMenuFiller(TemporaryMenuFiller filler)
+{
+    m_fillTemporaryMenu = std::move(filler);
+    for (PresetChip* chip : chips())
+        chip->setTemporaryMenuFiller(m_fillTemporaryMenu);
+    rebuildTimedMenu();
+}
+
+void PresetBar::openEditor(const std::optional<Preset>& preset)
+{
+    emit editorRequested(preset);
+}
+
+void PresetBar::render(const PresetBarModel& model)
+{
+    if (m_rendered && model == m_model)
+        return;
+    const bool timedChanged = !m_rendered || model.timedPresets != m_model.timedPresets;
+    const bool pausedChanged = !m_rendered || model.paused != m_model.paused;
+    m_rendered = true;
+    m_model = model;
+
+    m_chips.sync(model.chips, [](const PresetChipModel& chip) { return chip.preset.id; },
+                 [](PresetChip& widget, const PresetChipModel& chip) { widget.render(chip); });
+    int chipHeight = 0;
+    for (const PresetChipModel& chip : model.chips)
+        if (PresetChip* widget = m_chips.find(chip.preset.id))
+            chipHeight = qMax(chipHeight, widget->sizeHint().height());
+    m_strip->setFixedHeight(chipHeight + 4);
+
+    if (const auto& capsule = model.capsule) {
+        const QString trailing = capsule->endsAt ? "· " + shortTime(*capsule->endsAt)
+                                                 : QString::fromStdString(capsule->trailing);
+        m_capsule->display(capsule->symbol, capsule->iconTint, capsule->tint, capsule->outlined, capsule->textTint,
+                        QString::fromStdString(capsule->title), trailing);
+        QToolButton* action = m_capsule->action();
+        action->setVisible(!capsule->actionSymbol.empty());
+        if (!capsule->actionSymbol.empty())
+            setSymbol(action, QString::fromStdString(capsule->actionSymbol), Tint::secondary);
+        action->setToolTip(QString::fromStdString(capsule->actionHelp));
+        action->setAccessibleName(QString::fromStdString(capsule->actionAccessibleName));
+    } else {
+        m_capsule->hide();
+    }
+
+    m_pausedCapsule->setVisible(model.paused && !model.paused->asMenu);
+    m_pausedMenu->setVisible(model.paused && model.paused->asMenu);
+    if (model.paused && !model.paused->asMenu) {
+        m_pausedCapsule->display("pause.circle", Tint::orange, Tint::orange, true, Tint::primary,
+                              QString::fromStdString(model.paused->label), QString());
+        m_pausedCapsule->action()->setToolTip(QString::fromStdString(model.paused->help));
+        m_pausedCapsule->action()->setAccessibleName(QString::fromStdString(model.paused->accessibleName));
+    }
+    if (pausedChanged)
+        rebuildPausedMenu();
+
+    m_automatic->setVisible(model.showsAutomatic);
+    m_timed->setEnabled(model.timedEnabled);
+    if (timedChanged)
+        rebuildTimedMenu();
+
+    m_edit->setVisible(model.editButton != PresetBarModel::EditButton::none);
+    if (model.editButton != PresetBarModel::EditButton::none)
+        setSymbol(m_edit, model.editButton == PresetBarModel::EditButton::edit ? "pencil" : "doc.on.doc",
+                  Tint::primary);
+    m_edit->setToolTip(QString::fromStdString(model.editHelp));
+    m_edit->setAccessibleName(QString::fromStdString(model.editHelp));
+    m_new->setEnabled(model.newEnabled);
+}
+
+void PresetBar::rebuildTimedMenu()
+{
+    QMenu* menu = m_timed->menu();
+    menu->clear();
+    for (const Preset& preset : m_model.timedPresets) {
+        QMenu* submenu = menu->addMenu(menuText(preset.name));
+        if (m_fillTemporaryMenu)
+            m_fillTemporaryMenu(*submenu, preset);
+        submenu->setEnabled(!submenu->isEmpty());
+    }
+}
+
+void PresetBar::rebuildPausedMenu()
+{
+    QMenu* menu = m_pausedMenu->menu();
+    menu->clear();
+    if (!m_model.paused || !m_model.paused->asMenu)
+        return;
+    m_pausedMenu->setText(QString::fromStdString(m_model.paused->label));
+    m_pausedMenu->setToolTip(QString::fromStdString(m_model.paused->help));
+    for (const ResumeItem& item : m_model.paused->items) {
+        if (!item.ruleID)
+            menu->addSeparator();
+        const auto ruleID = item.ruleID;
+        connect(menu->addAction(menuText(item.title)), &QAction::triggered, this,
+                [this, ruleID] { emit resumeRequested(ruleID); });
+    }
+}
+
+} // namespace tavelin

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace tavelin {
+
+// More symbol outlines (24 × 24, "currentColor" for the tint), kept beside the core set so that
+// views adding symbols touch a file of their own. Symbols.cpp looks here after its own set.
+const QHash<QString, QByteArray>& presetSymbolSources();
+const QHash<QString, QByteArray>& tileSymbolSources();
+
+} // namespace tavelin
