@@ -160,11 +160,6 @@ OverviewInput overviewInput(const FanController& controller)
     return {controller.liveStats(), controller.liveSensors(), controller.unit()};
 }
 
-HistoryInput historyInput(const FanController& controller)
-{
-    return {controller.chartRefreshInterval()};
-}
-
 TopProcessesInput topProcessesInput(const FanController& controller)
 {
     return {controller.liveTopProcesses()};

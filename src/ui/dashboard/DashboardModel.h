@@ -129,14 +129,6 @@ struct OverviewInput
 };
 OverviewInput overviewInput(const FanController& controller);
 
-// The history card refreshes on its own beat (untracked reads); only its beat is observed.
-struct HistoryInput
-{
-    double chartRefreshInterval = 2;
-    bool operator==(const HistoryInput&) const = default;
-};
-HistoryInput historyInput(const FanController& controller);
-
 struct TopProcessesInput
 {
     std::vector<ProcessSample> processes;

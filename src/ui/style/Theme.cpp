@@ -84,6 +84,8 @@ QColor tintColor(Tint tint, const QPalette& palette)
         return QColor(0x30, 0xb0, 0xc7);
     case Tint::blue:
         return QColor(0x00, 0x7a, 0xff);
+    case Tint::purple:
+        return QColor(0xaf, 0x52, 0xde);
     }
     return palette.color(QPalette::WindowText);
 }

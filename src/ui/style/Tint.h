@@ -16,6 +16,7 @@ enum class Tint
     red,
     teal,
     blue,
+    purple,
 };
 
 } // namespace tavelin
