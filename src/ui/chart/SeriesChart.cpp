@@ -127,21 +127,28 @@ void SeriesChart::paintPlot(QPainter& painter)
     const qreal baseline = (legendHeight + metrics.ascent() - metrics.descent()) / 2;
     const QString unit = QString::fromStdString(m_config.yLabel);
     painter.drawText(QPointF(yLabelsWidth - 4 - metrics.horizontalAdvance(unit), baseline), unit);
+    // The legend wraps onto further rows rather than running past the edge; the plot gives way.
     qreal x = yLabelsWidth;
+    qreal row = 0;
     for (const ChartLegendEntry& entry : m_plot.legend) {
-        const QColor colour = theme::tintColor(entry.tint, pal);
+        const QString name = QString::fromStdString(entry.name);
+        const qreal entryWidth = 11 + metrics.horizontalAdvance(name);
+        if (x > yLabelsWidth && x + entryWidth > width() - trailingMargin) {
+            x = yLabelsWidth;
+            row += legendHeight;
+        }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(QPointF(x + 4, legendHeight / 2), 3.5, 3.5);
+        painter.setBrush(theme::tintColor(entry.tint, pal));
+        painter.drawEllipse(QPointF(x + 4, row + legendHeight / 2), 3.5, 3.5);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(theme::tintColor(Tint::secondary, pal));
-        const QString name = QString::fromStdString(entry.name);
-        painter.drawText(QPointF(x + 11, baseline), name);
-        x += 11 + metrics.horizontalAdvance(name) + 12;
+        painter.drawText(QPointF(x + 11, row + baseline), name);
+        x += entryWidth + 12;
     }
+    const qreal top = row + legendHeight;
 
-    const ChartRect area {yLabelsWidth, legendHeight, std::max(0.0, width() - yLabelsWidth - trailingMargin),
-                          std::max(0.0, height() - legendHeight - axisLabelsHeight)};
+    const ChartRect area {yLabelsWidth, top, std::max(0.0, width() - yLabelsWidth - trailingMargin),
+                          std::max(0.0, height() - top - axisLabelsHeight)};
     const ChartMapping mapping(m_plot.x, m_plot.y, area);
     const double range = m_config.range;
     const std::vector<double> xTicks = timeTicks(m_plot.x, m_formatter.utcOffsetSeconds(m_plot.x.hi));

@@ -2,6 +2,7 @@
 
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
 #include "ui/chart/SeriesChart.h"
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/DashboardBinding.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,29 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
         QTest::qWait(0);
         EXPECT_EQ(stored.card->chart()->config().yLabel, "°F") << "the unit relabels the chart";
     }
+}
+
+TEST(HistoryCardTest, PicturedWideAndNarrow)
+{
+    BoundCard bound;
+    bound.fixture.defaults.set(PreferenceValue {900.0}, historyText::rangeKey);
+    bound.bind();
+    bound.fixture.controller->setUpdateInterval(10);
+    for (int i = 0; i < 60; ++i) {
+        bound.fixture.poller.reading.sensors[0].value = 55 + 7 * std::sin(i / 5.0);
+        bound.fixture.poller.reading.sensors[1].value = 46 + 4 * std::sin(i / 7.0 + 1);
+        bound.fixture.nextReading();
+    }
+    bound.card->chart()->setTimeFormatter(
+        ChartTimeFormatter(QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()));
+    bound.fixture.queue.advanceBy(std::chrono::seconds(2));
+    bound.fixture.settle();
+    QTest::qWait(0);
+    ASSERT_FALSE(bound.card->chart()->plotModel().empty);
+    writePictures(bound.card, "history-card");
+    bound.pane->resize(330, 900);
+    QTest::qWait(0);
+    writePictures(bound.card, "history-card-narrow");
 }
 
 } // namespace
