@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "qtsupport/SamplePlot.h"
+#include "ui/chart/SeriesChartData.h"
 
 namespace tavelin {
 namespace {
@@ -58,6 +59,31 @@ void BM_PlotCachedRepaint(benchmark::State& state)
     state.counters["renders"] = plot.plotRenders();
 }
 BENCHMARK(BM_PlotCachedRepaint)->Unit(benchmark::kMillisecond);
+
+// A day chart's recompute on the beat: three 300-point series from their segments to the plot
+// model that is compared before drawing.
+void BM_SeriesChartRecompute(benchmark::State& state)
+{
+    const double end = SamplePlot::end;
+    std::vector<std::vector<History::Sample>> segment(1);
+    for (int i = 0; i < 300; ++i)
+        segment[0].push_back({wallTimeFromEpochSeconds(end - 86400 + 86400 * i / 299.0), 45.0 + (i % 17)});
+    SeriesChartConfig config;
+    config.range = 86400;
+    config.scaling = ChartScaling::padded(3);
+    for (const char* key : {"cpu.avg", "cpu.max", "gpu.avg"})
+        config.series.push_back({key, key, ChartTransform::temperature(TemperatureUnit::fahrenheit)});
+    ChartPlotModel previous;
+    for (auto _ : state) {
+        ChartSnapshot snapshot;
+        snapshot.date = wallTimeFromEpochSeconds(end);
+        snapshot.points = chartPoints(config.series, [&](const std::string&) { return segment; });
+        ChartPlotModel plot = chartPlot(snapshot, config);
+        benchmark::DoNotOptimize(plot == previous);
+        previous = std::move(plot);
+    }
+}
+BENCHMARK(BM_SeriesChartRecompute)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tavelin

@@ -1,6 +1,9 @@
 #include "ui/dashboard/DashboardBinding.h"
 
+#include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
+#include "platform/settings/PreferencesStore.h"
+#include "ui/chart/SeriesChart.h"
 #include "ui/common/HistorySparkline.h"
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/DashboardPane.h"
@@ -40,6 +43,25 @@ void bindFanCard(FanCard& card, ControllerBridge& bridge)
     });
 }
 
+void bindHistoryCard(HistoryCard& card, ControllerBridge& bridge)
+{
+    FanController& controller = bridge.controller();
+    PreferencesStore& defaults = controller.defaults();
+    // The choices are the card's own; a stored text that names no metric stays as stored until the
+    // user picks one.
+    card.setChoices(defaults.stringForKey(historyText::metricKey).value_or(rawValue(HistoryMetric::temperatures)),
+                    storedRange(defaults.objectForKey(historyText::rangeKey)));
+    card.setChart(new SeriesChart(bridge));
+    bridge.observeSection<HistoryInput>(
+        &card, "history", [&controller] { return historyInput(controller); },
+        [&card](const HistoryInput& input) { card.render(input); });
+    QObject::connect(&card, &HistoryCard::metricChosen, &card, [&defaults](HistoryMetric metric) {
+        defaults.set(PreferenceValue {std::string(rawValue(metric))}, historyText::metricKey);
+    });
+    QObject::connect(&card, &HistoryCard::rangeChosen, &card,
+                     [&defaults](double seconds) { defaults.set(PreferenceValue {seconds}, historyText::rangeKey); });
+}
+
 } // namespace
 
 void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellActions& actions)
@@ -61,11 +83,7 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<OverviewTilesInput>(
         &grid, "overview", [&controller] { return overviewTilesInput(controller); },
         [&grid](const OverviewTilesInput& input) { grid.render(buildTiles(input)); });
-    // The places of the history and top-processes cards: observed on their own already, drawn by
-    // the views that take them.
-    bridge.observeSection<HistoryInput>(
-        pane.historyCard(), "history", [&controller] { return historyInput(controller); },
-        [](const HistoryInput&) {});
+    bindHistoryCard(*pane.historyCard(), bridge);
     bridge.observeSection<TopProcessesInput>(
         pane.topProcessesCard(), "processes", [&controller] { return topProcessesInput(controller); },
         [](const TopProcessesInput&) {});

@@ -135,11 +135,6 @@ SystemHeaderInput systemHeaderInput(const FanController& controller)
     return {stats.thermalState, stats.isLowPowerMode};
 }
 
-HistoryInput historyInput(const FanController& controller)
-{
-    return {controller.chartRefreshInterval()};
-}
-
 TopProcessesInput topProcessesInput(const FanController& controller)
 {
     return {controller.liveTopProcesses()};

@@ -98,13 +98,6 @@ SystemHeaderInput systemHeaderInput(const FanController& controller);
 
 // What the sections whose views come later read; their places draw nothing of it yet, but each is
 // observed on its own already, so a reading redraws a section only when its own input changed.
-// The history card refreshes on its own beat (untracked reads); only its beat is observed.
-struct HistoryInput
-{
-    double chartRefreshInterval = 2;
-    bool operator==(const HistoryInput&) const = default;
-};
-HistoryInput historyInput(const FanController& controller);
 
 struct TopProcessesInput
 {

@@ -162,7 +162,7 @@ DashboardPane::DashboardPane(QWidget* parent)
     system->addWidget(m_overviewGrid);
     blocks->addLayout(system);
 
-    m_historyCard = placeholderCard("historyCard", "History", 220, m_column);
+    m_historyCard = new HistoryCard(m_column);
     blocks->addWidget(m_historyCard);
     m_topProcessesCard = placeholderCard("topProcessesCard", "Top Processes", 160, m_column);
     blocks->addWidget(m_topProcessesCard);

@@ -3,6 +3,7 @@
 #include "ui/common/KeyedWidgets.h"
 #include "ui/dashboard/DashboardModel.h"
 #include "ui/dashboard/FanCard.h"
+#include "ui/dashboard/HistoryCard.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -41,7 +42,7 @@ public:
 
     // Where the blocks that later views fill in sit; tests and those views find them here.
     OverviewGrid* overviewGrid() const { return m_overviewGrid; }
-    QWidget* historyCard() const { return m_historyCard; }
+    HistoryCard* historyCard() const { return m_historyCard; }
     QWidget* topProcessesCard() const { return m_topProcessesCard; }
     QFrame* thermalDetail() const { return m_thermalDetail; }
 
@@ -69,7 +70,7 @@ private:
     CapsuleButton* m_lowPowerBadge;
     CapsuleButton* m_thermalPill;
     OverviewGrid* m_overviewGrid;
-    QWidget* m_historyCard;
+    HistoryCard* m_historyCard;
     QWidget* m_topProcessesCard;
     QPointer<QFrame> m_thermalDetail;
     std::optional<FansSectionModel> m_fans;

@@ -17,7 +17,8 @@ namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const char* const sections[] = {"fans",       "fanCard",   "systemHeader", "overview",      "history",
-                                "processes",  "sensors",   "presetBar",    "statusBar",     "sparklineBeat"};
+                                "processes",  "sensors",   "presetBar",    "statusBar",     "sparklineBeat",
+                                "chartBeat"};
 
 // Which sections of the main window drew again after one change of the controller: a fan reading
 // draws the fan's card, not the history or the process list.
@@ -62,9 +63,9 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
          },
          {"systemHeader", "overview"}},
         {"the temperature unit", [](TestFixtureController& f) { f.controller->setUnit(TemperatureUnit::fahrenheit); },
-         {"overview", "sensors"}},
+         {"overview", "sensors", "history"}},
         {"the chart refresh interval", [](TestFixtureController& f) { f.controller->setChartRefreshInterval(5); },
-         {"history", "sparklineBeat"}},
+         {"sparklineBeat", "chartBeat"}},
         {"an error to show", [](TestFixtureController& f) { f.controller->setLastError("refused"); }, {}},
         {"the helper state", [](TestFixtureController& f) { f.controller->installHelper(); },
          {"fans", "sensors", "presetBar", "statusBar"}},

@@ -1,0 +1,114 @@
+#include "ui/dashboard/HistoryCard.h"
+
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/chart/SeriesChart.h"
+#include "ui/common/ShellActions.h"
+#include "ui/dashboard/DashboardBinding.h"
+#include "ui/dashboard/DashboardPane.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace tavelin::TAVELIN_UNITY_ID {
+namespace {
+
+struct BoundCard
+{
+    TestFixtureController fixture {true};
+    std::optional<ControllerBridge> bridge;
+    std::optional<DashboardPane> pane;
+    HistoryCard* card = nullptr;
+
+    void bind()
+    {
+        bridge.emplace(*fixture.controller, fixture.queue, fixture.queue.clock());
+        pane.emplace();
+        bindDashboard(*pane, *bridge, ShellActions {});
+        card = pane->historyCard();
+        pane->resize(760, 900);
+        pane->show();
+        fixture.controller->setLiveDisplay(1, true);
+        fixture.nextReading();
+        QTest::qWait(0);
+    }
+};
+
+TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
+{
+    {
+        BoundCard fresh;
+        fresh.bind();
+        EXPECT_EQ(fresh.card->metric(), HistoryMetric::temperatures);
+        EXPECT_EQ(fresh.card->chart()->config().range, 300);
+        EXPECT_EQ(fresh.card->chart()->config().series.size(), 2u) << "cpu.avg and gpu.avg of the fixture";
+        EXPECT_FALSE(fresh.fixture.defaults.objectForKey(historyText::metricKey)) << "reading writes nothing";
+
+        auto* metricMenu = fresh.card->findChild<QComboBox*>("historyMetricPicker");
+        ASSERT_TRUE(metricMenu);
+        metricMenu->setCurrentIndex(1);
+        emit metricMenu->activated(1);
+        EXPECT_EQ(fresh.fixture.defaults.stringForKey(historyText::metricKey), "Fans");
+        EXPECT_EQ(fresh.card->chart()->config().yLabel, "rpm");
+
+        auto* hour = fresh.card->findChild<QToolButton*>("range1h");
+        ASSERT_TRUE(hour);
+        ASSERT_FALSE(fresh.card->showsCompactRange());
+        hour->click();
+        EXPECT_EQ(fresh.fixture.defaults.doubleForKey(historyText::rangeKey), 3600);
+        EXPECT_EQ(fresh.card->chart()->config().range, 3600);
+
+        fresh.pane->resize(330, 900);
+        QTest::qWait(0);
+        EXPECT_TRUE(fresh.card->showsCompactRange()) << "narrow: the pop-up menu";
+    }
+    {
+        BoundCard stored;
+        stored.fixture.defaults.set(PreferenceValue {std::string("Load & Power")}, historyText::metricKey);
+        stored.fixture.defaults.set(PreferenceValue {120.0}, historyText::rangeKey);
+        stored.bind();
+        EXPECT_EQ(stored.card->metric(), HistoryMetric::load);
+        EXPECT_EQ(stored.card->findChild<QComboBox*>("historyMetricPicker")->currentText(), "Utilisation");
+        EXPECT_EQ(stored.card->chart()->config().range, 120);
+        EXPECT_EQ(stored.fixture.defaults.stringForKey(historyText::metricKey), "Load & Power") << "kept as stored";
+
+        emit stored.card->findChild<QComboBox*>("historyMetricPicker")->activated(0);
+        EXPECT_EQ(stored.fixture.defaults.stringForKey(historyText::metricKey), "Temperatures");
+        stored.fixture.controller->setUnit(TemperatureUnit::fahrenheit);
+        stored.fixture.settle();
+        QTest::qWait(0);
+        EXPECT_EQ(stored.card->chart()->config().yLabel, "°F") << "the unit relabels the chart";
+    }
+}
+
+TEST(HistoryCardTest, PicturedWideAndNarrow)
+{
+    BoundCard bound;
+    bound.fixture.defaults.set(PreferenceValue {900.0}, historyText::rangeKey);
+    bound.bind();
+    bound.fixture.controller->setUpdateInterval(10);
+    for (int i = 0; i < 60; ++i) {
+        bound.fixture.poller.reading.sensors[0].value = 55 + 7 * std::sin(i / 5.0);
+        bound.fixture.poller.reading.sensors[1].value = 46 + 4 * std::sin(i / 7.0 + 1);
+        bound.fixture.nextReading();
+    }
+    bound.card->chart()->setTimeFormatter(
+        ChartTimeFormatter(QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()));
+    bound.fixture.queue.advanceBy(std::chrono::seconds(2));
+    bound.fixture.settle();
+    QTest::qWait(0);
+    ASSERT_FALSE(bound.card->chart()->plotModel().empty);
+    writePictures(bound.card, "history-card");
+    bound.pane->resize(330, 900);
+    QTest::qWait(0);
+    writePictures(bound.card, "history-card-narrow");
+}
+
+} // namespace
+} // namespace tavelin::TAVELIN_UNITY_ID
