@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/control/HelperState.h"
+#include "app/model/HelperState.h"
 #include "platform/runtime/Clock.h"
 #include "ui/style/Tint.h"
 
