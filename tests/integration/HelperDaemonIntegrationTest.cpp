@@ -449,9 +449,13 @@ TEST_F(HelperAttackTest, NoAttackOfTheUserWhoStartsTheClientIsObeyed)
          }},
         {"write a request on descriptor 0, then exec the client",
          [&] {
+             // The client relays the helper's answer on descriptor 0 as a request on its own
+             // connection, and prints the reply to it when that comes before the end of descriptor
+             // 0: what it prints depends on scheduling. That it ends is what shows the helper closed
+             // a connection under it; the limit is only for a helper that never does.
              for (int attempt = 0; attempt < 30; ++attempt) {
                  auto run = runAsAttacker({attacker.string(), "stdin-exec", helperSocket, client.string()});
-                 EXPECT_TRUE(run->outputEnds(10s));
+                 EXPECT_TRUE(run->wait(60s).has_value()) << "attempt " << attempt;
                  EXPECT_EQ(key("F0Md"), 0) << "attempt " << attempt;
              }
          }},
