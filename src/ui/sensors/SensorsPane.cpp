@@ -285,7 +285,8 @@ void SensorsPane::apply()
                 m_footerWarning ? Tint::orange : Tint::green, 16, m_footerSymbol->parentWidget());
             replacement->setObjectName("healthSymbol");
             replacement->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_footerSymbol->parentWidget()->layout()->replaceWidget(m_footerSymbol, replacement);
+            // The layout hands back the old item, which is ours to delete.
+            delete m_footerSymbol->parentWidget()->layout()->replaceWidget(m_footerSymbol, replacement);
             m_footerSymbol->hide();
             m_footerSymbol->deleteLater();
             m_footerSymbol = replacement;

@@ -23,19 +23,6 @@ constexpr int dashboardIdealWidth = 720;
 constexpr int sensorsMinimumWidth = 290;
 constexpr int sensorsIdealWidth = 360;
 
-QWidget* placeholderStrip(const char* objectName, const char* title, int height, QWidget* parent)
-{
-    auto* strip = new QWidget(parent);
-    strip->setObjectName(objectName);
-    strip->setFixedHeight(height);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(14, 0, 14, 0);
-    auto* label = makeStyledLabel("placeholderTitle", title, theme::TextStyle::callout, Tint::secondary, strip);
-    row->addWidget(label);
-    row->addStretch();
-    return strip;
-}
-
 } // namespace
 
 ContentView::ContentView(QWidget* parent)

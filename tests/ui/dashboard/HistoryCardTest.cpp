@@ -64,7 +64,8 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
         EXPECT_EQ(fresh.fixture.defaults.doubleForKey(historyText::rangeKey), 3600);
         EXPECT_EQ(fresh.card->chart()->config().range, 3600);
 
-        fresh.pane->resize(330, 900);
+        // The card narrowed on its own: the pane's other sections keep the pane itself wider.
+        fresh.card->setMaximumWidth(300);
         QTest::qWait(0);
         EXPECT_TRUE(fresh.card->showsCompactRange()) << "narrow: the pop-up menu";
     }
