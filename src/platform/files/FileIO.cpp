@@ -92,13 +92,14 @@ std::string temporaryPrefix(const std::filesystem::path& path)
     return "." + path.filename().string() + ".tmp-";
 }
 
-} // namespace
-
-bool sendAll(int fd, std::string_view bytes)
+// Both loops finish a short transfer and retry an interrupted one; a transfer of nothing is an
+// error (EIO), so a caller never spins on a peer that takes no bytes.
+template <typename Transfer>
+bool transferAll(std::string_view bytes, Transfer transfer)
 {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = transfer(bytes.data() + done, bytes.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -106,26 +107,21 @@ bool sendAll(int fd, std::string_view bytes)
                 errno = EIO;
             return false;
         }
-        sent += static_cast<std::size_t>(count);
+        done += static_cast<std::size_t>(count);
     }
     return true;
 }
 
+} // namespace
+
+bool sendAll(int fd, std::string_view bytes)
+{
+    return transferAll(bytes, [fd](const char* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); });
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO;
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
+    return transferAll(bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge)
