@@ -1,8 +1,8 @@
 #include "smcsim/HostLoad.h"
 
-#include <charconv>
+#include "platform/linux/ProcFs.h"
+
 #include <fstream>
-#include <vector>
 
 namespace tavelin {
 
@@ -14,34 +14,20 @@ HostLoad::HostLoad(const Clock& clock, std::string root)
 
 std::optional<HostLoad::Ticks> HostLoad::parse(std::string_view procStat)
 {
-    if (procStat.substr(0, 4) != "cpu ")
+    const auto cpu = ProcFs::parseStat(procStat).total;
+    if (!cpu)
         return std::nullopt;
-    const std::string_view line = procStat.substr(0, procStat.find('\n'));
-    std::vector<std::uint64_t> fields;
-    std::size_t position = 4;
-    while (position < line.size() && fields.size() < 10) {
-        while (position < line.size() && line[position] == ' ')
-            ++position;
-        if (position >= line.size())
-            break;
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(line.data() + position, line.data() + line.size(), value);
-        if (error != std::errc())
-            return std::nullopt;
-        fields.push_back(value);
-        position = static_cast<std::size_t>(end - line.data());
-    }
-    if (fields.size() < 4)
-        return std::nullopt;
+    // Guest time is already inside user; idle and iowait are the only columns that are not busy.
+    const std::uint64_t busy[] = {cpu->user, cpu->nice, cpu->system, cpu->irq, cpu->softirq, cpu->steal};
     Ticks ticks;
-    // user nice system idle iowait irq softirq steal; guest time is already inside user.
-    for (std::size_t i = 0; i < fields.size() && i < 8; ++i) {
-        if (ticks.total > UINT64_MAX - fields[i])
+    for (const std::uint64_t value : busy) {
+        if (ticks.busy > UINT64_MAX - value)
             return std::nullopt;
-        ticks.total += fields[i];
-        if (i != 3 && i != 4)
-            ticks.busy += fields[i];
+        ticks.busy += value;
     }
+    if (ticks.busy > UINT64_MAX - cpu->idle || ticks.busy + cpu->idle > UINT64_MAX - cpu->iowait)
+        return std::nullopt;
+    ticks.total = ticks.busy + cpu->idle + cpu->iowait;
     return ticks;
 }
 

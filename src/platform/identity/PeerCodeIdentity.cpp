@@ -3,10 +3,10 @@
 #include "platform/identity/ExecutableHashCache.h"
 #include "platform/identity/ProcessIntegrity.h"
 #include "platform/identity/SocketOwnership.h"
+#include "platform/linux/ProcessTable.h"
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -27,33 +27,15 @@ constexpr int peerPidFdOption = 77;
 // Small /proc texts: stat and fdinfo are well under this.
 constexpr std::size_t maxSmallProcText = 64 * 1024;
 
-// Field 22 of /proc/<pid>/stat, counted after the command name's closing parenthesis (the name
-// itself may hold blanks and parentheses).
+// The start time of /proc/<pid>/stat, read by the one parser of that text (the command name
+// before it may hold blanks and parentheses).
 std::optional<std::uint64_t> startTimeAt(int procDirFd)
 {
     const auto stat = readProcText(procDirFd, "stat", maxSmallProcText);
-    if (!stat)
+    const auto entry = stat ? ProcessTable::parseStat(*stat) : std::nullopt;
+    if (!entry)
         return std::nullopt;
-    const std::size_t close = stat->rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::size_t pos = close + 1;
-    // After ")" come fields 3, 4, ...; the start time is the 20th of them.
-    for (int field = 3; field <= 22; ++field) {
-        while (pos < stat->size() && (*stat)[pos] == ' ')
-            ++pos;
-        const std::size_t end = stat->find(' ', pos);
-        const std::size_t stop = end == std::string::npos ? stat->size() : end;
-        if (field == 22) {
-            std::uint64_t value = 0;
-            const auto [ptr, ec] = std::from_chars(stat->data() + pos, stat->data() + stop, value);
-            if (ec != std::errc() || ptr != stat->data() + stop)
-                return std::nullopt;
-            return value;
-        }
-        pos = stop;
-    }
-    return std::nullopt;
+    return entry->startTicks;
 }
 
 // The pid a pidfd stands for, from its fdinfo; absent once the process is gone.

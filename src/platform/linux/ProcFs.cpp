@@ -81,9 +81,14 @@ std::optional<ProcFs::Stat> ProcFs::stat() const
     if (!text) {
         return std::nullopt;
     }
+    return parseStat(*text);
+}
+
+ProcFs::Stat ProcFs::parseStat(std::string_view text)
+{
     Stat result;
     bool coresGarbled = false;
-    std::string_view rest = *text;
+    std::string_view rest = text;
     while (!rest.empty()) {
         auto line = nextLine(rest);
         // Only the label is split off: the "intr" line alone can hold thousands of numbers.

@@ -67,6 +67,8 @@ public:
 
     // These are read on every poll: they parse in place, without building maps or field lists.
     std::optional<Stat> stat() const;
+    // The same from the text of a /proc/stat file (smcsim reads its host's load through this).
+    static Stat parseStat(std::string_view text);
     // Lines that do not parse are skipped. Absent when the file cannot be read.
     std::optional<MemInfo> memory() const;
     // Absent when the kernel keeps no pressure information (built without it, or "psi=0").
