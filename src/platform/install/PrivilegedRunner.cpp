@@ -1,10 +1,9 @@
 #include "platform/install/PrivilegedRunner.h"
 
+#include "platform/linux/SpawnCapturing.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <csignal>
-#include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,15 +33,6 @@ std::string lastLine(const std::string& text)
 
 Expected<void, std::string> runShellScript(const std::string& script, bool throughPkexec, const std::string& extraPath)
 {
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
-        return makeUnexpected(std::string(fallbackMessage));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
     std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view variable(*entry);
@@ -54,45 +44,21 @@ Expected<void, std::string> runShellScript(const std::string& script, bool throu
         const char* path = std::getenv("PATH");
         environment.push_back("PATH=" + extraPath + ":" + (path ? path : "/usr/sbin:/usr/bin:/sbin:/bin"));
     }
-    std::vector<char*> envp;
-    for (auto& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    std::string pkexec = "/usr/bin/pkexec";
-    std::string shell = "/bin/sh";
-    std::string dashC = "-c";
-    std::string body = script;
-    std::vector<char*> argv;
+    std::vector<std::string> argv;
     if (throughPkexec)
-        argv.push_back(pkexec.data());
-    argv.push_back(shell.data());
-    argv.push_back(dashC.data());
-    argv.push_back(body.data());
-    argv.push_back(nullptr);
-
-    // A thread of ours may hold termination signals blocked; the child starts with none held.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(errorPipe[1]);
-    if (spawned != 0) {
-        ::close(errorPipe[0]);
+        argv.emplace_back("/usr/bin/pkexec");
+    argv.insert(argv.end(), {"/bin/sh", "-c", script});
+    // Standard output stays the caller's: only the error text is read back.
+    const auto spawned = spawnCapturing(argv, environment, STDERR_FILENO, false);
+    if (!spawned)
         return makeUnexpected(std::string(fallbackMessage));
-    }
+    const pid_t child = spawned->pid;
+    const int errorFd = spawned->output;
 
     std::string errors;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = ::read(errorPipe[0], buffer, sizeof buffer);
+        const ssize_t count = ::read(errorFd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -100,7 +66,7 @@ Expected<void, std::string> runShellScript(const std::string& script, bool throu
         if (errors.size() < maxErrorBytes)
             errors.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(errorPipe[0]);
+    ::close(errorFd);
 
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {

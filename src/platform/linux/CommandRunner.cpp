@@ -1,5 +1,7 @@
 #include "platform/linux/CommandRunner.h"
 
+#include "platform/linux/SpawnCapturing.h"
+
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -7,7 +9,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,43 +83,12 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
     if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
         return makeUnexpected(Error::notFound);
     }
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return makeUnexpected(Error::failed);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    char env0[] = "LC_ALL=C";
-    char env1[] = "PATH=/usr/bin:/bin";
-    char* env[] = {env0, env1, nullptr};
-
-    // A thread of ours may hold termination signals blocked; the child starts with none held.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv.front().c_str(), &actions, &attributes, args.data(), env);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
+    const auto child = spawnCapturing(argv, {"LC_ALL=C", "PATH=/usr/bin:/bin"}, STDOUT_FILENO, true);
+    if (!child) {
         return makeUnexpected(Error::notFound);
     }
+    const pid_t pid = child->pid;
+    const int outputFd = child->output;
 
     Output output;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -132,7 +102,7 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
             timedOut = true;
             break;
         }
-        pollfd pfd{pipeFds[0], POLLIN, 0};
+        pollfd pfd{outputFd, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
         if (ready < 0) {
             if (errno == EINTR) {
@@ -144,7 +114,7 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
         if (ready == 0) {
             continue;
         }
-        const ssize_t got = ::read(pipeFds[0], buffer, sizeof(buffer));
+        const ssize_t got = ::read(outputFd, buffer, sizeof(buffer));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -158,7 +128,7 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
         const auto room = maxOutputBytes - std::min(maxOutputBytes, output.standardOutput.size());
         output.standardOutput.append(buffer, std::min(room, static_cast<std::size_t>(got)));
     }
-    ::close(pipeFds[0]);
+    ::close(outputFd);
     std::optional<int> exited;
     if (!timedOut && !readFailed) {
         exited = waitUntil(pid, deadline);
