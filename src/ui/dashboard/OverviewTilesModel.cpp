@@ -129,9 +129,7 @@ OverviewTilesInput overviewTilesInput(const FanController& controller)
     input.stats = controller.liveStats();
     input.sensors = controller.liveSensors();
     input.unit = controller.unit();
-    // The controller keeps whether the graphics processor rests power-gated but does not offer it
-    // yet; until it does, the resting tile is not shown.
-    input.gpuPowerGated = false;
+    input.gpuPowerGated = controller.liveGPUPowerGated();
     for (const char* key : peakKeys)
         input.peaks[key] = controller.peakValue(key);
     for (const Sensor& sensor : input.sensors) {
