@@ -1,7 +1,8 @@
 // One step of a drag on the RPM curve chart with ten points: the pointer's move reaches the chart,
 // the gesture moves the point, the editor redraws its header, chart model and table, and the chart
 // paints its plot afresh at scale 2 (its cache is stale after every step). The budget is one frame
-// with room to spare: 4 ms. A second figure paints the whole editor instead of only the chart.
+// with room to spare: 4 ms. Beside it: the update alone, and the whole editor painted (every row
+// and field, more than a drag step repaints on screen, where only the changed row is dirty).
 // Offscreen.
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,14 @@ void send(QWidget* widget, QEvent::Type type, QPointF at)
     QApplication::sendEvent(widget, &event);
 }
 
-void dragSteps(benchmark::State& state, bool wholeEditor)
+enum class Painted
+{
+    nothing,
+    chart,
+    wholeEditor,
+};
+
+void dragSteps(benchmark::State& state, Painted what)
 {
     ensureApplication();
     QWidget window;
@@ -53,7 +61,7 @@ void dragSteps(benchmark::State& state, bool wholeEditor)
     window.resize(600, 520);
     window.show();
     auto* chart = editor->findChild<RpmCurveChart*>();
-    QWidget* painted = wholeEditor ? static_cast<QWidget*>(editor) : chart;
+    QWidget* painted = what == Painted::wholeEditor ? static_cast<QWidget*>(editor) : chart;
     QImage image((QSizeF(painted->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     painted->render(&image);
@@ -68,22 +76,30 @@ void dragSteps(benchmark::State& state, bool wholeEditor)
         const double rpm = 2600 + 50 * (step % 24);
         const ChartPoint to = mapping.toPixel({62, rpm});
         send(chart, QEvent::MouseMove, {to.x, to.y});
-        painted->render(&image);
+        if (what != Painted::nothing)
+            painted->render(&image);
         ++step;
     }
     send(chart, QEvent::MouseButtonRelease, {press.x, press.y});
     state.counters["plotRenders"] = chart->plotRenders() - rendersBefore;
 }
 
+// The model update and the redraw of header, chart model and table, without painting.
+void BM_CurveDragStepUpdateOnly(benchmark::State& state)
+{
+    dragSteps(state, Painted::nothing);
+}
+BENCHMARK(BM_CurveDragStepUpdateOnly)->Unit(benchmark::kMillisecond);
+
 void BM_CurveDragStep(benchmark::State& state)
 {
-    dragSteps(state, false);
+    dragSteps(state, Painted::chart);
 }
 BENCHMARK(BM_CurveDragStep)->Unit(benchmark::kMillisecond);
 
 void BM_CurveDragStepWholeEditor(benchmark::State& state)
 {
-    dragSteps(state, true);
+    dragSteps(state, Painted::wholeEditor);
 }
 BENCHMARK(BM_CurveDragStepWholeEditor)->Unit(benchmark::kMillisecond);
 

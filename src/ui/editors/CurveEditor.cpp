@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,12 +72,11 @@ CurveEditor::CurveEditor(std::vector<CurvePoint> points,
     header->addWidget(m_caption);
     header->addStretch();
 
-    auto* templates = new QToolButton(upper);
+    auto* templates = new QPushButton(QStringLiteral("Template"), upper);
     templates->setObjectName("curveTemplateMenu");
-    templates->setText(QStringLiteral("Template"));
     templates->setFont(theme::font(theme::TextStyle::callout));
-    templates->setPopupMode(QToolButton::InstantPopup);
     templates->setFocusPolicy(Qt::TabFocus);
+    templates->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* menu = new QMenu(templates);
     for (FanCurve::Template shape : FanCurve::allTemplates) {
         QAction* action = menu->addAction(qText(FanCurve::rawValue(shape)));

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -197,7 +198,7 @@ TEST(CurveEditorTest, HeaderButtonsRowsAndTemplates)
     EXPECT_FALSE(add->isEnabled());
     EXPECT_EQ(w.table()->findChild<QWidget*>("pointsScroll")->height(), 158);
 
-    auto* templates = w.editor->findChild<QToolButton*>("curveTemplateMenu");
+    auto* templates = w.editor->findChild<QPushButton*>("curveTemplateMenu");
     QStringList titles;
     for (QAction* action : templates->menu()->actions())
         titles << action->text();
@@ -212,8 +213,9 @@ TEST(CurveEditorTest, HeaderButtonsRowsAndTemplates)
 TEST(CurveEditorTest, Pictures)
 {
     EditorWindow w(pointsAt({{40, 1500}, {55, 2400}, {70, 3900}, {85, 5400}, {62, 2900}}), 62.0, false, 1200, 5700);
-    mouse(w.chart(), QEvent::MouseButtonPress, w.at(62, 2900));
-    mouse(w.chart(), QEvent::MouseButtonRelease, w.at(62, 2900));
+    // The 70 °C point selected, the live speed's diamond at 62 °C.
+    mouse(w.chart(), QEvent::MouseButtonPress, w.at(70, 3900));
+    mouse(w.chart(), QEvent::MouseButtonRelease, w.at(70, 3900));
     writePictures(&w.window, "curve-editor");
 
     EditorWindow handOff(pointsAt({{45, 1200}, {60, 2600}, {75, 4200}, {90, 5700}}), 38.0, true, 1200, 5700);
