@@ -119,8 +119,12 @@ void RpmCurveChart::setChart(const RpmCurveChartModel& chart)
 {
     if (chart == m_chart)
         return;
+    const bool axesChanged = chart.x != m_chart.x || chart.y != m_chart.y || chart.xLabel != m_chart.xLabel;
     m_chart = chart;
-    invalidatePlot();
+    if (axesChanged)
+        invalidatePlot();
+    else
+        update();
 }
 
 std::optional<ChartMapping> RpmCurveChart::mapping() const
@@ -148,13 +152,32 @@ void RpmCurveChart::paintPlot(QPainter& painter)
     if (!found)
         return;
     const ChartMapping& map = *found;
-    const ChartRect plot = map.plot();
     const QPalette& pal = palette();
     painter.setRenderHint(QPainter::Antialiasing);
-
     const std::vector<double> xTicks = niceTicks(map.xDomain());
     const std::vector<double> yTicks = niceTicks(map.yDomain());
     drawChartGrid(painter, map, xTicks, yTicks, pal);
+    drawXAxisLabels(painter, map, xTicks, tickLabel, pal, width());
+    drawYAxisLabels(painter, map, yTicks, tickLabel, pal);
+    const QFont caption = theme::font(theme::TextStyle::caption2);
+    const QFontMetricsF metrics(caption);
+    painter.setFont(caption);
+    painter.setPen(theme::tintColor(Tint::secondary, pal));
+    const QString yTitle = QStringLiteral("rpm");
+    painter.drawText(QPointF(leadingMargin - 4 - metrics.horizontalAdvance(yTitle), map.plot().top - 4), yTitle);
+    const QString xTitle = qText(m_chart.xLabel);
+    painter.drawText(QPointF(width() - metrics.horizontalAdvance(xTitle), height() - metrics.descent()), xTitle);
+}
+
+void RpmCurveChart::paintOverlay(QPainter& painter)
+{
+    const std::optional<ChartMapping> found = mapping();
+    if (!found)
+        return;
+    const ChartMapping& map = *found;
+    const ChartRect plot = map.plot();
+    const QPalette& pal = palette();
+    painter.setRenderHint(QPainter::Antialiasing);
 
     const QColor accent = theme::tintColor(Tint::accent, pal);
     painter.save();
@@ -182,17 +205,6 @@ void RpmCurveChart::paintPlot(QPainter& painter)
     }
     if (m_chart.live)
         drawLive(painter, map, *m_chart.live, pal, width());
-
-    drawXAxisLabels(painter, map, xTicks, tickLabel, pal, width());
-    drawYAxisLabels(painter, map, yTicks, tickLabel, pal);
-    const QFont caption = theme::font(theme::TextStyle::caption2);
-    const QFontMetricsF metrics(caption);
-    painter.setFont(caption);
-    painter.setPen(theme::tintColor(Tint::secondary, pal));
-    const QString yTitle = QStringLiteral("rpm");
-    painter.drawText(QPointF(leadingMargin - 4 - metrics.horizontalAdvance(yTitle), plot.top - 4), yTitle);
-    const QString xTitle = qText(m_chart.xLabel);
-    painter.drawText(QPointF(width() - metrics.horizontalAdvance(xTitle), height() - metrics.descent()), xTitle);
 }
 
 void RpmCurveChart::mousePressEvent(QMouseEvent* event)

@@ -10,8 +10,9 @@ namespace tavelin {
 
 // The RPM curve's chart: draws an RpmCurveChartModel (grid, area, line, hand-off region or rule,
 // points, the live marker) and reports the left button's press, moves and release in its own
-// logical pixels; the editor runs them through RpmCurveGesture with mapping(). Draws nothing it
-// was not given, and repaints from its cache until the model changes.
+// logical pixels; the editor runs them through RpmCurveGesture with mapping(). The axes (grid, tick
+// labels, titles) are cached and drawn again only when the scales change; the marks, which a drag
+// changes at every step, are painted over them each time.
 class RpmCurveChart final : public PlotWidget
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ signals:
 
 protected:
     void paintPlot(QPainter& painter) override;
+    void paintOverlay(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
