@@ -1,13 +1,5 @@
 #include "ui/editors/CurveEditor.h"
 
-#include "ui/common/CardBackground.h"
-#include "ui/editors/RpmCurveChart.h"
-#include "ui/editors/RpmCurveChartModel.h"
-#include "ui/editors/RpmPointsTable.h"
-#include "ui/editors/RpmPointsTableModel.h"
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
-
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,6 +8,14 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "ui/common/CardBackground.h"
+#include "ui/editors/RpmCurveChart.h"
+#include "ui/editors/RpmCurveChartModel.h"
+#include "ui/editors/RpmPointsTable.h"
+#include "ui/editors/RpmPointsTableModel.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -34,8 +34,8 @@ QToolButton* iconButton(const char* objectName, const QString& symbol, const QSt
     button->setIconSize(QSize(iconSize, iconSize));
     button->setFocusPolicy(Qt::TabFocus);
     followPalette(button, [symbol](QWidget& target, const QPalette& inherited) {
-        static_cast<QToolButton&>(target).setIcon(QIcon(symbolPixmap(
-            symbol, theme::tintColor(Tint::primary, inherited), iconSize, target.devicePixelRatioF())));
+        static_cast<QToolButton&>(target).setIcon(QIcon(
+            symbolPixmap(symbol, theme::tintColor(Tint::primary, inherited), iconSize, target.devicePixelRatioF())));
     });
     return button;
 }
@@ -80,13 +80,16 @@ CurveEditor::CurveEditor(std::vector<CurvePoint> points,
     auto* menu = new QMenu(templates);
     for (FanCurve::Template shape : FanCurve::allTemplates) {
         QAction* action = menu->addAction(qText(FanCurve::rawValue(shape)));
-        connect(action, &QAction::triggered, this, [this, shape] { edit([shape](RpmCurveModel& m) { m.applyTemplate(shape); }); });
+        connect(action, &QAction::triggered, this,
+                [this, shape] { edit([shape](RpmCurveModel& m) { m.applyTemplate(shape); }); });
     }
     templates->setMenu(menu);
     header->addWidget(templates);
 
-    m_add = iconButton("addPointButton", QStringLiteral("plus"), QStringLiteral("Add a point in the largest gap"), upper);
-    m_remove = iconButton("removePointButton", QStringLiteral("minus"), QStringLiteral("Remove the selected point"), upper);
+    m_add =
+        iconButton("addPointButton", QStringLiteral("plus"), QStringLiteral("Add a point in the largest gap"), upper);
+    m_remove =
+        iconButton("removePointButton", QStringLiteral("minus"), QStringLiteral("Remove the selected point"), upper);
     header->addWidget(m_add);
     header->addWidget(m_remove);
     connect(m_add, &QToolButton::clicked, this, [this] { edit([](RpmCurveModel& m) { m.addPoint(); }); });
@@ -107,18 +110,14 @@ CurveEditor::CurveEditor(std::vector<CurvePoint> points,
     lower->setObjectName("pointsPanel");
     m_table = new RpmPointsTable(lower);
     lower->contentLayout()->addWidget(m_table);
-    connect(m_table, &RpmPointsTable::temperatureTyped, this, [this](const Uuid& id, double value) {
-        edit([&](RpmCurveModel& m) { m.tempWrite(id, value); });
-    });
-    connect(m_table, &RpmPointsTable::speedTyped, this, [this](const Uuid& id, double value) {
-        edit([&](RpmCurveModel& m) { m.rpmWrite(id, value); });
-    });
-    connect(m_table, &RpmPointsTable::rowTapped, this, [this](const Uuid& id) {
-        edit([&](RpmCurveModel& m) { m.selection = id; });
-    });
-    connect(m_table, &RpmPointsTable::removeClicked, this, [this](const Uuid& id) {
-        edit([&](RpmCurveModel& m) { m.removePoint(id); });
-    });
+    connect(m_table, &RpmPointsTable::temperatureTyped, this,
+            [this](const Uuid& id, double value) { edit([&](RpmCurveModel& m) { m.tempWrite(id, value); }); });
+    connect(m_table, &RpmPointsTable::speedTyped, this,
+            [this](const Uuid& id, double value) { edit([&](RpmCurveModel& m) { m.rpmWrite(id, value); }); });
+    connect(m_table, &RpmPointsTable::rowTapped, this,
+            [this](const Uuid& id) { edit([&](RpmCurveModel& m) { m.selection = id; }); });
+    connect(m_table, &RpmPointsTable::removeClicked, this,
+            [this](const Uuid& id) { edit([&](RpmCurveModel& m) { m.removePoint(id); }); });
     layout->addWidget(lower);
 
     redraw();

@@ -1,17 +1,17 @@
 #include "ui/editors/RpmCurveChart.h"
 
-#include "ui/chart/ChartPainting.h"
-#include "ui/chart/ChartPath.h"
-#include "ui/chart/ChartTicks.h"
-#include "ui/style/Theme.h"
+#include <algorithm>
+#include <cmath>
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
-#include <cmath>
+#include "ui/chart/ChartPainting.h"
+#include "ui/chart/ChartPath.h"
+#include "ui/chart/ChartTicks.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -73,8 +73,11 @@ void drawPoint(QPainter& painter, QPointF at, qreal area, const QColor& color)
     painter.drawEllipse(at, radius, radius);
 }
 
-void drawLive(QPainter& painter, const ChartMapping& mapping, const RpmCurveChartModel::LiveMarker& live,
-              const QPalette& pal, qreal width)
+void drawLive(QPainter& painter,
+              const ChartMapping& mapping,
+              const RpmCurveChartModel::LiveMarker& live,
+              const QPalette& pal,
+              qreal width)
 {
     const ChartRect plot = mapping.plot();
     const qreal x = mapping.pixelX(live.x);
@@ -129,8 +132,8 @@ void RpmCurveChart::setChart(const RpmCurveChartModel& chart)
 
 std::optional<ChartMapping> RpmCurveChart::mapping() const
 {
-    const ChartRect plot {leadingMargin, topMargin, width() - leadingMargin - trailingMargin,
-                          height() - topMargin - bottomMargin};
+    const ChartRect plot{leadingMargin, topMargin, width() - leadingMargin - trailingMargin,
+                         height() - topMargin - bottomMargin};
     if (plot.width <= 0 || plot.height <= 0)
         return std::nullopt;
     return ChartMapping(m_chart.x, m_chart.y, plot);
@@ -213,7 +216,7 @@ void RpmCurveChart::mousePressEvent(QMouseEvent* event)
         PlotWidget::mousePressEvent(event);
         return;
     }
-    const ChartPoint at {event->position().x(), event->position().y()};
+    const ChartPoint at{event->position().x(), event->position().y()};
     m_pressedAt = at;
     emit pointerChanged(at, at);
 }

@@ -13,7 +13,7 @@ std::string wholeNumber(double value)
 {
     char digits[400];
     const auto result = std::to_chars(digits, digits + sizeof digits, std::trunc(value), std::chars_format::fixed, 0);
-    return result.ec == std::errc {} ? std::string(digits, result.ptr) : std::string();
+    return result.ec == std::errc{} ? std::string(digits, result.ptr) : std::string();
 }
 
 } // namespace
@@ -29,7 +29,7 @@ RpmCurveChartModel rpmCurveChart(const RpmCurveModel& model, std::optional<doubl
 
     const std::vector<CurvePoint> order = model.sorted();
     for (const CurvePoint& point : order) {
-        const ChartPoint at {model.shown(point.temp), point.rpm};
+        const ChartPoint at{model.shown(point.temp), point.rpm};
         chart.curve.push_back(at);
         chart.marks.push_back({point.id, at, model.selection == point.id});
     }
@@ -37,10 +37,10 @@ RpmCurveChartModel rpmCurveChart(const RpmCurveModel& model, std::optional<doubl
         const double first = model.shown(order.front().temp);
         const double last = model.shown(order.back().temp);
         if (systemBelow)
-            chart.handOff = ChartRange {chart.x.lo, first};
+            chart.handOff = ChartRange{chart.x.lo, first};
         else
-            chart.lowRule = RpmCurveChartModel::Rule {order.front().rpm, chart.x.lo, first};
-        chart.highRule = RpmCurveChartModel::Rule {order.back().rpm, last, chart.x.hi};
+            chart.lowRule = RpmCurveChartModel::Rule{order.front().rpm, chart.x.lo, first};
+        chart.highRule = RpmCurveChartModel::Rule{order.back().rpm, last, chart.x.hi};
     }
 
     if (!currentTemp)
@@ -53,7 +53,8 @@ RpmCurveChartModel rpmCurveChart(const RpmCurveModel& model, std::optional<doubl
     RpmCurveChartModel::LiveMarker live;
     live.x = model.shown(*currentTemp);
     live.trailing = *currentTemp > 75;
-    live.text = "Now " + format(model.unit, *currentTemp) + " → " + (handingOff ? "macOS" : wholeNumber(speed) + " rpm");
+    live.text =
+        "Now " + format(model.unit, *currentTemp) + " → " + (handingOff ? "macOS" : wholeNumber(speed) + " rpm");
     if (!handingOff)
         live.diamondRpm = speed;
     chart.live = live;

@@ -43,7 +43,7 @@ void RpmCurveGesture::end(RpmCurveModel& model,
     // A click beside an existing point may share its temperature: neighbours are not consulted.
     if (!m_dragging && model.canAdd() && distance(start, location) < clickTravel && plot) {
         const CurveValue value = curveValue(model, *plot, location);
-        const CurvePoint added {Uuid::random(), std::round(value.temp), value.rpm};
+        const CurvePoint added{Uuid::random(), std::round(value.temp), value.rpm};
         model.points.push_back(added);
         model.selection = added.id;
     }
@@ -51,9 +51,8 @@ void RpmCurveGesture::end(RpmCurveModel& model,
     m_started = false;
 }
 
-std::optional<Uuid> RpmCurveGesture::nearestPoint(const RpmCurveModel& model,
-                                                  const ChartMapping& plot,
-                                                  ChartPoint location)
+std::optional<Uuid>
+RpmCurveGesture::nearestPoint(const RpmCurveModel& model, const ChartMapping& plot, ChartPoint location)
 {
     std::optional<Uuid> candidate;
     double nearest = grabRadius;
@@ -67,9 +66,8 @@ std::optional<Uuid> RpmCurveGesture::nearestPoint(const RpmCurveModel& model,
     return candidate;
 }
 
-RpmCurveGesture::CurveValue RpmCurveGesture::curveValue(const RpmCurveModel& model,
-                                                        const ChartMapping& plot,
-                                                        ChartPoint location)
+RpmCurveGesture::CurveValue
+RpmCurveGesture::curveValue(const RpmCurveModel& model, const ChartMapping& plot, ChartPoint location)
 {
     const ChartPoint data = plot.toData(location);
     const double temp = std::min(std::max(model.celsius(data.x), model.tempDomain.lo), model.tempDomain.hi);

@@ -38,10 +38,7 @@ public:
     };
 
     // One change of the gesture (the first arrives with the press); `start` is where it began.
-    void change(RpmCurveModel& model,
-                const std::optional<ChartMapping>& plot,
-                ChartPoint start,
-                ChartPoint location);
+    void change(RpmCurveModel& model, const std::optional<ChartMapping>& plot, ChartPoint start, ChartPoint location);
     // The release; the machine is idle afterwards whatever happened.
     void end(RpmCurveModel& model, const std::optional<ChartMapping>& plot, ChartPoint start, ChartPoint location);
 

@@ -24,7 +24,8 @@ double clampInto(double value, ChartRange range)
 std::vector<CurvePoint> RpmCurveModel::sorted() const
 {
     std::vector<CurvePoint> result = points;
-    std::stable_sort(result.begin(), result.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.temp < b.temp; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const CurvePoint& a, const CurvePoint& b) { return a.temp < b.temp; });
     return result;
 }
 
@@ -53,7 +54,7 @@ void RpmCurveModel::addPoint()
 {
     const std::vector<CurvePoint> order = sorted();
     if (order.size() < 2) {
-        points.push_back(CurvePoint {Uuid::random(), 60, (minRPM + maxRPM) / 2});
+        points.push_back(CurvePoint{Uuid::random(), 60, (minRPM + maxRPM) / 2});
         return;
     }
     std::size_t best = 0;
@@ -68,7 +69,7 @@ void RpmCurveModel::addPoint()
     const double temp = gap >= 2 ? std::round(middle) : gap >= 0.2 ? roundToTenths(middle) : middle;
     if (!(temp > a.temp && temp < b.temp))
         return;
-    CurvePoint added {Uuid::random(), temp, std::round((a.rpm + b.rpm) / 2 / 50) * 50};
+    CurvePoint added{Uuid::random(), temp, std::round((a.rpm + b.rpm) / 2 / 50) * 50};
     selection = added.id;
     points.push_back(added);
 }
@@ -113,7 +114,7 @@ std::optional<ChartRange> RpmCurveModel::validTempBounds(const Uuid& id) const
     const double hi = std::min(next ? *next - margin : tempDomain.hi, tempDomain.hi);
     if (lo > hi)
         return std::nullopt;
-    return ChartRange {lo, hi};
+    return ChartRange{lo, hi};
 }
 
 void RpmCurveModel::move(const Uuid& id, double temp, double rpm)

@@ -35,7 +35,7 @@ struct RpmCurveModel
     double maxRPM = 0;
     TemperatureUnit unit = TemperatureUnit::celsius;
     // The chart's temperature axis and the outer bound of every temperature edit (°C), lo < hi.
-    ChartRange tempDomain {20, 110};
+    ChartRange tempDomain{20, 110};
     // The selected point: drawn larger in the chart, highlighted in the table, the target of
     // removeSelected(). May name a point that is gone; it then matches nothing.
     std::optional<Uuid> selection;

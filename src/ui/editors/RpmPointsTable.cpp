@@ -1,7 +1,6 @@
 #include "ui/editors/RpmPointsTable.h"
 
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
+#include <cmath>
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -14,7 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -110,8 +110,8 @@ public:
         m_remove->setIconSize(QSize(13, 13));
         m_remove->setFocusPolicy(Qt::TabFocus);
         followPalette(m_remove, [](QWidget& target, const QPalette& inherited) {
-            static_cast<QToolButton&>(target).setIcon(QIcon(symbolPixmap(
-                "trash", theme::tintColor(Tint::secondary, inherited), 13, target.devicePixelRatioF())));
+            static_cast<QToolButton&>(target).setIcon(QIcon(
+                symbolPixmap("trash", theme::tintColor(Tint::secondary, inherited), 13, target.devicePixelRatioF())));
         });
 
         layout->addWidget(temperature);
@@ -124,7 +124,8 @@ public:
         connect(m_rpm, &QLineEdit::editingFinished, this, [this] { commit(m_rpm, false); });
         // Removing the point deletes this row: the signal leaves from the table once the click is over.
         connect(m_remove, &QToolButton::clicked, this, [table = m_table, id = m_id] {
-            QMetaObject::invokeMethod(table, [table, id] { emit table->removeClicked(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                table, [table, id] { emit table->removeClicked(id); }, Qt::QueuedConnection);
         });
     }
 

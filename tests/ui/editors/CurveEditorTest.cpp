@@ -1,8 +1,6 @@
 #include "ui/editors/CurveEditor.h"
 
-#include "qtsupport/TestPictures.h"
-#include "ui/editors/RpmCurveChart.h"
-#include "ui/editors/RpmPointsTable.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -15,7 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <gtest/gtest.h>
+#include "qtsupport/TestPictures.h"
+#include "ui/editors/RpmCurveChart.h"
+#include "ui/editors/RpmPointsTable.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -202,7 +202,7 @@ TEST(CurveEditorTest, HeaderButtonsRowsAndTemplates)
     QStringList titles;
     for (QAction* action : templates->menu()->actions())
         titles << action->text();
-    EXPECT_EQ(titles, (QStringList {"Quiet", "Balanced", "Performance"}));
+    EXPECT_EQ(titles, (QStringList{"Quiet", "Balanced", "Performance"}));
     templates->menu()->actions()[1]->trigger();
     ASSERT_EQ(w.hostPoints.size(), 4u);
     EXPECT_EQ(w.hostPoints[1].rpm, 620);

@@ -1,12 +1,13 @@
 #include "ui/editors/RpmCurveChartModel.h"
-#include "ui/editors/RpmPointsTableModel.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/editors/RpmPointsTableModel.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -44,14 +45,14 @@ TEST(RpmCurveChartModelTest, ScalesFollowTheFanAndTheUnit)
     model.unit = TemperatureUnit::fahrenheit;
     model.selection = model.points[0].id;
     const RpmCurveChartModel chart = rpmCurveChart(model, std::nullopt, false);
-    EXPECT_EQ(chart.x, (ChartRange {68, 230}));
+    EXPECT_EQ(chart.x, (ChartRange{68, 230}));
     EXPECT_EQ(chart.xLabel, "°F");
-    EXPECT_EQ(chart.curve, (std::vector<ChartPoint> {{122, 700}, {176, 900}})) << "sorted, in °F";
+    EXPECT_EQ(chart.curve, (std::vector<ChartPoint>{{122, 700}, {176, 900}})) << "sorted, in °F";
     ASSERT_EQ(chart.marks.size(), 2u);
     EXPECT_FALSE(chart.marks[0].selected);
     EXPECT_TRUE(chart.marks[1].selected);
     EXPECT_EQ(chart.areaBase, 500);
-    EXPECT_EQ(chart.highRule, (RpmCurveChartModel::Rule {900, 176, 230}));
+    EXPECT_EQ(chart.highRule, (RpmCurveChartModel::Rule{900, 176, 230}));
 }
 
 TEST(RpmCurveChartModelTest, HandOffRegionRulesAndTheLiveMarker)
@@ -71,26 +72,32 @@ TEST(RpmCurveChartModelTest, HandOffRegionRulesAndTheLiveMarker)
     };
     const auto c = TemperatureUnit::celsius;
     const auto f = TemperatureUnit::fahrenheit;
-    const std::vector<std::pair<double, double>> ramp {{50, 1800}, {70, 2800}, {40, 1500}};
+    const std::vector<std::pair<double, double>> ramp{{50, 1800}, {70, 2800}, {40, 1500}};
     const Case cases[] = {
-        {"hand-off below the first point", ramp, 35, true, c, ChartRange {20, 40}, std::nullopt,
-         RpmCurveChartModel::LiveMarker {35, "Now 35°C → macOS", false, std::nullopt}},
-        {"held at the first point's speed", ramp, 35, false, c, std::nullopt, Rule {1500, 20, 40},
-         RpmCurveChartModel::LiveMarker {35, "Now 35°C → 1500 rpm", false, 1500}},
-        {"on the curve", ramp, 62, true, c, ChartRange {20, 40}, std::nullopt,
-         RpmCurveChartModel::LiveMarker {62, "Now 62°C → 2400 rpm", false, 2400}},
-        {"fraction dropped", ramp, 62.25, false, c, std::nullopt, Rule {1500, 20, 40},
-         RpmCurveChartModel::LiveMarker {62.25, "Now 62°C → 2412 rpm", false, 2412.5}},
-        {"above 75 °C: trailing", ramp, 80, false, c, std::nullopt, Rule {1500, 20, 40},
-         RpmCurveChartModel::LiveMarker {80, "Now 80°C → 2800 rpm", true, 2800}},
-        {"exactly 75 °C: leading", ramp, 75, false, c, std::nullopt, Rule {1500, 20, 40},
-         RpmCurveChartModel::LiveMarker {75, "Now 75°C → 2800 rpm", false, 2800}},
-        {"trailing by °C in °F too", ramp, 80, false, f, std::nullopt, Rule {1500, 68, 104},
-         RpmCurveChartModel::LiveMarker {176, "Now 176°F → 2800 rpm", true, 2800}},
-        {"speed shown within the fan", {{40, 900}, {60, 7000}}, 70, false, c, std::nullopt, Rule {900, 20, 40},
-         RpmCurveChartModel::LiveMarker {70, "Now 70°C → 5700 rpm", false, 5700}},
+        {"hand-off below the first point", ramp, 35, true, c, ChartRange{20, 40}, std::nullopt,
+         RpmCurveChartModel::LiveMarker{35, "Now 35°C → macOS", false, std::nullopt}},
+        {"held at the first point's speed", ramp, 35, false, c, std::nullopt, Rule{1500, 20, 40},
+         RpmCurveChartModel::LiveMarker{35, "Now 35°C → 1500 rpm", false, 1500}},
+        {"on the curve", ramp, 62, true, c, ChartRange{20, 40}, std::nullopt,
+         RpmCurveChartModel::LiveMarker{62, "Now 62°C → 2400 rpm", false, 2400}},
+        {"fraction dropped", ramp, 62.25, false, c, std::nullopt, Rule{1500, 20, 40},
+         RpmCurveChartModel::LiveMarker{62.25, "Now 62°C → 2412 rpm", false, 2412.5}},
+        {"above 75 °C: trailing", ramp, 80, false, c, std::nullopt, Rule{1500, 20, 40},
+         RpmCurveChartModel::LiveMarker{80, "Now 80°C → 2800 rpm", true, 2800}},
+        {"exactly 75 °C: leading", ramp, 75, false, c, std::nullopt, Rule{1500, 20, 40},
+         RpmCurveChartModel::LiveMarker{75, "Now 75°C → 2800 rpm", false, 2800}},
+        {"trailing by °C in °F too", ramp, 80, false, f, std::nullopt, Rule{1500, 68, 104},
+         RpmCurveChartModel::LiveMarker{176, "Now 176°F → 2800 rpm", true, 2800}},
+        {"speed shown within the fan",
+         {{40, 900}, {60, 7000}},
+         70,
+         false,
+         c,
+         std::nullopt,
+         Rule{900, 20, 40},
+         RpmCurveChartModel::LiveMarker{70, "Now 70°C → 5700 rpm", false, 5700}},
         {"no points: no marks", {}, 50, true, c, std::nullopt, std::nullopt, std::nullopt},
-        {"no live reading", ramp, std::nullopt, false, c, std::nullopt, Rule {1500, 20, 40}, std::nullopt},
+        {"no live reading", ramp, std::nullopt, false, c, std::nullopt, Rule{1500, 20, 40}, std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -1,18 +1,18 @@
 #include "ui/editors/RpmCurveGesture.h"
 
-#include "ui/editors/RpmCurveChartModel.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/editors/RpmCurveChartModel.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 // A chart's plot area as the widget lays it out: some way in from the widget's corner.
-constexpr ChartRect plotArea {38, 16, 400, 150};
+constexpr ChartRect plotArea{38, 16, 400, 150};
 
 struct Chart
 {
@@ -96,13 +96,13 @@ TEST(RpmCurveGestureTest, PointerValuesAreConvertedClampedAndSnapped)
     Chart fahrenheit({{40, 600}, {50, 700}, {80, 800}});
     fahrenheit.model.unit = TemperatureUnit::fahrenheit;
     const ChartMapping mapping = fahrenheit.mapping();
-    EXPECT_EQ(mapping.xDomain(), (ChartRange {68, 230}));
+    EXPECT_EQ(mapping.xDomain(), (ChartRange{68, 230}));
     EXPECT_EQ(fahrenheit.at(50, 700).x, mapping.pixelX(122));
     fahrenheit.drag(fahrenheit.at(50, 700), {mapping.toPixel({150, 700})});
     EXPECT_EQ(fahrenheit.model.points[1].temp, 66) << "150 °F is 65.56 °C";
 
-    const RpmCurveGesture::CurveValue at150 = RpmCurveGesture::curveValue(fahrenheit.model, mapping,
-                                                                          mapping.toPixel({150, 700}));
+    const RpmCurveGesture::CurveValue at150 =
+        RpmCurveGesture::curveValue(fahrenheit.model, mapping, mapping.toPixel({150, 700}));
     EXPECT_NEAR(at150.temp, 65.556, 0.001);
 
     Chart oddRange({{40, 600}, {60, 800}}, 520, 880);
@@ -113,9 +113,9 @@ TEST(RpmCurveGestureTest, PointerValuesAreConvertedClampedAndSnapped)
         ChartPoint pixel;
         RpmCurveGesture::CurveValue value;
     } cases[] = {
-        {{plot.left, plot.top + plot.height}, {20, 500}},                 // bottom: 520 snaps to 500
-        {{plot.left + plot.width + 30, plot.top - 40}, {110, 900}},       // beyond the plot: 880 snaps up
-        {odd.toPixel({47.6, 830}), {47.6, 850}},                          // 830 snaps to 850
+        {{plot.left, plot.top + plot.height}, {20, 500}},           // bottom: 520 snaps to 500
+        {{plot.left + plot.width + 30, plot.top - 40}, {110, 900}}, // beyond the plot: 880 snaps up
+        {odd.toPixel({47.6, 830}), {47.6, 850}},                    // 830 snaps to 850
         {odd.toPixel({47.6, 824}), {47.6, 800}},
     };
     for (const auto& c : cases) {
@@ -156,7 +156,7 @@ TEST(RpmCurveGestureTest, ThePressTakesTheNearestPointWithinEighteenPoints)
 
 TEST(RpmCurveGestureTest, AClickOnEmptySpaceAddsAPointWhileThereIsRoom)
 {
-    const std::vector<std::pair<double, double>> five {{30, 500}, {40, 600}, {60, 700}, {70, 800}, {80, 900}};
+    const std::vector<std::pair<double, double>> five{{30, 500}, {40, 600}, {60, 700}, {70, 800}, {80, 900}};
     struct Case
     {
         const char* name;
@@ -165,10 +165,8 @@ TEST(RpmCurveGestureTest, AClickOnEmptySpaceAddsAPointWhileThereIsRoom)
         bool adds;
     };
     const Case cases[] = {
-        {"a click with five points", 0, 0, true},
-        {"3.9 pt of travel is still a click", 0, 3.9, true},
-        {"4 pt of travel is a drag", 0, 4, false},
-        {"ten points: no room", 5, 0, false},
+        {"a click with five points", 0, 0, true},  {"3.9 pt of travel is still a click", 0, 3.9, true},
+        {"4 pt of travel is a drag", 0, 4, false}, {"ten points: no room", 5, 0, false},
         {"nine points: room for one", 4, 0, true},
     };
     for (const Case& c : cases) {

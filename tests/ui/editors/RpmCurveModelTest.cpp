@@ -1,11 +1,11 @@
 #include "ui/editors/RpmCurveModel.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -80,15 +80,15 @@ TEST(RpmCurveModelTest, AddPointFillsTheLargestGapAndSnapsTheSpeed)
 
 TEST(RpmCurveModelTest, LimitsTemplateAndRemoval)
 {
-    RpmCurveModel model = curve({{40, 600}, {50, 700}, {60, 800}, {70, 800}, {80, 850}, {85, 850}, {90, 900},
-                                 {95, 900}, {100, 900}});
+    RpmCurveModel model =
+        curve({{40, 600}, {50, 700}, {60, 800}, {70, 800}, {80, 850}, {85, 850}, {90, 900}, {95, 900}, {100, 900}});
     EXPECT_TRUE(model.canAdd()) << "9 points";
     model.addPoint();
     EXPECT_FALSE(model.canAdd()) << "10 points";
     EXPECT_EQ(model.caption(), "Drag points or click chart to add (10/10)");
 
     model.applyTemplate(FanCurve::Template::balanced);
-    EXPECT_EQ(temps(model), (std::vector<double> {40, 55, 70, 85}));
+    EXPECT_EQ(temps(model), (std::vector<double>{40, 55, 70, 85}));
     EXPECT_EQ(model.points[1].rpm, 620) << "30 % of the 500…900 range";
     EXPECT_FALSE(model.selection);
 
@@ -97,7 +97,7 @@ TEST(RpmCurveModelTest, LimitsTemplateAndRemoval)
     three.selection = three.points[1].id;
     EXPECT_TRUE(three.canRemoveSelected());
     three.removeSelected();
-    EXPECT_EQ(temps(three), (std::vector<double> {40, 60}));
+    EXPECT_EQ(temps(three), (std::vector<double>{40, 60}));
     EXPECT_FALSE(three.selection);
     three.selection = three.points[0].id;
     three.removeSelected();
@@ -110,7 +110,7 @@ TEST(RpmCurveModelTest, LimitsTemplateAndRemoval)
     EXPECT_EQ(rows.selection, rows.points[2].id) << "another row's removal keeps the selection";
     rows.removePoint(rows.points[2].id);
     EXPECT_FALSE(rows.selection);
-    EXPECT_EQ(temps(rows), (std::vector<double> {50, 60}));
+    EXPECT_EQ(temps(rows), (std::vector<double>{50, 60}));
     rows.removePoint(rows.points[0].id);
     EXPECT_EQ(rows.points.size(), 2u);
 }
@@ -124,17 +124,17 @@ TEST(RpmCurveModelTest, ValidTempBoundsKeepAPointClearOfItsNeighbours)
         std::size_t point;
         std::optional<ChartRange> bounds;
     } cases[] = {
-        {"middle", {40, 50, 60}, 1, ChartRange {41, 59}},
-        {"first: domain below", {30, 40}, 0, ChartRange {20, 39}},
-        {"last: domain above", {90, 100}, 1, ChartRange {91, 110}},
-        {"neighbours less than 2 apart", {40, 40.5, 41}, 1, ChartRange {40.1, 40.9}},
-        {"neighbours 1.5 apart", {40, 40.7, 41.5}, 1, ChartRange {40.1, 41.4}},
-        {"within 1 of the previous", {40, 40.5, 60}, 1, ChartRange {40.1, 59.9}},
-        {"within 1 of the next", {40, 59, 59.5}, 1, ChartRange {40.1, 59.4}},
-        {"last within 1 of the previous", {90, 90.5}, 1, ChartRange {90.1, 110}},
+        {"middle", {40, 50, 60}, 1, ChartRange{41, 59}},
+        {"first: domain below", {30, 40}, 0, ChartRange{20, 39}},
+        {"last: domain above", {90, 100}, 1, ChartRange{91, 110}},
+        {"neighbours less than 2 apart", {40, 40.5, 41}, 1, ChartRange{40.1, 40.9}},
+        {"neighbours 1.5 apart", {40, 40.7, 41.5}, 1, ChartRange{40.1, 41.4}},
+        {"within 1 of the previous", {40, 40.5, 60}, 1, ChartRange{40.1, 59.9}},
+        {"within 1 of the next", {40, 59, 59.5}, 1, ChartRange{40.1, 59.4}},
+        {"last within 1 of the previous", {90, 90.5}, 1, ChartRange{90.1, 110}},
         {"squeezed", {40, 40.05, 40.1}, 1, std::nullopt},
-        {"stored out of order", {60, 40, 50}, 2, ChartRange {41, 59}},
-        {"neighbour beyond the domain", {15, 21}, 1, ChartRange {20, 110}},
+        {"stored out of order", {60, 40, 50}, 2, ChartRange{41, 59}},
+        {"neighbour beyond the domain", {15, 21}, 1, ChartRange{20, 110}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +223,7 @@ TEST(RpmCurveModelTest, TypedValuesAreConvertedAndClampedNotRounded)
     EXPECT_EQ(model.tempRead(model.points[1].id), 122);
     EXPECT_EQ(model.tempRead(Uuid::random()), 0);
     const Uuid id = model.points[0].id;
-    for (const auto& [typed, stored] : std::vector<std::pair<double, double>> {
+    for (const auto& [typed, stored] : std::vector<std::pair<double, double>>{
              {733, 733}, {333, 500}, {950, 900}, {nan, 900}, {-inf, 900}, {512.5, 512.5}}) {
         model.rpmWrite(id, typed);
         EXPECT_EQ(model.rpmRead(id), stored) << typed;
