@@ -102,6 +102,8 @@ TEST(CurveEditorTest, AClickPlacedThroughTheMappingAddsAPointAndADragMovesOne)
     // Press on the 60 °C point and drag it: a 1 px wobble changes nothing, then it follows.
     const Uuid held = w.hostPoints[2].id;
     const QPoint press = w.at(60, 700);
+    w.chart()->grab();
+    const int axesDrawn = w.chart()->plotRenders();
     mouse(w.chart(), QEvent::MouseButtonPress, press);
     mouse(w.chart(), QEvent::MouseMove, press + QPoint(1, 0));
     EXPECT_EQ(w.edits, 1);
@@ -114,6 +116,8 @@ TEST(CurveEditorTest, AClickPlacedThroughTheMappingAddsAPointAndADragMovesOne)
     EXPECT_EQ(w.hostPoints[2].rpm, 800);
     EXPECT_EQ(w.hostPoints.size(), 6u) << "a drag adds nothing";
     EXPECT_TRUE(w.chart()->chart().marks[3].selected) << "drawn selected at its place in temperature order";
+    w.chart()->grab();
+    EXPECT_EQ(w.chart()->plotRenders(), axesDrawn) << "a drag repaints the marks over the cached axes";
 }
 
 TEST(CurveEditorTest, TypingKeepsTheFieldAndItsFocusWhileThePointChanges)
