@@ -49,8 +49,9 @@ public:
     void setModel(const CurveTabModel& model)
     {
         m_model = model;
-        setText(qText(model.name));
-        setAccessibleName(text());
+        // Not setText(): an "&" in a sensor's name would make a shortcut of the next letter.
+        m_name = qText(model.name);
+        setAccessibleName(m_name);
         setProperty("active", model.active);
         updateGeometry();
         update();
@@ -59,7 +60,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(font());
-        return QSizeF(padding * 2 + dot + spacing + metrics.horizontalAdvance(text()), metrics.height() + 7)
+        return QSizeF(padding * 2 + dot + spacing + metrics.horizontalAdvance(m_name), metrics.height() + 7)
             .toSize();
     }
 
@@ -83,7 +84,7 @@ protected:
 
         painter.setPen(theme::tintColor(Tint::primary, pal, m_model.enabled ? 1.0 : 0.6));
         painter.drawText(QRectF(padding + dot + spacing, 0, width() - padding * 2 - dot - spacing, height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, text());
+                         Qt::AlignVCenter | Qt::AlignLeft, m_name);
     }
 
 private:
@@ -91,6 +92,7 @@ private:
     static constexpr qreal dot = 7;
     static constexpr qreal spacing = 5;
     CurveTabModel m_model;
+    QString m_name;
 };
 
 // The orange note under the tuning controls.
@@ -293,6 +295,9 @@ void ProfileEditor::buildCurvesPanel(QWidget* panel)
         if (index < 0 || static_cast<std::size_t>(index) >= m_sensorOptions.size())
             return;
         const std::string id = m_sensorOptions[static_cast<std::size_t>(index)].id;
+        // Choosing the sensor already chosen is no change (it would undo a curve's own name).
+        if (const SensorCurve* curve = m_editor.activeCurve(); curve == nullptr || curve->sensorID == id)
+            return;
         edit([&](ProfileEditorModel& editor) { editor.changeSensor(editor.activeCurveIndex(), id, m_sensors); });
     });
     row->addWidget(m_sensor);
@@ -500,6 +505,9 @@ void ProfileEditor::buildTuningPanel(QWidget* panel)
         if (index < 0 || static_cast<std::size_t>(index) >= m_targetSensorOptions.size())
             return;
         const std::string id = m_targetSensorOptions[static_cast<std::size_t>(index)].id;
+        // Choosing the sensor already chosen is no change (it would reset an adjusted target).
+        if (m_editor.profile.targetTemp && m_editor.profile.targetTemp->sensorID == id)
+            return;
         edit([&](ProfileEditorModel& editor) { editor.profile = withTargetSensor(editor.profile, id); });
     });
     targetRow->addWidget(m_targetSensor);

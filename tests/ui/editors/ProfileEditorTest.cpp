@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -112,8 +113,14 @@ TEST(ProfileEditorTest, ShowingFillsAnEmptyDraftAndTheChartEditsIt)
     editor->setProfile(profile);
     EXPECT_EQ(changes.count(), 0);
 
-    // Dragging the middle point far right stops at its neighbour bound.
+    // Dragging the middle point far right stops at its neighbour bound, and redraws the curve
+    // over the cached axes.
+    QImage image(fixture.chart()->size(), QImage::Format_ARGB32_Premultiplied);
+    fixture.chart()->render(&image);
+    const int plotRenders = fixture.chart()->plotRenders();
     fixture.gesture({{50, 40}, {60, 45}, {105, 45}});
+    fixture.chart()->render(&image);
+    EXPECT_EQ(fixture.chart()->plotRenders(), plotRenders);
     EXPECT_EQ(values(fixture.active()), (std::vector<std::pair<double, double>> {{30, 0}, {69, 45}, {70, 100}}));
     EXPECT_GE(changes.count(), 1);
     EXPECT_EQ(fixture.window.findChild<QLabel*>("pointPosition")->text(), "Pt 2/3");
