@@ -95,6 +95,51 @@ private:
     QString m_name;
 };
 
+// "Add Sensor": a menu button drawn as a capsule, its symbol and title in the caption font.
+class CapsuleMenuButton final : public QToolButton
+{
+public:
+    explicit CapsuleMenuButton(QWidget* parent)
+        : QToolButton(parent)
+    {
+        setFont(theme::font(theme::TextStyle::caption));
+        setPopupMode(QToolButton::InstantPopup);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSizeF(horizontalPadding * 2 + symbolSize + spacing + metrics.horizontalAdvance(text()),
+                      metrics.height() + 7)
+            .toSize();
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = palette();
+        const QRectF shape = QRectF(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::tintColor(Tint::secondary, pal, isEnabled() ? 0.14 : 0.07));
+        painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+        const QColor ink = theme::tintColor(isEnabled() ? Tint::primary : Tint::secondary, pal);
+        painter.drawPixmap(QPointF(horizontalPadding, (height() - symbolSize) / 2.0),
+                           symbolPixmap("plus", ink, symbolSize, painter.device()->devicePixelRatioF()));
+        painter.setPen(ink);
+        painter.drawText(QRectF(horizontalPadding + symbolSize + spacing, 0, width(), height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static constexpr int horizontalPadding = 8;
+    static constexpr int symbolSize = 10;
+    static constexpr int spacing = 4;
+};
+
 // The orange note under the tuning controls.
 class CappedWarning final : public QWidget
 {
@@ -230,23 +275,12 @@ void ProfileEditor::buildCurvesPanel(QWidget* panel)
     m_tabsLayout->setContentsMargins(0, 0, 0, 0);
     m_tabsLayout->setSpacing(6);
 
-    m_addSensor = new QToolButton(m_tabsRow);
+    m_addSensor = new CapsuleMenuButton(m_tabsRow);
     m_addSensor->setObjectName("addSensorButton");
     m_addSensor->setText(profileEditorText::addSensor);
     m_addSensor->setToolTip(profileEditorText::addSensorHelp);
     m_addSensor->setAccessibleName(profileEditorText::addSensor);
     m_addSensor->setProperty("symbol", "plus");
-    m_addSensor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addSensor->setPopupMode(QToolButton::InstantPopup);
-    m_addSensor->setAutoRaise(true);
-    m_addSensor->setFont(theme::font(theme::TextStyle::caption));
-    followPalette(m_addSensor, [](QWidget& widget, const QPalette& inherited) {
-        QIcon icon;
-        for (qreal ratio : {1.0, 2.0})
-            icon.addPixmap(symbolPixmap("plus", theme::tintColor(Tint::primary, inherited), 11, ratio));
-        static_cast<QToolButton&>(widget).setIcon(icon);
-    });
-    m_addSensor->setIconSize(QSize(11, 11));
     m_addSensorMenu = new QMenu(m_addSensor);
     m_addSensorMenu->setObjectName("addSensorMenu");
     m_addSensor->setMenu(m_addSensorMenu);
@@ -260,11 +294,9 @@ void ProfileEditor::buildCurvesPanel(QWidget* panel)
     scroll->setFixedHeight(m_addSensor->sizeHint().height());
     header->addWidget(scroll, 1);
 
-    m_template = new QToolButton(panel);
+    m_template = new QPushButton(profileEditorText::templateTitle, panel);
     m_template->setObjectName("templateButton");
-    m_template->setText(profileEditorText::templateTitle);
     m_template->setToolTip(profileEditorText::templateHelp);
-    m_template->setPopupMode(QToolButton::InstantPopup);
     m_template->setFont(theme::font(theme::TextStyle::caption));
     m_templateMenu = new QMenu(m_template);
     m_templateMenu->setObjectName("templateMenu");

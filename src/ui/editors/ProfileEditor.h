@@ -90,7 +90,7 @@ private:
     std::vector<CurveTabModel> m_tabModels;
     QToolButton* m_addSensor = nullptr;
     QMenu* m_addSensorMenu = nullptr;
-    QToolButton* m_template = nullptr;
+    QPushButton* m_template = nullptr;
     QMenu* m_templateMenu = nullptr;
     QWidget* m_activeControls = nullptr;
     QCheckBox* m_curveEnabled = nullptr;
