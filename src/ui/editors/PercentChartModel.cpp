@@ -62,7 +62,8 @@ PercentChartModel percentChartModel(const ProfileEditorModel& editor,
     model.active = {shownPoints(*active, unit), curveTint(activeIndex)};
     model.activeEnabled = active->enabled;
     for (const PercentCurvePoint& point : PercentCurveOps::sortedPoints(*active))
-        model.points.push_back({point.id, {toShown(point.temp, unit), point.percent},
+        model.points.push_back({point.id,
+                                {toShown(point.temp, unit), point.percent},
                                 editor.selectedPointID && *editor.selectedPointID == point.id});
 
     const std::optional<double> now = currentTempFor(*active, liveSensors);
@@ -82,15 +83,14 @@ PercentChartModel percentChartModel(const ProfileEditorModel& editor,
     return model;
 }
 
-std::optional<PercentChartValue> percentChartValue(ChartPoint location,
-                                                   const ChartMapping& mapping,
-                                                   TemperatureUnit unit)
+std::optional<PercentChartValue>
+percentChartValue(ChartPoint location, const ChartMapping& mapping, TemperatureUnit unit)
 {
     if (!hasPlot(mapping) || !std::isfinite(location.x) || !std::isfinite(location.y))
         return std::nullopt;
     const double temp = toCelsius(mapping.dataX(location.x), unit);
-    return PercentChartValue {std::min(std::max(temp, PercentCurveOps::tempLow), PercentCurveOps::tempHigh),
-                              std::clamp(mapping.dataY(location.y), 0.0, 100.0)};
+    return PercentChartValue{std::min(std::max(temp, PercentCurveOps::tempLow), PercentCurveOps::tempHigh),
+                             std::clamp(mapping.dataY(location.y), 0.0, 100.0)};
 }
 
 bool PercentChartGesture::changed(ProfileEditorModel& editor,
@@ -129,11 +129,8 @@ bool PercentChartGesture::changed(ProfileEditorModel& editor,
     return *curve != before;
 }
 
-bool PercentChartGesture::ended(ProfileEditorModel& editor,
-                                ChartPoint start,
-                                ChartPoint end,
-                                const ChartMapping& mapping,
-                                TemperatureUnit unit)
+bool PercentChartGesture::ended(
+    ProfileEditorModel& editor, ChartPoint start, ChartPoint end, const ChartMapping& mapping, TemperatureUnit unit)
 {
     bool changed = false;
     SensorCurve* curve = editor.activeCurve();

@@ -43,7 +43,7 @@ struct PercentChartModel
         bool operator==(const NowMarker&) const = default;
     };
 
-    ChartRange xDomain {20, 110};
+    ChartRange xDomain{20, 110};
     std::string xLabel;
     // Other enabled curves, faded.
     std::vector<Line> others;
@@ -76,9 +76,8 @@ struct PercentChartValue
     double percent = 0;
     bool operator==(const PercentChartValue&) const = default;
 };
-std::optional<PercentChartValue> percentChartValue(ChartPoint location,
-                                                   const ChartMapping& mapping,
-                                                   TemperatureUnit unit);
+std::optional<PercentChartValue>
+percentChartValue(ChartPoint location, const ChartMapping& mapping, TemperatureUnit unit);
 
 // The percent chart's gesture, in logical pixels through the chart's mapping: no movement
 // threshold (a press on a point moves it there at once), whole degrees Celsius, a grab radius of

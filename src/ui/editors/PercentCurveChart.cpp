@@ -65,8 +65,8 @@ void PercentCurveChart::setModel(const PercentChartModel& model)
     if (model == m_model)
         return;
     // A drag moves only the active curve: the axes and the faded curves stay in the cache.
-    const bool background = model.xDomain != m_model.xDomain || model.xLabel != m_model.xLabel ||
-                            model.others != m_model.others;
+    const bool background =
+        model.xDomain != m_model.xDomain || model.xLabel != m_model.xLabel || model.others != m_model.others;
     m_model = model;
     if (background)
         invalidatePlot();
@@ -77,8 +77,8 @@ void PercentCurveChart::setModel(const PercentChartModel& model)
 ChartMapping PercentCurveChart::mapping() const
 {
     const qreal left = yTitleWidth + yLabelsWidth;
-    const ChartRect plot {left, topMargin, std::max(0.0, width() - left - trailingMargin),
-                          std::max(0.0, height() - topMargin - xLabelsHeight - xTitleHeight)};
+    const ChartRect plot{left, topMargin, std::max(0.0, width() - left - trailingMargin),
+                         std::max(0.0, height() - topMargin - xLabelsHeight - xTitleHeight)};
     return ChartMapping(m_model.xDomain, {0, 100}, plot);
 }
 
@@ -100,8 +100,8 @@ void PercentCurveChart::paintPlot(QPainter& painter)
     painter.setPen(secondary);
     const QFontMetricsF metrics(caption2);
     const QString xTitle = QString::fromStdString(m_model.xLabel);
-    painter.drawText(QPointF(area.left + area.width - metrics.horizontalAdvance(xTitle), height() - metrics.descent() - 1),
-                     xTitle);
+    painter.drawText(
+        QPointF(area.left + area.width - metrics.horizontalAdvance(xTitle), height() - metrics.descent() - 1), xTitle);
     painter.save();
     painter.translate(metrics.ascent(), area.top + area.height / 2);
     painter.rotate(-90);
@@ -134,15 +134,13 @@ void PercentCurveChart::paintOverlay(QPainter& painter)
         const QColor colour = theme::tintColor(m_model.active.tint, pal);
         const std::vector<ChartPoint> pixels = toPixels(map, m_model.active.points);
         if (m_model.activeEnabled)
-            drawChartArea(painter, chartAreaPath(pixels, ChartInterpolation::linear, bottom), area, colour, 0.22,
-                          0.02);
+            drawChartArea(painter, chartAreaPath(pixels, ChartInterpolation::linear, bottom), area, colour, 0.22, 0.02);
         drawChartLine(painter, chartLinePath(pixels, ChartInterpolation::linear),
                       m_model.activeEnabled ? colour : secondary, 2);
         if (!pixels.empty()) {
             const QColor extension = theme::tintColor(m_model.active.tint, pal, 0.55);
             drawRule(painter, {area.left, pixels.front().y}, qPoint(pixels.front()), extension, 1.5, 4, 3);
-            drawRule(painter, qPoint(pixels.back()), {area.left + area.width, pixels.back().y}, extension, 1.5, 4,
-                     3);
+            drawRule(painter, qPoint(pixels.back()), {area.left + area.width, pixels.back().y}, extension, 1.5, 4, 3);
         }
     }
 

@@ -101,9 +101,8 @@ void PercentCurveOps::removeSelectedPoint(SensorCurve& curve, std::optional<Uuid
     selectedPointID = curve.points.empty() ? std::nullopt : std::optional<Uuid>(curve.points.front().id);
 }
 
-PointsToolbarModel pointsToolbarModel(const SensorCurve& curve,
-                                      const std::optional<Uuid>& selectedPointID,
-                                      TemperatureUnit unit)
+PointsToolbarModel
+pointsToolbarModel(const SensorCurve& curve, const std::optional<Uuid>& selectedPointID, TemperatureUnit unit)
 {
     PointsToolbarModel model;
     const std::vector<PercentCurvePoint> sorted = PercentCurveOps::sortedPoints(curve);

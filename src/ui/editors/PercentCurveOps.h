@@ -90,9 +90,8 @@ struct PointsToolbarModel
     bool operator==(const PointsToolbarModel&) const = default;
 };
 
-PointsToolbarModel pointsToolbarModel(const SensorCurve& curve,
-                                      const std::optional<Uuid>& selectedPointID,
-                                      TemperatureUnit unit);
+PointsToolbarModel
+pointsToolbarModel(const SensorCurve& curve, const std::optional<Uuid>& selectedPointID, TemperatureUnit unit);
 
 // A number as a whole one for a label: halves away from zero, no "-0", "nan" or "inf" as printf
 // writes them.

@@ -60,8 +60,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(font());
-        return QSizeF(padding * 2 + dot + spacing + metrics.horizontalAdvance(m_name), metrics.height() + 7)
-            .toSize();
+        return QSizeF(padding * 2 + dot + spacing + metrics.horizontalAdvance(m_name), metrics.height() + 7).toSize();
     }
 
 protected:
@@ -152,8 +151,8 @@ public:
         row->setContentsMargins(8, 8, 8, 8);
         row->setSpacing(6);
         row->addWidget(makeSymbolLabel("exclamationmark.triangle.fill", Tint::orange, 13, this), 0, Qt::AlignTop);
-        QLabel* text = makeStyledLabel("cappedWarningText", profileTuningText::cappedWarning,
-                                       theme::TextStyle::caption, Tint::orange, this);
+        QLabel* text = makeStyledLabel("cappedWarningText", profileTuningText::cappedWarning, theme::TextStyle::caption,
+                                       Tint::orange, this);
         text->setWordWrap(true);
         row->addWidget(text, 1);
     }
@@ -346,7 +345,8 @@ void ProfileEditor::buildCurvesPanel(QWidget* panel)
         });
     });
     row->addWidget(m_source);
-    m_removeCurve = makeSymbolButton("removeCurveButton", "trash", profileEditorText::removeCurveHelp, m_activeControls);
+    m_removeCurve =
+        makeSymbolButton("removeCurveButton", "trash", profileEditorText::removeCurveHelp, m_activeControls);
     connect(m_removeCurve, &QToolButton::clicked, this,
             [this] { edit([](ProfileEditorModel& editor) { editor.removeCurve(editor.activeCurveIndex()); }); });
     row->addWidget(m_removeCurve);
@@ -362,8 +362,7 @@ void ProfileEditor::buildCurvesPanel(QWidget* panel)
     connect(m_chart, &PercentCurveChart::gestureChanged, this, [this](QPointF start, QPointF location) {
         const ChartMapping mapping = m_chart->mapping();
         edit([&](ProfileEditorModel& editor) {
-            PercentChartGesture::changed(editor, {start.x(), start.y()}, {location.x(), location.y()}, mapping,
-                                         m_unit);
+            PercentChartGesture::changed(editor, {start.x(), start.y()}, {location.x(), location.y()}, mapping, m_unit);
         });
     });
     connect(m_chart, &PercentCurveChart::gestureEnded, this, [this](QPointF start, QPointF end) {
@@ -435,7 +434,8 @@ void ProfileEditor::buildToolbar(QWidget* parent, QHBoxLayout* row)
     connect(m_pointTemp, &TitledStepper::valueChanged, this,
             [this](double temp) { edit([&](ProfileEditorModel& editor) { editor.setSelectedPointTemp(temp); }); });
     selected->addWidget(m_pointTemp);
-    m_pointPercent = new TitledStepper([](double percent) { return qText(wholeNumberText(percent) + "%"); }, m_selection);
+    m_pointPercent =
+        new TitledStepper([](double percent) { return qText(wholeNumberText(percent) + "%"); }, m_selection);
     m_pointPercent->setObjectName("pointPercentStepper");
     m_pointPercent->setSingleStep(5);
     m_pointPercent->setFont(theme::font(theme::TextStyle::caption));
@@ -466,24 +466,23 @@ void ProfileEditor::buildTuningPanel(QWidget* panel)
     auto* response = new QVBoxLayout;
     response->setSpacing(4);
     auto* responseTitle = new QHBoxLayout;
-    responseTitle->addWidget(makeStyledLabel("responseTitle", profileTuningText::fanResponse,
-                                             theme::TextStyle::callout, Tint::primary, panel, QFont::Medium));
+    responseTitle->addWidget(makeStyledLabel("responseTitle", profileTuningText::fanResponse, theme::TextStyle::callout,
+                                             Tint::primary, panel, QFont::Medium));
     responseTitle->addStretch(1);
-    m_responseText =
-        makeStyledLabel("responseDescription", "", theme::TextStyle::caption, Tint::secondary, panel);
+    m_responseText = makeStyledLabel("responseDescription", "", theme::TextStyle::caption, Tint::secondary, panel);
     responseTitle->addWidget(m_responseText);
     response->addLayout(responseTitle);
     auto* responseRow = new QHBoxLayout;
     responseRow->setSpacing(8);
-    responseRow->addWidget(
-        makeStyledLabel("gradualLabel", profileTuningText::gradual, theme::TextStyle::caption2, Tint::secondary, panel));
+    responseRow->addWidget(makeStyledLabel("gradualLabel", profileTuningText::gradual, theme::TextStyle::caption2,
+                                           Tint::secondary, panel));
     m_response = makeSlider("responseSlider", responseSteps, panel);
     connect(m_response, &QSlider::valueChanged, this, [this](int position) {
         edit([&](ProfileEditorModel& editor) { editor.profile.response = position * 0.05; });
     });
     responseRow->addWidget(m_response, 1);
-    responseRow->addWidget(
-        makeStyledLabel("instantLabel", profileTuningText::instant, theme::TextStyle::caption2, Tint::secondary, panel));
+    responseRow->addWidget(makeStyledLabel("instantLabel", profileTuningText::instant, theme::TextStyle::caption2,
+                                           Tint::secondary, panel));
     response->addLayout(responseRow);
     tuning->addLayout(response);
 
@@ -543,8 +542,8 @@ void ProfileEditor::buildTuningPanel(QWidget* panel)
         edit([&](ProfileEditorModel& editor) { editor.profile = withTargetSensor(editor.profile, id); });
     });
     targetRow->addWidget(m_targetSensor);
-    m_targetTemp = new TitledStepper([this](double celsius) { return qText(aimsForLabel(celsius, m_unit)); },
-                                     m_targetRow);
+    m_targetTemp =
+        new TitledStepper([this](double celsius) { return qText(aimsForLabel(celsius, m_unit)); }, m_targetRow);
     m_targetTemp->setObjectName("targetTempStepper");
     m_targetTemp->setSingleStep(1);
     m_targetTemp->setFont(theme::font(theme::TextStyle::caption));

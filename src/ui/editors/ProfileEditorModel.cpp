@@ -215,8 +215,8 @@ CurvesPanelModel curvesPanelModel(const ProfileEditorModel& editor,
     CurvesPanelModel model;
     const std::size_t active = editor.activeCurveIndex();
     for (std::size_t i = 0; i < profile.curves.size(); ++i)
-        model.tabs.push_back({profile.curves[i].id, profile.curves[i].name, curveTint(i), profile.curves[i].enabled,
-                              i == active});
+        model.tabs.push_back(
+            {profile.curves[i].id, profile.curves[i].name, curveTint(i), profile.curves[i].enabled, i == active});
     model.showAddSensor = profile.curves.size() < ProfileEditorModel::maxCurves;
     if (model.showAddSensor)
         for (const Sensor& sensor : availableSensorsToAdd(profile, liveSensors))
@@ -240,8 +240,8 @@ CurvesPanelModel curvesPanelModel(const ProfileEditorModel& editor,
     }
     model.showSource = curve->sensorID == "chip.max";
     const ChipSensorFilter filter = curve->chipFilter.value_or(ChipSensorFilter::both);
-    model.sourceIndex = static_cast<int>(
-        std::find(allChipSensorFilters.begin(), allChipSensorFilters.end(), filter) - allChipSensorFilters.begin());
+    model.sourceIndex = static_cast<int>(std::find(allChipSensorFilters.begin(), allChipSensorFilters.end(), filter) -
+                                         allChipSensorFilters.begin());
     model.showRemove = profile.curves.size() >= 2;
     model.showChassisNote = isChassisSensor(curve->sensorID);
     return model;

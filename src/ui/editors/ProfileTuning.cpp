@@ -23,7 +23,7 @@ CoolingProfile withTargetEnabled(CoolingProfile profile, bool enabled)
 {
     if (!profile.targetTemp) {
         const TargetDefaults defaults = targetDefaults("chip.max");
-        profile.targetTemp = TargetTempConfig {enabled, "chip.max", defaults.targetTemp, defaults.band};
+        profile.targetTemp = TargetTempConfig{enabled, "chip.max", defaults.targetTemp, defaults.band};
     } else {
         profile.targetTemp->enabled = enabled;
     }
@@ -34,7 +34,7 @@ CoolingProfile withTargetSensor(CoolingProfile profile, const std::string& senso
 {
     const TargetDefaults defaults = targetDefaults(sensorID);
     const bool enabled = profile.targetTemp && profile.targetTemp->enabled;
-    profile.targetTemp = TargetTempConfig {enabled, sensorID, defaults.targetTemp, defaults.band};
+    profile.targetTemp = TargetTempConfig{enabled, sensorID, defaults.targetTemp, defaults.band};
     return profile;
 }
 
@@ -61,10 +61,8 @@ std::string aimsForLabel(double targetTemp, TemperatureUnit unit)
     return "Aims for " + format(unit, targetTemp);
 }
 
-TuningModel tuningModel(const CoolingProfile& profile,
-                        const Fan& fan,
-                        TemperatureUnit unit,
-                        const std::vector<Sensor>& liveSensors)
+TuningModel
+tuningModel(const CoolingProfile& profile, const Fan& fan, TemperatureUnit unit, const std::vector<Sensor>& liveSensors)
 {
     TuningModel model;
     model.response = profile.response;

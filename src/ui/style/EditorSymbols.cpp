@@ -8,7 +8,8 @@ const QHash<QString, QByteArray>& editorSymbolSources()
     static const QHash<QString, QByteArray> sources = {
         {"plus",
          R"(<path fill="none" stroke="currentColor" stroke-width="2.4" stroke-linecap="round" d="M12 4.5v15M4.5 12h15"/>)"},
-        {"minus", R"(<path fill="none" stroke="currentColor" stroke-width="2.4" stroke-linecap="round" d="M4.5 12h15"/>)"},
+        {"minus",
+         R"(<path fill="none" stroke="currentColor" stroke-width="2.4" stroke-linecap="round" d="M4.5 12h15"/>)"},
         {"chevron.left",
          R"(<path fill="none" stroke="currentColor" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round" d="M15 4.5L7.5 12l7.5 7.5"/>)"},
         {"trash",

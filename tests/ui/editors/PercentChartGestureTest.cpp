@@ -1,7 +1,6 @@
-#include "ui/editors/PercentChartModel.h"
-
 #include <gtest/gtest.h>
 
+#include "ui/editors/PercentChartModel.h"
 #include "ui/editors/PercentCurveOps.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -68,14 +67,14 @@ TEST(PercentChartGestureTest, APressNearAPointGrabsItAndMovesItThere)
     press.x += 6;
     press.y += 8;
     drag(editor, press, {});
-    EXPECT_EQ(values(editor), (Values {{30, 0}, {51, 38}, {70, 100}})) << "no threshold: it moved at once";
+    EXPECT_EQ(values(editor), (Values{{30, 0}, {51, 38}, {70, 100}})) << "no threshold: it moved at once";
     EXPECT_EQ(editor.selectedPointID, middle);
     EXPECT_FALSE(editor.draggingPointID);
     EXPECT_FALSE(editor.gestureStarted);
 
     // Dragged far right and below the axis it stops inside its neighbours and at 0 %.
     drag(editor, pixelOf(51, 38), {pixelOf(90, 50), pixelOf(200, -30)});
-    EXPECT_EQ(values(editor), (Values {{30, 0}, {69, 0}, {70, 100}}));
+    EXPECT_EQ(values(editor), (Values{{30, 0}, {69, 0}, {70, 100}}));
 }
 
 TEST(PercentChartGestureTest, GrabRadiusAndTies)
@@ -86,7 +85,7 @@ TEST(PercentChartGestureTest, GrabRadiusAndTies)
     ChartPoint press = pixelOf(30, 0);
     press.y -= 18;
     drag(far, press, {{press.x, press.y - 10}});
-    EXPECT_EQ(values(far), (Values {{30, 0}, {70, 100}}));
+    EXPECT_EQ(values(far), (Values{{30, 0}, {70, 100}}));
     EXPECT_FALSE(far.selectedPointID);
 
     // Halfway between two points 2 °C apart (20 px): the earlier stored wins, even when it is the
@@ -104,7 +103,7 @@ TEST(PercentChartGestureTest, AClickOnEmptyAreaAddsWhileThereIsRoom)
     ProfileEditorModel editor = editorWith({{30, 0}, {50, 40}, {70, 100}});
     ChartPoint click = pixelOf(60.4, 72.6);
     drag(editor, click, {{click.x - 2, click.y - 3}}); // 3.6 pt of travel: still a click
-    EXPECT_EQ(values(editor), (Values {{30, 0}, {50, 40}, {60, 73}, {70, 100}}));
+    EXPECT_EQ(values(editor), (Values{{30, 0}, {50, 40}, {60, 73}, {70, 100}}));
     EXPECT_EQ(editor.selectedPointID, editor.profile.curves[0].points[2].id);
 
     // 4 pt of travel is a drag: nothing added, nothing selected.
@@ -115,7 +114,7 @@ TEST(PercentChartGestureTest, AClickOnEmptyAreaAddsWhileThereIsRoom)
     // Fahrenheit: a click at 150 °F adds 66 °C (65.56 rounded).
     ProfileEditorModel fahrenheit = editorWith({{30, 0}, {90, 100}});
     drag(fahrenheit, pixelOf(150, 50, TemperatureUnit::fahrenheit), {}, TemperatureUnit::fahrenheit);
-    EXPECT_EQ(values(fahrenheit), (Values {{30, 0}, {66, 50}, {90, 100}}));
+    EXPECT_EQ(values(fahrenheit), (Values{{30, 0}, {66, 50}, {90, 100}}));
 
     // A full curve adds nothing and keeps nothing selected.
     ProfileEditorModel full;
@@ -141,7 +140,7 @@ TEST(PercentChartGestureTest, WithoutAPlotAreaNothingHappens)
     const ChartMapping empty(percentChartDomain(TemperatureUnit::celsius), {0, 100}, {0, 0, 0, 0});
     EXPECT_FALSE(PercentChartGesture::changed(editor, {0, 0}, {0, 0}, empty, TemperatureUnit::celsius));
     EXPECT_FALSE(PercentChartGesture::ended(editor, {0, 0}, {0, 0}, empty, TemperatureUnit::celsius));
-    EXPECT_EQ(values(editor), (Values {{30, 0}, {70, 100}}));
+    EXPECT_EQ(values(editor), (Values{{30, 0}, {70, 100}}));
     EXPECT_FALSE(editor.gestureStarted);
 }
 
@@ -182,7 +181,7 @@ TEST(PercentChartGestureTest, ChartShowsCurvesFloorAndNow)
     EXPECT_FALSE(model.now->trailing);
     EXPECT_EQ(model.now->text, "Selected curve: 167°F → 20% (~1960 rpm)");
     EXPECT_EQ(model.xLabel, "°F");
-    EXPECT_EQ(model.xDomain, (ChartRange {68, 230}));
+    EXPECT_EQ(model.xDomain, (ChartRange{68, 230}));
 
     // An invalid curve has no marker; no floor, no rule.
     editor.profile.curves[4].points = {{Uuid::random(), 80, 0}, {Uuid::random(), 70, 100}};

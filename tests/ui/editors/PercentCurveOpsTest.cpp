@@ -1,8 +1,8 @@
 #include "ui/editors/PercentCurveOps.h"
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -31,14 +31,14 @@ TEST(PercentCurveOpsTest, BoundsFollowTheSortedNeighbours)
 {
     // Stored out of order: neighbours are those by temperature.
     const SensorCurve curve = curveOf({{50, 40}, {70, 100}, {30, 0}});
-    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, curve.points[0].id), (Bounds {31, 69, 0, 100}));
-    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, curve.points[2].id), (Bounds {20, 49, 0, 40}));
-    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, curve.points[1].id), (Bounds {51, 110, 40, 100}));
-    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, Uuid::random()), (Bounds {20, 110, 0, 100}));
+    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, curve.points[0].id), (Bounds{31, 69, 0, 100}));
+    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, curve.points[2].id), (Bounds{20, 49, 0, 40}));
+    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, curve.points[1].id), (Bounds{51, 110, 40, 100}));
+    EXPECT_EQ(PercentCurveOps::neighborBounds(curve, Uuid::random()), (Bounds{20, 110, 0, 100}));
 
     // Neighbours less than 2 °C apart collapse the range onto its lower end.
     const SensorCurve tight = curveOf({{40.5, 10}, {41, 20}, {41.5, 30}});
-    EXPECT_EQ(PercentCurveOps::neighborBounds(tight, tight.points[1].id), (Bounds {41.5, 41.5, 10, 30}));
+    EXPECT_EQ(PercentCurveOps::neighborBounds(tight, tight.points[1].id), (Bounds{41.5, 41.5, 10, 30}));
 }
 
 TEST(PercentCurveOpsTest, WritesRoundThenClampToTheBounds)
@@ -49,7 +49,7 @@ TEST(PercentCurveOpsTest, WritesRoundThenClampToTheBounds)
         double value;
         double stored;
     } cases[] = {
-        {true, 49.5, 50}, {true, 80, 69}, {true, 10, 31}, {true, 68.6, 69},
+        {true, 49.5, 50},  {true, 80, 69},    {true, 10, 31}, {true, 68.6, 69},
         {false, 37.5, 38}, {false, 120, 100}, {false, -3, 0}, {false, 62.4, 62},
     };
     for (const auto& c : cases) {
@@ -74,8 +74,7 @@ TEST(PercentCurveOpsTest, WritesIgnoreUnknownPointsAndValuesThatAreNotNumbers)
     const SensorCurve before = curve;
     EXPECT_FALSE(PercentCurveOps::setPointTemp(curve, Uuid::random(), 40));
     EXPECT_FALSE(PercentCurveOps::setPointTemp(curve, curve.points[1].id, std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(
-        PercentCurveOps::setPointPercent(curve, curve.points[1].id, std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(PercentCurveOps::setPointPercent(curve, curve.points[1].id, std::numeric_limits<double>::infinity()));
     EXPECT_EQ(curve, before);
 }
 
@@ -99,8 +98,8 @@ TEST(PercentCurveOpsTest, AddingFillsTheCoolestWidestGap)
         const std::optional<Uuid> added = PercentCurveOps::addPointInLargestGap(curve);
         ASSERT_TRUE(added);
         EXPECT_EQ(values(curve), c.after);
-        const auto point = std::find_if(curve.points.begin(), curve.points.end(),
-                                        [&](const auto& p) { return p.id == *added; });
+        const auto point =
+            std::find_if(curve.points.begin(), curve.points.end(), [&](const auto& p) { return p.id == *added; });
         ASSERT_NE(point, curve.points.end());
         EXPECT_EQ(std::make_pair(point->temp, point->percent), c.added);
     }
@@ -114,7 +113,7 @@ TEST(PercentCurveOpsTest, RemovingKeepsTwoPointsAndSelectsTheFirstStored)
     SensorCurve curve = curveOf({{50, 40}, {30, 0}, {70, 100}});
     std::optional<Uuid> selected = curve.points[2].id;
     PercentCurveOps::removeSelectedPoint(curve, selected);
-    EXPECT_EQ(values(curve), (std::vector<std::pair<double, double>> {{50, 40}, {30, 0}}));
+    EXPECT_EQ(values(curve), (std::vector<std::pair<double, double>>{{50, 40}, {30, 0}}));
     EXPECT_EQ(selected, curve.points[0].id) << "the first stored, not the coolest";
 
     PercentCurveOps::removeSelectedPoint(curve, selected);
@@ -152,7 +151,7 @@ TEST(PercentCurveOpsTest, ToolbarShowsTheSelectionInSortedOrder)
     EXPECT_EQ(first.nextPointID, curve.points[2].id);
     EXPECT_EQ(first.tempTitle, "149°F");
     EXPECT_EQ(first.percentTitle, "40%");
-    EXPECT_EQ(first.bounds, (Bounds {46, 84, 0, 100}));
+    EXPECT_EQ(first.bounds, (Bounds{46, 84, 0, 100}));
 
     // One stepper click (1 °C in storage whatever is shown).
     SensorCurve stepped = curve;

@@ -8,12 +8,9 @@ namespace {
 std::vector<Sensor> liveSensors()
 {
     return {
-        {"chip.max", "CPU & GPU Max", SensorGroup::cpu, 62},
-        {"cpu.max", "CPU Max", SensorGroup::cpu, 60},
-        {"smc:Ts0P", "Palm Rest", SensorGroup::system, 31},
-        {"smc:Ts1P", "Chassis Bottom", SensorGroup::system, 30},
-        {"smc:TXYZ", "TXYZ", SensorGroup::other, 40},
-        {"gpu.avg", "GPU Average", SensorGroup::gpu, 50},
+        {"chip.max", "CPU & GPU Max", SensorGroup::cpu, 62}, {"cpu.max", "CPU Max", SensorGroup::cpu, 60},
+        {"smc:Ts0P", "Palm Rest", SensorGroup::system, 31},  {"smc:Ts1P", "Chassis Bottom", SensorGroup::system, 30},
+        {"smc:TXYZ", "TXYZ", SensorGroup::other, 40},        {"gpu.avg", "GPU Average", SensorGroup::gpu, 50},
     };
 }
 
@@ -39,7 +36,7 @@ TEST(ProfileEditorModelTest, AppearingFillsAnEmptyDraftWithTheBalancedCurves)
     editor.profile.name = "Mine";
     editor.profile.floorPercent = 15;
     editor.profile.response = 0.4;
-    editor.profile.targetTemp = TargetTempConfig {true, "cpu.max", 70, 20};
+    editor.profile.targetTemp = TargetTempConfig{true, "cpu.max", 70, 20};
     const Uuid id = editor.profile.id;
     editor.appear();
 
@@ -98,7 +95,7 @@ TEST(ProfileEditorModelTest, AddSensorOffersUnusedSensorsUpToFourCurves)
     ProfileEditorModel editor;
     editor.addCurve(live[0]);
     EXPECT_EQ(sensorIDs(availableSensorsToAdd(editor.profile, live)),
-              (std::vector<std::string> {"cpu.max", "smc:Ts0P", "smc:Ts1P", "gpu.avg"}))
+              (std::vector<std::string>{"cpu.max", "smc:Ts0P", "smc:Ts1P", "gpu.avg"}))
         << "never a raw SMC key, never a used sensor";
 
     editor.addCurve(live[1]);
@@ -145,8 +142,8 @@ TEST(ProfileEditorModelTest, TemplatesReplaceTheDraftButItsName)
             result.push_back(item.title);
         return result;
     };
-    EXPECT_EQ(titles(true), (std::vector<std::string> {"Quiet", "Balanced", "Cool Chassis", "Performance"}));
-    EXPECT_EQ(titles(false), (std::vector<std::string> {"Quiet", "Balanced", "Performance"}));
+    EXPECT_EQ(titles(true), (std::vector<std::string>{"Quiet", "Balanced", "Cool Chassis", "Performance"}));
+    EXPECT_EQ(titles(false), (std::vector<std::string>{"Quiet", "Balanced", "Performance"}));
 }
 
 TEST(ProfileEditorModelTest, ChangingTheSensorRenamesAndFlagsTheCurve)

@@ -26,10 +26,8 @@ namespace {
 std::vector<Sensor> sampleSensors()
 {
     return {
-        {"chip.max", "CPU & GPU Max", SensorGroup::cpu, 62},
-        {"cpu.max", "CPU Max", SensorGroup::cpu, 60},
-        {"gpu.avg", "GPU Average", SensorGroup::gpu, 48},
-        {"smc:Ts0P", "Palm Rest", SensorGroup::system, 31},
+        {"chip.max", "CPU & GPU Max", SensorGroup::cpu, 62}, {"cpu.max", "CPU Max", SensorGroup::cpu, 60},
+        {"gpu.avg", "GPU Average", SensorGroup::gpu, 48},    {"smc:Ts0P", "Palm Rest", SensorGroup::system, 31},
         {"smc:TXYZ", "TXYZ", SensorGroup::other, 40},
     };
 }
@@ -121,14 +119,14 @@ TEST(ProfileEditorTest, ShowingFillsAnEmptyDraftAndTheChartEditsIt)
     fixture.gesture({{50, 40}, {60, 45}, {105, 45}});
     fixture.chart()->render(&image);
     EXPECT_EQ(fixture.chart()->plotRenders(), plotRenders);
-    EXPECT_EQ(values(fixture.active()), (std::vector<std::pair<double, double>> {{30, 0}, {69, 45}, {70, 100}}));
+    EXPECT_EQ(values(fixture.active()), (std::vector<std::pair<double, double>>{{30, 0}, {69, 45}, {70, 100}}));
     EXPECT_GE(changes.count(), 1);
     EXPECT_EQ(fixture.window.findChild<QLabel*>("pointPosition")->text(), "Pt 2/3");
 
     // A click on empty plot area adds a point and selects it.
     fixture.gesture({{47.6, 83}});
     EXPECT_EQ(values(fixture.active()),
-              (std::vector<std::pair<double, double>> {{30, 0}, {48, 83}, {69, 83}, {70, 100}}));
+              (std::vector<std::pair<double, double>>{{30, 0}, {48, 83}, {69, 83}, {70, 100}}));
     EXPECT_EQ(fixture.window.findChild<QLabel*>("pointPosition")->text(), "Pt 2/4");
     EXPECT_EQ(editor->editorModel().selectedPointID, fixture.active().points[1].id);
 }

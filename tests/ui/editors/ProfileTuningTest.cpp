@@ -1,8 +1,8 @@
 #include "ui/editors/ProfileTuning.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -44,7 +44,7 @@ TEST(ProfileTuningTest, TargetSwitchCreatesThenRestores)
 {
     CoolingProfile profile;
     profile = withTargetEnabled(profile, true);
-    EXPECT_EQ(profile.targetTemp, (TargetTempConfig {true, "chip.max", 75, 20}));
+    EXPECT_EQ(profile.targetTemp, (TargetTempConfig{true, "chip.max", 75, 20}));
     const TuningModel on = tuningModel(profile, fan1200to5000(), TemperatureUnit::celsius, {});
     EXPECT_TRUE(on.targetOn);
     EXPECT_EQ(on.aimsFor, "Aims for 75°C");
@@ -74,19 +74,19 @@ TEST(ProfileTuningTest, ASensorChangeResetsTargetAndBand)
         {"cpu.max", 75, 20},  {"SMC:TS1P", 75, 20},
     };
     for (const auto& c : cases) {
-        CoolingProfile profile = withTargetTemp(withTargetEnabled(CoolingProfile {}, true), 90);
+        CoolingProfile profile = withTargetTemp(withTargetEnabled(CoolingProfile{}, true), 90);
         profile = withTargetSensor(profile, c.sensor);
-        EXPECT_EQ(profile.targetTemp, (TargetTempConfig {true, c.sensor, c.target, c.band})) << c.sensor;
+        EXPECT_EQ(profile.targetTemp, (TargetTempConfig{true, c.sensor, c.target, c.band})) << c.sensor;
     }
 }
 
 TEST(ProfileTuningTest, TheStepperStaysWithinItsRange)
 {
-    const CoolingProfile on = withTargetEnabled(CoolingProfile {}, true);
+    const CoolingProfile on = withTargetEnabled(CoolingProfile{}, true);
     EXPECT_EQ(withTargetTemp(on, 24).targetTemp->targetTemp, 25);
     EXPECT_EQ(withTargetTemp(on, 101).targetTemp->targetTemp, 100);
     EXPECT_EQ(withTargetTemp(on, std::nan("")).targetTemp->targetTemp, 75);
-    EXPECT_FALSE(withTargetTemp(CoolingProfile {}, 50).targetTemp) << "no target, nothing to step";
+    EXPECT_FALSE(withTargetTemp(CoolingProfile{}, 50).targetTemp) << "no target, nothing to step";
 }
 
 TEST(ProfileTuningTest, TheCapWarningAndTheTargetPicker)
@@ -105,7 +105,7 @@ TEST(ProfileTuningTest, TheCapWarningAndTheTargetPicker)
                                       {"smc:TXYZ", "TXYZ", SensorGroup::other, 40}};
     TuningModel model = tuningModel(profile, fan, TemperatureUnit::celsius, live);
     EXPECT_FALSE(model.showCappedWarning);
-    EXPECT_EQ(model.targetSensors, (std::vector<SensorOption> {{"cpu.max", "CPU Max"}}));
+    EXPECT_EQ(model.targetSensors, (std::vector<SensorOption>{{"cpu.max", "CPU Max"}}));
     EXPECT_EQ(model.targetSensorIndex, -1) << "a sensor not live stays stored, unselected";
 }
 
