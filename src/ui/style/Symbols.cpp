@@ -136,7 +136,7 @@ QSvgRenderer* renderer(const QString& name)
         return *found;
     const QByteArray* source = nullptr;
     for (const auto* table :
-         {&symbolSources(), &presetSymbolSources(), &tileSymbolSources(), &curveEditorSymbolSources()}) {
+         {&symbolSources(), &presetSymbolSources(), &tileSymbolSources(), &editorSymbolSources()}) {
         if (const auto found = table->constFind(name); found != table->constEnd()) {
             source = &*found;
             break;
