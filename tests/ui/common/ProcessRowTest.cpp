@@ -1,6 +1,7 @@
 #include "ui/common/ProcessRow.h"
 
 #include "desktop/ProcessIconCache.h"
+#include "qtsupport/TestPictures.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/ProcessIconBadge.h"
 
@@ -132,6 +133,7 @@ TEST(ProcessRowTest, LongNamesElideAndTheColumnsStayPut)
     EXPECT_EQ(rows.other->iconBadge()->property("symbol").toString(), "terminal") << "no application icon";
     EXPECT_EQ(rows.compact->iconBadge()->size(), QSize(14, 14));
     EXPECT_EQ(rows.full->accessibleName(), "Editor, 12.5%, 200 MB");
+    writePictures(&rows.window, "process-rows");
 
     // Another process under the same pid: its icon is asked for again, by its own start time.
     ProcessSample reused = process(42, "Editor", 1, 200u << 20);
