@@ -101,8 +101,13 @@ int main(int argc, char** argv)
     int status = 0;
     {
         const std::shared_ptr<PreferencesStore> viewPreferences = environment.configuration.standardDefaults();
-        CorvaneApp corvane({controller, *composition.helper, mainQueue, clock, environment.configuration, *updates,
-                            crashReports, viewPreferences.get()},
+        CorvaneApp::Services services {controller, *composition.helper, mainQueue, clock, environment.configuration,
+                                       *updates, crashReports, viewPreferences.get()};
+        if (desktop)
+            services.processIconName = [workspace = desktop->workspace](std::int32_t pid) {
+                return workspace->applicationIconName(pid);
+            };
+        CorvaneApp corvane(services,
                            LaunchOptions::fromEnvironment(processEnvironment), TrayHost::Mode::automatic);
         corvane.start();
         status = QApplication::exec();

@@ -245,6 +245,18 @@ void LinuxWorkspace::handleXEvent(xcb_generic_event_t* event)
     }
 }
 
+std::optional<std::string> LinuxWorkspace::applicationIconName(std::int32_t pid)
+{
+    const auto process = m_tracker.read(pid);
+    if (!process)
+        return std::nullopt;
+    const auto entries = index();
+    const auto* entry = entries->entryForProgram(process->programNames());
+    if (!entry || entry->icon.empty())
+        return std::nullopt;
+    return entry->icon;
+}
+
 ProcessSampler::RunningAppLookup LinuxWorkspace::runningAppLookup() const
 {
     struct Lookup

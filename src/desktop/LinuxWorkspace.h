@@ -62,6 +62,9 @@ public:
 
     // Names for the top-process list, from the same desktop entries: callable from any thread.
     ProcessSampler::RunningAppLookup runningAppLookup() const;
+    // The icon named by the desktop entry of the user's process `pid` (a theme name or a file path);
+    // absent for another user's process, one without an entry, or an entry without an icon.
+    std::optional<std::string> applicationIconName(std::int32_t pid);
 
 private:
     WorkspaceApplication describe(const UserProcessScanner::Process& process, const DesktopEntryIndex& index) const;

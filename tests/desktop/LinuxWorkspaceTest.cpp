@@ -56,7 +56,8 @@ protected:
     void SetUp() override
     {
         entries.write("applications/org.example.Sleeper.desktop",
-                      "[Desktop Entry]\nType=Application\nName=Sleeper\nName[de]=Schläfer\nExec=env A=1 sleep %u\n");
+                      "[Desktop Entry]\nType=Application\nName=Sleeper\nName[de]=Schläfer\nExec=env A=1 sleep %u\n"
+                      "Icon=org.example.Sleeper\n");
     }
 
     LinuxWorkspace::Options options(std::optional<std::string> display)
@@ -123,6 +124,9 @@ TEST_F(LinuxWorkspaceTest, AFailedProcessListIsNoListAndTheLookupNamesByEntry)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->localizedName, "Schläfer");
     EXPECT_EQ(found->executableName, "sleep");
+    EXPECT_EQ(workspace.applicationIconName(child.pid()), "org.example.Sleeper");
+    EXPECT_EQ(workspace.applicationIconName(::getpid()), std::nullopt) << "no desktop entry runs the tests";
+    EXPECT_EQ(workspace.applicationIconName(1), std::nullopt) << "another user's, or without an entry";
 }
 
 TEST_F(LinuxWorkspaceTest, TheActiveWindowsOwnerIsFrontmostAndWindowOwnersAreRegular)

@@ -16,6 +16,18 @@ struct ProcessIdentity
     bool operator==(const ProcessIdentity&) const = default;
 };
 
+// A process's identity as /proc gives it: the boot time (whole seconds since 1970) plus the start
+// in clock ticks since boot. Everything that keys by process instance computes it here, so keys agree.
+inline ProcessIdentity procProcessIdentity(std::int32_t pid,
+                                           std::uint64_t bootTimeSeconds,
+                                           std::uint64_t startTicks,
+                                           std::uint64_t ticksPerSecond)
+{
+    if (ticksPerSecond == 0)
+        ticksPerSecond = 1;
+    return {pid, bootTimeSeconds + startTicks / ticksPerSecond, (startTicks % ticksPerSecond) * 1'000'000 / ticksPerSecond};
+}
+
 } // namespace tavelin
 
 template <> struct std::hash<tavelin::ProcessIdentity>

@@ -71,11 +71,7 @@ std::vector<ProcessSample> ProcessSampler::sampleTop(std::size_t limit, double a
         if (!entry) {
             continue;
         }
-        const ProcessIdentity identity{
-            pid,
-            bootTime + entry->startTicks / m_ticksPerSecond,
-            (entry->startTicks % m_ticksPerSecond) * 1'000'000 / m_ticksPerSecond,
-        };
+        const ProcessIdentity identity = procProcessIdentity(pid, bootTime, entry->startTicks, m_ticksPerSecond);
         const auto ticks = entry->userTicks + entry->systemTicks;
         totals[identity] = scale(ticks, nanosPerSecond, m_ticksPerSecond);
         std::string name = entry->name;

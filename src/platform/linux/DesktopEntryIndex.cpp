@@ -153,6 +153,7 @@ DesktopEntryIndex::parse(std::string_view text, std::string id, std::string_view
     if (entry.name.empty())
         return std::nullopt;
     entry.noDisplay = value("NoDisplay") == "true";
+    entry.icon = value("Icon").value_or("");
     for (const auto* key : {"Exec", "TryExec"}) {
         if (auto exec = value(key)) {
             auto program = programOfExec(*exec);

@@ -24,6 +24,7 @@ public:
         std::string name;                     // localized where the entry has the user's language
         std::vector<std::string> executables; // base names from Exec and TryExec
         bool noDisplay = false;               // not meant for menus (helpers, handlers)
+        std::string icon;                     // an icon theme name or an absolute file path; may be empty
         bool operator==(const Entry&) const = default;
     };
 

@@ -3,6 +3,7 @@
 #include "app/control/FanController.h"
 #include "app/shell/UpdateController.h"
 #include "desktop/ControllerBridge.h"
+#include "desktop/LinuxProcessIconSource.h"
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
 #include "platform/settings/PreferencesStore.h"
@@ -17,6 +18,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QMetaObject>
@@ -26,6 +29,9 @@ namespace tavelin {
 CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent)
     : QObject(parent)
     , m_services(services)
+    , m_processIconSource(std::make_unique<LinuxProcessIconSource>("/", static_cast<std::int32_t>(::getpid()),
+                                                                   services.processIconName))
+    , m_processIcons(std::make_unique<ProcessIconCache>(*m_processIconSource))
     , m_bridge(new ControllerBridge(services.controller, services.mainQueue, services.clock, this))
     , m_mainWindow(new MainWindow)
     , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates))
@@ -47,6 +53,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     actions.openSettings = [this] { m_settingsWindow->present(); };
     actions.openMainWindow = [this] { openMainWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
+    actions.processIcons = m_processIcons.get();
     actions.sendCrashReport = [this] {
         m_services.crashReports.showRecentReports(m_services.clock.wallNow(), CrashReportWindow::safeModePeriod);
     };

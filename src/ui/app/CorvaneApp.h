@@ -12,7 +12,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QPalette;
 class QWidget;
@@ -27,6 +31,8 @@ class HelperTransport;
 class MainWindow;
 class MenuBarPanel;
 class PreferencesStore;
+class ProcessIconCache;
+class ProcessIconSource;
 class SettingsWindow;
 class SignalPipe;
 class UpdateController;
@@ -58,6 +64,9 @@ public:
         // The standard store, where the windows keep their view preferences; without one they
         // last for the run.
         PreferencesStore* viewPreferences = nullptr;
+        // The icon the desktop entry of a user's running process names; empty: the process rows
+        // show this application's own icon and "terminal" for every other process.
+        std::function<std::optional<std::string>(std::int32_t pid)> processIconName = nullptr;
     };
 
     CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);
@@ -76,6 +85,8 @@ public:
     SettingsWindow* settingsWindow() const { return m_settingsWindow; }
     MenuBarPanel* menuBarPanel() const { return m_panel; }
     TrayHost* tray() const { return m_tray; }
+    // The process rows' icons, shared by the main window and the tray panel.
+    ProcessIconCache* processIcons() const { return m_processIcons.get(); }
     ControllerBridge* bridge() const { return m_bridge; }
     AppDelegate* delegate() const { return m_delegate; }
 
@@ -98,6 +109,8 @@ private:
     LaunchHooks launchHooks(const LaunchOptions& options);
 
     Services m_services;
+    std::unique_ptr<ProcessIconSource> m_processIconSource;
+    std::unique_ptr<ProcessIconCache> m_processIcons;
     ControllerBridge* m_bridge;
     MainWindow* m_mainWindow;
     SettingsWindow* m_settingsWindow;

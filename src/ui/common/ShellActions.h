@@ -4,6 +4,8 @@
 
 namespace tavelin {
 
+class ProcessIconCache;
+
 // What the windows ask of the application rather than of the controller. Any may be empty.
 struct ShellActions
 {
@@ -12,6 +14,8 @@ struct ShellActions
     std::function<void()> quit;
     // Finds the crash reports of the last week and shows them in the crash-report window.
     std::function<void()> sendCrashReport;
+    // The application's icons of sampled processes, for the process rows; null: "terminal" for all.
+    ProcessIconCache* processIcons = nullptr;
 };
 
 } // namespace tavelin

@@ -84,9 +84,11 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
         &grid, "overview", [&controller] { return overviewTilesInput(controller); },
         [&grid](const OverviewTilesInput& input) { grid.render(buildTiles(input)); });
     bindHistoryCard(*pane.historyCard(), bridge);
+    TopProcessesCard& processes = *pane.topProcessesCard();
+    processes.setIconSupport(actions.processIcons, &bridge.queue());
     bridge.observeSection<TopProcessesInput>(
-        pane.topProcessesCard(), "processes", [&controller] { return topProcessesInput(controller); },
-        [](const TopProcessesInput&) {});
+        &processes, "processes", [&controller] { return topProcessesInput(controller); },
+        [&processes](const TopProcessesInput& input) { processes.render(makeTopProcesses(input)); });
 
     QObject::connect(&pane, &DashboardPane::quickModeChosen, &pane,
                      [&controller](QuickMode mode) { controller.setQuickMode(mode); });

@@ -33,18 +33,6 @@ CardBackground* wrapInCard(QWidget* content, const char* objectName, QWidget* pa
     return card;
 }
 
-// Stands where a later view goes: its title and the room it will take.
-QWidget* placeholderCard(const char* objectName, const char* title, int minimumHeight, QWidget* parent)
-{
-    auto* card = new CardBackground(12, parent);
-    card->setObjectName(objectName);
-    auto* label = makeStyledLabel("placeholderTitle", title, theme::TextStyle::headline, Tint::secondary, card);
-    card->contentLayout()->addWidget(label);
-    card->contentLayout()->addStretch();
-    card->setMinimumHeight(minimumHeight);
-    return card;
-}
-
 QWidget* noFansContent(QWidget* parent)
 {
     auto* content = new QWidget(parent);
@@ -164,7 +152,7 @@ DashboardPane::DashboardPane(QWidget* parent)
 
     m_historyCard = new HistoryCard(m_column);
     blocks->addWidget(m_historyCard);
-    m_topProcessesCard = placeholderCard("topProcessesCard", "Top Processes", 160, m_column);
+    m_topProcessesCard = new TopProcessesCard(m_column);
     blocks->addWidget(m_topProcessesCard);
     blocks->addStretch();
     setWidget(m_column);

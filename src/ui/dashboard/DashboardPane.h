@@ -4,6 +4,7 @@
 #include "ui/dashboard/DashboardModel.h"
 #include "ui/dashboard/FanCard.h"
 #include "ui/dashboard/HistoryCard.h"
+#include "ui/dashboard/TopProcessesCard.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -43,7 +44,7 @@ public:
     // Where the blocks that later views fill in sit; tests and those views find them here.
     OverviewGrid* overviewGrid() const { return m_overviewGrid; }
     HistoryCard* historyCard() const { return m_historyCard; }
-    QWidget* topProcessesCard() const { return m_topProcessesCard; }
+    TopProcessesCard* topProcessesCard() const { return m_topProcessesCard; }
     QFrame* thermalDetail() const { return m_thermalDetail; }
 
 signals:
@@ -71,7 +72,7 @@ private:
     CapsuleButton* m_thermalPill;
     OverviewGrid* m_overviewGrid;
     HistoryCard* m_historyCard;
-    QWidget* m_topProcessesCard;
+    TopProcessesCard* m_topProcessesCard;
     QPointer<QFrame> m_thermalDetail;
     std::optional<FansSectionModel> m_fans;
     SystemHeaderModel m_systemHeader;

@@ -3,7 +3,13 @@
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "platform/settings/PreferencesStore.h"
+#include "ui/dashboard/DiagnosticsBinding.h"
 #include "ui/sensors/SensorsPane.h"
+
+#include <QFrame>
+#include <QPointer>
+
+#include <memory>
 
 namespace tavelin {
 
@@ -19,6 +25,14 @@ void bindSensorsPane(SensorsPane& pane, ControllerBridge& bridge, PreferencesSto
     bridge.observeSection<SensorsPaneInput>(
         &pane, "sensors", [&controller] { return sensorsPaneInput(controller); },
         [&pane](const SensorsPaneInput& input) { pane.render(input); });
+    // The footer opens the diagnostics card beside it, one at a time.
+    auto diagnostics = std::make_shared<QPointer<QFrame>>();
+    QObject::connect(&pane, &SensorsPane::healthDetailRequested, &pane, [&pane, &bridge, diagnostics] {
+        if (*diagnostics)
+            return;
+        if (auto* footer = pane.findChild<QWidget*>("healthFooter"))
+            *diagnostics = showDiagnosticsPopover(*footer, bridge);
+    });
 }
 
 } // namespace tavelin

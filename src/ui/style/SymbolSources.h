@@ -11,5 +11,6 @@ namespace tavelin {
 const QHash<QString, QByteArray>& presetSymbolSources();
 const QHash<QString, QByteArray>& tileSymbolSources();
 const QHash<QString, QByteArray>& editorSymbolSources();
+const QHash<QString, QByteArray>& cardSymbolSources();
 
 } // namespace tavelin

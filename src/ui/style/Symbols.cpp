@@ -135,8 +135,14 @@ QSvgRenderer* renderer(const QString& name)
     if (const auto found = renderers->constFind(name); found != renderers->constEnd())
         return *found;
     const QByteArray* source = nullptr;
-    for (const auto* table :
-         {&symbolSources(), &presetSymbolSources(), &tileSymbolSources(), &editorSymbolSources()}) {
+    // One table per line, so that views adding a table of their own merge cleanly.
+    for (const auto* table : {
+             &symbolSources(),
+             &presetSymbolSources(),
+             &tileSymbolSources(),
+             &editorSymbolSources(),
+             &cardSymbolSources(),
+         }) {
         if (const auto found = table->constFind(name); found != table->constEnd()) {
             source = &*found;
             break;

@@ -17,24 +17,25 @@ TEST(DesktopEntryIndexTest, ParsesOnlyVisibleApplicationsAndTheirPrograms)
         std::optional<DesktopEntryIndex::Entry> expected;
     };
     const Case cases[] = {
-        {"plain", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/editor %F\n", "C",
-         DesktopEntryIndex::Entry{"id", "Editor", {"editor"}, false}},
+        {"plain", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/editor %F\nIcon=accessories-text-editor\n",
+         "C", DesktopEntryIndex::Entry{"id", "Editor", {"editor"}, false, "accessories-text-editor"}},
         {"localized, most specific first",
          "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
          "Name[de_CH]=Dateie\nExec=nautilus\n",
-         "de_CH.UTF-8", DesktopEntryIndex::Entry{"id", "Dateie", {"nautilus"}, false}},
+         "de_CH.UTF-8", DesktopEntryIndex::Entry{"id", "Dateie", {"nautilus"}, false, ""}},
         {"language only", "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=nautilus\n",
-         "de_AT.UTF-8", DesktopEntryIndex::Entry{"id", "Dateien", {"nautilus"}, false}},
+         "de_AT.UTF-8", DesktopEntryIndex::Entry{"id", "Dateien", {"nautilus"}, false, ""}},
         {"env, quotes, TryExec",
          "[Desktop Entry]\nType=Application\nName=Game\n"
-         "Exec=env GDK_BACKEND=x11 \"/opt/My Game/game\" --fullscreen\nTryExec=game-launcher\nNoDisplay=true\n",
-         "C", DesktopEntryIndex::Entry{"id", "Game", {"game", "game-launcher"}, true}},
+         "Exec=env GDK_BACKEND=x11 \"/opt/My Game/game\" --fullscreen\nTryExec=game-launcher\nNoDisplay=true\n"
+         "Icon=/opt/My Game/icon.png\n",
+         "C", DesktopEntryIndex::Entry{"id", "Game", {"game", "game-launcher"}, true, "/opt/My Game/icon.png"}},
         {"other groups are not the entry",
          "[Desktop Action new]\nName=New Window\nExec=other\n[Desktop Entry]\n"
          "Type=Application\nName=Browser\nExec=browser\n",
-         "C", DesktopEntryIndex::Entry{"id", "Browser", {"browser"}, false}},
+         "C", DesktopEntryIndex::Entry{"id", "Browser", {"browser"}, false, ""}},
         {"the first key counts", "[Desktop Entry]\nType=Application\nName=First\nName=Second\n", "C",
-         DesktopEntryIndex::Entry{"id", "First", {}, false}},
+         DesktopEntryIndex::Entry{"id", "First", {}, false, ""}},
         {"hidden", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n", "C", std::nullopt},
         {"a link", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", "C", std::nullopt},
         {"no name", "[Desktop Entry]\nType=Application\nExec=tool\n", "C", std::nullopt},

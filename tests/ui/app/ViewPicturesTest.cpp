@@ -16,7 +16,9 @@
 #include "ui/shell/SettingsWindow.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QFrame>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,23 @@ TEST(ViewPicturesTest, EveryWindowStateAndPopover)
     ASSERT_TRUE(dashboard->thermalDetail());
     writePictures(dashboard->thermalDetail(), "popover-thermal");
     dashboard->thermalDetail()->close();
+
+    main->findChild<QAbstractButton*>("healthFooter")->click();
+    auto* diagnostics = main->findChild<QFrame*>("diagnosticsPopover");
+    ASSERT_TRUE(diagnostics);
+    writePictures(diagnostics, "popover-diagnostics");
+    diagnostics->close();
+
+    // The processes card at the foot of the dashboard, as a busy reading fills it.
+    dashboard->topProcessesCard()->render(makeTopProcesses(
+        {{{501, "Xcode", 250, 3221225472, 1700000000, 0},
+          {502, "A helper process with a name far too long to fit its row", 100, 734003200, 1700000000, 0},
+          {503, "kernel_task", 23.4, 52428800, 1700000000, 0}}}));
+    for (int turn = 0; turn < 2; ++turn)
+        pictured.settle(); // laid out, and the icons told their window is on screen
+    dashboard->verticalScrollBar()->setValue(dashboard->verticalScrollBar()->maximum());
+    writePictures(main, "main-top-processes");
+    dashboard->verticalScrollBar()->setValue(0);
 
     pictured.app->tray()->togglePanel();
     EXPECT_TRUE(pictured.app->menuBarPanel()->isVisible());

@@ -1,6 +1,7 @@
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/common/CapsuleButton.h"
 #include "ui/common/HistorySparkline.h"
 #include "ui/common/ShellActions.h"
 #include "ui/common/SpinningFan.h"

@@ -49,7 +49,7 @@ TEST(PaletteSwitchTest, LightToDarkAtRunTimeRetintsTitlesNamesAndSymbols)
         {"fansTitle", QPalette::WindowText},     {"systemTitle", QPalette::WindowText},
         {"sensorsTitle", QPalette::WindowText},  {"fanName", QPalette::WindowText},
         {"windowTitle", QPalette::WindowText},   {"fanStatus", QPalette::PlaceholderText},
-        {"placeholderTitle", QPalette::PlaceholderText},
+        {"processesMeasuring", QPalette::PlaceholderText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -4,6 +4,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,7 +19,7 @@ namespace {
 
 const char* const sections[] = {"fans",       "fanCard",   "systemHeader", "overview",      "history",
                                 "processes",  "sensors",   "presetBar",    "statusBar",     "sparklineBeat",
-                                "chartBeat"};
+                                "chartBeat",  "diagnostics"};
 
 // Which sections of the main window drew again after one change of the controller: a fan reading
 // draws the fan's card, not the history or the process list.
@@ -55,20 +56,21 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
              f.nextReading();
          },
          // The sensors pane's health footer counts the pressure warning.
-         {"systemHeader", "overview", "sensors"}},
+         {"systemHeader", "overview", "sensors", "diagnostics"}},
         {"low power mode",
          [](TestFixtureController& f) {
              f.poller.reading.stats.isLowPowerMode = true;
              f.nextReading();
          },
-         {"systemHeader", "overview"}},
+         // The health report's thermal line names Low Power Mode.
+         {"systemHeader", "overview", "diagnostics"}},
         {"the temperature unit", [](TestFixtureController& f) { f.controller->setUnit(TemperatureUnit::fahrenheit); },
          {"overview", "sensors", "history"}},
         {"the chart refresh interval", [](TestFixtureController& f) { f.controller->setChartRefreshInterval(5); },
          {"sparklineBeat", "chartBeat"}},
         {"an error to show", [](TestFixtureController& f) { f.controller->setLastError("refused"); }, {}},
         {"the helper state", [](TestFixtureController& f) { f.controller->installHelper(); },
-         {"fans", "sensors", "presetBar", "statusBar"}},
+         {"fans", "sensors", "presetBar", "statusBar", "diagnostics"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -77,6 +79,8 @@ TEST(SectionRendersTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
         MainWindow window;
         bindMainWindow(window, bridge, ShellActions {});
         window.show();
+        // The diagnostics card is drawn only while its popover is open.
+        window.findChild<QAbstractButton*>("healthFooter")->click();
         fixture.controller->setLiveDisplay(1, true);
         fixture.nextReading();
         QTest::qWait(0);
