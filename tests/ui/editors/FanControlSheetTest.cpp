@@ -10,6 +10,7 @@
 #include "ui/dashboard/FanCard.h"
 #include "ui/dashboard/FanSpeedControls.h"
 #include "ui/editors/FanModeEditor.h"
+#include "ui/editors/ModeEditorFactory.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
@@ -157,6 +158,55 @@ TEST(FanControlSheetTest, ReadingsAndOtherModeChangesLeaveTheDraftAlone)
     sheet->applyButton()->click();
     w.fixture.settle();
     EXPECT_EQ(w.modes().at(0), FanMode(FanMode::Sensor {"cpu.avg", 51, 80}));
+}
+
+// A curve editor that records what it was handed and writes back what the test tells it to.
+class RecordingCurveEditor final : public EmbeddedCurveEditor
+{
+public:
+    static inline std::vector<CurveEditorInput> rendered;
+    static inline int alive = 0;
+    explicit RecordingCurveEditor(QWidget* parent)
+        : EmbeddedCurveEditor(parent)
+    {
+        ++alive;
+    }
+    ~RecordingCurveEditor() override { --alive; }
+    void render(const CurveEditorInput& input) override { rendered.push_back(input); }
+    void write(std::vector<CurvePoint> points) { writePoints(std::move(points)); }
+};
+
+TEST(FanControlSheetTest, TheCurvePaneHostsTheRegisteredEditor)
+{
+    SheetWindow w(false);
+    FanControlSheet* sheet = w.open();
+    w.choose("modeKindRPMCurve");
+    EXPECT_TRUE(sheet->findChild<QWidget*>("curveEditorPlaceholder")) << "nothing registered: a placeholder";
+    writePictures(sheet, "fan-control-sheet-curve");
+    w.choose("modeKindAuto");
+
+    setCurveEditorMaker([](ControllerBridge&, QWidget* parent) -> EmbeddedCurveEditor* {
+        return new RecordingCurveEditor(parent);
+    });
+    RecordingCurveEditor::rendered.clear();
+    w.choose("modeKindRPMCurve");
+    ASSERT_EQ(RecordingCurveEditor::alive, 1);
+    ASSERT_FALSE(RecordingCurveEditor::rendered.empty());
+    const CurveEditorInput& input = RecordingCurveEditor::rendered.back();
+    EXPECT_EQ(input.points, sheet->draft().state().draft.points);
+    EXPECT_EQ(input.currentTemp, 48.0) << "the default sensor's reading";
+    EXPECT_EQ(input.fan.id, 0);
+
+    auto* editor = sheet->findChild<RecordingCurveEditor*>();
+    const std::vector<CurvePoint> drawn {{Uuid::random(), 45, 1500}, {Uuid::random(), 85, 5000}};
+    editor->write(drawn);
+    EXPECT_EQ(sheet->draft().state().draft.points, drawn);
+    EXPECT_EQ(RecordingCurveEditor::rendered.back().points, drawn) << "rendered back";
+
+    w.choose("modeKindFixedRPM");
+    QTest::qWait(0);
+    EXPECT_EQ(RecordingCurveEditor::alive, 0) << "its view state lasts only while its pane is shown";
+    setCurveEditorMaker(nullptr);
 }
 
 TEST(FanControlSheetTest, TheCardsControlOpensTheSheetAndApplyDrivesTheCard)
