@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -77,6 +78,13 @@ TEST(FanControlSheetTest, FixedSpeedToAllFansInOneCall)
 
     w.choose("modeKindFixedRPM");
     ASSERT_TRUE(sheet->editor()->pane(ModeDraft::Kind::constant)->isVisible());
+    auto* slider = sheet->findChild<QSlider*>("speedSlider");
+    slider->setValue(3456);
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 3450) << "the slider steps 50 rpm from the minimum";
+    slider->setValue(slider->maximum());
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 5700) << "and reaches the maximum";
+    sheet->findChild<QPushButton*>("rpmMinimum")->click();
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 1200);
     auto* field = sheet->findChild<QLineEdit*>("rpmField");
     field->setFocus();
     field->selectAll();
