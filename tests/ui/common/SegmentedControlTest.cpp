@@ -1,5 +1,6 @@
 #include "ui/common/SegmentedControl.h"
 #include "ui/common/TemperatureStepper.h"
+#include "ui/dashboard/QuickModePicker.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -33,6 +34,25 @@ TEST(SegmentedControlTest, AClickAsksAndTheHostDecides)
         EXPECT_FALSE(control.segment(i)->isChecked()) << "no selection: every segment clear";
     control.setSelected(7);
     EXPECT_EQ(control.selected(), std::nullopt) << "an index past the end selects nothing";
+}
+
+TEST(SegmentedControlTest, QuickModePickerShowsMixedWithNoSegmentSelected)
+{
+    QuickModePicker picker;
+    QSignalSpy chosen(&picker, &QuickModePicker::chosen);
+    const auto checked = [&picker](const char* name) { return picker.findChild<QAbstractButton*>(name)->isChecked(); };
+    picker.render({std::nullopt, true, true});
+    EXPECT_FALSE(picker.findChild<QWidget*>("quickModeMixed")->isHidden());
+    EXPECT_FALSE(checked("quickModeSystem") || checked("quickModeManual") || checked("quickModeCurve"));
+    picker.findChild<QAbstractButton*>("quickModeCurve")->click();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].value<QuickMode>(), QuickMode::curve);
+    EXPECT_FALSE(checked("quickModeCurve")) << "the controller's answer decides";
+
+    picker.render({QuickMode::manual, false, false});
+    EXPECT_TRUE(picker.findChild<QWidget*>("quickModeMixed")->isHidden());
+    EXPECT_TRUE(checked("quickModeManual"));
+    EXPECT_FALSE(picker.isEnabled());
 }
 
 TEST(SegmentedControlTest, TemperatureStepperStepsADegreeCelsiusInEitherUnit)
