@@ -34,6 +34,7 @@ TEST(AlignedTickerTest, WaitsForTheNextWholeMultipleAtLeastFivePercentAway)
         {1000, 2, 2},       // on a boundary: the next one
         {-0.5, 2, 0.5},     // before the reference date the remainder is made non-negative
         {7.2, 10, 2.8},
+        {1000.5, 0.7, 0.5}, // 0.7 s does not divide the Unix epoch's offset: counted from 2001 it waits 0.5 s
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.now) + " every " + std::to_string(c.interval));

@@ -1,18 +1,18 @@
 #include "ui/dashboard/QuickModePicker.h"
 
 #include "ui/common/CapsuleButton.h"
+#include "ui/common/SegmentedControl.h"
 #include "ui/style/Theme.h"
 
-#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QToolButton>
 
 namespace tavelin {
 
 QuickModePicker::QuickModePicker(QWidget* parent)
     : QWidget(parent)
     , m_mixed(new CapsuleButton(this))
-    , m_segments(new QButtonGroup(this))
+    , m_segments(new SegmentedControl(QStringLiteral("quickMode"), this))
 {
     setObjectName("quickModePicker");
     setToolTip(dashboardText::quickModeHelp);
@@ -36,25 +36,17 @@ QuickModePicker::QuickModePicker(QWidget* parent)
     m_mixed->setVisible(false);
     row->addWidget(m_mixed);
 
-    auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    m_segments->setExclusive(true);
-    for (const QuickMode mode : allQuickModes) {
-        const QString title = qText(rawValue(mode));
-        auto* segment = new QToolButton(this);
-        segment->setObjectName("quickMode" + title);
-        segment->setText(title);
-        segment->setCheckable(true);
-        segment->setAutoRaise(false);
-        segment->setToolTip(dashboardText::quickModeHelp);
-        m_segments->addButton(segment, static_cast<int>(mode));
-        segments->addWidget(segment);
-    }
-    row->addLayout(segments);
-    connect(m_segments, &QButtonGroup::idClicked, this, [this](int id) {
+    QStringList titles;
+    for (const QuickMode mode : allQuickModes)
+        titles << qText(rawValue(mode));
+    m_segments->setSegments(titles);
+    m_segments->setTextStyle(theme::TextStyle::caption);
+    for (int i = 0; i < m_segments->count(); ++i)
+        m_segments->segment(i)->setToolTip(dashboardText::quickModeHelp);
+    row->addWidget(m_segments);
+    connect(m_segments, &SegmentedControl::chosen, this, [this](int index) {
         // The controller decides; until it answers, the selection shows what it last said.
-        apply(m_model);
-        emit chosen(static_cast<QuickMode>(id));
+        emit chosen(allQuickModes[static_cast<std::size_t>(index)]);
     });
     apply(m_model);
 }
@@ -70,11 +62,11 @@ void QuickModePicker::apply(const QuickModePickerModel& model)
     m_model = model;
     m_mixed->setVisible(model.showMixed);
     setEnabled(model.enabled);
-    // An exclusive group cannot show "nothing selected"; lift exclusivity to clear it.
-    m_segments->setExclusive(false);
-    for (QAbstractButton* button : m_segments->buttons())
-        button->setChecked(model.selected && m_segments->id(button) == static_cast<int>(*model.selected));
-    m_segments->setExclusive(true);
+    std::optional<int> selected;
+    for (std::size_t i = 0; i < allQuickModes.size(); ++i)
+        if (model.selected == allQuickModes[i])
+            selected = static_cast<int>(i);
+    m_segments->setSelected(selected);
 }
 
 } // namespace tavelin

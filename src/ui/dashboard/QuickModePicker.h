@@ -4,11 +4,10 @@
 
 #include <QWidget>
 
-class QButtonGroup;
-
 namespace tavelin {
 
 class CapsuleButton;
+class SegmentedControl;
 
 // Switches every fan at once between System, Manual and Curve: a segmented row, with a "Mixed"
 // badge while the fans are in different quick modes. Choosing a segment only asks (chosen()); the
@@ -28,7 +27,7 @@ private:
     void apply(const QuickModePickerModel& model);
 
     CapsuleButton* m_mixed;
-    QButtonGroup* m_segments;
+    SegmentedControl* m_segments;
     QuickModePickerModel m_model;
 };
 

@@ -99,4 +99,12 @@ void ContentView::closeError()
     m_closingForModel = false;
 }
 
+void ContentView::setEditingFan(std::optional<Fan> fan)
+{
+    if (fan == m_editingFan)
+        return;
+    m_editingFan = std::move(fan);
+    emit editingFanChanged();
+}
+
 } // namespace tavelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Fan.h"
 #include "ui/shell/ShellModel.h"
 
 #include <QMessageBox>
@@ -49,10 +50,15 @@ public:
     QSplitter* split() const { return m_split; }
     QMessageBox* errorAlert() const { return m_alert; }
     SheetHost* sheets() const { return m_sheets; }
+    // The fan whose control sheet is up: set by a fan card's "Control…", cleared when the sheet
+    // closes. Setting it announces the change (editingFanChanged); the binding shows the sheet.
+    const std::optional<Fan>& editingFan() const { return m_editingFan; }
+    void setEditingFan(std::optional<Fan> fan);
 
 signals:
     void installHelperRequested();
     void errorDismissed();
+    void editingFanChanged();
 
 private:
     void showError(const std::string& text);
@@ -67,6 +73,7 @@ private:
     SheetHost* m_sheets;
     QPointer<QMessageBox> m_alert;
     std::optional<std::string> m_shownError;
+    std::optional<Fan> m_editingFan;
     bool m_closingForModel = false;
 };
 

@@ -4,7 +4,11 @@
 #include "app/model/AppConfiguration.h"
 #include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
+#include "ui/common/SheetHost.h"
 #include "ui/dashboard/DashboardBinding.h"
+#include "ui/dashboard/DashboardPane.h"
+#include "ui/dashboard/FanCard.h"
+#include "ui/editors/FanControlSheet.h"
 #include "ui/presets/PresetBarBinding.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -16,6 +20,37 @@
 #include <memory>
 
 namespace tavelin {
+
+namespace {
+
+// A card's "Control…" sets the window's editing fan; while it holds one, that fan's control sheet
+// is up, and closing the sheet clears it. Connected before the dashboard makes its first cards.
+void bindFanControlSheet(ContentView& content, ControllerBridge& bridge)
+{
+    FanController& controller = bridge.controller();
+    QObject::connect(content.dashboard(), &DashboardPane::fanCardCreated, &content,
+                     [&content, &controller](FanCard* card) {
+                         card->setEditable(true);
+                         QObject::connect(card, &FanCard::editRequested, card,
+                                          [&content, &controller, id = card->fanID()] {
+                                              for (const Fan& fan : controller.liveFans())
+                                                  if (fan.id == id)
+                                                      content.setEditingFan(fan);
+                                          });
+                     });
+    QObject::connect(&content, &ContentView::editingFanChanged, &content, [&content, &bridge] {
+        const std::optional<Fan>& fan = content.editingFan();
+        if (!fan)
+            return;
+        // Another sheet is up (the preset editor): this one is not shown, so nothing is editing.
+        if (content.sheets()->current() || !content.sheets()->present(new FanControlSheet(bridge, *fan)))
+            content.setEditingFan(std::nullopt);
+    });
+    QObject::connect(content.sheets(), &SheetHost::dismissed, &content,
+                     [&content] { content.setEditingFan(std::nullopt); });
+}
+
+} // namespace
 
 void bindMainWindow(MainWindow& window,
                     ControllerBridge& bridge,
@@ -63,6 +98,7 @@ void bindMainWindow(MainWindow& window,
         statusBar.render(statusBarModel(*lastStatus, machine, clock.wallNow()));
     });
     sessionTicker->setInterval(10);
+    bindFanControlSheet(content, bridge);
     bindDashboard(*content.dashboard(), bridge, actions);
 }
 

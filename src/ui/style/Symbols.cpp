@@ -91,6 +91,8 @@ const QHash<QString, QByteArray>& symbolSources()
          R"(<path fill="none" stroke="currentColor" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round" d="M4.5 9l7.5 7.5L19.5 9"/>)"},
         {"exclamationmark.triangle.fill",
          R"(<path fill="currentColor" fill-rule="evenodd" d="M12 2.5l10.5 18.5h-21zM11 9h2l-.3 6.2h-1.4zM12 16.6a1.2 1.2 0 1 0 0 2.4 1.2 1.2 0 0 0 0-2.4z"/>)"},
+        {"a.circle.fill",
+         R"(<path fill="currentColor" fill-rule="evenodd" d="M12 2a10 10 0 1 1 0 20 10 10 0 0 1 0-20zM7.4 17.2L11 6.8h2l3.6 10.4h-2l-.9-2.7h-3.4l-.9 2.7zM10.9 12.7h2.2L12 9.2z"/>)"},
         {"checkmark.circle.fill",
          R"(<path fill="currentColor" fill-rule="evenodd" d="M12 2a10 10 0 1 1 0 20 10 10 0 0 1 0-20zM16.6 8.2l-6 6.2-3.2-3.1-1.3 1.3 4.5 4.4 7.3-7.5z"/>)"},
     };

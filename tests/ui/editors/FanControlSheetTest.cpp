@@ -1,0 +1,271 @@
+#include "ui/editors/FanControlSheet.h"
+
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/common/CapsuleButton.h"
+#include "ui/common/SegmentedControl.h"
+#include "ui/common/TemperatureStepper.h"
+#include "ui/common/ShellActions.h"
+#include "ui/dashboard/FanCard.h"
+#include "ui/dashboard/FanSpeedControls.h"
+#include "ui/editors/FanModeEditor.h"
+#include "ui/editors/ModeEditorFactory.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MainWindowBinding.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavelin::TAVELIN_UNITY_ID {
+namespace {
+
+// A window with a sheet host over the fixture controller, whose reading has two fans.
+struct SheetWindow
+{
+    TestFixtureController fixture {true};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
+    QWidget window;
+    QWidget* content = new QWidget(&window);
+    SheetHost* host = new SheetHost(content);
+    QPointer<FanControlSheet> sheet;
+
+    explicit SheetWindow(bool twoFans = true)
+    {
+        auto& fans = fixture.poller.reading.fans;
+        fans[0].maxRPM = 5700;
+        if (twoFans)
+            fans.push_back(Fan {1, "Right Fan", 1300, 6500, 2600, 2600, false});
+        fixture.controller->setLiveDisplay(1, true);
+        fixture.nextReading();
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(content);
+        window.setGeometry(100, 100, 900, 720);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    FanControlSheet* open()
+    {
+        sheet = new FanControlSheet(bridge, fixture.controller->liveFans().front());
+        host->present(sheet);
+        QTest::qWait(0);
+        return sheet;
+    }
+    void choose(const char* segment) { sheet->findChild<QAbstractButton*>(segment)->click(); }
+    QString text(const char* name) const { return sheet->findChild<QLabel*>(name)->text(); }
+    const std::map<FanId, FanMode>& modes() const { return fixture.controller->modes(); }
+};
+
+TEST(FanControlSheetTest, FixedSpeedToAllFansInOneCall)
+{
+    SheetWindow w;
+    FanControlSheet* sheet = w.open();
+    EXPECT_EQ(sheet->width(), 640);
+    EXPECT_EQ(w.text("sheetTitle"), "Example Fan — Control");
+    EXPECT_EQ(w.text("sheetSubtitle"), "Measured: 2400 rpm · range 1200–5700 rpm");
+    EXPECT_EQ(sheet->applyButton()->text(), "Apply to Example Fan");
+    EXPECT_TRUE(sheet->editor()->pane(ModeDraft::Kind::automatic)->isVisible()) << "the fan has no mode: Auto";
+
+    w.choose("modeKindFixedRPM");
+    ASSERT_TRUE(sheet->editor()->pane(ModeDraft::Kind::constant)->isVisible());
+    auto* slider = sheet->findChild<QSlider*>("speedSlider");
+    slider->setValue(3456);
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 3450) << "the slider steps 50 rpm from the minimum";
+    slider->setValue(slider->maximum());
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 5700) << "and reaches the maximum";
+    sheet->findChild<QPushButton*>("rpmMinimum")->click();
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 1200);
+    auto* field = sheet->findChild<QLineEdit*>("rpmField");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "6000");
+    emit field->editingFinished();
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 6000);
+    EXPECT_EQ(w.text("rpmPercent"), "rpm (100%)");
+    writePictures(sheet, "fan-control-sheet-fixed");
+
+    w.choose("applyToAllfans");
+    EXPECT_EQ(w.text("sheetTitle"), "All Fans — Control");
+    EXPECT_EQ(sheet->applyButton()->text(), "Apply to All Fans");
+    EXPECT_TRUE(w.modes().empty()) << "nothing is applied while the sheet is open";
+    sheet->applyButton()->click();
+    w.fixture.settle();
+    QTest::qWait(0);
+    EXPECT_EQ(w.modes(), (std::map<FanId, FanMode> {{0, FanMode::Constant {5700}}, {1, FanMode::Constant {6000}}}));
+    EXPECT_FALSE(w.sheet) << "Apply closes the sheet";
+}
+
+TEST(FanControlSheetTest, OnlyAnEnabledApplyChangesAnything)
+{
+    CoolingProfile empty = CoolingProfile::balanced().duplicated("Empty");
+    for (SensorCurve& curve : empty.curves)
+        curve.enabled = false;
+    const struct
+    {
+        const char* what;
+        bool blocked; // a profile that cannot run
+        std::function<void(SheetWindow&)> close;
+        bool stillOpen;
+    } cases[] = {
+        {"Return on a disabled Apply", true, [](SheetWindow& w) { QTest::keyClick(w.sheet, Qt::Key_Return); }, true},
+        {"Cancel", false, [](SheetWindow& w) { w.sheet->cancelButton()->click(); }, false},
+        {"Escape", false, [](SheetWindow& w) { QTest::keyClick(w.sheet, Qt::Key_Escape); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SheetWindow w;
+        w.open();
+        w.sheet->dispatch(ModeDraftEdit {modeDraftEdit::SetKind {ModeDraft::Kind::profile}});
+        if (c.blocked) {
+            w.sheet->dispatch(ModeDraftEdit {modeDraftEdit::SetProfile {empty}});
+            EXPECT_FALSE(w.sheet->applyButton()->isEnabled());
+            EXPECT_EQ(w.text("sheetStatus"), "Enable at least one sensor curve or a target temperature.");
+        }
+        c.close(w);
+        w.fixture.settle();
+        QTest::qWait(0);
+        EXPECT_TRUE(w.modes().empty());
+        EXPECT_EQ(bool(w.sheet), c.stillOpen);
+    }
+}
+
+TEST(FanControlSheetTest, ReadingsAndOtherModeChangesLeaveTheDraftAlone)
+{
+    SheetWindow w(false);
+    w.fixture.poller.reading.sensors[0].value = 78; // cpu.avg, the default sensor
+    w.fixture.nextReading();
+    FanControlSheet* sheet = w.open();
+    EXPECT_FALSE(sheet->findChild<SegmentedControl*>("applyToSegments")->isVisible()) << "one fan: no choice";
+    w.choose("modeKindSensorRamp");
+    auto* start = sheet->findChild<TemperatureStepper*>("rampStart");
+    start->upButton()->click();
+    EXPECT_EQ(sheet->draft().state().draft.startTemp, 51);
+    EXPECT_EQ(start->title()->text(), "51°C");
+    ASSERT_TRUE(sheet->editor()->rampPreview()->model().now);
+    EXPECT_EQ(sheet->editor()->rampPreview()->model().now->text, "Now 78°C");
+    writePictures(sheet, "fan-control-sheet-ramp");
+
+    // A rule switching presets, and a new reading, while the sheet is open.
+    w.fixture.controller->setModes({{0, FanMode::Constant {2000}}}, false, false);
+    w.fixture.poller.reading.fans[0].currentRPM = 3100;
+    w.fixture.nextReading();
+    QTest::qWait(0);
+    EXPECT_EQ(w.text("sheetSubtitle"), "Measured: 3100 rpm · range 1200–5700 rpm") << "the header follows";
+    EXPECT_EQ(sheet->draft().state().draft.kind, ModeDraft::Kind::sensor) << "the draft does not";
+    EXPECT_EQ(sheet->draft().state().draft.startTemp, 51);
+    sheet->applyButton()->click();
+    w.fixture.settle();
+    EXPECT_EQ(w.modes().at(0), FanMode(FanMode::Sensor {"cpu.avg", 51, 80}));
+}
+
+// A curve editor that records what it was handed and writes back what the test tells it to.
+class RecordingCurveEditor final : public EmbeddedCurveEditor
+{
+public:
+    static inline std::vector<CurveEditorInput> rendered;
+    static inline int alive = 0;
+    explicit RecordingCurveEditor(QWidget* parent)
+        : EmbeddedCurveEditor(parent)
+    {
+        ++alive;
+    }
+    ~RecordingCurveEditor() override { --alive; }
+    void render(const CurveEditorInput& input) override { rendered.push_back(input); }
+    void write(std::vector<CurvePoint> points) { writePoints(std::move(points)); }
+};
+
+TEST(FanControlSheetTest, TheCurvePaneHostsTheRegisteredEditor)
+{
+    SheetWindow w(false);
+    FanControlSheet* sheet = w.open();
+    w.choose("modeKindRPMCurve");
+    EXPECT_TRUE(sheet->findChild<QWidget*>("curveEditorPlaceholder")) << "nothing registered: a placeholder";
+    writePictures(sheet, "fan-control-sheet-curve");
+    w.choose("modeKindAuto");
+
+    setCurveEditorMaker([](ControllerBridge&, QWidget* parent) -> EmbeddedCurveEditor* {
+        return new RecordingCurveEditor(parent);
+    });
+    RecordingCurveEditor::rendered.clear();
+    w.choose("modeKindRPMCurve");
+    ASSERT_EQ(RecordingCurveEditor::alive, 1);
+    ASSERT_FALSE(RecordingCurveEditor::rendered.empty());
+    const CurveEditorInput& input = RecordingCurveEditor::rendered.back();
+    EXPECT_EQ(input.points, sheet->draft().state().draft.points);
+    EXPECT_EQ(input.currentTemp, 48.0) << "the default sensor's reading";
+    EXPECT_EQ(input.fan.id, 0);
+
+    auto* editor = sheet->findChild<RecordingCurveEditor*>();
+    const std::vector<CurvePoint> drawn {{Uuid::random(), 45, 1500}, {Uuid::random(), 85, 5000}};
+    editor->write(drawn);
+    EXPECT_EQ(sheet->draft().state().draft.points, drawn);
+    EXPECT_EQ(RecordingCurveEditor::rendered.back().points, drawn) << "rendered back";
+
+    w.choose("modeKindFixedRPM");
+    QTest::qWait(0);
+    EXPECT_EQ(RecordingCurveEditor::alive, 0) << "its view state lasts only while its pane is shown";
+    setCurveEditorMaker(nullptr);
+}
+
+TEST(FanControlSheetTest, TheCardsControlOpensTheSheetAndApplyDrivesTheCard)
+{
+    TestFixtureController fixture {true};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
+    MainWindow window;
+    bindMainWindow(window, bridge, ShellActions {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    fixture.controller->setLiveDisplay(1, true);
+    fixture.nextReading();
+    QTest::qWait(0);
+    ContentView& content = *window.content();
+    auto* card = window.findChild<FanCard*>("fanCard-0");
+    ASSERT_TRUE(card);
+    auto* control = card->findChild<QPushButton*>("fanControlButton");
+    ASSERT_TRUE(control->isEnabled());
+    control->click();
+    QTest::qWait(0);
+    auto* sheet = qobject_cast<FanControlSheet*>(content.sheets()->current());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(content.editingFan()->id, 0);
+
+    sheet->findChild<QAbstractButton*>("modeKindFixedRPM")->click();
+    auto* field = sheet->findChild<QLineEdit*>("rpmField");
+    field->selectAll();
+    QTest::keyClicks(field, "3000");
+    emit field->editingFinished();
+    QTest::keyClick(sheet, Qt::Key_Return); // the default button
+    fixture.settle();
+    fixture.nextReading();
+    QTest::qWait(0);
+    EXPECT_FALSE(content.sheets()->current());
+    EXPECT_FALSE(content.editingFan()) << "closing the sheet clears the editing fan";
+    EXPECT_EQ(fixture.controller->modes().at(0), FanMode(FanMode::Constant {3000}));
+    EXPECT_EQ(card->findChild<CapsuleButton*>("modeBadge")->text(), "FIXED");
+    EXPECT_EQ(card->findChild<QLabel*>("fanStatus")->text(), "Requested 3,000 rpm");
+    EXPECT_TRUE(card->slider()->isVisible());
+    writePictures(card, "fan-card-fixed-applied");
+
+    control->click();
+    QTest::qWait(0);
+    sheet = qobject_cast<FanControlSheet*>(content.sheets()->current());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->draft().state().draft.kind, ModeDraft::Kind::constant) << "opens on the fan's mode";
+    EXPECT_EQ(sheet->draft().state().draft.rpm, 3000);
+    sheet->cancelButton()->click();
+    QTest::qWait(0);
+    EXPECT_FALSE(content.sheets()->current());
+}
+
+} // namespace
+} // namespace tavelin::TAVELIN_UNITY_ID
