@@ -214,6 +214,8 @@ void TileDetailView::fitBody()
     const int content = m_column->hasHeightForWidth() ? m_column->heightForWidth(sheetWidth)
                                                       : m_column->sizeHint().height();
     const int height = std::min(maximumBodyHeight, content);
+    // A body that fits shows no scroll bar: one would narrow the blocks and make them taller.
+    m_scroll->setVerticalScrollBarPolicy(content > maximumBodyHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (m_scroll->height() != height || m_scroll->minimumHeight() != height)
         m_scroll->setFixedHeight(height);
     // The sheet's window (its popover) follows the body's height.

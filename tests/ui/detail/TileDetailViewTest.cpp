@@ -54,6 +54,13 @@ struct BoundSheet
         }
         QTest::qWait(0);
     }
+    // Runs the charts' first beat, which is due as soon as they are on screen.
+    void settle()
+    {
+        QTest::qWait(0);
+        fixture.settle();
+        QTest::qWait(0);
+    }
     SeriesChart* chart() const { return view->findChild<SeriesChart*>(); }
 };
 
@@ -191,6 +198,7 @@ TEST(TileDetailViewTest, ThermalShareOverTheLiveSeries)
     ASSERT_TRUE(sheet.view->block("share"));
     EXPECT_EQ(sheet.view->block("share")->findChild<QLabel*>("noticeText")->text(),
               "macOS reported Nominal for 78% of the last 1 min.");
+    sheet.settle();
     writePictures(sheet.view.get(), "detail-thermal");
 }
 
@@ -256,7 +264,7 @@ TEST(TileDetailViewTest, PicturesOfEveryKind)
         TileDetailView view(subjects[i], [&sheet](QWidget* parent) { return new SeriesChart(sheet.bridge, parent); });
         bindTileDetail(view, sheet.bridge);
         view.show();
-        QTest::qWait(0);
+        sheet.settle();
         if (subjects[i].kind.value == TileKind::Case::battery || subjects[i].kind.value == TileKind::Case::power) {
             EXPECT_TRUE(view.findChild<AdapterWarning*>()) << names[i] << ": plugged in, not powering";
         }
@@ -275,7 +283,7 @@ TEST(TileDetailViewTest, PicturesOfEveryKind)
     input.booted = "17/12/2026, 09:12";
     cpu.render(cpuLoadDetail(input));
     cpu.show();
-    QTest::qWait(0);
+    sheet.settle();
     EXPECT_TRUE(cpu.block("cores1"));
     writePictures(&cpu, "detail-cpu");
 }
