@@ -4,7 +4,15 @@
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/chart/SeriesChart.h"
+#include "platform/settings/MemoryPreferencesStore.h"
+#include "ui/common/CapsuleButton.h"
+#include "ui/common/ShellActions.h"
+#include "ui/dashboard/DashboardBinding.h"
+#include "ui/dashboard/DashboardPane.h"
 #include "ui/dashboard/HistoryCard.h"
+#include "ui/dashboard/OverviewGrid.h"
+#include "ui/sensors/SensorsBinding.h"
+#include "ui/sensors/SensorsPane.h"
 #include "ui/dashboard/HistoryCardModel.h"
 #include "ui/detail/DetailBlocks.h"
 #include "ui/detail/TileDetailBinding.h"
@@ -200,6 +208,55 @@ TEST(TileDetailViewTest, ThermalShareOverTheLiveSeries)
               "macOS reported Nominal for 78% of the last 1 min.");
     sheet.settle();
     writePictures(sheet.view.get(), "detail-thermal");
+}
+
+TEST(TileDetailViewTest, TilesPillAndChipOpenTheirSheets)
+{
+    BoundSheet sheet;
+    DashboardPane dashboard;
+    bindDashboard(dashboard, sheet.bridge, ShellActions {});
+    MemoryPreferencesStore viewPreferences;
+    SensorsPane sensors;
+    bindSensorsPane(sensors, sheet.bridge, viewPreferences);
+    dashboard.resize(760, 900);
+    dashboard.show();
+    sensors.show();
+    sheet.readings(1);
+
+    const auto openedBy = [](QWidget* anchor) -> TileDetailView* {
+        const auto popovers = anchor->findChildren<QWidget*>("tileDetailPopover");
+        return popovers.isEmpty() ? nullptr : popovers.back()->findChild<TileDetailView*>();
+    };
+    StatTile* load = dashboard.overviewGrid()->tile("cpuLoad");
+    ASSERT_TRUE(load);
+    QTest::mouseClick(load, Qt::LeftButton);
+    TileDetailView* cpu = openedBy(load);
+    ASSERT_TRUE(cpu);
+    EXPECT_EQ(cpu->subject().kind.value, TileKind::Case::cpuLoad);
+    EXPECT_EQ(cpu->subject().title, "CPU Load");
+    EXPECT_TRUE(cpu->findChild<SeriesChart*>());
+    cpu->window()->close();
+
+    StatTile* temperature = dashboard.overviewGrid()->tile("cpu");
+    ASSERT_TRUE(temperature);
+    QTest::mouseClick(temperature, Qt::LeftButton);
+    ASSERT_TRUE(openedBy(temperature));
+    EXPECT_EQ(openedBy(temperature)->subject().kind, (TileKind {TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu}));
+
+    dashboard.findChild<CapsuleButton*>("thermalStatusPill")->click();
+    ASSERT_TRUE(dashboard.thermalDetail());
+    TileDetailView* thermal = dashboard.thermalDetail()->findChild<TileDetailView*>();
+    ASSERT_TRUE(thermal);
+    EXPECT_EQ(thermal->subject().kind.value, TileKind::Case::thermal);
+    EXPECT_TRUE(thermal->block("levels"));
+
+    sensors.hottestChip()->click();
+    TileDetailView* hottest = openedBy(sensors.hottestChip());
+    ASSERT_TRUE(hottest);
+    EXPECT_EQ(hottest->subject().title, "Hottest Sensors");
+    EXPECT_EQ(hottest->subject().tint, sensors.hottestChip()->look().tint);
+    sensors.hottestChip()->click();
+    EXPECT_EQ(sensors.hottestChip()->findChildren<QWidget*>("tileDetailPopover").size(), 1) << "one at a time";
 }
 
 // One sheet of each kind over a minute of synthetic readings, for looking at.
