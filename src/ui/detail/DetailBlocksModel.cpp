@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdarg>
 #include <cstdio>
+
+#include <locale.h>
 
 namespace tavelin {
 
@@ -23,20 +26,28 @@ double usable(double value)
 
 } // namespace
 
-// The formats are the views' own literals ("%.1f W"); only their number varies.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-std::string formatted(const char* format, double value)
+std::string formatted(const char* format, ...)
 {
-    const int length = std::snprintf(nullptr, 0, format, value);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, value);
-    text.resize(static_cast<std::size_t>(length));
+    // This thread alone switches to the C locale, and only for the call.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t {});
+    const locale_t previous = cLocale != locale_t {} ? uselocale(cLocale) : locale_t {};
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    std::string text;
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    va_end(args);
+    if (previous != locale_t {})
+        uselocale(previous);
     return text;
 }
-#pragma GCC diagnostic pop
 
 StatsRowModel statsRow(const IntervalFigures& figures, const std::function<std::string(double)>& format)
 {

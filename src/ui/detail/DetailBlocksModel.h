@@ -155,7 +155,8 @@ struct FlowBadgeModel
 FlowBadgeModel flowBadge(SystemSnapshot::BatteryFlow flow);
 Tint flowTint(SystemSnapshot::BatteryFlow flow);
 
-// One number written with a printf format ("%.1f W"), however long it comes out.
-std::string formatted(const char* format, double value);
+// printf into a string, however long it comes out, in the C locale whatever the process locale
+// says ("12.5 W", never "12,5 W").
+[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...);
 
 } // namespace tavelin

@@ -17,9 +17,19 @@ namespace {
 using Flow = SystemSnapshot::BatteryFlow;
 constexpr double bytesPerGB = 1073741824.0;
 
-std::function<std::string(double)> printfFormat(const char* format)
+std::string percentText(double percent)
 {
-    return [format](double value) { return formatted(format, value); };
+    return formatted("%.0f%%", percent);
+}
+
+std::string gigabytesText(double gigabytes)
+{
+    return formatted("%.1f GB", gigabytes);
+}
+
+std::string wattsText(double watts)
+{
+    return formatted("%.1f W", watts);
 }
 
 std::function<std::string(double)> temperatureFormat(TemperatureUnit unit)
@@ -104,11 +114,21 @@ std::optional<std::string> decimal(const std::optional<Integer>& value, const ch
     return std::to_string(*value) + suffix;
 }
 
-std::optional<std::string> figure(const std::optional<double>& value, const char* format)
+std::optional<std::string> figure(const std::optional<double>& value, std::string (*write)(double))
 {
     if (!value)
         return std::nullopt;
-    return formatted(format, *value);
+    return write(*value);
+}
+
+std::string voltsText(double volts)
+{
+    return formatted("%.2f V", volts);
+}
+
+std::string ampsText(double amps)
+{
+    return formatted("%.2f A", amps);
 }
 
 double mean(const std::vector<double>& loads, std::size_t from, std::size_t count)
@@ -247,14 +267,12 @@ std::vector<CoreSection> coreSections(const std::vector<double>& loads, int effi
         loads.size() >= static_cast<std::size_t>(efficiencyCores) + static_cast<std::size_t>(performanceCores)) {
         const auto e = static_cast<std::size_t>(efficiencyCores);
         const auto p = static_cast<std::size_t>(performanceCores);
-        char title[96];
-        std::snprintf(title, sizeof title, "Efficiency cores (%d) — avg %.0f%%", efficiencyCores,
-                      mean(loads, 0, e) * 100);
-        sections.push_back({title, coreGrid(loads, 0, e, std::min(efficiencyCores, 6),
+        sections.push_back({formatted("Efficiency cores (%d) — avg %.0f%%", efficiencyCores, mean(loads, 0, e) * 100),
+                            coreGrid(loads, 0, e, std::min(efficiencyCores, 6),
                                             [](std::size_t i) { return "E" + std::to_string(i + 1); })});
-        std::snprintf(title, sizeof title, "Performance cores (%d) — avg %.0f%%", performanceCores,
-                      mean(loads, e, p) * 100);
-        sections.push_back({title, coreGrid(loads, e, p, std::min(performanceCores, 6),
+        sections.push_back({formatted("Performance cores (%d) — avg %.0f%%", performanceCores,
+                                      mean(loads, e, p) * 100),
+                            coreGrid(loads, e, p, std::min(performanceCores, 6),
                                             [](std::size_t i) { return "P" + std::to_string(i + 1); })});
         return sections;
     }
@@ -268,7 +286,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
 {
     const SystemSnapshot& s = input.stats;
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, printfFormat("%.0f%%"))}});
+    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, percentText)}});
     blocks.push_back({"chart", ChartBlock {chart({plain("sys.cpu", "CPU Load")}, input.range, "%",
                                                  ChartScaling::fromZero(100), 140, true)}});
     const double idle = s.cpuLoad ? std::max(0.0, 1 - *s.cpuLoad) : 1.0;
@@ -276,7 +294,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
                              segmentBar({{"User", s.cpuUser.value_or(0), {Tint::blue}},
                                          {"System", s.cpuSystem.value_or(0), {Tint::red}},
                                          {"Idle", idle, {Tint::secondary, 0.35}}},
-                                        [](double fraction) { return formatted("%.0f%%", fraction * 100); })));
+                                        [](double fraction) { return percentText(fraction * 100); })));
     if (!input.processes.empty())
         blocks.push_back(section("processes", "Top processes by CPU", ProcessListModel {input.processes}));
     int index = 0;
@@ -289,10 +307,8 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
         uptime = HardwareHealthReport::formatUptime(std::max(0.0, *input.secondsSinceBoot));
     std::optional<std::string> loadAverage;
     if (s.loadAverages.size() == 3) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%.2f · %.2f · %.2f (1m / 5m / 15m)", s.loadAverages[0], s.loadAverages[1],
-                      s.loadAverages[2]);
-        loadAverage = text;
+        loadAverage = formatted("%.2f · %.2f · %.2f (1m / 5m / 15m)", s.loadAverages[0], s.loadAverages[1],
+                                s.loadAverages[2]);
     }
     blocks.push_back(section("uptime", "Uptime & Load Average",
                              infoGrid({{"Uptime", uptime}, {"Load average", loadAverage}, {"Booted", input.booted}})));
@@ -302,7 +318,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
 DetailBlocks gpuLoadDetail(const GPUDetailInput& input)
 {
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, printfFormat("%.0f%%"))}});
+    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, percentText)}});
     blocks.push_back({"chart", ChartBlock {chart({plain("sys.gpu", "GPU Load")}, input.range, "%",
                                                  ChartScaling::fromZero(100), 150, true, ChartInterpolation::monotone,
                                                  Tint::indigo)}});
@@ -321,7 +337,7 @@ DetailBlocks memoryDetail(const MemoryDetailInput& input)
     const SystemSnapshot& s = input.stats;
     const double total = s.memoryTotal > 1 ? s.memoryTotal : 1;
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, printfFormat("%.1f GB"))}});
+    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, gigabytesText)}});
     blocks.push_back({"chart", ChartBlock {chart({plain("sys.mem", "Used"), plain("sys.swap", "Swap")}, input.range,
                                                  "GB", ChartScaling::fromZero(total / bytesPerGB), 140, false)}});
     const double free = std::max(0.0, total - s.memoryApp - s.memoryWired - s.memoryCompressed - s.memoryCached);
@@ -359,7 +375,7 @@ DetailBlocks powerDetail(const PowerDetailInput& input)
     const Flow flow = batteryFlow(s);
     const FlowBadgeModel badge = flowBadge(flow);
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, printfFormat("%.1f W"))}});
+    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, wattsText)}});
     blocks.push_back({"chart", ChartBlock {chart({plain("sys.power", "System"),
                                                   plain("sys.batt", "Battery (+charge / \u2212drain)")},
                                                  input.range, "W", ChartScaling::fromZero(10), 150, false)}});
@@ -373,7 +389,7 @@ DetailBlocks powerDetail(const PowerDetailInput& input)
         adapterTint = Tint::green;
     blocks.push_back(
         section("now", "Right now",
-                infoGrid({{"System draw", figure(s.systemPower, "%.1f W")},
+                infoGrid({{"System draw", figure(s.systemPower, wattsText)},
                           {"Power adapter", s.onACPower ? adapterSummary(s) : std::string("Not connected")},
                           {"Battery", battery},
                           {"Energy this session", formatted("%.2f Wh", input.energyWh)}},
@@ -389,7 +405,7 @@ DetailBlocks batteryDetail(const PowerDetailInput& input)
     const Flow flow = batteryFlow(s);
     const FlowBadgeModel badge = flowBadge(flow);
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, printfFormat("%.0f%%"))}});
+    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, percentText)}});
     blocks.push_back({"chart", ChartBlock {chart({plain("sys.battpct", "Charge")}, input.range, "%",
                                                  ChartScaling::fromZero(100), 130, true, ChartInterpolation::monotone,
                                                  badge.tint)}});
@@ -411,8 +427,8 @@ DetailBlocks batteryDetail(const PowerDetailInput& input)
     blocks.push_back(section("status", "Status",
                              infoGrid({{s.isCharging ? "Time to full" : "Time remaining", remaining},
                                        {"Power", power},
-                                       {"Voltage", figure(s.batteryVoltage, "%.2f V")},
-                                       {"Current", figure(s.batteryAmperage, "%.2f A")},
+                                       {"Voltage", figure(s.batteryVoltage, voltsText)},
+                                       {"Current", figure(s.batteryAmperage, ampsText)},
                                        {"Temperature", temperature}},
                                       {{"Power", badge.tint}})));
     blocks.push_back(section("health", "Health",
@@ -430,10 +446,8 @@ std::optional<std::string> nominalShareText(const std::vector<History::Sample>& 
         return std::nullopt;
     const double span = std::max(Seconds(now - samples.front().date).count(), 60.0);
     const auto share = History::weightedMean(samples, [](double level) { return level == 0 ? 1.0 : 0.0; });
-    char text[160];
-    std::snprintf(text, sizeof text, "macOS reported Nominal for %.0f%% of the last %s.", share.value_or(0) * 100,
-                  formatDuration(span).c_str());
-    return std::string(text);
+    return formatted("macOS reported Nominal for %.0f%% of the last %s.", share.value_or(0) * 100,
+                     formatDuration(span).c_str());
 }
 
 ThermalLevelsModel thermalLevels(ThermalState current)

@@ -1,5 +1,7 @@
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,16 @@ namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 const auto percent = [](double value) { return formatted("%.0f%%", value); };
+
+TEST(DetailBlocksModelTest, FormattedTextsIgnoreTheProcessLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(formatted("%.1f W", 12.5), "12.5 W");
+    EXPECT_EQ(formatted("%.2f · %.2f", 1.5, 2.25), "1.50 · 2.25");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(formatted("%.0f%%", 1e300).size(), 302u) << "however long";
+}
 
 TEST(DetailBlocksModelTest, StatsRowShowsDashesForWhatIsMissing)
 {
