@@ -343,6 +343,8 @@ TEST(TileDetailViewTest, PicturesOfEveryKind)
     sheet.settle();
     EXPECT_TRUE(cpu.block("cores1"));
     writePictures(&cpu, "detail-cpu");
+    cpu.body()->verticalScrollBar()->setValue(cpu.body()->verticalScrollBar()->maximum());
+    writePictures(&cpu, "detail-cpu-scrolled");
 }
 
 } // namespace
