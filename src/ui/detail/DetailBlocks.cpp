@@ -1,9 +1,7 @@
 #include "ui/detail/DetailBlocks.h"
 
-#include "ui/common/CardBackground.h"
-#include "ui/sensors/TemperatureBar.h"
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
+#include <algorithm>
+#include <cmath>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,8 +11,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
+#include "ui/common/CardBackground.h"
+#include "ui/sensors/TemperatureBar.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -75,8 +75,9 @@ StatsRow::StatsRow(QWidget* parent)
         }
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
-        cell->addWidget(makeStyledLabel("statsLabel", statsLabels[i], theme::TextStyle::caption2, Tint::secondary, cells),
-                        0, Qt::AlignHCenter);
+        cell->addWidget(
+            makeStyledLabel("statsLabel", statsLabels[i], theme::TextStyle::caption2, Tint::secondary, cells), 0,
+            Qt::AlignHCenter);
         QLabel* value = selectableValue("statsValue", cells);
         styleText(value, theme::TextStyle::body, Tint::primary, QFont::DemiBold);
         value->setText(detailText::noValue);
@@ -230,8 +231,7 @@ int FlowLegend::arrange(const QRect& rect, bool apply) const
         rowHeight = std::max(rowHeight, hint.height());
         if (apply) {
             const int x = rect.x() + static_cast<int>(std::lround(column * (columnWidth + legendColumnSpacing)));
-            m_items[i]->setGeometry(
-                QRect(x, y, std::min(hint.width(), static_cast<int>(columnWidth)), hint.height()));
+            m_items[i]->setGeometry(QRect(x, y, std::min(hint.width(), static_cast<int>(columnWidth)), hint.height()));
         }
     }
     return m_items.empty() ? 0 : y + rowHeight - rect.y();
@@ -633,9 +633,8 @@ void ThermalLevels::render(const ThermalLevelsModel& model)
         line->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(makeStyledLabel("thermalLevelName", QString::fromStdString(level.name),
-                                         theme::TextStyle::body, Tint::primary, row,
-                                         level.current ? QFont::DemiBold : QFont::Normal));
+        texts->addWidget(makeStyledLabel("thermalLevelName", QString::fromStdString(level.name), theme::TextStyle::body,
+                                         Tint::primary, row, level.current ? QFont::DemiBold : QFont::Normal));
         QLabel* description = makeStyledLabel("thermalLevelDescription", QString::fromStdString(level.description),
                                               theme::TextStyle::caption, Tint::secondary, row);
         description->setWordWrap(true);
@@ -684,8 +683,8 @@ void ProcessList::render(const ProcessListModel& model)
 
 DetailSection::DetailSection(QWidget* parent)
     : QWidget(parent)
-    , m_title(makeStyledLabel("detailSectionTitle", QString(), theme::TextStyle::caption2, Tint::secondary, this,
-                              QFont::DemiBold))
+    , m_title(makeStyledLabel(
+          "detailSectionTitle", QString(), theme::TextStyle::caption2, Tint::secondary, this, QFont::DemiBold))
     , m_surface(new InsetSurface(10, 10, this))
 {
     setObjectName("detailSection");

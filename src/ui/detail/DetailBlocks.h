@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/common/CapsuleButton.h"
-#include "ui/detail/TileDetailModel.h"
+#include <memory>
+#include <vector>
 
 #include <QLayout>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
+#include "ui/common/CapsuleButton.h"
+#include "ui/detail/TileDetailModel.h"
 
 class QGridLayout;
 class QLabel;

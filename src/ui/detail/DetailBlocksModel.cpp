@@ -1,14 +1,14 @@
 #include "ui/detail/DetailBlocksModel.h"
 
-#include "ui/sensors/SensorRanking.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include <locale.h>
+
+#include "ui/sensors/SensorRanking.h"
 
 namespace tavelin {
 
@@ -29,8 +29,8 @@ double usable(double value)
 std::string formatted(const char* format, ...)
 {
     // This thread alone switches to the C locale, and only for the call.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t {});
-    const locale_t previous = cLocale != locale_t {} ? uselocale(cLocale) : locale_t {};
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t previous = cLocale != locale_t{} ? uselocale(cLocale) : locale_t{};
     va_list args;
     va_start(args, format);
     va_list again;
@@ -44,7 +44,7 @@ std::string formatted(const char* format, ...)
     }
     va_end(again);
     va_end(args);
-    if (previous != locale_t {})
+    if (previous != locale_t{})
         uselocale(previous);
     return text;
 }
@@ -61,7 +61,7 @@ InfoGridModel infoGrid(const std::vector<InfoRow>& rows, const std::map<std::str
     for (const InfoRow& row : rows) {
         if (!row.value)
             continue;
-        InfoLine line {row.label, *row.value, std::nullopt};
+        InfoLine line{row.label, *row.value, std::nullopt};
         if (const auto found = colors.find(row.label); found != colors.end())
             line.emphasis = found->second;
         lines.push_back(std::move(line));
@@ -91,7 +91,7 @@ int legendColumns(double width)
     if (!std::isfinite(width) || width < legendMinimumColumn)
         return 1;
     return std::max(1, static_cast<int>(std::min(64.0, std::floor((width + legendColumnSpacing) /
-                                                                   (legendMinimumColumn + legendColumnSpacing)))));
+                                                                  (legendMinimumColumn + legendColumnSpacing)))));
 }
 
 SegmentBarModel segmentBar(const std::vector<Segment>& segments, const std::function<std::string(double)>& format)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/hardware/SystemSnapshot.h"
-#include "app/model/Sensor.h"
-#include "app/model/TemperatureUnit.h"
-#include "ui/style/Tint.h"
-
 #include <array>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/hardware/SystemSnapshot.h"
+#include "app/model/Sensor.h"
+#include "app/model/TemperatureUnit.h"
+#include "ui/style/Tint.h"
 
 namespace tavelin {
 

@@ -1,5 +1,17 @@
 #include "ui/detail/TileDetailBinding.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QVBoxLayout>
+
 #include "app/control/FanController.h"
 #include "app/control/Tracked.h"
 #include "app/hardware/MachineInfo.h"
@@ -9,18 +21,6 @@
 #include "ui/chart/SeriesChart.h"
 #include "ui/dashboard/HistoryCardModel.h"
 #include "ui/sensors/SensorRanking.h"
-
-#include <QDateTime>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QLocale>
-#include <QScreen>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
-#include <memory>
 
 namespace tavelin {
 
@@ -61,11 +61,8 @@ std::string bootedText(WallTime boot)
 
 } // namespace
 
-TileDetailInput tileDetailInput(const FanController& controller,
-                                const TileKind& kind,
-                                const std::string& title,
-                                double range,
-                                WallTime now)
+TileDetailInput tileDetailInput(
+    const FanController& controller, const TileKind& kind, const std::string& title, double range, WallTime now)
 {
     switch (kind.value) {
     case TileKind::Case::temperature: {
@@ -91,9 +88,9 @@ TileDetailInput tileDetailInput(const FanController& controller,
         input.ranked = SensorRanking::hottestCandidates(controller.liveSensors());
         if (!input.ranked.empty())
             input.stats = figures(controller.intervalStats(input.ranked.front().id, range));
-        const std::vector<Sensor> shown(input.ranked.begin(),
-                                        input.ranked.begin() +
-                                            static_cast<std::ptrdiff_t>(std::min(input.ranked.size(), hottestListLimit)));
+        const std::vector<Sensor> shown(
+            input.ranked.begin(),
+            input.ranked.begin() + static_cast<std::ptrdiff_t>(std::min(input.ranked.size(), hottestListLimit)));
         input.bars = sensorBars(controller, shown);
         return input;
     }
@@ -133,8 +130,8 @@ TileDetailInput tileDetailInput(const FanController& controller,
         PowerDetailInput input;
         input.range = range;
         input.stats = controller.liveStats();
-        input.figures = figures(
-            controller.intervalStats(kind.value == TileKind::Case::power ? "sys.power" : "sys.battpct", range));
+        input.figures =
+            figures(controller.intervalStats(kind.value == TileKind::Case::power ? "sys.power" : "sys.battpct", range));
         input.energyWh = controller.liveEnergyWh();
         input.unit = controller.unit();
         return input;
@@ -147,8 +144,8 @@ TileDetailInput tileDetailInput(const FanController& controller,
     input.now = now;
     input.current = controller.liveStats().thermalState;
     const double window = std::isfinite(range) ? std::max(0.0, range) : 0.0;
-    input.samples = controller.history("sys.thermal")
-                        .since(now - std::chrono::duration_cast<WallTime::duration>(Seconds(window)));
+    input.samples =
+        controller.history("sys.thermal").since(now - std::chrono::duration_cast<WallTime::duration>(Seconds(window)));
     return input;
 }
 
@@ -160,7 +157,7 @@ void bindTileDetail(TileDetailView& view, ControllerBridge& bridge)
     auto range = std::make_shared<Tracked<double>>(storedRange(defaults.objectForKey(tileDetailText::rangeKey)));
     view.setRange(range->peek());
     QObject::connect(&view, &TileDetailView::rangeChosen, &view, [&defaults, range, &view](double seconds) {
-        defaults.set(PreferenceValue {seconds}, tileDetailText::rangeKey);
+        defaults.set(PreferenceValue{seconds}, tileDetailText::rangeKey);
         view.setRange(seconds);
         range->set(seconds);
     });

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/detail/TileDetailView.h"
-
 #include <functional>
+
+#include "ui/detail/TileDetailView.h"
 
 class QWidget;
 
@@ -13,11 +13,8 @@ class FanController;
 
 // What a detail sheet of `kind` reads of the controller: its live figures, the statistics and
 // series over `range` seconds, and the clock time `now` (the thermal share ends there).
-TileDetailInput tileDetailInput(const FanController& controller,
-                                const TileKind& kind,
-                                const std::string& title,
-                                double range,
-                                WallTime now);
+TileDetailInput tileDetailInput(
+    const FanController& controller, const TileKind& kind, const std::string& title, double range, WallTime now);
 
 // Draws the controller into `view` on every applied reading and keeps the sheets' one window:
 // read from "tileDetailRange" (300 s on a fresh installation), written back when the user picks

@@ -1,14 +1,14 @@
 #include "ui/detail/TileDetailModel.h"
 
-#include "app/dashboard/DisplayFormat.h"
-#include "app/hardware/AdapterSummary.h"
-#include "app/hardware/HardwareHealthReport.h"
-#include "ui/sensors/SensorRanking.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
+
+#include "app/dashboard/DisplayFormat.h"
+#include "app/hardware/AdapterSummary.h"
+#include "app/hardware/HardwareHealthReport.h"
+#include "ui/sensors/SensorRanking.h"
 
 namespace tavelin {
 
@@ -70,7 +70,7 @@ ChartSeries plain(std::string key, std::string name)
 
 DetailBlock section(std::string id, std::string title, SectionContent content)
 {
-    return {std::move(id), SectionBlock {std::move(title), std::move(content)}};
+    return {std::move(id), SectionBlock{std::move(title), std::move(content)}};
 }
 
 bool isLive(const std::vector<Sensor>& sensors, const std::string& id)
@@ -170,7 +170,7 @@ std::vector<ChartSeries> temperatureSeries(const std::string& sensorID,
                                            const std::vector<Sensor>& liveSensors,
                                            TemperatureUnit unit)
 {
-    std::vector<std::string> candidates {sensorID};
+    std::vector<std::string> candidates{sensorID};
     if (sensorID == "cpu.avg")
         candidates.push_back("cpu.max");
     else if (sensorID == "gpu.avg")
@@ -200,11 +200,11 @@ std::vector<std::string> drivenFans(SensorGroup group,
         else if (const auto* curve = std::get_if<FanMode::Curve>(&found->second.value))
             driven = inGroup(liveSensors, curve->sensorID, group);
         else if (const auto* profile = std::get_if<FanMode::Profile>(&found->second.value))
-            driven = std::any_of(profile->profile.curves.begin(), profile->profile.curves.end(),
-                                 [&](const SensorCurve& input) {
-                                     return input.enabled &&
-                                            (input.sensorID == "chip.max" || inGroup(liveSensors, input.sensorID, group));
-                                 });
+            driven = std::any_of(
+                profile->profile.curves.begin(), profile->profile.curves.end(), [&](const SensorCurve& input) {
+                    return input.enabled &&
+                           (input.sensorID == "chip.max" || inGroup(liveSensors, input.sensorID, group));
+                });
         if (driven)
             names.push_back(fan.name);
     }
@@ -215,21 +215,20 @@ DetailBlocks temperatureDetail(const TemperatureDetailInput& input)
 {
     DetailBlocks blocks;
     if (input.group == SensorGroup::gpu && input.gpuPowerGated && !isLive(input.liveSensors, input.id))
-        blocks.push_back({"powerGated", NoticeBlock {tileDetailText::powerGated, "moon.zzz", NoticeBlock::Look::inset}});
-    blocks.push_back({"stats", StatsBlock {statsRow(input.stats, temperatureFormat(input.unit))}});
-    blocks.push_back({"chart", ChartBlock {chart(temperatureSeries(input.id, input.title, input.liveSensors, input.unit),
-                                                 input.range, unitLabel(input.unit), ChartScaling::padded(3), 155,
-                                                 false)}});
+        blocks.push_back({"powerGated", NoticeBlock{tileDetailText::powerGated, "moon.zzz", NoticeBlock::Look::inset}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.stats, temperatureFormat(input.unit))}});
+    blocks.push_back(
+        {"chart", ChartBlock{chart(temperatureSeries(input.id, input.title, input.liveSensors, input.unit), input.range,
+                                   unitLabel(input.unit), ChartScaling::padded(3), 155, false)}});
     if (!input.groupBars.empty())
-        blocks.push_back(section("group",
-                                 std::string(rawValue(input.group)) + " sensors (" +
-                                     std::to_string(input.groupBars.size()) + ")",
-                                 sensorBarList(input.groupBars, input.unit)));
+        blocks.push_back(section(
+            "group", std::string(rawValue(input.group)) + " sensors (" + std::to_string(input.groupBars.size()) + ")",
+            sensorBarList(input.groupBars, input.unit)));
     if (input.group == SensorGroup::cpu || input.group == SensorGroup::gpu) {
         const auto names = drivenFans(input.group, input.fans, input.modes, input.liveSensors);
         if (!names.empty())
             blocks.push_back(
-                {"curve", NoticeBlock {"Driving " + joinedWithAnd(names) + " via a temperature curve.", "fan"}});
+                {"curve", NoticeBlock{"Driving " + joinedWithAnd(names) + " via a temperature curve.", "fan"}});
     }
     return blocks;
 }
@@ -238,9 +237,10 @@ DetailBlocks hottestDetail(const HottestDetailInput& input)
 {
     DetailBlocks blocks;
     if (!input.ranked.empty()) {
-        blocks.push_back({"hottestName", NoticeBlock {"Currently hottest: " + input.ranked.front().name, {},
-                                                      NoticeBlock::Look::captionMedium}});
-        blocks.push_back({"stats", StatsBlock {statsRow(input.stats, temperatureFormat(input.unit))}});
+        blocks.push_back(
+            {"hottestName",
+             NoticeBlock{"Currently hottest: " + input.ranked.front().name, {}, NoticeBlock::Look::captionMedium}});
+        blocks.push_back({"stats", StatsBlock{statsRow(input.stats, temperatureFormat(input.unit))}});
     }
     const std::size_t shown = std::min(input.ranked.size(), hottestListLimit);
     blocks.push_back(section("ranking", "Hottest sensors right now (" + std::to_string(shown) + ")",
@@ -269,11 +269,10 @@ std::vector<CoreSection> coreSections(const std::vector<double>& loads, int effi
         const auto p = static_cast<std::size_t>(performanceCores);
         sections.push_back({formatted("Efficiency cores (%d) — avg %.0f%%", efficiencyCores, mean(loads, 0, e) * 100),
                             coreGrid(loads, 0, e, std::min(efficiencyCores, 6),
-                                            [](std::size_t i) { return "E" + std::to_string(i + 1); })});
-        sections.push_back({formatted("Performance cores (%d) — avg %.0f%%", performanceCores,
-                                      mean(loads, e, p) * 100),
+                                     [](std::size_t i) { return "E" + std::to_string(i + 1); })});
+        sections.push_back({formatted("Performance cores (%d) — avg %.0f%%", performanceCores, mean(loads, e, p) * 100),
                             coreGrid(loads, e, p, std::min(performanceCores, 6),
-                                            [](std::size_t i) { return "P" + std::to_string(i + 1); })});
+                                     [](std::size_t i) { return "P" + std::to_string(i + 1); })});
         return sections;
     }
     sections.push_back({"Per core (" + std::to_string(loads.size()) + ")",
@@ -286,9 +285,9 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
 {
     const SystemSnapshot& s = input.stats;
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, percentText)}});
-    blocks.push_back({"chart", ChartBlock {chart({plain("sys.cpu", "CPU Load")}, input.range, "%",
-                                                 ChartScaling::fromZero(100), 140, true)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, percentText)}});
+    blocks.push_back({"chart", ChartBlock{chart({plain("sys.cpu", "CPU Load")}, input.range, "%",
+                                                ChartScaling::fromZero(100), 140, true)}});
     const double idle = s.cpuLoad ? std::max(0.0, 1 - *s.cpuLoad) : 1.0;
     blocks.push_back(section("breakdown", "Breakdown",
                              segmentBar({{"User", s.cpuUser.value_or(0), {Tint::blue}},
@@ -296,7 +295,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
                                          {"Idle", idle, {Tint::secondary, 0.35}}},
                                         [](double fraction) { return percentText(fraction * 100); })));
     if (!input.processes.empty())
-        blocks.push_back(section("processes", "Top processes by CPU", ProcessListModel {input.processes}));
+        blocks.push_back(section("processes", "Top processes by CPU", ProcessListModel{input.processes}));
     int index = 0;
     for (CoreSection& cores : coreSections(s.coreLoads, input.efficiencyCores, input.performanceCores))
         blocks.push_back(section("cores" + std::to_string(index++), std::move(cores.title), std::move(cores.grid)));
@@ -307,8 +306,8 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
         uptime = HardwareHealthReport::formatUptime(std::max(0.0, *input.secondsSinceBoot));
     std::optional<std::string> loadAverage;
     if (s.loadAverages.size() == 3) {
-        loadAverage = formatted("%.2f · %.2f · %.2f (1m / 5m / 15m)", s.loadAverages[0], s.loadAverages[1],
-                                s.loadAverages[2]);
+        loadAverage =
+            formatted("%.2f · %.2f · %.2f (1m / 5m / 15m)", s.loadAverages[0], s.loadAverages[1], s.loadAverages[2]);
     }
     blocks.push_back(section("uptime", "Uptime & Load Average",
                              infoGrid({{"Uptime", uptime}, {"Load average", loadAverage}, {"Booted", input.booted}})));
@@ -318,10 +317,10 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
 DetailBlocks gpuLoadDetail(const GPUDetailInput& input)
 {
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, percentText)}});
-    blocks.push_back({"chart", ChartBlock {chart({plain("sys.gpu", "GPU Load")}, input.range, "%",
-                                                 ChartScaling::fromZero(100), 150, true, ChartInterpolation::monotone,
-                                                 Tint::indigo)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, percentText)}});
+    blocks.push_back(
+        {"chart", ChartBlock{chart({plain("sys.gpu", "GPU Load")}, input.range, "%", ChartScaling::fromZero(100), 150,
+                                   true, ChartInterpolation::monotone, Tint::indigo)}});
     if (input.average) {
         std::optional<std::string> hottest;
         if (input.hottest)
@@ -337,19 +336,18 @@ DetailBlocks memoryDetail(const MemoryDetailInput& input)
     const SystemSnapshot& s = input.stats;
     const double total = s.memoryTotal > 1 ? s.memoryTotal : 1;
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, gigabytesText)}});
-    blocks.push_back({"chart", ChartBlock {chart({plain("sys.mem", "Used"), plain("sys.swap", "Swap")}, input.range,
-                                                 "GB", ChartScaling::fromZero(total / bytesPerGB), 140, false)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, gigabytesText)}});
+    blocks.push_back({"chart", ChartBlock{chart({plain("sys.mem", "Used"), plain("sys.swap", "Swap")}, input.range,
+                                                "GB", ChartScaling::fromZero(total / bytesPerGB), 140, false)}});
     const double free = std::max(0.0, total - s.memoryApp - s.memoryWired - s.memoryCompressed - s.memoryCached);
-    blocks.push_back(section("breakdown", "Breakdown of " + formatted("%.1f GB", s.memoryTotal / bytesPerGB),
-                             segmentBar({{"App", s.memoryApp / total, {Tint::blue}},
-                                         {"Wired", s.memoryWired / total, {Tint::orange}},
-                                         {"Compressed", s.memoryCompressed / total, {Tint::purple}},
-                                         {"Cached files", s.memoryCached / total, {Tint::teal}},
-                                         {"Free", free / total, {Tint::secondary, 0.35}}},
-                                        [total](double fraction) {
-                                            return formatted("%.1f GB", fraction * total / bytesPerGB);
-                                        })));
+    blocks.push_back(
+        section("breakdown", "Breakdown of " + formatted("%.1f GB", s.memoryTotal / bytesPerGB),
+                segmentBar({{"App", s.memoryApp / total, {Tint::blue}},
+                            {"Wired", s.memoryWired / total, {Tint::orange}},
+                            {"Compressed", s.memoryCompressed / total, {Tint::purple}},
+                            {"Cached files", s.memoryCached / total, {Tint::teal}},
+                            {"Free", free / total, {Tint::secondary, 0.35}}},
+                           [total](double fraction) { return formatted("%.1f GB", fraction * total / bytesPerGB); })));
     std::string pressure = "Normal";
     Tint pressureTint = Tint::green;
     if (s.memoryPressure == SystemSnapshot::MemoryPressure::warn) {
@@ -375,10 +373,10 @@ DetailBlocks powerDetail(const PowerDetailInput& input)
     const Flow flow = batteryFlow(s);
     const FlowBadgeModel badge = flowBadge(flow);
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, wattsText)}});
-    blocks.push_back({"chart", ChartBlock {chart({plain("sys.power", "System"),
-                                                  plain("sys.batt", "Battery (+charge / \u2212drain)")},
-                                                 input.range, "W", ChartScaling::fromZero(10), 150, false)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, wattsText)}});
+    blocks.push_back(
+        {"chart", ChartBlock{chart({plain("sys.power", "System"), plain("sys.batt", "Battery (+charge / \u2212drain)")},
+                                   input.range, "W", ChartScaling::fromZero(10), 150, false)}});
     std::optional<std::string> battery;
     if (s.batteryPower)
         battery = signedWatts(*s.batteryPower) + " · " + lowercase(badge.text);
@@ -395,7 +393,7 @@ DetailBlocks powerDetail(const PowerDetailInput& input)
                           {"Energy this session", formatted("%.2f Wh", input.energyWh)}},
                          {{"Battery", badge.tint}, {"Power adapter", adapterTint}})));
     if (flow == Flow::adapterNotPowering)
-        blocks.push_back({"warning", AdapterWarningBlock {}});
+        blocks.push_back({"warning", AdapterWarningBlock{}});
     return blocks;
 }
 
@@ -405,16 +403,16 @@ DetailBlocks batteryDetail(const PowerDetailInput& input)
     const Flow flow = batteryFlow(s);
     const FlowBadgeModel badge = flowBadge(flow);
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock {statsRow(input.figures, percentText)}});
-    blocks.push_back({"chart", ChartBlock {chart({plain("sys.battpct", "Charge")}, input.range, "%",
-                                                 ChartScaling::fromZero(100), 130, true, ChartInterpolation::monotone,
-                                                 badge.tint)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, percentText)}});
+    blocks.push_back(
+        {"chart", ChartBlock{chart({plain("sys.battpct", "Charge")}, input.range, "%", ChartScaling::fromZero(100), 130,
+                                   true, ChartInterpolation::monotone, badge.tint)}});
     std::optional<std::string> adapter;
     if (s.onACPower)
         adapter = adapterSummary(s);
-    blocks.push_back({"badge", FlowBadgeBlock {badge, adapter}});
+    blocks.push_back({"badge", FlowBadgeBlock{badge, adapter}});
     if (flow == Flow::adapterNotPowering)
-        blocks.push_back({"warning", AdapterWarningBlock {}});
+        blocks.push_back({"warning", AdapterWarningBlock{}});
     std::optional<std::string> remaining;
     if (s.timeRemaining)
         remaining = formatDuration(*s.timeRemaining);
@@ -483,10 +481,10 @@ DetailBlocks thermalDetail(const ThermalDetailInput& input)
          {ThermalState::nominal, ThermalState::fair, ThermalState::serious, ThermalState::critical})
         config.yMarks.push_back({static_cast<double>(rawValue(level)), std::string(thermalStateName(level))});
     DetailBlocks blocks;
-    blocks.push_back({"chart", ChartBlock {std::move(config)}});
+    blocks.push_back({"chart", ChartBlock{std::move(config)}});
     blocks.push_back(section("levels", "macOS thermal pressure levels", thermalLevels(input.current)));
     if (auto text = nominalShareText(input.samples, input.now))
-        blocks.push_back({"share", NoticeBlock {std::move(*text), {}, NoticeBlock::Look::caption}});
+        blocks.push_back({"share", NoticeBlock{std::move(*text), {}, NoticeBlock::Look::caption}});
     return blocks;
 }
 

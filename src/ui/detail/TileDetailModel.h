@@ -1,5 +1,11 @@
 #pragma once
 
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "app/hardware/History.h"
 #include "app/hardware/ProcessSample.h"
 #include "app/hardware/SystemSnapshot.h"
@@ -11,12 +17,6 @@
 #include "ui/chart/SeriesChartData.h"
 #include "ui/dashboard/OverviewTilesModel.h"
 #include "ui/detail/DetailBlocksModel.h"
-
-#include <map>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
 namespace tavelin {
 
@@ -90,8 +90,8 @@ struct ProcessListModel
     std::vector<ProcessSample> processes;
     bool operator==(const ProcessListModel&) const = default;
 };
-using SectionContent =
-    std::variant<InfoGridModel, SegmentBarModel, SensorBarListModel, CoreGridModel, ThermalLevelsModel, ProcessListModel>;
+using SectionContent = std::
+    variant<InfoGridModel, SegmentBarModel, SensorBarListModel, CoreGridModel, ThermalLevelsModel, ProcessListModel>;
 // A titled section on an inset surface; the title is shown in upper case.
 struct SectionBlock
 {
@@ -136,7 +136,8 @@ struct TemperatureDetailInput
     bool operator==(const TemperatureDetailInput&) const = default;
 };
 // The live sensors of `group` other than `sensorID`, in the given order.
-std::vector<Sensor> groupSensors(const std::vector<Sensor>& liveSensors, SensorGroup group, const std::string& sensorID);
+std::vector<Sensor>
+groupSensors(const std::vector<Sensor>& liveSensors, SensorGroup group, const std::string& sensorID);
 // The sensor and, for the processor and graphics averages, its maximum, each while live; the
 // sheet's title over the sensor's own key when none is.
 std::vector<ChartSeries> temperatureSeries(const std::string& sensorID,

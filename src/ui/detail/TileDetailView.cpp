@@ -1,18 +1,18 @@
 #include "ui/detail/TileDetailView.h"
 
-#include "ui/chart/SeriesChart.h"
-#include "ui/common/CardBackground.h"
-#include "ui/dashboard/HistoryCard.h"
-#include "ui/detail/DetailBlocks.h"
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
+#include <algorithm>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include "ui/chart/SeriesChart.h"
+#include "ui/common/CardBackground.h"
+#include "ui/dashboard/HistoryCard.h"
+#include "ui/detail/DetailBlocks.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -211,8 +211,8 @@ void TileDetailView::fitBody()
 {
     // As tall as the blocks up to 540; beyond that the body scrolls under the fixed header.
     m_blocks->activate();
-    const int content = m_column->hasHeightForWidth() ? m_column->heightForWidth(sheetWidth)
-                                                      : m_column->sizeHint().height();
+    const int content =
+        m_column->hasHeightForWidth() ? m_column->heightForWidth(sheetWidth) : m_column->sizeHint().height();
     const int height = std::min(maximumBodyHeight, content);
     // A body that fits shows no scroll bar: one would narrow the blocks and make them taller.
     m_scroll->setVerticalScrollBarPolicy(content > maximumBodyHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/detail/TileDetailModel.h"
-
-#include <QScrollArea>
-#include <QWidget>
-
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include "ui/detail/TileDetailModel.h"
 
 class QLabel;
 class QVBoxLayout;

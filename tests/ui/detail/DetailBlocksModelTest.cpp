@@ -1,11 +1,11 @@
+#include "ui/detail/DetailBlocksModel.h"
+
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "ui/detail/DetailBlocksModel.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -24,17 +24,17 @@ TEST(DetailBlocksModelTest, FormattedTextsIgnoreTheProcessLocale)
 
 TEST(DetailBlocksModelTest, StatsRowShowsDashesForWhatIsMissing)
 {
-    EXPECT_EQ(statsRow({}, percent), (StatsRowModel {"—", "—", "—", "—"})) << "a key without samples";
-    EXPECT_EQ(statsRow({42, 42, 42, 42}, percent), (StatsRowModel {"42%", "42%", "42%", "42%"})) << "one sample";
+    EXPECT_EQ(statsRow({}, percent), (StatsRowModel{"—", "—", "—", "—"})) << "a key without samples";
+    EXPECT_EQ(statsRow({42, 42, 42, 42}, percent), (StatsRowModel{"42%", "42%", "42%", "42%"})) << "one sample";
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(statsRow({nan, 1, 2.4, INFINITY}, percent), (StatsRowModel {"—", "1%", "2%", "—"}))
+    EXPECT_EQ(statsRow({nan, 1, 2.4, INFINITY}, percent), (StatsRowModel{"—", "1%", "2%", "—"}))
         << "a value that is not finite is no value";
 }
 
 TEST(DetailBlocksModelTest, InfoGridDropsAbsentRowsAndEmphasisesColouredOnes)
 {
     const InfoGridModel grid = infoGrid({{"A", "1"}, {"B", std::nullopt}, {"C", "3"}}, {{"C", Tint::red}});
-    EXPECT_EQ(grid, (InfoGridModel {{"A", "1", std::nullopt}, {"C", "3", Tint::red}}));
+    EXPECT_EQ(grid, (InfoGridModel{{"A", "1", std::nullopt}, {"C", "3", Tint::red}}));
     EXPECT_TRUE(infoGrid({{"A", std::nullopt}}).empty());
 }
 
@@ -46,12 +46,8 @@ TEST(DetailBlocksModelTest, SegmentWidthsFillTheBarAroundOnePointGaps)
         double width;
         std::vector<double> widths;
     } cases[] = {
-        {{1, 1, 2}, 102, {25, 25, 50}},
-        {{0.1, 0.1, 0.2}, 102, {25, 25, 50}}, // proportional, not shares of 1
-        {{0, 0, 0}, 102, {0, 0, 0}},
-        {{1, NAN, -3, 1}, 103, {50, 0, 0, 50}},
-        {{1, 1}, 0.5, {0, 0}},
-        {{}, 100, {}},
+        {{1, 1, 2}, 102, {25, 25, 50}}, {{0.1, 0.1, 0.2}, 102, {25, 25, 50}}, // proportional, not shares of 1
+        {{0, 0, 0}, 102, {0, 0, 0}},    {{1, NAN, -3, 1}, 103, {50, 0, 0, 50}}, {{1, 1}, 0.5, {0, 0}}, {{}, 100, {}},
     };
     for (const auto& c : cases) {
         const auto widths = segmentWidths(c.values, c.width);
@@ -63,10 +59,9 @@ TEST(DetailBlocksModelTest, SegmentWidthsFillTheBarAroundOnePointGaps)
 
 TEST(DetailBlocksModelTest, SegmentBarLegendListsEverySegmentEvenAtZero)
 {
-    const SegmentBarModel bar =
-        segmentBar({{"User", 0, {Tint::blue}}, {"Idle", 0, {Tint::secondary, 0.35}}}, percent);
+    const SegmentBarModel bar = segmentBar({{"User", 0, {Tint::blue}}, {"Idle", 0, {Tint::secondary, 0.35}}}, percent);
     ASSERT_EQ(bar.legend.size(), 2u);
-    EXPECT_EQ(bar.legend[1], (LegendItem {"Idle", "0%", {Tint::secondary, 0.35}}));
+    EXPECT_EQ(bar.legend[1], (LegendItem{"Idle", "0%", {Tint::secondary, 0.35}}));
 }
 
 TEST(DetailBlocksModelTest, LegendColumnsFitAtLeast138Wide)
@@ -116,7 +111,7 @@ TEST(DetailBlocksModelTest, SensorBarRowsReadRangeValueAndBand)
     const double none = -std::numeric_limits<double>::infinity();
     const std::vector<SensorBarInput> inputs = {
         {{"a", "Alpha", SensorGroup::cpu, 71.9}, 40, 80, 90},
-        {{"b", "Beta", SensorGroup::cpu, 72}, 40, 80, none},                // peak reset: the high, no marker
+        {{"b", "Beta", SensorGroup::cpu, 72}, 40, 80, none},               // peak reset: the high, no marker
         {{"c", "Gamma", SensorGroup::cpu, 85}, INFINITY, -INFINITY, none}, // empty series: no range
         {{"d", "Delta", SensorGroup::cpu, NAN}, 50, 50, 50},
     };
@@ -145,11 +140,11 @@ TEST(DetailBlocksModelTest, SensorBarRowsReadRangeValueAndBand)
 TEST(DetailBlocksModelTest, FlowBadgeForEachFlow)
 {
     using Flow = SystemSnapshot::BatteryFlow;
-    EXPECT_EQ(flowBadge(Flow::charging), (FlowBadgeModel {"Charging", "bolt.fill", Tint::green}));
-    EXPECT_EQ(flowBadge(Flow::discharging), (FlowBadgeModel {"Discharging", "arrow.down.circle.fill", Tint::orange}));
-    EXPECT_EQ(flowBadge(Flow::idle), (FlowBadgeModel {"Plugged in, not charging", "powerplug.fill", Tint::blue}));
+    EXPECT_EQ(flowBadge(Flow::charging), (FlowBadgeModel{"Charging", "bolt.fill", Tint::green}));
+    EXPECT_EQ(flowBadge(Flow::discharging), (FlowBadgeModel{"Discharging", "arrow.down.circle.fill", Tint::orange}));
+    EXPECT_EQ(flowBadge(Flow::idle), (FlowBadgeModel{"Plugged in, not charging", "powerplug.fill", Tint::blue}));
     EXPECT_EQ(flowBadge(Flow::adapterNotPowering),
-              (FlowBadgeModel {"Plugged in · not powering", "exclamationmark.triangle.fill", Tint::red}));
+              (FlowBadgeModel{"Plugged in · not powering", "exclamationmark.triangle.fill", Tint::red}));
 }
 
 } // namespace

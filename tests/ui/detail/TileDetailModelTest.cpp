@@ -1,17 +1,16 @@
+#include "ui/detail/TileDetailModel.h"
+
 #include <chrono>
 #include <cmath>
 
 #include <gtest/gtest.h>
-
-#include "ui/detail/TileDetailModel.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 using Flow = SystemSnapshot::BatteryFlow;
 
-template <class Content>
-const Content* find(const DetailBlocks& blocks, const std::string& id)
+template <class Content> const Content* find(const DetailBlocks& blocks, const std::string& id)
 {
     for (const DetailBlock& block : blocks)
         if (block.id == id)
@@ -24,12 +23,11 @@ const SectionBlock* findSection(const DetailBlocks& blocks, const std::string& i
     return find<SectionBlock>(blocks, id);
 }
 
-template <class Content>
-const Content& content(const DetailBlocks& blocks, const std::string& id)
+template <class Content> const Content& content(const DetailBlocks& blocks, const std::string& id)
 {
     const SectionBlock* section = findSection(blocks, id);
     EXPECT_NE(section, nullptr) << id;
-    static const Content none {};
+    static const Content none{};
     if (section == nullptr)
         return none;
     const Content* inner = std::get_if<Content>(&section->content);
@@ -63,9 +61,9 @@ std::optional<Tint> emphasis(const InfoGridModel& grid, const std::string& label
 
 TEST(TileDetailModelTest, TileKindEqualsOnCaseSensorAndGroup)
 {
-    const TileKind cpu {TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu};
-    const TileKind same {TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu};
-    const TileKind gpuGroup {TileKind::Case::temperature, "cpu.avg", SensorGroup::gpu};
+    const TileKind cpu{TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu};
+    const TileKind same{TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu};
+    const TileKind gpuGroup{TileKind::Case::temperature, "cpu.avg", SensorGroup::gpu};
     TileKind load;
     load.value = TileKind::Case::cpuLoad;
     EXPECT_EQ(cpu, same);
@@ -107,7 +105,7 @@ TEST(TileDetailModelTest, TemperatureSectionNoticesGroupListAndChart)
     input.unit = TemperatureUnit::fahrenheit;
     input.liveSensors = cpuSensors;
     DetailBlocks blocks = temperatureDetail(input);
-    EXPECT_EQ(ids(blocks), (std::vector<std::string> {"powerGated", "stats", "chart"})) << "no other GPU sensor";
+    EXPECT_EQ(ids(blocks), (std::vector<std::string>{"powerGated", "stats", "chart"})) << "no other GPU sensor";
     EXPECT_EQ(find<ChartBlock>(blocks, "chart")->config.yLabel, "°F");
     EXPECT_EQ(find<ChartBlock>(blocks, "chart")->config.scaling, ChartScaling::padded(3));
 
@@ -140,7 +138,7 @@ TEST(TileDetailModelTest, CurveNoticeNamesTheFansDrivenFromTheGroup)
     CoolingProfile storage;
     storage.curves = {ssd};
 
-    const FanMode curveOnDie = FanMode::Curve {"smc:Tp01", {}, std::nullopt};
+    const FanMode curveOnDie = FanMode::Curve{"smc:Tp01", {}, std::nullopt};
     const struct
     {
         std::map<FanId, FanMode> modes;
@@ -148,14 +146,14 @@ TEST(TileDetailModelTest, CurveNoticeNamesTheFansDrivenFromTheGroup)
         std::vector<std::string> names;
     } cases[] = {
         {{{0, curveOnDie}, {1, curveOnDie}}, SensorGroup::cpu, {"Left", "Right"}},
-        {{{0, FanMode::Sensor {"smc:Tp01", 40, 80}}, {1, curveOnDie}, {2, FanMode::Profile {chipProfile}}},
+        {{{0, FanMode::Sensor{"smc:Tp01", 40, 80}}, {1, curveOnDie}, {2, FanMode::Profile{chipProfile}}},
          SensorGroup::cpu,
          {"Left", "Right", "Rear"}},
-        {{{2, FanMode::Profile {chipProfile}}}, SensorGroup::gpu, {"Rear"}}, // chip.max counts for both
-        {{{2, FanMode::Profile {disabledChip}}}, SensorGroup::cpu, {}},
-        {{{0, FanMode::Profile {storage}}}, SensorGroup::cpu, {}},
-        {{{0, FanMode::Constant {3000}}, {1, FanMode::Auto {}}}, SensorGroup::cpu, {}},
-        {{{0, FanMode::Curve {"gone", {}, std::nullopt}}}, SensorGroup::cpu, {}},
+        {{{2, FanMode::Profile{chipProfile}}}, SensorGroup::gpu, {"Rear"}}, // chip.max counts for both
+        {{{2, FanMode::Profile{disabledChip}}}, SensorGroup::cpu, {}},
+        {{{0, FanMode::Profile{storage}}}, SensorGroup::cpu, {}},
+        {{{0, FanMode::Constant{3000}}, {1, FanMode::Auto{}}}, SensorGroup::cpu, {}},
+        {{{0, FanMode::Curve{"gone", {}, std::nullopt}}}, SensorGroup::cpu, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(drivenFans(c.group, fans, c.modes, cpuSensors), c.names);
@@ -168,7 +166,7 @@ TEST(TileDetailModelTest, CurveNoticeNamesTheFansDrivenFromTheGroup)
     input.modes = cases[1].modes;
     EXPECT_EQ(find<NoticeBlock>(temperatureDetail(input), "curve")->text,
               "Driving Left and Right and Rear via a temperature curve.");
-    input.modes = {{0, FanMode::Profile {storage}}};
+    input.modes = {{0, FanMode::Profile{storage}}};
     input.group = SensorGroup::storage;
     input.id = "ssd";
     EXPECT_EQ(find<NoticeBlock>(temperatureDetail(input), "curve"), nullptr) << "no notice on other groups";
@@ -177,7 +175,7 @@ TEST(TileDetailModelTest, CurveNoticeNamesTheFansDrivenFromTheGroup)
 TEST(TileDetailModelTest, HottestListsAtMostTwelve)
 {
     HottestDetailInput input;
-    EXPECT_EQ(ids(hottestDetail(input)), (std::vector<std::string> {"ranking"}));
+    EXPECT_EQ(ids(hottestDetail(input)), (std::vector<std::string>{"ranking"}));
     EXPECT_EQ(findSection(hottestDetail(input), "ranking")->title, "Hottest sensors right now (0)");
     for (int i = 0; i < 15; ++i)
         input.ranked.push_back({"s" + std::to_string(i), "Sensor " + std::to_string(i), SensorGroup::cpu, 90.0 - i});
@@ -200,13 +198,13 @@ TEST(TileDetailModelTest, ProcessorBreakdownNeverGoesNegative)
     EXPECT_EQ(legend[0].label + " " + legend[0].value, "User 0%");
     EXPECT_EQ(legend[1].label + " " + legend[1].value, "System 0%");
     EXPECT_EQ(legend[2].label + " " + legend[2].value, "Idle 100%");
-    EXPECT_EQ(legend[2].tint, (BlockTint {Tint::secondary, 0.35}));
+    EXPECT_EQ(legend[2].tint, (BlockTint{Tint::secondary, 0.35}));
 
     input.stats.cpuLoad = 1.02;
     input.stats.cpuUser = 0.7;
     input.stats.cpuSystem = 0.32;
     blocks = cpuLoadDetail(input);
-    EXPECT_EQ(content<SegmentBarModel>(blocks, "breakdown").values, (std::vector<double> {0.7, 0.32, 0}));
+    EXPECT_EQ(content<SegmentBarModel>(blocks, "breakdown").values, (std::vector<double>{0.7, 0.32, 0}));
     EXPECT_EQ(findSection(blocks, "processes"), nullptr) << "no processes sampled";
     EXPECT_EQ(find<ChartBlock>(blocks, "chart")->config.scaling, ChartScaling::fromZero(100));
 }
@@ -234,7 +232,7 @@ TEST(TileDetailModelTest, CoreSectionsSplitEfficiencyAndPerformanceCores)
     std::vector<std::string> labels;
     for (const CoreBarModel& core : sections[0].grid.cores)
         labels.push_back(core.label);
-    EXPECT_EQ(labels, (std::vector<std::string> {"E1", "E2", "E3", "E4", "P1", "P2"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"E1", "E2", "E3", "E4", "P1", "P2"}));
 
     EXPECT_EQ(coreSections({0.1, 0.2, 0.3}, 0, 0)[0].grid.cores[2].label, "3");
     EXPECT_TRUE(coreSections({}, 4, 4).empty());
@@ -266,7 +264,7 @@ TEST(TileDetailModelTest, GraphicsTemperatureOnlyWithItsAverage)
     EXPECT_EQ(findSection(gpuLoadDetail(input), "temperature"), nullptr);
     input.average = 45;
     EXPECT_EQ(content<InfoGridModel>(gpuLoadDetail(input), "temperature"),
-              (InfoGridModel {{"Average", "45°C", std::nullopt}}));
+              (InfoGridModel{{"Average", "45°C", std::nullopt}}));
     EXPECT_EQ(find<ChartBlock>(gpuLoadDetail(input), "chart")->config.tint, Tint::indigo);
 }
 
@@ -280,7 +278,7 @@ TEST(TileDetailModelTest, MemoryBreakdownAndPressure)
     EXPECT_EQ(findSection(blocks, "breakdown")->title, "Breakdown of 16.0 GB");
     EXPECT_EQ(find<ChartBlock>(blocks, "chart")->config.scaling, ChartScaling::fromZero(16));
     const auto& bar = content<SegmentBarModel>(blocks, "breakdown");
-    EXPECT_EQ(bar.values, (std::vector<double> {0.25, 0, 0, 0, 0.75}));
+    EXPECT_EQ(bar.values, (std::vector<double>{0.25, 0, 0, 0, 0.75}));
     EXPECT_EQ(bar.legend[4].value, "12.0 GB");
     const InfoGridModel& grid = content<InfoGridModel>(blocks, "swap");
     EXPECT_EQ(value(grid, "Memory pressure"), "Warn");
@@ -291,7 +289,7 @@ TEST(TileDetailModelTest, MemoryBreakdownAndPressure)
     input.stats.memoryTotal = 0;
     blocks = memoryDetail(input);
     const auto& empty = content<SegmentBarModel>(blocks, "breakdown");
-    EXPECT_EQ(empty.values, (std::vector<double> {0, 0, 0, 0, 1})) << "0 bytes count as one free byte";
+    EXPECT_EQ(empty.values, (std::vector<double>{0, 0, 0, 0, 1})) << "0 bytes count as one free byte";
 }
 
 // --- Power, battery and thermal pressure ------------------------------------------------------
@@ -403,11 +401,11 @@ TEST(TileDetailModelTest, NominalShareWeighsEachSampleUntilTheNext)
 
     ThermalDetailInput input;
     input.now = now;
-    EXPECT_EQ(ids(thermalDetail(input)), (std::vector<std::string> {"chart", "levels"})) << "no text without samples";
+    EXPECT_EQ(ids(thermalDetail(input)), (std::vector<std::string>{"chart", "levels"})) << "no text without samples";
     const auto& chart = find<ChartBlock>(thermalDetail(input), "chart")->config;
     EXPECT_EQ(chart.interpolation, ChartInterpolation::stepEnd);
     ASSERT_EQ(chart.yMarks.size(), 4u);
-    EXPECT_EQ(chart.yMarks[2], (ChartAxisMark {2, "Serious"}));
+    EXPECT_EQ(chart.yMarks[2], (ChartAxisMark{2, "Serious"}));
 }
 
 TEST(TileDetailModelTest, ThermalLevelsMarkTheCurrentOne)

@@ -1,21 +1,8 @@
 #include "ui/detail/TileDetailView.h"
 
-#include "desktop/ControllerBridge.h"
-#include "fakes/TestFixtureController.h"
-#include "qtsupport/TestPictures.h"
-#include "ui/chart/SeriesChart.h"
-#include "platform/settings/MemoryPreferencesStore.h"
-#include "ui/common/CapsuleButton.h"
-#include "ui/common/ShellActions.h"
-#include "ui/dashboard/DashboardBinding.h"
-#include "ui/dashboard/DashboardPane.h"
-#include "ui/dashboard/HistoryCard.h"
-#include "ui/dashboard/OverviewGrid.h"
-#include "ui/sensors/SensorsBinding.h"
-#include "ui/sensors/SensorsPane.h"
-#include "ui/dashboard/HistoryCardModel.h"
-#include "ui/detail/DetailBlocks.h"
-#include "ui/detail/TileDetailBinding.h"
+#include <cmath>
+
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,9 +10,22 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <cmath>
-
-#include <gtest/gtest.h>
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "platform/settings/MemoryPreferencesStore.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/chart/SeriesChart.h"
+#include "ui/common/CapsuleButton.h"
+#include "ui/common/ShellActions.h"
+#include "ui/dashboard/DashboardBinding.h"
+#include "ui/dashboard/DashboardPane.h"
+#include "ui/dashboard/HistoryCard.h"
+#include "ui/dashboard/HistoryCardModel.h"
+#include "ui/dashboard/OverviewGrid.h"
+#include "ui/detail/DetailBlocks.h"
+#include "ui/detail/TileDetailBinding.h"
+#include "ui/sensors/SensorsBinding.h"
+#include "ui/sensors/SensorsPane.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -40,14 +40,14 @@ TileKind kindOf(TileKind::Case value)
 // A polling fixture with a sheet bound to it: readings every interval, history of its own.
 struct BoundSheet
 {
-    TestFixtureController fixture {true};
-    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
+    TestFixtureController fixture{true};
+    ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
     std::unique_ptr<TileDetailView> view;
 
     void open(TileDetailSubject subject)
     {
-        view = std::make_unique<TileDetailView>(
-            std::move(subject), [this](QWidget* parent) { return new SeriesChart(bridge, parent); });
+        view = std::make_unique<TileDetailView>(std::move(subject),
+                                                [this](QWidget* parent) { return new SeriesChart(bridge, parent); });
         bindTileDetail(*view, bridge);
         view->show();
         fixture.controller->setLiveDisplay(1, true);
@@ -90,13 +90,13 @@ TEST(TileDetailViewTest, BlocksDrawTheirModels)
     std::vector<SensorBarInput> nine = eight;
     nine.push_back(eight[0]);
     view.render({
-        {"grid", SectionBlock {"Grid", infoGrid({{"A", "1"}, {"B", std::nullopt}, {"C", "3"}}, {{"C", Tint::red}})}},
-        {"bar", SectionBlock {"Bar", segmentBar({{"One", 1, {Tint::blue}}, {"Two", 1, {Tint::red}},
-                                                 {"Four", 2, {Tint::green}}},
-                                                [](double v) { return formatted("%.0f", v); })}},
-        {"cores", SectionBlock {"Cores", CoreGridModel {6, {coreBarModel("P3", 0.426)}}}},
-        {"eight", SectionBlock {"Eight", sensorBarList(eight, TemperatureUnit::celsius)}},
-        {"nine", SectionBlock {"Nine", sensorBarList(nine, TemperatureUnit::celsius)}},
+        {"grid", SectionBlock{"Grid", infoGrid({{"A", "1"}, {"B", std::nullopt}, {"C", "3"}}, {{"C", Tint::red}})}},
+        {"bar",
+         SectionBlock{"Bar", segmentBar({{"One", 1, {Tint::blue}}, {"Two", 1, {Tint::red}}, {"Four", 2, {Tint::green}}},
+                                        [](double v) { return formatted("%.0f", v); })}},
+        {"cores", SectionBlock{"Cores", CoreGridModel{6, {coreBarModel("P3", 0.426)}}}},
+        {"eight", SectionBlock{"Eight", sensorBarList(eight, TemperatureUnit::celsius)}},
+        {"nine", SectionBlock{"Nine", sensorBarList(nine, TemperatureUnit::celsius)}},
     });
     view.show();
     QTest::qWait(0);
@@ -113,7 +113,7 @@ TEST(TileDetailViewTest, BlocksDrawTheirModels)
     auto* bar = static_cast<SegmentBar*>(static_cast<DetailSection*>(view.block("bar"))->content());
     bar->findChild<QWidget*>("segmentBarTrack")->setFixedWidth(102);
     QTest::qWait(0);
-    EXPECT_EQ(bar->drawnWidths(), (std::vector<double> {25, 25, 50}));
+    EXPECT_EQ(bar->drawnWidths(), (std::vector<double>{25, 25, 50}));
     QWidget* legendHost = bar->findChild<QWidget*>("flowLegend");
     legendHost->setFixedWidth(300);
     QTest::qWait(0);
@@ -145,7 +145,7 @@ TEST(TileDetailViewTest, BlocksDrawTheirModels)
 
     // Blocks are kept by id: a new reading updates, a gone block goes.
     QWidget* kept = view.block("bar");
-    view.render({{"bar", SectionBlock {"Bar", segmentBar({{"One", 3, {Tint::blue}}},
+    view.render({{"bar", SectionBlock{"Bar", segmentBar({{"One", 3, {Tint::blue}}},
                                                         [](double v) { return formatted("%.0f", v); })}}});
     EXPECT_EQ(view.block("bar"), kept);
     EXPECT_EQ(view.block("grid"), nullptr);
@@ -155,7 +155,7 @@ TEST(TileDetailViewTest, BlocksDrawTheirModels)
 TEST(TileDetailViewTest, OneStoredWindowForEverySheetApartFromTheHistoryCard)
 {
     BoundSheet sheet;
-    sheet.fixture.defaults.set(PreferenceValue {900.0}, historyText::rangeKey);
+    sheet.fixture.defaults.set(PreferenceValue{900.0}, historyText::rangeKey);
     sheet.open({kindOf(TileKind::Case::cpuLoad), "CPU Load", "cpu", Tint::purple});
     sheet.readings(2);
     ASSERT_TRUE(sheet.chart());
@@ -214,7 +214,7 @@ TEST(TileDetailViewTest, TilesPillAndChipOpenTheirSheets)
 {
     BoundSheet sheet;
     DashboardPane dashboard;
-    bindDashboard(dashboard, sheet.bridge, ShellActions {});
+    bindDashboard(dashboard, sheet.bridge, ShellActions{});
     MemoryPreferencesStore viewPreferences;
     SensorsPane sensors;
     bindSensorsPane(sensors, sheet.bridge, viewPreferences);
@@ -241,7 +241,8 @@ TEST(TileDetailViewTest, TilesPillAndChipOpenTheirSheets)
     ASSERT_TRUE(temperature);
     QTest::mouseClick(temperature, Qt::LeftButton);
     ASSERT_TRUE(openedBy(temperature));
-    EXPECT_EQ(openedBy(temperature)->subject().kind, (TileKind {TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu}));
+    EXPECT_EQ(openedBy(temperature)->subject().kind,
+              (TileKind{TileKind::Case::temperature, "cpu.avg", SensorGroup::cpu}));
 
     dashboard.findChild<CapsuleButton*>("thermalStatusPill")->click();
     ASSERT_TRUE(dashboard.thermalDetail());
@@ -264,10 +265,10 @@ TEST(TileDetailViewTest, PicturesOfEveryKind)
 {
     BoundSheet sheet;
     sheet.fixture.poller.reading.sensors = {
-        {"cpu.avg", "CPU Average", SensorGroup::cpu, 48},  {"cpu.max", "CPU Hottest", SensorGroup::cpu, 61},
-        {"smc:Tp01", "CPU Die 1", SensorGroup::cpu, 58},   {"smc:Tp05", "CPU Die 2", SensorGroup::cpu, 74},
-        {"gpu.avg", "GPU Average", SensorGroup::gpu, 42},  {"gpu.max", "GPU Hottest", SensorGroup::gpu, 47},
-        {"ssd", "SSD", SensorGroup::storage, 38},          {"batt", "Battery", SensorGroup::battery, 31},
+        {"cpu.avg", "CPU Average", SensorGroup::cpu, 48}, {"cpu.max", "CPU Hottest", SensorGroup::cpu, 61},
+        {"smc:Tp01", "CPU Die 1", SensorGroup::cpu, 58},  {"smc:Tp05", "CPU Die 2", SensorGroup::cpu, 74},
+        {"gpu.avg", "GPU Average", SensorGroup::gpu, 42}, {"gpu.max", "GPU Hottest", SensorGroup::gpu, 47},
+        {"ssd", "SSD", SensorGroup::storage, 38},         {"batt", "Battery", SensorGroup::battery, 31},
     };
     sheet.readings(30, [](int i, HardwareReading& reading) {
         const double wave = std::sin(i / 4.0);
