@@ -56,10 +56,15 @@ QString upper(const std::string& text)
 
 StatsRow::StatsRow(QWidget* parent)
     : QWidget(parent)
+    , m_caption(
+          makeStyledLabel("statsCaption", QString(), theme::TextStyle::caption, Tint::secondary, this, QFont::Medium))
 {
     setObjectName("statsRow");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(6);
+    m_caption->hide();
+    outer->addWidget(m_caption);
     auto* surface = new InsetSurface(0, 10, this);
     outer->addWidget(surface);
     auto* cells = new QWidget(surface);
@@ -87,8 +92,10 @@ StatsRow::StatsRow(QWidget* parent)
     }
 }
 
-void StatsRow::render(const StatsRowModel& model)
+void StatsRow::render(const StatsRowModel& model, const std::optional<std::string>& caption)
 {
+    m_caption->setVisible(caption.has_value());
+    setTextIfChanged(m_caption, QString::fromStdString(caption.value_or("")));
     for (std::size_t i = 0; i < m_values.size(); ++i)
         setTextIfChanged(m_values[i], QString::fromStdString(model[i]));
 }

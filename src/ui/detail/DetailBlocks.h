@@ -24,16 +24,18 @@ class TemperatureBar;
 // block whose shape is unchanged. Outside text (sensor and process names, the battery's
 // condition) is plain text; the values of grids are selectable.
 
-// "Now", "Min", "Average", "Range Max" in four equal cells between dividers, on an inset surface.
+// "Now", "Min", "Average", "Range Max" in four equal cells between dividers, on an inset surface,
+// with an optional caption above.
 class StatsRow final : public QWidget
 {
     Q_OBJECT
 public:
     explicit StatsRow(QWidget* parent = nullptr);
-    void render(const StatsRowModel& model);
+    void render(const StatsRowModel& model, const std::optional<std::string>& caption = std::nullopt);
     QString value(int cell) const;
 
 private:
+    QLabel* m_caption;
     std::vector<QLabel*> m_values;
 };
 

@@ -237,10 +237,8 @@ DetailBlocks hottestDetail(const HottestDetailInput& input)
 {
     DetailBlocks blocks;
     if (!input.ranked.empty()) {
-        blocks.push_back(
-            {"hottestName",
-             NoticeBlock{"Currently hottest: " + input.ranked.front().name, {}, NoticeBlock::Look::captionMedium}});
-        blocks.push_back({"stats", StatsBlock{statsRow(input.stats, temperatureFormat(input.unit))}});
+        blocks.push_back({"stats", StatsBlock{statsRow(input.stats, temperatureFormat(input.unit)),
+                                              "Currently hottest: " + input.ranked.front().name}});
     }
     const std::size_t shown = std::min(input.ranked.size(), hottestListLimit);
     blocks.push_back(section("ranking", "Hottest sensors right now (" + std::to_string(shown) + ")",

@@ -36,6 +36,8 @@ inline constexpr const char* powerGated = "GPU is power-gated at idle — no liv
 struct StatsBlock
 {
     StatsRowModel cells;
+    // A caption close above the row ("Currently hottest: …").
+    std::optional<std::string> caption = std::nullopt;
     bool operator==(const StatsBlock&) const = default;
 };
 struct ChartBlock
@@ -50,7 +52,6 @@ struct NoticeBlock
     {
         inset,
         caption,
-        captionMedium,
     };
     std::string text;
     std::string symbol;

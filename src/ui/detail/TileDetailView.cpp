@@ -45,8 +45,7 @@ QWidget* noticeView(const NoticeBlock& notice, QWidget* parent)
         line->addWidget(makeSymbolLabel(QString::fromStdString(notice.symbol), Tint::secondary,
                                         notice.look == NoticeBlock::Look::inset ? 14 : 12, host),
                         0, Qt::AlignTop);
-    QLabel* text = makeStyledLabel("noticeText", QString::fromStdString(notice.text), style, Tint::secondary, host,
-                                   notice.look == NoticeBlock::Look::captionMedium ? QFont::Medium : QFont::Normal);
+    QLabel* text = makeStyledLabel("noticeText", QString::fromStdString(notice.text), style, Tint::secondary, host);
     text->setWordWrap(true);
     line->addWidget(text, 1);
     host->setObjectName("detailNotice");
@@ -183,7 +182,7 @@ void TileDetailView::render(const DetailBlocks& blocks)
             [widget]([[maybe_unused]] const auto& content) {
                 using Content = std::decay_t<decltype(content)>;
                 if constexpr (std::is_same_v<Content, StatsBlock>) {
-                    static_cast<StatsRow*>(widget)->render(content.cells);
+                    static_cast<StatsRow*>(widget)->render(content.cells, content.caption);
                 } else if constexpr (std::is_same_v<Content, ChartBlock>) {
                     if (auto* chart = qobject_cast<SeriesChart*>(widget))
                         chart->setConfig(content.config);

@@ -182,7 +182,7 @@ TEST(TileDetailModelTest, HottestListsAtMostTwelve)
     for (int i = 0; i < 12; ++i)
         input.bars.push_back({input.ranked[static_cast<std::size_t>(i)], 30, 90, 95});
     const DetailBlocks blocks = hottestDetail(input);
-    EXPECT_EQ(find<NoticeBlock>(blocks, "hottestName")->text, "Currently hottest: Sensor 0");
+    EXPECT_EQ(find<StatsBlock>(blocks, "stats")->caption, "Currently hottest: Sensor 0");
     EXPECT_EQ(findSection(blocks, "ranking")->title, "Hottest sensors right now (12)");
     EXPECT_TRUE(content<SensorBarListModel>(blocks, "ranking").scrolls);
 }
