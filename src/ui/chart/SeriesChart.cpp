@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavelin {
@@ -88,7 +89,8 @@ void SeriesChart::refresh()
         return;
     m_lastSeen = current;
     const WallTime since =
-        current - std::chrono::duration_cast<WallTime::duration>(Seconds(std::isfinite(m_config.range) ? m_config.range : 0));
+        current - std::chrono::duration_cast<WallTime::duration>(
+                      Seconds(std::isfinite(m_config.range) ? std::clamp(m_config.range, 0.0, 1e9) : 0));
     ChartSnapshot snapshot;
     snapshot.date = current;
     snapshot.points = chartPoints(m_config.series, [&](const std::string& key) {

@@ -143,7 +143,8 @@ TileDetailInput tileDetailInput(
     input.range = range;
     input.now = now;
     input.current = controller.liveStats().thermalState;
-    const double window = std::isfinite(range) ? std::max(0.0, range) : 0.0;
+    // A stored window may be any positive number; beyond 1e9 s it would not fit the clock's ticks.
+    const double window = std::isfinite(range) ? std::clamp(range, 0.0, 1e9) : 0.0;
     input.samples =
         controller.history("sys.thermal").since(now - std::chrono::duration_cast<WallTime::duration>(Seconds(window)));
     return input;

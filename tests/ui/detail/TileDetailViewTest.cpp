@@ -206,6 +206,10 @@ TEST(TileDetailViewTest, ThermalShareOverTheLiveSeries)
     ASSERT_TRUE(sheet.view->block("share"));
     EXPECT_EQ(sheet.view->block("share")->findChild<QLabel*>("noticeText")->text(),
               "macOS reported Nominal for 78% of the last 1 min.");
+    // A stored window of any size: every live sample, and no overflow on the way.
+    const auto all = std::get<ThermalDetailInput>(tileDetailInput(
+        *sheet.fixture.controller, kindOf(TileKind::Case::thermal), "", 1e300, sheet.fixture.queue.clock().wallNow()));
+    EXPECT_EQ(all.samples.size(), sheet.fixture.controller->history("sys.thermal").samples.size());
     sheet.settle();
     writePictures(sheet.view.get(), "detail-thermal");
 }
