@@ -24,4 +24,16 @@ std::string adapterSummary(const SystemSnapshot& snapshot)
     return text;
 }
 
+SystemSnapshot::BatteryFlow batteryFlow(const SystemSnapshot& snapshot)
+{
+    using Flow = SystemSnapshot::BatteryFlow;
+    if (snapshot.isCharging)
+        return Flow::charging;
+    if (!snapshot.onACPower)
+        return Flow::discharging;
+    if (snapshot.adapterInput && snapshot.batteryPowerSMC && *snapshot.adapterInput < 1 && *snapshot.batteryPowerSMC > 1)
+        return Flow::adapterNotPowering;
+    return Flow::idle;
+}
+
 } // namespace tavelin

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavelin {
@@ -88,7 +89,8 @@ void SeriesChart::refresh()
         return;
     m_lastSeen = current;
     const WallTime since =
-        current - std::chrono::duration_cast<WallTime::duration>(Seconds(std::isfinite(m_config.range) ? m_config.range : 0));
+        current - std::chrono::duration_cast<WallTime::duration>(
+                      Seconds(std::isfinite(m_config.range) ? std::clamp(m_config.range, 0.0, 1e9) : 0));
     ChartSnapshot snapshot;
     snapshot.date = current;
     snapshot.points = chartPoints(m_config.series, [&](const std::string& key) {
@@ -147,7 +149,11 @@ void SeriesChart::paintPlot(QPainter& painter)
     }
     const qreal top = row + legendHeight;
 
-    const ChartRect area {yLabelsWidth, top, std::max(0.0, width() - yLabelsWidth - trailingMargin),
+    // Named marks may be wider than numbers: the plot starts after the widest.
+    qreal labelsWidth = yLabelsWidth;
+    for (const ChartAxisMark& mark : m_config.yMarks)
+        labelsWidth = std::max(labelsWidth, metrics.horizontalAdvance(QString::fromStdString(mark.label)) + 8);
+    const ChartRect area {labelsWidth, top, std::max(0.0, width() - labelsWidth - trailingMargin),
                           std::max(0.0, height() - top - axisLabelsHeight)};
     const ChartMapping mapping(m_plot.x, m_plot.y, area);
     const double range = m_config.range;
@@ -173,7 +179,19 @@ void SeriesChart::paintPlot(QPainter& painter)
 
     drawXAxisLabels(
         painter, mapping, xTicks, [this, range](double t) { return m_formatter.label(t, range); }, pal, width());
-    drawYAxisLabels(painter, mapping, m_plot.yTicks, valueLabel, pal);
+    if (m_config.yMarks.empty()) {
+        drawYAxisLabels(painter, mapping, m_plot.yTicks, valueLabel, pal);
+    } else {
+        drawYAxisLabels(
+            painter, mapping, m_plot.yTicks,
+            [this](double value) {
+                for (const ChartAxisMark& mark : m_config.yMarks)
+                    if (mark.value == value)
+                        return QString::fromStdString(mark.label);
+                return valueLabel(value);
+            },
+            pal);
+    }
 }
 
 } // namespace tavelin

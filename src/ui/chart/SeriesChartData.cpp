@@ -71,7 +71,12 @@ ChartPlotModel chartPlot(const ChartSnapshot& snapshot, const SeriesChartConfig&
     const double end = secondsSinceEpoch(snapshot.date);
     plot.x = {end - config.range, end};
     plot.y = chartYDomain(snapshot.points, config.scaling);
-    plot.yTicks = niceTicks(plot.y);
+    if (config.yMarks.empty()) {
+        plot.yTicks = niceTicks(plot.y);
+    } else {
+        for (const ChartAxisMark& mark : config.yMarks)
+            plot.yTicks.push_back(mark.value);
+    }
     for (const ChartDataPoint& point : snapshot.points) {
         if (plot.lines.empty() || plot.lines.back().segment != point.segment) {
             const auto entry = std::find_if(names.begin(), names.end(), [&](const auto& e) { return e.name == point.series; });

@@ -62,6 +62,14 @@ struct ChartScaling
     bool operator==(const ChartScaling&) const = default;
 };
 
+// A named mark on the vertical axis (a level's name in place of its number).
+struct ChartAxisMark
+{
+    double value = 0;
+    std::string label;
+    bool operator==(const ChartAxisMark&) const = default;
+};
+
 struct SeriesChartConfig
 {
     std::vector<ChartSeries> series;
@@ -74,6 +82,9 @@ struct SeriesChartConfig
     ChartInterpolation interpolation = ChartInterpolation::monotone;
     // Every line and the area in this one colour.
     std::optional<Tint> tint;
+    // When given, these marks replace the vertical axis's round numbers: grid lines at their
+    // values, labelled with their texts.
+    std::vector<ChartAxisMark> yMarks;
     bool operator==(const SeriesChartConfig&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/dashboard/FanCard.h"
+#include "ui/detail/TileDetailBinding.h"
 
 #include <QLocale>
 #include "ui/dashboard/OverviewGrid.h"
@@ -76,6 +77,9 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<SystemHeaderInput>(
         &pane, "systemHeader", [&controller] { return systemHeaderInput(controller); },
         [&pane](const SystemHeaderInput& input) { pane.renderSystemHeader(makeSystemHeader(input)); });
+    pane.setDetailOpener([&bridge](const TileDetailSubject& subject, QWidget* anchor) {
+        return openTileDetail(bridge, subject, anchor);
+    });
     OverviewGrid& grid = *pane.overviewGrid();
     grid.setSparklineFactory([&bridge](const std::string& key, double minSpan) {
         return new HistorySparkline(bridge, key, overviewSparklineLimit, minSpan, overviewSparklineHeight);

@@ -147,6 +147,10 @@ DashboardPane::DashboardPane(QWidget* parent)
     systemHeader->addWidget(m_thermalPill);
     system->addLayout(systemHeader);
     m_overviewGrid = new OverviewGrid(m_column);
+    connect(m_overviewGrid, &OverviewGrid::detailRequested, this, [this](const TileSpec& spec) {
+        if (spec.kind && m_openDetail)
+            m_openDetail({*spec.kind, spec.title, spec.symbol, spec.tint}, m_overviewGrid->tile(spec.id));
+    });
     system->addWidget(m_overviewGrid);
     blocks->addLayout(system);
 
@@ -197,59 +201,16 @@ void DashboardPane::renderSystemHeader(const SystemHeaderModel& model)
     pill.trailingSymbol = "chevron.right";
     m_thermalPill->setLook(pill);
     m_thermalPill->updateGeometry();
-    renderThermalDetail();
 }
 
 void DashboardPane::showThermalDetail()
 {
-    if (m_thermalDetail)
+    if (m_thermalDetail || !m_openDetail)
         return;
-    // The popover hangs from the pill; the detail sheet's sections fill it. It shows the system
-    // header as it is now and follows it while open.
-    auto* popover = new QFrame(this, Qt::Popup);
-    popover->setObjectName("thermalDetailPopover");
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setFrameShape(QFrame::StyledPanel);
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(14, 12, 14, 12);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    auto* symbol = new QLabel(popover);
-    symbol->setObjectName("thermalDetailSymbol");
-    symbol->setProperty("symbol", "thermometer.variable");
-    symbol->setFixedSize(16, 16);
-    header->addWidget(symbol);
-    auto* title =
-        makeStyledLabel("thermalDetailTitle", "Thermal Pressure", theme::TextStyle::headline, Tint::primary, popover);
-    header->addWidget(title);
-    header->addStretch();
-    column->addLayout(header);
-    auto* state = makeStyledLabel("thermalDetailState", QString(), theme::TextStyle::callout, Tint::secondary, popover);
-    column->addWidget(state);
-    m_thermalDetail = popover;
-    // The symbol's tint is the state's; it is drawn again for a new state or palette.
-    followPalette(symbol, [this](QWidget& target, const QPalette& inherited) {
-        static_cast<QLabel&>(target).setPixmap(symbolPixmap(
-            "thermometer.variable", theme::tintColor(m_systemHeader.thermalPill.tint, inherited), 16,
-            target.devicePixelRatioF()));
-    });
-    renderThermalDetail();
-    popover->resize(320, popover->sizeHint().height());
-    const QPoint below = m_thermalPill->mapToGlobal(QPoint(m_thermalPill->width() / 2, m_thermalPill->height() + 4));
-    popover->move(below.x() - popover->width() / 2, below.y());
-    popover->show();
-}
-
-void DashboardPane::renderThermalDetail()
-{
-    if (!m_thermalDetail)
-        return;
-    setTextIfChanged(m_thermalDetail->findChild<QLabel*>("thermalDetailState"),
-                     QString::fromStdString(m_systemHeader.thermalPill.text));
-    auto* symbol = m_thermalDetail->findChild<QLabel*>("thermalDetailSymbol");
-    symbol->setPixmap(symbolPixmap("thermometer.variable",
-                                   theme::tintColor(m_systemHeader.thermalPill.tint, symbol->palette()), 16,
-                                   symbol->devicePixelRatioF()));
+    TileKind thermal;
+    thermal.value = TileKind::Case::thermal;
+    m_thermalDetail = m_openDetail({thermal, "Thermal Pressure", "thermometer.variable", m_systemHeader.thermalPill.tint},
+                                   m_thermalPill);
 }
 
 } // namespace tavelin

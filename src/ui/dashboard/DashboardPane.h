@@ -5,6 +5,7 @@
 #include "ui/dashboard/FanCard.h"
 #include "ui/dashboard/HistoryCard.h"
 #include "ui/dashboard/TopProcessesCard.h"
+#include "ui/detail/TileDetailView.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -28,8 +29,8 @@ class ThermalGuardNotice;
 // the safe-mode and thermal-guard notices, one card per live fan) and the system section (Low
 // Power badge, thermal pill, overview tiles), then the history and top-processes cards. It draws a
 // section at a time and updates in place: fan cards are kept by fan id, so a new reading changes
-// texts, never the widgets under the pointer. User choices leave through the signals. The thermal
-// pill's popover follows the system header while it is open.
+// texts, never the widgets under the pointer. User choices leave through the signals; the thermal
+// pill and the tiles open their detail sheets through the opener the binding gives.
 class DashboardPane final : public QScrollArea
 {
     Q_OBJECT
@@ -45,7 +46,10 @@ public:
     OverviewGrid* overviewGrid() const { return m_overviewGrid; }
     HistoryCard* historyCard() const { return m_historyCard; }
     TopProcessesCard* topProcessesCard() const { return m_topProcessesCard; }
-    QFrame* thermalDetail() const { return m_thermalDetail; }
+    // The thermal pill's detail sheet while it is open.
+    QWidget* thermalDetail() const { return m_thermalDetail; }
+    // How the pill and the overview tiles open their detail sheets; without one they open nothing.
+    void setDetailOpener(DetailOpener opener) { m_openDetail = std::move(opener); }
 
 signals:
     // A card for a fan that had none; its binding draws it from then on.
@@ -56,7 +60,6 @@ signals:
 
 private:
     void showThermalDetail();
-    void renderThermalDetail();
 
     QWidget* m_column;
     ElidedLabel* m_subtitle;
@@ -73,7 +76,8 @@ private:
     OverviewGrid* m_overviewGrid;
     HistoryCard* m_historyCard;
     TopProcessesCard* m_topProcessesCard;
-    QPointer<QFrame> m_thermalDetail;
+    QPointer<QWidget> m_thermalDetail;
+    DetailOpener m_openDetail;
     std::optional<FansSectionModel> m_fans;
     SystemHeaderModel m_systemHeader;
     bool m_systemHeaderRendered = false;

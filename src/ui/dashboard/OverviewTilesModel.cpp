@@ -1,6 +1,7 @@
 #include "ui/dashboard/OverviewTilesModel.h"
 
 #include "app/control/FanController.h"
+#include "app/hardware/AdapterSummary.h"
 #include "app/hardware/MachineInfo.h"
 
 #include <cmath>
@@ -92,7 +93,7 @@ std::string percentPeak(const std::optional<double>& peak)
 
 bool adapterNotPowering(const SystemSnapshot& stats)
 {
-    return stats.adapterInput && stats.batteryPowerSMC && *stats.adapterInput < 1 && *stats.batteryPowerSMC > 1;
+    return batteryFlow(stats) == SystemSnapshot::BatteryFlow::adapterNotPowering;
 }
 
 std::string batterySymbol(const SystemSnapshot& stats, std::int64_t percent)
@@ -261,3 +262,11 @@ int columnCount(double width)
 }
 
 } // namespace tavelin
+
+std::size_t std::hash<tavelin::TileKind>::operator()(const tavelin::TileKind& kind) const noexcept
+{
+    std::size_t seed = std::hash<std::string>()(kind.sensorID);
+    for (const std::size_t part : {static_cast<std::size_t>(kind.value), static_cast<std::size_t>(kind.group)})
+        seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}

@@ -6,6 +6,8 @@
 #include "app/model/TemperatureUnit.h"
 #include "ui/style/Tint.h"
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,7 +21,9 @@ class FanController;
 // storage temperature, processor and graphics load, power, memory, battery), what each shows, and
 // how they fall into balanced rows. Qt-free; OverviewGrid draws it.
 
-// What a tile's detail view charts; a tile without one opens nothing.
+// The subject of a detail view: what a tile charts (a tile without one opens nothing), the
+// hottest sensors (the sensors pane's chip) or the thermal pressure (the dashboard's pill). Equal
+// when the case is, and for temperature the sensor and its group too.
 struct TileKind
 {
     enum class Case
@@ -30,6 +34,8 @@ struct TileKind
         power,
         memory,
         battery,
+        hottest,
+        thermal,
     };
     Case value = Case::temperature;
     // For temperature tiles: the sensor and its group.
@@ -77,3 +83,8 @@ std::string batteryDetail(const SystemSnapshot& stats);
 Tint temperatureBandTint(double celsius);
 
 } // namespace tavelin
+
+template <> struct std::hash<tavelin::TileKind>
+{
+    std::size_t operator()(const tavelin::TileKind& kind) const noexcept;
+};

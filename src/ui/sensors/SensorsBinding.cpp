@@ -3,7 +3,9 @@
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "platform/settings/PreferencesStore.h"
+#include "ui/common/CapsuleButton.h"
 #include "ui/dashboard/DiagnosticsBinding.h"
+#include "ui/detail/TileDetailBinding.h"
 #include "ui/sensors/SensorsPane.h"
 
 #include <QFrame>
@@ -20,6 +22,16 @@ void bindSensorsPane(SensorsPane& pane, ControllerBridge& bridge, PreferencesSto
     pane.setCategory(viewPreferences.stringForKey(sensorCategoryKey).value_or("All"));
     QObject::connect(&pane, &SensorsPane::categoryChosen, &pane, [&viewPreferences](const QString& category) {
         viewPreferences.set(PreferenceValue(category.toStdString()), sensorCategoryKey);
+    });
+    // The chip's ranking sheet, one at a time, in the chip's tint.
+    auto ranking = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(&pane, &SensorsPane::hottestDetailRequested, &pane, [&bridge, &pane, ranking] {
+        if (*ranking)
+            return;
+        TileKind hottest;
+        hottest.value = TileKind::Case::hottest;
+        CapsuleButton* chip = pane.hottestChip();
+        *ranking = openTileDetail(bridge, {hottest, "Hottest Sensors", "flame.fill", chip->look().tint}, chip);
     });
     QObject::connect(&pane, &SensorsPane::resetPeaksRequested, &pane, [&controller] { controller.resetPeaks(); });
     bridge.observeSection<SensorsPaneInput>(

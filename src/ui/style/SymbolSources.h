@@ -12,5 +12,6 @@ const QHash<QString, QByteArray>& presetSymbolSources();
 const QHash<QString, QByteArray>& tileSymbolSources();
 const QHash<QString, QByteArray>& editorSymbolSources();
 const QHash<QString, QByteArray>& cardSymbolSources();
+const QHash<QString, QByteArray>& detailSymbolSources();
 
 } // namespace tavelin

@@ -144,6 +144,7 @@ QSvgRenderer* renderer(const QString& name)
              &tileSymbolSources(),
              &editorSymbolSources(),
              &cardSymbolSources(),
+             &detailSymbolSources(),
          }) {
         if (const auto found = table->constFind(name); found != table->constEnd()) {
             source = &*found;

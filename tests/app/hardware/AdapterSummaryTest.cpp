@@ -1,6 +1,7 @@
 #include "app/hardware/AdapterSummary.h"
 
 #include <clocale>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,36 @@ TEST(AdapterSummaryTest, IgnoresTheProcessLocale)
     EXPECT_EQ(adapterSummary(s), "Adapter · delivering 3.1 W");
     if (previous != nullptr) {
         std::setlocale(LC_NUMERIC, "C");
+    }
+}
+
+TEST(AdapterSummaryTest, BatteryFlowTakesChargingThenBatteryThenTheWeakAdapter)
+{
+    using Flow = SystemSnapshot::BatteryFlow;
+    struct Case
+    {
+        bool charging;
+        bool onAC;
+        std::optional<double> input;
+        std::optional<double> smcBattery;
+        Flow flow;
+    };
+    const Case cases[] = {
+        {true, false, 0.4, 3.2, Flow::charging},
+        {false, false, 0.4, 3.2, Flow::discharging},
+        {false, true, 0.4, 3.2, Flow::adapterNotPowering},
+        {false, true, 1.0, 3.2, Flow::idle},
+        {false, true, 0.4, 1.0, Flow::idle},
+        {false, true, std::nullopt, 3.2, Flow::idle},
+        {false, true, 0.4, std::nullopt, Flow::idle},
+    };
+    for (const Case& c : cases) {
+        SystemSnapshot s;
+        s.isCharging = c.charging;
+        s.onACPower = c.onAC;
+        s.adapterInput = c.input;
+        s.batteryPowerSMC = c.smcBattery;
+        EXPECT_EQ(batteryFlow(s), c.flow) << c.charging << c.onAC << c.input.value_or(-1) << " " << c.smcBattery.value_or(-1);
     }
 }
 

@@ -84,6 +84,7 @@ TEST(ViewPicturesTest, EveryWindowStateAndPopover)
 
     main->findChild<CapsuleButton*>("thermalStatusPill")->click();
     ASSERT_TRUE(dashboard->thermalDetail());
+    pictured.settle(); // the chart's first beat
     writePictures(dashboard->thermalDetail(), "popover-thermal");
     dashboard->thermalDetail()->close();
 

@@ -132,5 +132,17 @@ TEST(SeriesChartDataTest, PlotColoursByTheHostsNamesAndShowsALegendOnlyForSevera
     EXPECT_TRUE(chartPlot(ChartSnapshot {}, config({"A", "B"})).empty);
 }
 
+TEST(SeriesChartDataTest, NamedMarksReplaceTheRoundTicks)
+{
+    SeriesChartConfig config;
+    config.series = {{"sys.thermal", "Thermal pressure", {}}};
+    config.scaling = ChartScaling::fromZero(3);
+    ChartSnapshot snapshot;
+    snapshot.date = wallTimeFromEpochSeconds(t0);
+    snapshot.points = {{"Thermal pressure", "sys.thermal#0", t0 - 10, 0}, {"Thermal pressure", "sys.thermal#0", t0, 2}};
+    config.yMarks = {{0, "Nominal"}, {1.5, "Between"}, {3, "Critical"}};
+    EXPECT_EQ(chartPlot(snapshot, config).yTicks, (std::vector<double> {0, 1.5, 3}));
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID

@@ -80,21 +80,31 @@ TEST(DashboardPaneTest, SectionsFollowTheirModels)
     EXPECT_EQ(pill->toolTip(), "View thermal pressure details");
 }
 
-TEST(DashboardPaneTest, ThermalPopoverFollowsThePressureWhileOpen)
+TEST(DashboardPaneTest, ThermalPillOpensOneThermalSheetInItsTint)
 {
     DashboardPane pane;
     pane.show();
-    pane.renderSystemHeader({false, thermalStatusPill(ThermalState::nominal)});
-    pane.findChild<CapsuleButton*>("thermalStatusPill")->click();
-    ASSERT_TRUE(pane.thermalDetail());
-    auto* state = pane.thermalDetail()->findChild<QLabel*>("thermalDetailState");
-    EXPECT_EQ(state->text(), "Thermal pressure: Nominal");
-    const qint64 nominalSymbol = pane.thermalDetail()->findChild<QLabel*>("thermalDetailSymbol")->pixmap().cacheKey();
+    pane.renderSystemHeader({false, thermalStatusPill(ThermalState::serious)});
+    auto* pill = pane.findChild<CapsuleButton*>("thermalStatusPill");
+    pill->click();
+    EXPECT_EQ(pane.thermalDetail(), nullptr) << "nothing to open without an opener";
 
-    pane.renderSystemHeader({false, thermalStatusPill(ThermalState::critical)});
-    EXPECT_EQ(state->text(), "Thermal pressure: Critical") << "the pill and its popover agree";
-    EXPECT_NE(pane.thermalDetail()->findChild<QLabel*>("thermalDetailSymbol")->pixmap().cacheKey(), nominalSymbol)
-        << "the symbol takes the new state's tint";
+    std::vector<TileDetailSubject> asked;
+    pane.setDetailOpener([&](const TileDetailSubject& subject, QWidget* anchor) {
+        asked.push_back(subject);
+        EXPECT_EQ(anchor, pill);
+        return new QWidget(&pane, Qt::Popup);
+    });
+    pill->click();
+    pill->click();
+    ASSERT_EQ(asked.size(), 1u) << "one sheet while it is open";
+    EXPECT_EQ(asked[0].kind.value, TileKind::Case::thermal);
+    EXPECT_EQ(asked[0].title, "Thermal Pressure");
+    EXPECT_EQ(asked[0].symbol, "thermometer.variable");
+    EXPECT_EQ(asked[0].tint, thermalStatusPill(ThermalState::serious).tint);
+    delete pane.thermalDetail();
+    pill->click();
+    EXPECT_EQ(asked.size(), 2u) << "closed: the pill opens it again";
 }
 
 } // namespace

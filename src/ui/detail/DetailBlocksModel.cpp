@@ -1,0 +1,164 @@
+#include "ui/detail/DetailBlocksModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include <locale.h>
+
+#include "ui/sensors/SensorRanking.h"
+
+namespace tavelin {
+
+namespace {
+
+std::string cell(const std::optional<double>& value, const std::function<std::string(double)>& format)
+{
+    return value && std::isfinite(*value) ? format(*value) : detailText::noValue;
+}
+
+double usable(double value)
+{
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
+
+} // namespace
+
+std::string formatted(const char* format, ...)
+{
+    // This thread alone switches to the C locale, and only for the call.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t previous = cLocale != locale_t{} ? uselocale(cLocale) : locale_t{};
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    std::string text;
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    va_end(args);
+    if (previous != locale_t{})
+        uselocale(previous);
+    return text;
+}
+
+StatsRowModel statsRow(const IntervalFigures& figures, const std::function<std::string(double)>& format)
+{
+    return {cell(figures.latest, format), cell(figures.min, format), cell(figures.average, format),
+            cell(figures.max, format)};
+}
+
+InfoGridModel infoGrid(const std::vector<InfoRow>& rows, const std::map<std::string, Tint>& colors)
+{
+    InfoGridModel lines;
+    for (const InfoRow& row : rows) {
+        if (!row.value)
+            continue;
+        InfoLine line{row.label, *row.value, std::nullopt};
+        if (const auto found = colors.find(row.label); found != colors.end())
+            line.emphasis = found->second;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<double> segmentWidths(const std::vector<double>& values, double width)
+{
+    const double offered = std::isfinite(width) ? std::max(0.0, width) : 0.0;
+    const double n = static_cast<double>(values.size());
+    const double usableWidth = values.empty() ? offered : std::max(0.0, offered - (n - 1) * segmentGap);
+    double total = 0;
+    for (const double value : values)
+        total += usable(value);
+    if (total <= 0.0001)
+        total = 0.0001;
+    std::vector<double> widths;
+    widths.reserve(values.size());
+    for (const double value : values)
+        widths.push_back(usable(value) * usableWidth / total);
+    return widths;
+}
+
+int legendColumns(double width)
+{
+    if (!std::isfinite(width) || width < legendMinimumColumn)
+        return 1;
+    return std::max(1, static_cast<int>(std::min(64.0, std::floor((width + legendColumnSpacing) /
+                                                                  (legendMinimumColumn + legendColumnSpacing)))));
+}
+
+SegmentBarModel segmentBar(const std::vector<Segment>& segments, const std::function<std::string(double)>& format)
+{
+    SegmentBarModel model;
+    for (const Segment& segment : segments) {
+        model.values.push_back(segment.value);
+        model.legend.push_back({segment.label, format(segment.value), segment.tint});
+    }
+    return model;
+}
+
+CoreBarModel coreBarModel(const std::string& label, double load, double height)
+{
+    CoreBarModel model;
+    model.label = label;
+    const bool finite = std::isfinite(load);
+    model.fillHeight = finite ? std::clamp(load * height, 2.0, std::max(2.0, height)) : 2.0;
+    model.tint = load > 0.8 ? Tint::red : (load > 0.5 ? Tint::orange : Tint::purple);
+    const double percent = load * 100;
+    model.percent = finite ? formatted("%.0f%%", percent) : detailText::noValue;
+    // Truncated toward zero, as a whole number; one that does not fit 64 bits has no whole reading.
+    const bool fits = finite && std::fabs(percent) < 9.2e18;
+    model.help = "Core " + label + ": " +
+                 (fits ? std::to_string(static_cast<std::int64_t>(percent)) + "%" : std::string(detailText::noValue));
+    return model;
+}
+
+SensorBarListModel sensorBarList(const std::vector<SensorBarInput>& sensors, TemperatureUnit unit)
+{
+    SensorBarListModel model;
+    model.scrolls = sensors.size() > sensorBarListPlainLimit;
+    for (const SensorBarInput& input : sensors) {
+        SensorBarRow row;
+        row.id = input.sensor.id;
+        row.name = input.sensor.name;
+        if (std::isfinite(input.low)) {
+            const double upper = std::isfinite(input.peak) ? input.peak : input.high;
+            row.range = format(unit, input.low) + "\u2013" + format(unit, upper);
+        }
+        row.value = format(unit, input.sensor.value);
+        row.valueTint = temperatureTextTint(input.sensor.value);
+        row.celsius = input.sensor.value;
+        row.peak = std::isfinite(input.peak) ? input.peak : -INFINITY;
+        model.rows.push_back(std::move(row));
+    }
+    return model;
+}
+
+FlowBadgeModel flowBadge(SystemSnapshot::BatteryFlow flow)
+{
+    switch (flow) {
+    case SystemSnapshot::BatteryFlow::charging:
+        return {"Charging", "bolt.fill", Tint::green};
+    case SystemSnapshot::BatteryFlow::discharging:
+        return {"Discharging", "arrow.down.circle.fill", Tint::orange};
+    case SystemSnapshot::BatteryFlow::adapterNotPowering:
+        return {"Plugged in · not powering", "exclamationmark.triangle.fill", Tint::red};
+    case SystemSnapshot::BatteryFlow::idle:
+        break;
+    }
+    return {"Plugged in, not charging", "powerplug.fill", Tint::blue};
+}
+
+Tint flowTint(SystemSnapshot::BatteryFlow flow)
+{
+    return flowBadge(flow).tint;
+}
+
+} // namespace tavelin
