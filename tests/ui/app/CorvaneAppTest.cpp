@@ -286,6 +286,7 @@ TEST(CorvaneAppTest, PanelFooterAndSectionPlaces)
     EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-fans")) << "a hidden section has no place";
     EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-systemMetrics")->findChild<QWidget*>("sectionDivider")->isVisible())
         << "no divider above the first section";
+    QApplication::processEvents(); // the popover's new height
     writePictures(panel, "tray-panel");
 }
 

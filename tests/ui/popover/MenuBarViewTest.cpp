@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <set>
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -114,6 +115,11 @@ TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
     auto* back = popover.find<QPushButton>("returnToAutomaticButton");
     EXPECT_EQ(popover.find<QLabel>("statusRowText")->text(), "Fans on Automatic");
     EXPECT_FALSE(back->isEnabled()) << "nothing controlled, every mode automatic";
+    QApplication::processEvents();
+    const int statusOnly = popover.find<QScrollArea>("popoverScrollArea")->height();
+    EXPECT_EQ(statusOnly, popover.view.scrollContent()->layout()->totalSizeHint().height())
+        << "the scroll area shrinks to its content";
+    EXPECT_EQ(popover.panel.height(), popover.panel.sizeHint().height()) << "and the popover with it";
 
     popover.hide({Section::fans, Section::presets});
     EXPECT_TRUE(popover.find<QWidget>("statusDivider")->isVisible());
@@ -298,6 +304,52 @@ TEST(MenuBarViewTest, LoneMetricPillKeepsHalfTheWidth)
     metrics.render(items);
     EXPECT_TRUE(pills[2]->isHidden());
     EXPECT_TRUE(metrics.findChildren<QWidget*>("metricFiller").at(1)->isHidden()) << "a row without pills is gone";
+}
+
+// Every row the popover can show at once, from models: the picture of its full look.
+TEST(MenuBarViewTest, FullPopoverPicture)
+{
+    MenuBarPanel panel;
+    MenuBarView& view = *panel.view();
+    const WallTime now = WallTime {} + 1000h;
+    MenuBarHeaderInput header;
+    header.thermalGuardActive = true;
+    header.thermalState = ThermalState::serious;
+    header.activation.hardwareControlReady = true;
+    header.activation.pendingActivationSource = ActivationSource::weeklySchedule(Uuid::random(), "Evenings", now + 2h);
+    header.activation.pausedSchedules = {{Uuid::random(), "Nights", Preset::quiet().id, now, true},
+                                         {Uuid::random(), "Lunch", Preset::quiet().id, now, false}};
+    view.renderHeader(makeMenuBarHeader(header, now));
+    MenuBarLayoutModel layout;
+    layout.sections = {Section::systemMetrics, Section::temperatures, Section::topProcesses};
+    layout.statusRow = StatusRowModel {"Tavelin controlling fans", true, true};
+    layout.helperLine = HelperStatusLine {"Helper not installed — monitoring only", Tint::orange};
+    view.renderLayout(layout);
+
+    SystemSnapshot stats;
+    stats.cpuLoad = 0.423;
+    stats.gpuLoad = 0.08;
+    stats.systemPower = 12.34;
+    stats.batteryPercent = 81;
+    stats.isLowPowerMode = true;
+    static_cast<PopoverMetricsSection*>(view.section(Section::systemMetrics))->render(metricItems(stats));
+    TemperaturesSectionInput temperatures;
+    temperatures.gpuPowerGated = true;
+    for (const auto& [id, name, group, value] :
+         std::vector<std::tuple<const char*, const char*, SensorGroup, double>> {
+             {"cpu.avg", "CPU Average", SensorGroup::cpu, 64}, {"chip.max", "Chip Hottest", SensorGroup::system, 78.4},
+             {"smc:TH0x", "SSD & Controller", SensorGroup::storage, 86}, {"smc:TC0C", "CPU Die 1", SensorGroup::cpu, 90}})
+        temperatures.readings.push_back({{id, name, group, value}, value + 4});
+    static_cast<PopoverTemperaturesSection*>(view.section(Section::temperatures))
+        ->render(makeTemperaturesSection(temperatures, false));
+    PopoverProcessesInput processes;
+    processes.processes = {{101, "Xcode", 182.5, 0, 0, 0}, {102, "<b>clang</b>", 96, 0, 0, 0}};
+    static_cast<PopoverProcessesSection*>(view.section(Section::topProcesses))->render(processes);
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(view.findChild<QWidget*>("thermalGuardLine")->isVisible());
+    EXPECT_EQ(view.findChild<BannerRow*>("bannerPausedRow")->action()->menu()->actions().size(), 4);
+    writePictures(&panel, "popover-full");
 }
 
 } // namespace
