@@ -27,6 +27,7 @@ class MenuBarView final : public QWidget
 public:
     explicit MenuBarView(QWidget* parent = nullptr);
 
+    // Its width; a host with an edge of its own may narrow it by that edge.
     static constexpr int viewWidth = 344;
 
     void renderHeader(const MenuBarHeaderModel& model);

@@ -12,6 +12,8 @@ MenuBarPanel::MenuBarPanel(QWidget* parent)
 {
     setObjectName("menuBarPanel");
     setFrameShape(QFrame::StyledPanel);
+    // 344 wide with its edge: the popover inside gives up the frame's width.
+    m_view->setFixedWidth(panelWidth - 2 * frameWidth());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -26,6 +28,7 @@ MenuBarPanel::MenuBarPanel(QWidget* parent)
         emit settingsRequested();
     });
     connect(m_view, &MenuBarView::quitRequested, this, &MenuBarPanel::quitRequested);
+    column->activate();
 }
 
 QWidget* MenuBarPanel::body() const

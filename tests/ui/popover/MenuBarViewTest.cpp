@@ -75,7 +75,7 @@ QStringList actionTexts(const QMenu* menu)
 TEST(MenuBarViewTest, FixturePopoverShowsEverySection)
 {
     Popover popover;
-    EXPECT_EQ(popover.view.width(), 344);
+    EXPECT_EQ(popover.panel.width(), 344);
     EXPECT_FALSE(popover.find<QWidget>("popoverHeader")->isVisible()) << "no guard, no banner: no header";
     EXPECT_FALSE(popover.find<QWidget>("headerDivider")->isVisible());
     EXPECT_FALSE(popover.find<QWidget>("statusRow")->isVisible()) << "fans and presets shown";
@@ -115,11 +115,11 @@ TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
     auto* back = popover.find<QPushButton>("returnToAutomaticButton");
     EXPECT_EQ(popover.find<QLabel>("statusRowText")->text(), "Fans on Automatic");
     EXPECT_FALSE(back->isEnabled()) << "nothing controlled, every mode automatic";
-    QApplication::processEvents();
-    const int statusOnly = popover.find<QScrollArea>("popoverScrollArea")->height();
-    EXPECT_EQ(statusOnly, popover.view.scrollContent()->layout()->totalSizeHint().height())
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover.panel.height() == popover.panel.sizeHint().height(); }, 1000))
+        << "the popover follows its content";
+    EXPECT_EQ(popover.find<QScrollArea>("popoverScrollArea")->height(),
+              popover.view.scrollContent()->layout()->totalSizeHint().height())
         << "the scroll area shrinks to its content";
-    EXPECT_EQ(popover.panel.height(), popover.panel.sizeHint().height()) << "and the popover with it";
 
     popover.hide({Section::fans, Section::presets});
     EXPECT_TRUE(popover.find<QWidget>("statusDivider")->isVisible());
