@@ -1,3 +1,4 @@
+#include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
@@ -198,6 +200,14 @@ TEST(MenuBarViewTest, BannerEndsTheOverride)
     ASSERT_TRUE(row->isVisible());
     EXPECT_EQ(row->findChild<QLabel*>("bannerTrailing")->text(), "· 1h 30m left");
     writePictures(&popover.panel, "popover-override");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover.panel));
+    popover.flush();
+    ASSERT_TRUE(popover.view.banner()->findChild<AlignedTicker*>());
+    EXPECT_TRUE(popover.view.banner()->findChild<AlignedTicker*>()->isRunning());
+    // The beat lags the minute by up to its 10 s.
+    popover.fixture.queue.advanceBy(75s);
+    popover.flush();
+    EXPECT_EQ(row->findChild<QLabel*>("bannerTrailing")->text(), "· 1h 29m left") << "the time left counts down";
     QToolButton* end = row->action();
     EXPECT_EQ(end->text(), "End");
     end->click();
@@ -350,6 +360,39 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     EXPECT_TRUE(view.findChild<QWidget*>("thermalGuardLine")->isVisible());
     EXPECT_EQ(view.findChild<BannerRow*>("bannerPausedRow")->action()->menu()->actions().size(), 4);
     writePictures(&panel, "popover-full");
+}
+
+TEST(MenuBarViewTest, ShowAllTemperaturesAndBack)
+{
+    Popover popover;
+    popover.fixture.poller.reading.sensors.push_back({"smc:TC0C", "CPU Die 1", SensorGroup::cpu, 70});
+    popover.fixture.nextReading();
+    popover.flush();
+    QWidget* section = popover.view.section(Section::temperatures);
+    auto* toggle = section->findChild<QPushButton*>("showAllTemperatures");
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->text(), "Show all (3)");
+    EXPECT_EQ(section->findChildren<QLabel*>("sensorValue").size(), 2);
+    toggle->click();
+    EXPECT_EQ(section->findChildren<QLabel*>("sensorValue").size(), 3);
+    EXPECT_EQ(toggle->text(), "Summary");
+    popover.fixture.nextReading();
+    popover.flush();
+    EXPECT_EQ(section->findChildren<QLabel*>("sensorValue").size(), 3) << "the choice survives a reading";
+    toggle->click();
+    EXPECT_EQ(section->findChildren<QLabel*>("sensorValue").size(), 2);
+}
+
+TEST(MenuBarViewTest, FooterOpensTheMainWindowAndQuits)
+{
+    Popover popover;
+    QSignalSpy open(&popover.panel, &MenuBarPanel::openMainWindowRequested);
+    QSignalSpy quit(&popover.panel, &MenuBarPanel::quitRequested);
+    popover.find<QPushButton>("openMainWindowButton")->click();
+    EXPECT_EQ(open.count(), 1);
+    EXPECT_FALSE(popover.panel.isVisible()) << "the popover closes as the main window comes";
+    popover.find<QPushButton>("quitButton")->click();
+    EXPECT_EQ(quit.count(), 1);
 }
 
 } // namespace
