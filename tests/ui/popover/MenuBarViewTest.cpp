@@ -395,5 +395,38 @@ TEST(MenuBarViewTest, FooterOpensTheMainWindowAndQuits)
     EXPECT_EQ(quit.count(), 1);
 }
 
+TEST(MenuBarViewTest, BannerResumesAndPausesByRule)
+{
+    ActivationBanner banner;
+    const Uuid nights = Uuid::random();
+    const Uuid lunch = Uuid::random();
+    const Uuid evenings = Uuid::random();
+    ActivationStatusInput input;
+    input.hardwareControlReady = true;
+    input.activationSource = ActivationSource::weeklySchedule(evenings, "Evenings", WallTime {});
+    input.pausedSchedules = {{nights, "Nights & Days", Preset::quiet().id, WallTime {}, true}};
+    banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
+    QSignalSpy resumed(&banner, &ActivationBanner::resumeRequested);
+    QSignalSpy paused(&banner, &ActivationBanner::pauseRequested);
+    banner.findChild<BannerRow*>("bannerStatusRow")->action()->click();
+    ASSERT_EQ(paused.count(), 1);
+    EXPECT_EQ(paused[0][0].value<Uuid>(), evenings);
+    QToolButton* resume = banner.findChild<BannerRow*>("bannerPausedRow")->action();
+    EXPECT_FALSE(resume->menu()) << "one paused schedule resumes with a click";
+    resume->click();
+    ASSERT_EQ(resumed.count(), 1);
+    EXPECT_EQ(resumed[0][0].value<std::optional<Uuid>>(), nights);
+
+    input.pausedSchedules.push_back({lunch, "Lunch", Preset::quiet().id, WallTime {}, false});
+    banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
+    ASSERT_TRUE(resume->menu());
+    EXPECT_EQ(actionTexts(resume->menu()), QStringList({"Resume Nights && Days", "Resume Lunch", "—", "Resume All"}));
+    resume->menu()->actions().at(1)->trigger();
+    resume->menu()->actions().at(3)->trigger();
+    ASSERT_EQ(resumed.count(), 3);
+    EXPECT_EQ(resumed[1][0].value<std::optional<Uuid>>(), lunch);
+    EXPECT_EQ(resumed[2][0].value<std::optional<Uuid>>(), std::nullopt);
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID
