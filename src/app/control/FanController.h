@@ -294,6 +294,11 @@ public:
     const std::vector<PausedScheduleInfo>& pausedSchedules() const { return m_activation.pausedSchedules.get(); }
     const ActivationController& activation() const { return m_activation.activation; }
     const std::optional<std::map<FanId, FanMode>>& defaultCustomModes() const { return m_activation.defaultCustomModes; }
+    // The user's applications running now, sorted by name, read afresh (the application pickers'
+    // list); the test list when one was set, else empty without an application monitor.
+    std::vector<RunningAppInfo> userApps() const;
+    // The calendar the rules run on: where "today at 18:00" is.
+    const Calendar& calendar() const { return m_calendar; }
     // Tests without an application monitor: the running applications the rules see.
     void setRunningAppsForTesting(std::vector<RunningAppInfo> apps, std::optional<std::string> frontmostBundleID);
 

@@ -61,6 +61,13 @@ std::optional<std::string> FanController::currentFrontmostBundleID() const
     return m_appMonitor ? m_appMonitor->frontmostBundleID() : std::nullopt;
 }
 
+std::vector<RunningAppInfo> FanController::userApps() const
+{
+    if (m_testRunningApps)
+        return m_testRunningApps->first;
+    return m_appMonitor ? m_appMonitor->userApps() : std::vector<RunningAppInfo> {};
+}
+
 void FanController::setRunningAppsForTesting(std::vector<RunningAppInfo> apps, std::optional<std::string> frontmost)
 {
     m_testRunningApps.emplace(std::move(apps), std::move(frontmost));

@@ -9,6 +9,7 @@
 #include "platform/settings/PreferencesStore.h"
 #include "ui/common/ShellActions.h"
 #include "ui/crash/CrashReportWindow.h"
+#include "ui/popover/MenuBarBinding.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 #include "ui/shell/MenuBarLabelIcon.h"
@@ -66,9 +67,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
     connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });
     connect(m_panel, &MenuBarPanel::quitRequested, this, [] { QCoreApplication::quit(); });
-    m_bridge->observeSection<std::vector<PopoverConfig::Section>>(
-        m_panel, "panelSections", [&controller] { return controller.popoverConfig().visibleSections(); },
-        [this](const std::vector<PopoverConfig::Section>& sections) { m_panel->renderSections(sections); });
+    bindMenuBarView(*m_panel->view(), *m_bridge);
     bindTray();
     addApplicationShortcuts();
     rememberStandInPosition();

@@ -314,8 +314,8 @@ void PresetBar::render(const PresetBarModel& model)
     m_strip->setFixedHeight(chipHeight + 4);
 
     if (const auto& capsule = model.capsule) {
-        const QString trailing = capsule->endsAt ? "· " + shortTime(*capsule->endsAt)
-                                                 : QString::fromStdString(capsule->trailing);
+        const QString trailing = QString::fromStdString(capsule->trailing)
+                                 + (capsule->endsAt ? shortTime(*capsule->endsAt) : QString());
         m_capsule->display(capsule->symbol, capsule->iconTint, capsule->tint, capsule->outlined, capsule->textTint,
                         QString::fromStdString(capsule->title), trailing);
         QToolButton* action = m_capsule->action();

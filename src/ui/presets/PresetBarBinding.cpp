@@ -4,6 +4,7 @@
 #include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/presets/PresetBar.h"
+#include "ui/presets/TemporaryPresetMenu.h"
 
 #include <memory>
 
@@ -32,6 +33,7 @@ void bindPresetBar(PresetBar& bar, ControllerBridge& bridge)
             bar.render(makePresetBar(*last, clock.wallNow()));
     });
     ticker->setInterval(overrideRefreshSeconds);
+    bar.setTemporaryMenuFiller(temporaryPresetMenuFiller(temporaryPresetMenuSource(controller, clock)));
 
     QObject::connect(&bar, &PresetBar::applyRequested, &bar,
                      [&controller](const Preset& preset) { controller.apply(preset, true); });

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "app/automation/ActivationSource.h"
-#include "app/automation/PausedScheduleInfo.h"
-#include "app/automation/TemporaryOverride.h"
 #include "app/model/Preset.h"
 #include "platform/runtime/Clock.h"
+#include "ui/common/ActivationStatus.h"
 #include "ui/style/Tint.h"
 
 #include <functional>
@@ -20,19 +18,14 @@ class FanController;
 // paused schedules, and the buttons that apply, time, edit or create presets. Qt-free; PresetBar
 // draws it, the main window's binding observes it as one section.
 
-// What the bar reads of the controller. `presets` is the full list the bar shows: the built-ins
-// this Mac offers, then the user's own in their stored order.
-struct PresetBarInput
+// What the bar reads of the controller: what the activation capsules read, and `presets`, the
+// full list the bar shows: the built-ins this Mac offers, then the user's own in their stored order.
+struct PresetBarInput : ActivationStatusInput
 {
     std::vector<Preset> presets;
     // The first preset of `presets` the controller holds active.
     std::optional<Uuid> activePresetID;
     bool canApplyCustomPreset = false;
-    std::optional<TemporaryOverride> temporaryOverride;
-    ActivationSource activationSource;
-    std::optional<ActivationSource> pendingActivationSource;
-    bool hardwareControlReady = false;
-    std::vector<PausedScheduleInfo> pausedSchedules;
     bool menuBarControlling = false;
     bool hasLiveFans = false;
     bool operator==(const PresetBarInput&) const = default;
@@ -62,55 +55,10 @@ struct PresetChipModel
 };
 PresetChipModel chipModel(const Preset& preset, bool active, bool canApply);
 
-// What is choosing the active preset: a temporary override, an app trigger or a weekly schedule.
-struct ActivationCapsuleModel
-{
-    enum class Kind
-    {
-        temporaryOverride,
-        appTrigger,
-        schedule,
-    };
-    Kind kind = Kind::temporaryOverride;
-    std::string symbol;
-    Tint iconTint = Tint::accent;
-    // Fill (at 0.13) and, when outlined, outline (at 0.28).
-    Tint tint = Tint::accent;
-    bool outlined = true;
-    // The app trigger's text is in its tint; the others in the primary colour.
-    Tint textTint = Tint::primary;
-    std::string title;
-    // "· " and the time left, for an override; a schedule's end is `endsAt`, written by the view in
-    // the locale's short time.
-    std::string trailing;
-    std::optional<WallTime> endsAt;
-    // The trailing action (end the override, pause the occurrence); none for an app trigger.
-    std::string actionSymbol;
-    std::string actionHelp;
-    std::string actionAccessibleName;
-    std::optional<Uuid> ruleID;
-    bool operator==(const ActivationCapsuleModel&) const = default;
-};
-
-struct ResumeItem
-{
-    std::string title;
-    // None resumes them all.
-    std::optional<Uuid> ruleID;
-    bool operator==(const ResumeItem&) const = default;
-};
-
-// One paused schedule is a capsule with its name and "Resume"; several are a menu button.
-struct PausedSchedulesModel
-{
-    bool asMenu = false;
-    std::string label;
-    std::string help;
-    // The capsule's "Resume" (one item) or the menu's items; a divider stands before "Resume All".
-    std::vector<ResumeItem> items;
-    std::string accessibleName;
-    bool operator==(const PausedSchedulesModel&) const = default;
-};
+// What is choosing the active preset (a temporary override, an app trigger or a weekly schedule)
+// and the paused schedules, in the bar's wording (ActivationStatus, shared with the popover).
+using ActivationCapsuleModel = ActivationStatusRow;
+using PausedSchedulesModel = PausedSchedulesRow;
 
 struct PresetBarModel
 {
@@ -154,8 +102,8 @@ inline constexpr const char* edit = "Edit…";
 inline constexpr const char* duplicate = "Duplicate…";
 inline constexpr const char* duplicateAndEdit = "Duplicate & Edit…";
 inline constexpr const char* remove = "Delete";
-inline constexpr const char* resume = "Resume";
-inline constexpr const char* resumeAll = "Resume All";
+inline constexpr const char* resume = activationText::resume;
+inline constexpr const char* resumeAll = activationText::resumeAll;
 } // namespace presetBarText
 
 } // namespace tavelin

@@ -276,21 +276,17 @@ TEST(CorvaneAppTest, PanelFooterAndSectionPlaces)
     EXPECT_GE(quit->x() - (settings->x() + settings->width()), 8) << "8 points between controls";
     EXPECT_GT(settings->x(), open->x() + open->width() + 8);
 
-    QStringList places;
-    for (const char* section : {"fans", "systemMetrics", "topProcesses", "temperatures", "presets"}) {
-        QWidget* place = panel->findChild<QWidget*>(QStringLiteral("panelSection-%1").arg(section));
-        ASSERT_TRUE(place) << section;
-        places << place->findChild<QLabel*>("placeholderTitle")->text();
-    }
-    EXPECT_EQ(places.join('|'), "Fans|System summary|Top CPU processes|Temperatures|Presets & timers");
+    for (const char* section : {"fans", "systemMetrics", "topProcesses", "temperatures", "presets"})
+        EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("popoverSection-%1").arg(section))) << section;
 
     PopoverConfig config = running.fixture.controller->popoverConfig();
     config.hiddenSections = {PopoverConfig::Section::fans, PopoverConfig::Section::presets};
     running.fixture.controller->setPopoverConfig(config);
     QTest::qWait(0);
     EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-fans")) << "a hidden section has no place";
-    EXPECT_FALSE(panel->section(PopoverConfig::Section::systemMetrics)->findChild<QWidget*>("sectionDivider")->isVisible())
+    EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-systemMetrics")->findChild<QWidget*>("sectionDivider")->isVisible())
         << "no divider above the first section";
+    QApplication::processEvents(); // the popover's new height
     writePictures(panel, "tray-panel");
 }
 
