@@ -6,6 +6,7 @@
 #include "desktop/LinuxProcessIconSource.h"
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
+#include "ui/popover/PopoverSections.h"
 #include "platform/settings/PreferencesStore.h"
 #include "ui/common/ShellActions.h"
 #include "ui/crash/CrashReportWindow.h"
@@ -67,6 +68,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
     connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });
     connect(m_panel, &MenuBarPanel::quitRequested, this, [] { QCoreApplication::quit(); });
+    m_panel->view()->setProcessRowHooks(compactProcessRows(m_processIcons.get(), &services.mainQueue));
     bindMenuBarView(*m_panel->view(), *m_bridge);
     bindTray();
     addApplicationShortcuts();

@@ -1,5 +1,8 @@
 #include "ui/detail/DetailBlocks.h"
 
+#include "ui/common/ProcessRow.h"
+#include "ui/common/ProcessRowModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -670,17 +673,8 @@ void ProcessList::render(const ProcessListModel& model)
         delete item;
     }
     for (const ProcessSample& process : model.processes) {
-        auto* row = new QWidget(this);
-        row->setObjectName("processRow");
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        QLabel* name = makeStyledLabel("processName", QString::fromStdString(process.name), theme::TextStyle::callout,
-                                       Tint::primary, row);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(name, 1);
-        line->addWidget(makeStyledLabel("processPercent",
-                                        QString::fromStdString(formatted("%.1f%%", process.cpuPercent)),
-                                        theme::TextStyle::callout, Tint::secondary, row));
+        auto* row = new ProcessRow(false, nullptr, nullptr, this);
+        row->render(processRowModel(process, false));
         m_rows->addWidget(row);
     }
     m_model = model;

@@ -196,7 +196,7 @@ private:
     ThermalLevelsModel m_model;
 };
 
-// The busiest processes, one line each: where the top-processes card's rows go.
+// The busiest processes in the top-processes card's full rows (icons fall back to "terminal").
 class ProcessList final : public QWidget
 {
     Q_OBJECT

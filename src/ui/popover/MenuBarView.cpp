@@ -70,7 +70,7 @@ MenuBarView::MenuBarView(QWidget* parent)
     , m_helperRow(new QWidget(m_content))
     , m_helperText(wrappingLabel("helperLine", m_helperRow))
     , m_helperSymbol(new QLabel(m_helperRow))
-    , m_processRows(placeholderProcessRows())
+    , m_processRows(compactProcessRows())
     , m_contentHeight(popoverHeight::initial)
 {
     setObjectName("menuBarView");

@@ -1,6 +1,8 @@
 #include "ui/popover/PopoverSections.h"
 
 #include "ui/common/ElidedLabel.h"
+#include "ui/common/ProcessRow.h"
+#include "ui/common/ProcessRowModel.h"
 #include "ui/dashboard/FanSpeedControls.h"
 #include "ui/dashboard/QuickModePicker.h"
 #include "ui/sensors/TemperatureBar.h"
@@ -244,26 +246,12 @@ void PopoverMetricsSection::render(const std::vector<MetricItem>& items)
 
 // ---- Top processes --------------------------------------------------------------------------
 
-ProcessRowHooks placeholderProcessRows()
+ProcessRowHooks compactProcessRows(ProcessIconCache* icons, MainQueue* queue)
 {
     ProcessRowHooks hooks;
-    hooks.make = [](QWidget* parent) {
-        auto* processRow = new QWidget(parent);
-        processRow->setObjectName("processRowPlaceholder");
-        auto* layout = row(8);
-        processRow->setLayout(layout);
-        auto* name = new ElidedLabel(processRow);
-        name->setObjectName("processName");
-        styleText(name, theme::TextStyle::caption, Tint::primary);
-        layout->addWidget(name, 1);
-        layout->addWidget(makeStyledLabel("processCPU", {}, theme::TextStyle::caption, Tint::secondary, processRow));
-        return processRow;
-    };
+    hooks.make = [icons, queue](QWidget* parent) -> QWidget* { return new ProcessRow(true, icons, queue, parent); };
     hooks.render = [](QWidget& processRow, const ProcessSample& process) {
-        processRow.findChild<ElidedLabel*>("processName")->setText(qText(process.name));
-        char share[32];
-        std::snprintf(share, sizeof share, "%.1f%%", process.cpuPercent);
-        setTextIfChanged(processRow.findChild<QLabel*>("processCPU"), share);
+        static_cast<ProcessRow&>(processRow).render(processRowModel(process, true));
     };
     return hooks;
 }

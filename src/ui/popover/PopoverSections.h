@@ -20,6 +20,8 @@ class QVBoxLayout;
 namespace tavelin {
 
 class ElidedLabel;
+class MainQueue;
+class ProcessIconCache;
 class ManualSpeedSlider;
 class QuickModePicker;
 class RPMRangeBar;
@@ -72,8 +74,9 @@ struct ProcessRowHooks
     std::function<QWidget*(QWidget* parent)> make;
     std::function<void(QWidget& row, const ProcessSample& process)> render;
 };
-// The stand-in: the process name and its CPU share, on one line.
-ProcessRowHooks placeholderProcessRows();
+// Compact process rows; without `icons` every process shows "terminal", without `queue` icons are
+// looked up at once instead of when the window comes on screen.
+ProcessRowHooks compactProcessRows(ProcessIconCache* icons = nullptr, MainQueue* queue = nullptr);
 
 // "Top Processes" and up to three compact process rows, or "Measuring process activity…".
 class PopoverProcessesSection final : public QWidget

@@ -2,6 +2,7 @@
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/common/ProcessRow.h"
 #include "ui/popover/ActivationBanner.h"
 #include "ui/popover/MenuBarBinding.h"
 #include "ui/popover/MenuBarView.h"
@@ -291,7 +292,7 @@ TEST(MenuBarViewTest, HelperLineAndProcessRows)
     for (int pid = 1; pid <= 3; ++pid)
         input.processes.push_back({pid, "p & <b>" + std::to_string(pid) + "</b>", 12.5, 0, 0, 0});
     processes->render(input);
-    EXPECT_EQ(processes->findChildren<QWidget*>("processRowPlaceholder").size(), 3);
+    EXPECT_EQ(processes->findChildren<ProcessRow*>().size(), 3);
     EXPECT_TRUE(processes->findChild<QLabel*>("measuringLabel")->isHidden());
 }
 
