@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "app/shell/CrashReport.h"
+#include "ui/shell/SettingsPane.h"
+
+class QWidget;
+
+namespace tavelin {
+
+class ControllerBridge;
+class HelperTransport;
+
+// What the Schedules, Shortcuts, Helper and Support panes need beyond the controller: the helper's
+// transport (the Helper pane installs and removes through it) and the crash-report window. Both
+// outlive the settings window; without them the Helper pane's buttons are off and "Crash Reports…"
+// opens nothing.
+struct SettingsPaneServices
+{
+    HelperTransport* helper = nullptr;
+    std::function<void(std::vector<CrashReport>)> showCrashReports;
+};
+
+// The Schedules, Shortcuts, Helper or Support pane, in a scroll area filling the detail area;
+// null for the other panes.
+QWidget* makeSettingsPane(SettingsPane pane, ControllerBridge& bridge, const SettingsPaneServices& services,
+                          QWidget* parent);
+
+} // namespace tavelin

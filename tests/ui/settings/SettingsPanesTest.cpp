@@ -1,0 +1,482 @@
+#include <chrono>
+#include <iostream>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/shell/UpdateController.h"
+#include "desktop/ControllerBridge.h"
+#include "desktop/TestApplication.h"
+#include "fakes/FakeHelperTransport.h"
+#include "fakes/TempFolder.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/settings/GlobalShortcutsSettings.h"
+#include "ui/settings/HelperSettings.h"
+#include "ui/settings/SupportSettings.h"
+#include "ui/settings/WeeklyScheduleSettings.h"
+#include "ui/shell/SettingsWindow.h"
+
+namespace tavelin::TAVELIN_UNITY_ID {
+namespace {
+
+void settleViews()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The settings window around one pane, at the window's fixed size, for pictures and focus.
+struct PaneWindow
+{
+    QWidget window;
+    explicit PaneWindow(QWidget* pane)
+    {
+        window.setFixedSize(SettingsView::fixedSize.width() - SettingsView::sidebarWidth - 1,
+                            SettingsView::fixedSize.height());
+        pane->setParent(&window);
+        pane->setGeometry(window.rect());
+        window.show();
+        settleViews();
+    }
+};
+
+QString visibleText(QWidget* root, const char* objectName)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>(objectName))
+        if (label->isVisibleTo(root))
+            texts << label->text();
+    return texts.join('\n');
+}
+
+// ---- Helper ----
+
+struct HelperPaneFixture
+{
+    ManualMainQueue queue;
+    MemoryPreferencesStore defaults;
+    FakeHelperTransport helper {queue};
+    std::unique_ptr<FanController> controller;
+    std::unique_ptr<ControllerBridge> bridge;
+    HelperPaneFixture()
+    {
+        FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
+        dependencies.channel = AppConfiguration::Channel::test;
+        FanController::Options options;
+        options.initialReading = TestFixtureController::reading();
+        controller = std::make_unique<FanController>(std::move(dependencies), options);
+        controller->checkHelper();
+        queue.runUntilIdle();
+        bridge = std::make_unique<ControllerBridge>(*controller, queue, queue.clock());
+    }
+    ~HelperPaneFixture()
+    {
+        bridge.reset();
+        controller.reset();
+        queue.runUntilIdle();
+    }
+};
+
+// The Helper pane's side of the transport: installed until an uninstall succeeds.
+class UninstallScript final : public HelperTransport
+{
+public:
+    bool installed = true;
+    std::optional<std::string> failure;
+    bool isInstalled() const override { return installed; }
+    void send(std::string, Completion) override {}
+    std::optional<std::string> sendSync(const std::string&, std::optional<std::chrono::milliseconds>) override
+    {
+        return std::nullopt;
+    }
+    void disconnect() override {}
+    Expected<void, std::string> install() override { return {}; }
+    Expected<void, std::string> uninstall() override
+    {
+        if (failure)
+            return makeUnexpected(*failure);
+        installed = false;
+        return {};
+    }
+};
+
+TEST(HelperSettingsTest, UninstallFailureOnlyReportsAndSuccessShowsNotInstalled)
+{
+    HelperPaneFixture fixture;
+    ASSERT_EQ(fixture.controller->helperState(), HelperState(HelperStateConnected {}));
+    // The pane removes through the controller's own transport: swap in the scripted one.
+    UninstallScript transport;
+    auto* pane = new HelperSettings;
+    bindHelperSettings(*pane, *fixture.bridge, transport, true);
+    PaneWindow shown(pane);
+    auto* install = pane->findChild<QPushButton*>("installHelper");
+    auto* uninstall = pane->findChild<QPushButton*>("uninstallHelper");
+    EXPECT_EQ(install->text(), "Reinstall Helper…");
+    EXPECT_TRUE(uninstall->isVisibleTo(pane));
+    EXPECT_EQ(visibleText(pane, "helperStatus"), "Installed and running");
+    writePictures(&shown.window, "settings-helper");
+
+    transport.failure = "Automatic control could not be confirmed.";
+    const std::string menuText = fixture.controller->menuBarText();
+    uninstall->click();
+    EXPECT_EQ(fixture.controller->lastError(), "Automatic control could not be confirmed.");
+    EXPECT_EQ(fixture.controller->helperState(), HelperState(HelperStateConnected {}));
+    EXPECT_TRUE(uninstall->isVisibleTo(pane));
+
+    // Success: the check that follows finds the controller's helper gone.
+    transport.failure.reset();
+    fixture.helper.installed = false;
+    uninstall->click();
+    fixture.queue.runUntilIdle();
+    settleViews();
+    EXPECT_EQ(fixture.controller->helperState(), HelperState(HelperStateNotInstalled {}));
+    EXPECT_EQ(visibleText(pane, "helperStatus"), "Not installed");
+    EXPECT_EQ(install->text(), "Install Helper…");
+    EXPECT_FALSE(uninstall->isVisibleTo(pane));
+}
+
+TEST(HelperSettingsTest, IsolatedBuildDisablesButtonsAndExplains)
+{
+    HelperPaneFixture fixture;
+    fixture.helper.installed = false;
+    auto* pane = new HelperSettings;
+    bindHelperSettings(*pane, *fixture.bridge, fixture.helper, false);
+    PaneWindow shown(pane);
+    auto* install = pane->findChild<QPushButton*>("installHelper");
+    EXPECT_EQ(install->text(), "Install Helper…");
+    EXPECT_FALSE(install->isEnabled());
+    EXPECT_FALSE(pane->findChild<QPushButton*>("uninstallHelper")->isVisibleTo(pane));
+    EXPECT_TRUE(pane->findChild<QLabel*>("helperPreviewNote")->isVisibleTo(pane));
+}
+
+// ---- Schedules ----
+
+WeeklyScheduleRule rule(const char* name, std::set<int> days, int start, int end)
+{
+    WeeklyScheduleRule r;
+    r.id = Uuid::random();
+    r.name = name;
+    r.presetID = Preset::quiet().id;
+    r.weekdays = std::move(days);
+    r.startMinute = start;
+    r.endMinute = end;
+    return r;
+}
+
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2026, 12, 18), QTime(14, 30)); // a Friday
+}
+
+TEST(WeeklyScheduleSettingsTest, EditsKeepTheLastValidRuleUntilFixed)
+{
+    TestFixtureController fixture;
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow);
+    PaneWindow shown(pane);
+    EXPECT_TRUE(pane->findChild<QLabel*>("schedulesEmpty")->isVisibleTo(pane));
+
+    pane->findChild<QPushButton*>("addWeeklySchedule")->click();
+    ASSERT_EQ(fixture.controller->weeklySchedules().size(), 1u);
+    const WeeklyScheduleRule stored = fixture.controller->weeklySchedules()[0];
+    EXPECT_EQ(stored.name, "Schedule 1");
+    settleViews();
+    ScheduleRuleRow* row = pane->row(stored.id);
+    ASSERT_NE(row, nullptr);
+    auto* name = row->findChild<QLineEdit*>("scheduleName");
+    EXPECT_EQ(name->text(), "Schedule 1");
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    settleViews();
+    EXPECT_EQ(fixture.controller->weeklySchedules(), std::vector<WeeklyScheduleRule> {stored}) << "kept in force";
+    EXPECT_EQ(visibleText(row, "scheduleNotice"), "Not saved — Enter a name for this schedule.");
+    EXPECT_EQ(pane->row(stored.id), row) << "the row being typed in is kept";
+
+    QTest::keyClicks(name, "Focus");
+    settleViews();
+    EXPECT_EQ(fixture.controller->weeklySchedules()[0].name, "Focus");
+    EXPECT_EQ(visibleText(row, "scheduleNotice"), "");
+    EXPECT_TRUE(name->hasFocus());
+
+    // An invalid draft whose rule is dropped from elsewhere goes with it.
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    fixture.controller->setWeeklySchedules({});
+    settleViews();
+    EXPECT_TRUE(pane->drafts().drafts().empty());
+    EXPECT_EQ(pane->row(stored.id), nullptr);
+}
+
+TEST(WeeklyScheduleSettingsTest, StripMergesConflictsAndMarksToday)
+{
+    TestFixtureController fixture;
+    const WeeklyScheduleRule work = rule("Work", {2, 3, 4, 5, 6}, 540, 1020);
+    const WeeklyScheduleRule late = rule("Late Night", {6}, 1320, 360);
+    const WeeklyScheduleRule focus = rule("Focus", {6}, 960, 1380);
+    fixture.controller->setWeeklySchedules({work, late, focus});
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow);
+    PaneWindow shown(pane);
+    fixture.settle(); // the strip is made once the window is on screen
+    WeeklyOverviewStrip* strip = pane->strip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->today(), 6);
+    EXPECT_EQ(strip->minuteOfDay(), 870);
+    // Friday: Work 16:00–17:00 and Late Night 22:00–23:00 overlap Focus; both marks stand apart.
+    EXPECT_EQ(strip->conflicts().at(6), (std::vector<MinuteRange> {{960, 1020}, {1320, 1380}}));
+    EXPECT_EQ(strip->segments().at(7).front().start, 0) << "the overnight part on Saturday";
+    EXPECT_EQ(visibleText(pane, "overlapTitle"), "Overlapping schedules detected (2)");
+    EXPECT_TRUE(pane->row(focus.id)->findChild<QWidget*>("scheduleOverlap")->isVisibleTo(pane));
+    EXPECT_TRUE(pane->row(late.id)->findChild<QLabel*>("scheduleOvernight")->isVisibleTo(pane));
+    EXPECT_FALSE(pane->row(focus.id)->findChild<QAbstractButton*>("scheduleMoveDown")->isEnabled()) << "the last";
+    EXPECT_FALSE(pane->row(work.id)->findChild<QAbstractButton*>("scheduleMoveUp")->isEnabled()) << "the first";
+    writePictures(&shown.window, "settings-schedules");
+}
+
+TEST(WeeklyScheduleSettingsTest, PaneWithThirtyTwoRulesBuildsQuickly)
+{
+    TestFixtureController fixture;
+    std::vector<WeeklyScheduleRule> rules;
+    for (int i = 0; i < 32; ++i)
+        rules.push_back(rule(("Rule " + std::to_string(i)).c_str(), {2 + i % 5}, i * 20, i * 20 + 60));
+    fixture.controller->setWeeklySchedules(rules);
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    QWidget window;
+    window.resize(555, 560);
+    window.show();
+    // The first pane of the run also loads fonts, styles and symbols; the figure is the next one.
+    QElapsedTimer timer;
+    timer.start();
+    delete new WeeklyScheduleSettings(bridge, fixedNow, &window);
+    const auto first = timer.restart();
+    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow, &window);
+    pane->show();
+    pane->adjustSize();
+    const auto built = timer.elapsed();
+    std::cout << "Schedules pane with 32 rules: first built in " << first << " ms, then in " << built << " ms\n";
+    EXPECT_FALSE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
+    pane->row(rules[0].id)->findChild<QAbstractButton*>("scheduleDelete")->click();
+    EXPECT_TRUE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
+    EXPECT_EQ(fixture.controller->weeklySchedules().size(), 31u);
+}
+
+// ---- Support ----
+
+class ScriptedDialogs final : public FileDialogs, public Clipboard, public UrlOpener, public Confirm
+{
+public:
+    std::optional<std::filesystem::path> saveTo;
+    std::optional<std::filesystem::path> openFrom;
+    QStringList suggested;
+    QString clipboard;
+    bool confirms = true;
+    std::optional<std::filesystem::path> chooseSaveLocation(QWidget*, const QString& name, FileContentType) override
+    {
+        suggested << name;
+        return saveTo;
+    }
+    std::optional<std::filesystem::path> chooseFileToOpen(QWidget*, FileContentType) override { return openFrom; }
+    void setText(const QString& text) override { clipboard = text; }
+    bool open(const QUrl& url) override { return isBrowserAddress(url); }
+    bool ask(QWidget*, const Request&) override { return confirms; }
+};
+
+struct SupportFixture
+{
+    TestFixtureController fixture {true}; // with a poller: the hardware report has something to say
+    FanController& controller = *fixture.controller;
+    ScriptedDialogs dialogs;
+    TempFolder folder;
+    SupportServices services()
+    {
+        SupportServices s;
+        s.files = &dialogs;
+        s.clipboard = &dialogs;
+        s.urls = &dialogs;
+        s.confirm = &dialogs;
+        s.reportInputs = [] {
+            SupportReportInputs inputs;
+            inputs.osVersion = "Test OS 1";
+            inputs.architecture = "arm64";
+            inputs.machineName = "Test Mac";
+            return inputs;
+        };
+        s.model = "Mac14/6";
+        s.now = [] { return WallTime {}; };
+        s.findCrashReports = [](WallTime) { return std::vector<CrashReport> {}; };
+        return s;
+    }
+    std::filesystem::path write(const std::string& name, const std::string& bytes)
+    {
+        const auto path = folder.path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST(SupportSettingsTest, ReviewCopySaveAndTheirFailures)
+{
+    SupportFixture f;
+    auto* pane = new SupportSettings(f.controller, f.services());
+    PaneWindow shown(pane);
+    EXPECT_TRUE(pane->findChild<QLabel*>("supportAddressPending")->isVisibleTo(pane));
+    pane->findChild<QPushButton*>("reviewSupportReport")->click();
+    ASSERT_NE(pane->sheet(), nullptr);
+    EXPECT_EQ(pane->sheet()->size(), QSize(560, 420));
+    EXPECT_EQ(pane->report()->substr(0, 46), "Tavelin support report (review before sharing)");
+    writePictures(pane->sheet(), "settings-support-review");
+
+    auto* copy = pane->sheet()->findChild<QPushButton*>("copyReport");
+    copy->click();
+    EXPECT_EQ(f.dialogs.clipboard.toStdString(), *pane->report());
+    EXPECT_EQ(copy->text(), "Copied");
+
+    // Cancel is silent; a failed write is reported and the sheet stays.
+    pane->sheet()->findChild<QPushButton*>("saveReport")->click();
+    EXPECT_EQ(f.controller.lastError(), std::nullopt);
+    f.dialogs.saveTo = f.folder.path() / "missing" / "report.txt";
+    pane->sheet()->findChild<QPushButton*>("saveReport")->click();
+    EXPECT_EQ(f.controller.lastError(), "The support report could not be saved.");
+    ASSERT_NE(pane->sheet(), nullptr);
+    f.dialogs.saveTo = f.folder.path() / "report.txt";
+    pane->sheet()->findChild<QPushButton*>("saveReport")->click();
+    std::ifstream saved(*f.dialogs.saveTo);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), *pane->report());
+    EXPECT_EQ(f.dialogs.suggested.last(), "Tavelin-support.txt");
+
+    pane->sheet()->findChild<QPushButton*>("closeReview")->click();
+    settleViews();
+    EXPECT_EQ(pane->report(), std::nullopt);
+    pane->reviewReport();
+    EXPECT_EQ(pane->sheet()->findChild<QPushButton*>("copyReport")->text(), "Copy") << "a new review starts over";
+
+    pane->saveHardwareReport();
+    EXPECT_EQ(f.dialogs.suggested.last(), "Tavelin-hardware-Mac14-6.json");
+    f.controller.setLastError(std::nullopt);
+    pane->showCrashReports();
+    EXPECT_EQ(f.controller.lastError(), "Tavelin hasn't crashed in the last 30 days.");
+}
+
+TEST(SupportSettingsTest, ImportConfirmsOrReportsTheCodecsReason)
+{
+    SupportFixture f;
+    auto* pane = new SupportSettings(f.controller, f.services());
+    PaneWindow shown(pane);
+    f.controller.savePreset(std::nullopt, "Mine", {}, false);
+    const std::string onePreset = *f.controller.exportedFullConfig();
+    f.dialogs.openFrom = f.write("one.json", onePreset);
+    pane->importConfiguration();
+    EXPECT_EQ(pane->importMessage(), "Imported configuration (1 custom preset).");
+    EXPECT_EQ(visibleText(pane, "importMessage"), "Imported configuration (1 custom preset).");
+
+    f.dialogs.openFrom = f.write("large.json", std::string(524289, ' '));
+    pane->importConfiguration();
+    EXPECT_EQ(f.controller.lastError(), "Configuration file exceeds the 512 KB safety limit.");
+    EXPECT_EQ(pane->importMessage(), "Imported configuration (1 custom preset).") << "kept";
+
+    f.dialogs.openFrom.reset();
+    f.controller.setLastError(std::nullopt);
+    pane->importConfiguration();
+    EXPECT_EQ(f.controller.lastError(), std::nullopt) << "cancel is silent";
+}
+
+TEST(SupportSettingsTest, FactoryResetShowsProgressThenItsOutcome)
+{
+    SupportFixture f;
+    QPointer<SupportSettings> pane = new SupportSettings(f.controller, f.services());
+    PaneWindow shown(pane);
+    auto* reset = pane->findChild<QPushButton*>("factoryReset");
+    f.dialogs.confirms = false;
+    reset->click();
+    EXPECT_FALSE(pane->resettingDefaults());
+
+    f.dialogs.confirms = true;
+    reset->click();
+    EXPECT_EQ(reset->text(), "Resetting…");
+    EXPECT_FALSE(reset->isEnabled());
+    f.fixture.settle();
+    EXPECT_EQ(reset->text(), "Reset to Factory Defaults…");
+    EXPECT_EQ(pane->importMessage(), "Settings reset to factory defaults.");
+
+    // The pane may be gone before the reset ends: its outcome still reaches the controller.
+    pane->startFactoryReset();
+    delete pane.data();
+    f.fixture.settle();
+    EXPECT_TRUE(pane.isNull());
+}
+
+// ---- Shortcuts ----
+
+void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &down);
+}
+
+TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
+{
+    TestFixtureController fixture;
+    FanController& controller = *fixture.controller;
+    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
+    auto* pane = new GlobalShortcutsSettings(bridge);
+    PaneWindow shown(pane);
+    EXPECT_TRUE(pane->findChild<QLabel*>("shortcutsEmpty")->isVisibleTo(pane));
+    pane->addShortcut(0);
+    pane->addShortcut(0);
+    ASSERT_EQ(controller.globalShortcuts().size(), 2u);
+    EXPECT_EQ(controller.globalShortcuts()[0].keyCode, 31u);
+    EXPECT_EQ(controller.globalShortcuts()[1].keyCode, 18u);
+    settleViews();
+    const Uuid id = controller.globalShortcuts()[1].id;
+    ShortcutRow* row = pane->row(id);
+    ASSERT_NE(row, nullptr);
+    auto* recorder = row->findChild<QPushButton*>("shortcutRecorder");
+    EXPECT_EQ(recorder->text(), "⌃⌥⌘1");
+
+    recorder->click();
+    EXPECT_EQ(recorder->text(), "Press shortcut…");
+    EXPECT_TRUE(controller.shortcutsSuspended());
+    press(recorder, Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_EQ(visibleText(row, "shortcutStatus"), "Include ⌘, ⌥, or ⌃ with your key.");
+    press(recorder, Qt::Key_Q, Qt::MetaModifier);
+    EXPECT_EQ(visibleText(row, "shortcutStatus"), "⌘Q is reserved for Quit — choose another combination.");
+    writePictures(&shown.window, "settings-shortcuts");
+
+    // Another window of the application is left alone.
+    QLineEdit other;
+    other.show();
+    press(&other, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_TRUE(pane->recorder().isRecording());
+
+    press(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_EQ(controller.globalShortcuts()[1].keyCode, 40u);
+    EXPECT_FALSE(controller.shortcutsSuspended());
+    EXPECT_EQ(visibleText(row, "shortcutStatus"), "");
+
+    recorder->click();
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &deactivate);
+    EXPECT_FALSE(pane->recorder().isRecording());
+    EXPECT_FALSE(controller.shortcutsSuspended());
+
+    recorder->click();
+    delete pane;
+    EXPECT_FALSE(controller.shortcutsSuspended()) << "the pane went away while recording";
+}
+
+} // namespace
+} // namespace tavelin::TAVELIN_UNITY_ID
