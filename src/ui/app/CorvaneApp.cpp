@@ -51,9 +51,11 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
         m_services.crashReports.showRecentReports(m_services.clock.wallNow(), CrashReportWindow::safeModePeriod);
     };
 
-    const SettingsPaneServices paneServices {&services.helper, [this](std::vector<CrashReport> reports) {
-                                                 m_services.crashReports.show(std::move(reports));
-                                             }};
+    SettingsPaneServices paneServices;
+    paneServices.helper = &services.helper;
+    paneServices.showCrashReports = [this](std::vector<CrashReport> reports) {
+        m_services.crashReports.show(std::move(reports));
+    };
     m_settingsWindow->view()->setPaneServices(paneServices);
     const AppConfiguration::Channel channel = services.configuration.channel;
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings")) {

@@ -115,7 +115,7 @@ ShortcutRow::ShortcutRow(QWidget* parent)
     m_recorder->setObjectName("shortcutRecorder");
     m_recorder->setFlat(true);
     m_recorder->setToolTip("Click to record a new shortcut (must include ⌘, ⌥, or ⌃)");
-    m_recorder->setMinimumWidth(96);
+    m_recorder->setMinimumWidth(124);
     m_remove = trashButton(this);
     line->addWidget(m_enabled);
     line->addWidget(m_action, 1);
@@ -281,10 +281,8 @@ GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, QWidg
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(formRowPadding + 2, formRowPadding, formRowPadding + 2, 0);
     card->contentLayout()->addWidget(m_empty);
-    m_add = new QToolButton(card);
+    m_add = new QPushButton("Add Global Shortcut…", card);
     m_add->setObjectName("addGlobalShortcut");
-    m_add->setText("Add Global Shortcut…");
-    m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setMenu(new QMenu(m_add));
     card->contentLayout()->addWidget(formRow({}, m_add, card));
     column->addStretch(1);

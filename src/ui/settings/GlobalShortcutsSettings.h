@@ -97,7 +97,7 @@ private:
     QWidget* m_rowsHost;
     KeyedWidgets<Uuid, ShortcutRow> m_rows;
     QLabel* m_empty;
-    QToolButton* m_add;
+    QPushButton* m_add;
 };
 
 } // namespace tavelin

@@ -47,7 +47,7 @@ HelperSettings::HelperSettings(QWidget* parent)
     m_install->setObjectName("installHelper");
     m_uninstall = new QPushButton("Uninstall Helper…", buttons);
     m_uninstall->setObjectName("uninstallHelper");
-    styleText(m_uninstall, theme::TextStyle::body, Tint::red);
+    styleDestructive(m_uninstall);
     buttonRow->addWidget(m_install);
     buttonRow->addWidget(m_uninstall);
     card->contentLayout()->addWidget(formRow({}, buttons, card));

@@ -19,6 +19,8 @@ QVBoxLayout* makePaneColumn(QWidget* pane);
 // The card's rows go into its contentLayout().
 CardBackground* addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane,
                            const char* objectName);
+// A button of the destructive role: its title in red, in light and dark alike.
+void styleDestructive(QWidget* button);
 // A wrapped note in caption size, secondary (or the given tint), for fixed text.
 QLabel* makeNote(const char* objectName, const QString& text, QWidget* parent);
 

@@ -33,7 +33,7 @@ QWidget* makeSettingsPane(SettingsPane pane, ControllerBridge& bridge, const Set
 {
     switch (pane) {
     case SettingsPane::schedules:
-        return scrolled(new WeeklyScheduleSettings(bridge), parent);
+        return scrolled(new WeeklyScheduleSettings(bridge, services.scheduleClock), parent);
     case SettingsPane::shortcuts:
         return scrolled(new GlobalShortcutsSettings(bridge), parent);
     case SettingsPane::helper: {
@@ -43,7 +43,9 @@ QWidget* makeSettingsPane(SettingsPane pane, ControllerBridge& bridge, const Set
         return scrolled(helper, parent);
     }
     case SettingsPane::support:
-        return scrolled(new SupportSettings(bridge.controller(), supportServices(services.showCrashReports)), parent);
+        return scrolled(new SupportSettings(bridge.controller(), services.support ? services.support()
+                                                                               : supportServices(services.showCrashReports)),
+                        parent);
     default:
         return nullptr;
     }

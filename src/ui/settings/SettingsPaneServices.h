@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/shell/CrashReport.h"
+#include "ui/settings/SupportSettings.h"
+#include "ui/settings/WeeklyOverviewStrip.h"
 #include "ui/shell/SettingsPane.h"
 
 class QWidget;
@@ -21,6 +23,10 @@ struct SettingsPaneServices
 {
     HelperTransport* helper = nullptr;
     std::function<void(std::vector<CrashReport>)> showCrashReports;
+    // The overview strip's clock (the system's when empty).
+    WeeklyOverviewStrip::Now scheduleClock;
+    // The Support pane's services (supportServices(showCrashReports) when empty).
+    std::function<SupportServices()> support;
 };
 
 // The Schedules, Shortcuts, Helper or Support pane, in a scroll area filling the detail area;

@@ -54,7 +54,8 @@ QLabel* addText(CardBackground* card, const char* objectName, const QString& tex
         card->contentLayout()->addWidget(formRowDivider(card));
     QLabel* label = makeStyledLabel(objectName, text, theme::TextStyle::callout, tint, card);
     label->setWordWrap(true);
-    card->contentLayout()->addWidget(formRow({}, label, card));
+    label->setContentsMargins(formRowPadding + 2, formRowPadding, formRowPadding + 2, formRowPadding);
+    card->contentLayout()->addWidget(label);
     return label;
 }
 
@@ -159,7 +160,7 @@ SupportSettings::SupportSettings(FanController& controller, SupportServices serv
     safety->contentLayout()->addWidget(formRowDivider(safety));
     m_reset = makeButton("factoryReset", "Reset to Factory Defaults…");
     m_reset->setParent(safety);
-    styleText(m_reset, theme::TextStyle::body, Tint::red);
+    styleDestructive(m_reset);
     safety->contentLayout()->addWidget(formRow({}, m_reset, safety));
     connect(automatic, &QPushButton::clicked, this, &SupportSettings::returnToAutomatic);
     connect(m_reset, &QPushButton::clicked, this, &SupportSettings::requestFactoryReset);

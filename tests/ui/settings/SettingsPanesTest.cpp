@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <fstream>
 
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include "app/shell/UpdateController.h"
+#include "fakes/ManualMainQueue.h"
+#include "ui/settings/SettingsPaneServices.h"
 #include "desktop/ControllerBridge.h"
 #include "desktop/TestApplication.h"
 #include "fakes/FakeHelperTransport.h"
@@ -37,7 +40,28 @@ void settleViews()
         QCoreApplication::processEvents();
 }
 
-// The settings window around one pane, at the window's fixed size, for pictures and focus.
+// The settings view (740 × 560, sidebar and all) showing one of its panes as the window builds it.
+struct SettingsHarness
+{
+    ManualMainQueue updatesQueue;
+    UpdateController updates {[](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, updatesQueue,
+                              [](auto done) { done(true); }, [](std::string) {}};
+    SettingsView view;
+    SettingsHarness(ControllerBridge& bridge, SettingsPaneServices services)
+        : view(bridge, updates)
+    {
+        view.setPaneServices(std::move(services));
+        view.show();
+    }
+    template <class Pane> Pane* select(SettingsPane pane)
+    {
+        view.select(pane);
+        settleViews();
+        return view.paneView()->findChild<Pane*>();
+    }
+};
+
+// A bare window around one pane, for behaviour that needs a window but not the sidebar.
 struct PaneWindow
 {
     QWidget window;
@@ -126,7 +150,6 @@ TEST(HelperSettingsTest, UninstallFailureOnlyReportsAndSuccessShowsNotInstalled)
     EXPECT_EQ(install->text(), "Reinstall Helper…");
     EXPECT_TRUE(uninstall->isVisibleTo(pane));
     EXPECT_EQ(visibleText(pane, "helperStatus"), "Installed and running");
-    writePictures(&shown.window, "settings-helper");
 
     transport.failure = "Automatic control could not be confirmed.";
     const std::string menuText = fixture.controller->menuBarText();
@@ -145,6 +168,16 @@ TEST(HelperSettingsTest, UninstallFailureOnlyReportsAndSuccessShowsNotInstalled)
     EXPECT_EQ(visibleText(pane, "helperStatus"), "Not installed");
     EXPECT_EQ(install->text(), "Install Helper…");
     EXPECT_FALSE(uninstall->isVisibleTo(pane));
+}
+
+TEST(HelperSettingsTest, PictureInTheSettingsWindow)
+{
+    HelperPaneFixture fixture;
+    SettingsPaneServices services;
+    services.helper = &fixture.helper;
+    SettingsHarness shown(*fixture.bridge, services);
+    ASSERT_NE(shown.select<HelperSettings>(SettingsPane::helper), nullptr);
+    writePictures(&shown.view, "settings-helper");
 }
 
 TEST(HelperSettingsTest, IsolatedBuildDisablesButtonsAndExplains)
@@ -229,8 +262,11 @@ TEST(WeeklyScheduleSettingsTest, StripMergesConflictsAndMarksToday)
     const WeeklyScheduleRule focus = rule("Focus", {6}, 960, 1380);
     fixture.controller->setWeeklySchedules({work, late, focus});
     ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow);
-    PaneWindow shown(pane);
+    SettingsPaneServices services;
+    services.scheduleClock = fixedNow;
+    SettingsHarness shown(bridge, services);
+    auto* pane = shown.select<WeeklyScheduleSettings>(SettingsPane::schedules);
+    ASSERT_NE(pane, nullptr);
     fixture.settle(); // the strip is made once the window is on screen
     WeeklyOverviewStrip* strip = pane->strip();
     ASSERT_NE(strip, nullptr);
@@ -244,7 +280,7 @@ TEST(WeeklyScheduleSettingsTest, StripMergesConflictsAndMarksToday)
     EXPECT_TRUE(pane->row(late.id)->findChild<QLabel*>("scheduleOvernight")->isVisibleTo(pane));
     EXPECT_FALSE(pane->row(focus.id)->findChild<QAbstractButton*>("scheduleMoveDown")->isEnabled()) << "the last";
     EXPECT_FALSE(pane->row(work.id)->findChild<QAbstractButton*>("scheduleMoveUp")->isEnabled()) << "the first";
-    writePictures(&shown.window, "settings-schedules");
+    writePictures(&shown.view, "settings-schedules");
 }
 
 TEST(WeeklyScheduleSettingsTest, PaneWithThirtyTwoRulesBuildsQuickly)
@@ -259,15 +295,19 @@ TEST(WeeklyScheduleSettingsTest, PaneWithThirtyTwoRulesBuildsQuickly)
     window.resize(555, 560);
     window.show();
     // The first pane of the run also loads fonts, styles and symbols; the figure is the next one.
+    // Wall time depends on what else the machine runs; the processor time spent is printed too.
     QElapsedTimer timer;
     timer.start();
     delete new WeeklyScheduleSettings(bridge, fixedNow, &window);
     const auto first = timer.restart();
+    const std::clock_t cpuStart = std::clock();
     auto* pane = new WeeklyScheduleSettings(bridge, fixedNow, &window);
     pane->show();
     pane->adjustSize();
     const auto built = timer.elapsed();
-    std::cout << "Schedules pane with 32 rules: first built in " << first << " ms, then in " << built << " ms\n";
+    const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    std::cout << "Schedules pane with 32 rules: first built in " << first << " ms, then in " << built << " ms ("
+              << cpu << " ms of processor time)\n";
     EXPECT_FALSE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
     pane->row(rules[0].id)->findChild<QAbstractButton*>("scheduleDelete")->click();
     EXPECT_TRUE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
@@ -331,8 +371,13 @@ struct SupportFixture
 TEST(SupportSettingsTest, ReviewCopySaveAndTheirFailures)
 {
     SupportFixture f;
-    auto* pane = new SupportSettings(f.controller, f.services());
-    PaneWindow shown(pane);
+    ControllerBridge bridge(f.controller, f.fixture.queue, f.fixture.queue.clock());
+    SettingsPaneServices services;
+    services.support = [&f] { return f.services(); };
+    SettingsHarness shown(bridge, services);
+    auto* pane = shown.select<SupportSettings>(SettingsPane::support);
+    ASSERT_NE(pane, nullptr);
+    writePictures(&shown.view, "settings-support");
     EXPECT_TRUE(pane->findChild<QLabel*>("supportAddressPending")->isVisibleTo(pane));
     pane->findChild<QPushButton*>("reviewSupportReport")->click();
     ASSERT_NE(pane->sheet(), nullptr);
@@ -432,8 +477,9 @@ TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
     TestFixtureController fixture;
     FanController& controller = *fixture.controller;
     ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
-    auto* pane = new GlobalShortcutsSettings(bridge);
-    PaneWindow shown(pane);
+    SettingsHarness shown(bridge, {});
+    auto* pane = shown.select<GlobalShortcutsSettings>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->findChild<QLabel*>("shortcutsEmpty")->isVisibleTo(pane));
     pane->addShortcut(0);
     pane->addShortcut(0);
@@ -454,7 +500,7 @@ TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
     EXPECT_EQ(visibleText(row, "shortcutStatus"), "Include ⌘, ⌥, or ⌃ with your key.");
     press(recorder, Qt::Key_Q, Qt::MetaModifier);
     EXPECT_EQ(visibleText(row, "shortcutStatus"), "⌘Q is reserved for Quit — choose another combination.");
-    writePictures(&shown.window, "settings-shortcuts");
+    writePictures(&shown.view, "settings-shortcuts");
 
     // Another window of the application is left alone.
     QLineEdit other;
@@ -474,7 +520,7 @@ TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
     EXPECT_FALSE(controller.shortcutsSuspended());
 
     recorder->click();
-    delete pane;
+    shown.view.select(SettingsPane::general);
     EXPECT_FALSE(controller.shortcutsSuspended()) << "the pane went away while recording";
 }
 
