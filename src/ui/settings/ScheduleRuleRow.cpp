@@ -398,10 +398,10 @@ void ScheduleRuleRow::render(const WeeklyScheduleRule& rule, const ScheduleRowCo
     }
     setProperty("rowOpacity", model.opacity);
     m_dot->setProperty("colored", model.dotColored);
-    applyColors();
+    applyRuleColor();
 }
 
-void ScheduleRuleRow::applyColors()
+void ScheduleRuleRow::applyRuleColor()
 {
     const QColor color = scheduleColor(m_context.color, palette());
     QColor grey = theme::tintColor(Tint::secondary, palette());
@@ -409,6 +409,11 @@ void ScheduleRuleRow::applyColors()
     static_cast<ColorDot*>(m_dot)->setColor(m_dot->property("colored").toBool() ? color : grey);
     for (DayChip* chip : m_chips)
         chip->setChipColor(color);
+}
+
+void ScheduleRuleRow::applyColors()
+{
+    applyRuleColor();
     const QColor ink = theme::tintColor(Tint::secondary, palette());
     const auto icon = [&](QToolButton* button, const QColor& tint) {
         button->setIcon(QIcon(symbolPixmap(button->property("symbol").toString(), tint, 13, devicePixelRatioF())));

@@ -61,6 +61,7 @@ protected:
 private:
     void emitWith(const std::function<void(WeeklyScheduleRule&)>& change);
     void applyColors();
+    void applyRuleColor();
 
     WeeklyScheduleRule m_rule;
     ScheduleRowContext m_context;

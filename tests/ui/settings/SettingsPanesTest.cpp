@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -252,6 +253,48 @@ TEST(WeeklyScheduleSettingsTest, EditsKeepTheLastValidRuleUntilFixed)
     settleViews();
     EXPECT_TRUE(pane->drafts().drafts().empty());
     EXPECT_EQ(pane->row(stored.id), nullptr);
+}
+
+TEST(ScheduleRuleRowTest, EditsAreHandedOnAndTheDraftIsShown)
+{
+    ScheduleRuleRow row;
+    std::vector<WeeklyScheduleRule> edits;
+    QObject::connect(&row, &ScheduleRuleRow::edited, [&](const WeeklyScheduleRule& edit) { edits.push_back(edit); });
+    WeeklyScheduleRule draft = rule("Night", {6}, 1320, 360);
+    draft.presetID = Uuid::random(); // deleted since
+    ScheduleRowContext context;
+    context.presetAvailable = false;
+    row.render(draft, context, Preset::builtIns(false));
+    auto* preset = row.findChild<QComboBox*>("schedulePreset");
+    EXPECT_EQ(preset->currentText(), "Unavailable preset");
+    EXPECT_EQ(visibleText(&row, "scheduleNotice"),
+              "Preset is unavailable on this Mac — choose another preset to activate this schedule.");
+    EXPECT_TRUE(row.findChild<QLabel*>("scheduleOvernight")->isVisibleTo(&row));
+
+    // A chip toggles its day in a copy; the row itself keeps showing its draft.
+    const auto chips = row.findChildren<DayChip*>("dayChip");
+    ASSERT_EQ(chips.size(), 7);
+    EXPECT_EQ(chips[0]->accessibleName(), "Mon");
+    EXPECT_EQ(chips[6]->accessibleName(), "Sun");
+    chips[4]->click(); // Friday off: no day left
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_TRUE(edits.back().weekdays.empty());
+    chips[6]->click();
+    EXPECT_EQ(edits.back().weekdays, (std::set<int> {1, 6}));
+
+    preset->setCurrentIndex(1);
+    emit preset->activated(1);
+    EXPECT_EQ(edits.back().presetID, Preset::builtIns(false)[0].id);
+    EXPECT_EQ(edits.back().weekdays, draft.weekdays) << "one field per edit";
+
+    context.presetAvailable = true;
+    draft.presetID = Preset::quiet().id;
+    draft.enabled = false;
+    row.render(draft, context, Preset::builtIns(false));
+    EXPECT_EQ(preset->currentText(), "Quiet");
+    EXPECT_EQ(visibleText(&row, "scheduleNotice"), "");
+    EXPECT_EQ(row.property("rowOpacity").toDouble(), 0.6);
+    EXPECT_EQ(row.findChild<QCheckBox*>("scheduleEnabled")->accessibleName(), "Enable Night");
 }
 
 TEST(WeeklyScheduleSettingsTest, StripMergesConflictsAndMarksToday)
