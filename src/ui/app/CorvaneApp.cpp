@@ -53,6 +53,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
 
     SettingsPaneServices paneServices;
     paneServices.helper = &services.helper;
+    paneServices.keyboardLayout = services.keyboardLayout;
     paneServices.showCrashReports = [this](std::vector<CrashReport> reports) {
         m_services.crashReports.show(std::move(reports));
     };

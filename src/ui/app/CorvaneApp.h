@@ -24,6 +24,7 @@ class ControllerBridge;
 class CrashReportWindow;
 class FanController;
 class HelperTransport;
+class KeyboardLayout;
 class MainWindow;
 class MenuBarPanel;
 class PreferencesStore;
@@ -58,6 +59,8 @@ public:
         // The standard store, where the windows keep their view preferences; without one they
         // last for the run.
         PreferencesStore* viewPreferences = nullptr;
+        // The user's keyboard layout, for the Shortcuts pane's labels; the US legends without one.
+        const KeyboardLayout* keyboardLayout = nullptr;
     };
 
     CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);

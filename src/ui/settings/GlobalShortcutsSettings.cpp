@@ -60,6 +60,12 @@ std::uint32_t macKeyCodeForQtKey(int key)
     return found == table.end() ? noMacKey : found->second;
 }
 
+const KeyboardLayout& layoutOrUSLegends(const KeyboardLayout* layout)
+{
+    static const NoKeyboardLayout usLegends;
+    return layout ? *layout : usLegends;
+}
+
 QToolButton* trashButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -216,15 +222,15 @@ void ShortcutRow::changeEvent(QEvent* event)
         applyColors();
 }
 
-GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, QWidget* parent)
+GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, const KeyboardLayout* layout,
+                                                 QWidget* parent)
     : QWidget(parent)
     , m_bridge(bridge)
+    , m_layout(layoutOrUSLegends(layout))
     , m_rows(nullptr, nullptr)
 {
     setObjectName("globalShortcutsSettings");
-    // Labels follow the US legends here; the controller keeps the user's layout for registration.
-    static const NoKeyboardLayout usLegends;
-    m_recorder = std::make_unique<ShortcutRecorder>(bridge.controller(), usLegends);
+    m_recorder = std::make_unique<ShortcutRecorder>(bridge.controller(), m_layout);
     m_recorder->setOnChange([this] {
         recordingChanged();
         render();
@@ -318,8 +324,7 @@ void GlobalShortcutsSettings::render()
     input.bindings = m_bridge.controller().globalShortcuts();
     input.feedback = m_recorder->feedback();
     input.recording = m_recorder->recordingBindingID();
-    static const NoKeyboardLayout usLegends;
-    const ShortcutsPaneModel model = shortcutsPaneModel(input, usLegends);
+    const ShortcutsPaneModel model = shortcutsPaneModel(input, m_layout);
     if (model.addChoices != m_model.addChoices || m_add->menu()->isEmpty()) {
         QMenu* menu = m_add->menu();
         menu->clear();

@@ -71,8 +71,9 @@ class GlobalShortcutsSettings final : public QWidget
 {
     Q_OBJECT
 public:
-    // The bridge outlives the pane.
-    explicit GlobalShortcutsSettings(ControllerBridge& bridge, QWidget* parent = nullptr);
+    // The bridge and the layout outlive the pane; labels show the US legends without a layout.
+    explicit GlobalShortcutsSettings(ControllerBridge& bridge, const KeyboardLayout* layout = nullptr,
+                                     QWidget* parent = nullptr);
     ~GlobalShortcutsSettings() override;
 
     ShortcutRecorder& recorder() { return *m_recorder; }
@@ -89,6 +90,7 @@ private:
     void recordingChanged();
 
     ControllerBridge& m_bridge;
+    const KeyboardLayout& m_layout;
     std::unique_ptr<ShortcutRecorder> m_recorder;
     ShortcutsPaneInput m_input;
     ShortcutsPaneModel m_model;

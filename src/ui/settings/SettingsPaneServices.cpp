@@ -35,7 +35,7 @@ QWidget* makeSettingsPane(SettingsPane pane, ControllerBridge& bridge, const Set
     case SettingsPane::schedules:
         return scrolled(new WeeklyScheduleSettings(bridge, services.scheduleClock), parent);
     case SettingsPane::shortcuts:
-        return scrolled(new GlobalShortcutsSettings(bridge), parent);
+        return scrolled(new GlobalShortcutsSettings(bridge, services.keyboardLayout), parent);
     case SettingsPane::helper: {
         auto* helper = new HelperSettings;
         if (services.helper)

@@ -14,14 +14,17 @@ namespace tavelin {
 
 class ControllerBridge;
 class HelperTransport;
+class KeyboardLayout;
 
 // What the Schedules, Shortcuts, Helper and Support panes need beyond the controller: the helper's
-// transport (the Helper pane installs and removes through it) and the crash-report window. Both
-// outlive the settings window; without them the Helper pane's buttons are off and "Crash Reports…"
+// transport (the Helper pane installs and removes through it), the keyboard layout and the
+// crash-report window. All outlive the settings window; without them the Helper pane's buttons are off and "Crash Reports…"
 // opens nothing.
 struct SettingsPaneServices
 {
     HelperTransport* helper = nullptr;
+    // Shortcut labels follow it (the US legends without one).
+    const KeyboardLayout* keyboardLayout = nullptr;
     std::function<void(std::vector<CrashReport>)> showCrashReports;
     // The overview strip's clock (the system's when empty).
     WeeklyOverviewStrip::Now scheduleClock;
