@@ -567,5 +567,33 @@ TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
     EXPECT_FALSE(controller.shortcutsSuspended()) << "the pane went away while recording";
 }
 
+// Readings arrive every second or two: the panes draw again only when what they show changed.
+TEST(SettingsPaneSectionsTest, ReadingsDoNotRedrawThePanes)
+{
+    TestFixtureController fixture(true);
+    fixture.controller->setWeeklySchedules({rule("Work", {2}, 540, 1020)});
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    WeeklyScheduleSettings schedules(bridge, fixedNow);
+    GlobalShortcutsSettings shortcuts(bridge);
+    HelperSettings helper;
+    bindHelperSettings(helper, bridge, fixture.helper, true);
+    settleViews();
+    const auto renders = [&bridge] {
+        return std::vector<int> {bridge.sectionRenders("schedulesPane"), bridge.sectionRenders("shortcutsPane"),
+                                 bridge.sectionRenders("helperPane")};
+    };
+    const auto before = renders();
+    fixture.poller.reading.fans[0].currentRPM += 150;
+    fixture.poller.reading.sensors[0].value += 3;
+    fixture.nextReading();
+    settleViews();
+    EXPECT_EQ(renders(), before);
+
+    fixture.controller->setWeeklySchedules({});
+    settleViews();
+    EXPECT_EQ(renders()[0], before[0] + 1);
+    EXPECT_EQ(renders()[1], before[1]);
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID
