@@ -234,7 +234,11 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
         });
     }
     third->addLayout(chips);
-    m_days = miniButton("scheduleDays", "Days ▾", this);
+    m_days = miniButton("scheduleDays", "Days", this);
+    m_days->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_days->setLayoutDirection(Qt::RightToLeft); // the chevron after the title, as a menu's
+    m_days->setIconSize(QSize(8, 8));
+    m_days->setProperty("symbol", "chevron.down");
     // The menu is made on first use: a pane of 32 rows is built at once.
     connect(m_days, &QToolButton::clicked, this, [this] {
         auto* menu = new QMenu(m_days);
@@ -421,6 +425,7 @@ void ScheduleRuleRow::applyColors()
     icon(m_up, theme::tintColor(Tint::primary, palette()));
     icon(m_down, theme::tintColor(Tint::primary, palette()));
     icon(m_delete, ink);
+    m_days->setIcon(QIcon(symbolPixmap("chevron.down", theme::tintColor(Tint::primary, palette()), 8, devicePixelRatioF())));
 }
 
 void ScheduleRuleRow::changeEvent(QEvent* event)

@@ -287,8 +287,7 @@ void SupportSettings::importConfiguration()
         m_controller.setLastError(std::visit(
             [](const auto& error) -> std::string {
                 if constexpr (std::is_same_v<std::decay_t<decltype(error)>, FanController::AutomaticError>)
-                    return "Could not confirm Automatic fan mode with the helper. Tavelin will keep retrying "
-                           "Automatic; your presets, rules, and history were not cleared.";
+                    return "The configuration could not be imported while a factory reset is running.";
                 else
                     return error.errorDescription();
             },

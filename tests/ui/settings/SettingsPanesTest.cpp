@@ -457,6 +457,14 @@ TEST(SupportSettingsTest, ReviewCopySaveAndTheirFailures)
     f.controller.setLastError(std::nullopt);
     pane->showCrashReports();
     EXPECT_EQ(f.controller.lastError(), "Tavelin hasn't crashed in the last 30 days.");
+
+    // The review belongs to the pane: another pane and back, and it is gone.
+    QPointer<QWidget> sheet = pane->sheet();
+    shown.select<QWidget>(SettingsPane::general);
+    EXPECT_TRUE(sheet.isNull());
+    auto* again = shown.select<SupportSettings>(SettingsPane::support);
+    EXPECT_EQ(again->report(), std::nullopt);
+    EXPECT_EQ(again->sheet(), nullptr);
 }
 
 TEST(SupportSettingsTest, ImportConfirmsOrReportsTheCodecsReason)
