@@ -77,8 +77,10 @@ WeeklyScheduleSettings::WeeklyScheduleSettings(ControllerBridge& bridge, WeeklyO
             return strip;
         },
         bridge.queue(), overview);
-    m_stripHost->setContentsMargins(formRowPadding + 2, 2 + formRowPadding, formRowPadding + 2, 2);
+    m_stripHost->setContentsMargins(formRowPadding + 2, 2, formRowPadding + 2, 2);
+    overview->contentLayout()->addSpacing(formRowPadding - 2);
     overview->contentLayout()->addWidget(m_stripHost);
+    overview->contentLayout()->addSpacing(formRowPadding - 2);
     m_occurrences = new QWidget(overview);
     m_occurrences->setObjectName("scheduleOccurrences");
     auto* occurrences = new QVBoxLayout(m_occurrences);
