@@ -326,6 +326,33 @@ TEST(WeeklyScheduleSettingsTest, StripMergesConflictsAndMarksToday)
     writePictures(&shown.view, "settings-schedules");
 }
 
+TEST(WeeklyScheduleSettingsTest, PauseAndResumeTheRunningOccurrence)
+{
+    TestFixtureController fixture;
+    const WeeklyScheduleRule always = rule("Always", WeeklyScheduleRule::allWeekdays(), 0, 1439);
+    fixture.controller->setWeeklySchedules({always});
+    fixture.settle();
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow);
+    PaneWindow shown(pane);
+    ASSERT_TRUE(std::holds_alternative<ActivationSource::WeeklySchedule>(fixture.controller->activationSource().value));
+    EXPECT_EQ(visibleText(pane, "occurrenceText"), "Active now: Always");
+    auto* pause = pane->row(always.id)->findChild<QAbstractButton*>("schedulePause");
+    ASSERT_TRUE(pause->isVisibleTo(pane));
+
+    pause->click();
+    fixture.settle();
+    settleViews();
+    EXPECT_EQ(visibleText(pane, "occurrenceText"), "Paused: Always");
+    QWidget* paused = pane->findChild<QWidget*>("schedulePaused");
+    ASSERT_NE(paused, nullptr);
+    paused->findChild<QPushButton*>("occurrenceButton")->click();
+    fixture.settle();
+    settleViews();
+    EXPECT_TRUE(fixture.controller->pausedSchedules().empty());
+    EXPECT_EQ(visibleText(pane, "occurrenceText"), "Active now: Always");
+}
+
 TEST(WeeklyScheduleSettingsTest, PaneWithThirtyTwoRulesBuildsQuickly)
 {
     TestFixtureController fixture;
