@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -84,6 +85,29 @@ QString visibleText(QWidget* root, const char* objectName)
         if (label->isVisibleTo(root))
             texts << label->text();
     return texts.join('\n');
+}
+
+// With CVN_TEST_PICTURES set: the window with its sheet drawn where it stands, light and dark.
+void writeSheetOverWindow(QWidget& window, QWidget& sheet, const QString& name)
+{
+    const QByteArray folder = qgetenv("CVN_TEST_PICTURES");
+    if (folder.isEmpty())
+        return;
+    const auto compose = [&](const QString& suffix) {
+        settleViews();
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
+        painter.drawPixmap(sheet.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), sheet.grab());
+        painter.end();
+        picture.save(QString::fromUtf8(folder) + "/" + name + suffix);
+    };
+    compose("-light.png");
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    compose("-dark.png");
+    QApplication::setPalette(light);
+    settleViews();
 }
 
 // ---- Helper ----
@@ -454,6 +478,7 @@ TEST(SupportSettingsTest, ReviewCopySaveAndTheirFailures)
     EXPECT_EQ(pane->sheet()->size(), QSize(560, 420));
     EXPECT_EQ(pane->report()->substr(0, 46), "Tavelin support report (review before sharing)");
     writePictures(pane->sheet(), "settings-support-review");
+    writeSheetOverWindow(shown.view, *pane->sheet(), "settings-support-with-review");
 
     auto* copy = pane->sheet()->findChild<QPushButton*>("copyReport");
     copy->click();
