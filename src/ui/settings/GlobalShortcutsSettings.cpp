@@ -277,7 +277,10 @@ GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, const
             else
                 m_recorder->start(id);
         });
-        connect(row, &ShortcutRow::removeRequested, this, [this](const Uuid& id) { m_recorder->removeBinding(id); });
+        // Queued: the row goes away with its binding, so not while its own button is still clicking.
+        connect(
+            row, &ShortcutRow::removeRequested, this, [this](const Uuid& id) { m_recorder->removeBinding(id); },
+            Qt::QueuedConnection);
         return row;
     });
     m_empty = makeStyledLabel("shortcutsEmpty",

@@ -112,8 +112,10 @@ WeeklyScheduleSettings::WeeklyScheduleSettings(ControllerBridge& bridge, WeeklyO
                 [this](const Uuid& id) { store(m_drafts.move(id, -1, m_input.stored)); });
         connect(row, &ScheduleRuleRow::moveDownRequested, this,
                 [this](const Uuid& id) { store(m_drafts.move(id, +1, m_input.stored)); });
-        connect(row, &ScheduleRuleRow::deleteRequested, this,
-                [this](const Uuid& id) { store(m_drafts.remove(id, m_input.stored)); });
+        // Queued: the row goes away with its draft, so not while its own button is still clicking.
+        connect(
+            row, &ScheduleRuleRow::deleteRequested, this,
+            [this](const Uuid& id) { store(m_drafts.remove(id, m_input.stored)); }, Qt::QueuedConnection);
         connect(row, &ScheduleRuleRow::pauseRequested, this,
                 [this](const Uuid& id) { m_bridge.controller().pauseCurrentScheduleOccurrence(id); });
         connect(row, &ScheduleRuleRow::resumeRequested, this,

@@ -404,6 +404,7 @@ TEST(WeeklyScheduleSettingsTest, PaneWithThirtyTwoRulesBuildsQuickly)
               << cpu << " ms of processor time)\n";
     EXPECT_FALSE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
     pane->row(rules[0].id)->findChild<QAbstractButton*>("scheduleDelete")->click();
+    settleViews();
     EXPECT_TRUE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
     EXPECT_EQ(fixture.controller->weeklySchedules().size(), 31u);
 }
