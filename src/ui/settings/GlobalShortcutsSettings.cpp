@@ -177,7 +177,7 @@ void ShortcutRow::render(const ShortcutRowModel& model)
         m_statusIsWarning = model.statusIsWarning;
         QLabel* symbol = makeSymbolLabel(m_statusIsWarning ? "exclamationmark.triangle.fill" : "info.circle",
                                          Tint::orange, 11, m_statusRow);
-        m_statusRow->layout()->replaceWidget(m_statusSymbol, symbol);
+        delete m_statusRow->layout()->replaceWidget(m_statusSymbol, symbol);
         delete m_statusSymbol;
         m_statusSymbol = symbol;
     }

@@ -75,7 +75,7 @@ void HelperSettings::render(const HelperPaneModel& model)
         QLabel* symbol = makeSymbolLabel(qText(model.status.symbol.empty() ? "none" : model.status.symbol),
                                          model.status.tint, 14, m_statusSymbol->parentWidget());
         symbol->setObjectName("helperStatusSymbol");
-        layout->replaceWidget(m_statusSymbol, symbol);
+        delete layout->replaceWidget(m_statusSymbol, symbol);
         delete m_statusSymbol;
         m_statusSymbol = symbol;
         m_statusSymbol->setVisible(!model.status.symbol.empty());

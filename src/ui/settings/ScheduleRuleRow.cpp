@@ -387,7 +387,7 @@ void ScheduleRuleRow::render(const WeeklyScheduleRule& rule, const ScheduleRowCo
         m_noticeIsProblem = model.noticeIsProblem;
         QLabel* symbol = makeSymbolLabel(model.noticeIsProblem ? "exclamationmark.triangle.fill" : "info.circle",
                                          Tint::orange, 11, m_noticeRow);
-        m_noticeRow->layout()->replaceWidget(m_noticeSymbol, symbol);
+        delete m_noticeRow->layout()->replaceWidget(m_noticeSymbol, symbol);
         delete m_noticeSymbol;
         m_noticeSymbol = symbol;
     }
