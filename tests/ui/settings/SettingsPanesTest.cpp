@@ -426,7 +426,12 @@ public:
     }
     std::optional<std::filesystem::path> chooseFileToOpen(QWidget*, FileContentType) override { return openFrom; }
     void setText(const QString& text) override { clipboard = text; }
-    bool open(const QUrl& url) override { return isBrowserAddress(url); }
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return isBrowserAddress(url);
+    }
+    QList<QUrl> opened;
     bool ask(QWidget*, const Request&) override { return confirms; }
 };
 
@@ -518,6 +523,23 @@ TEST(SupportSettingsTest, ReviewCopySaveAndTheirFailures)
     auto* again = shown.select<SupportSettings>(SettingsPane::support);
     EXPECT_EQ(again->report(), std::nullopt);
     EXPECT_EQ(again->sheet(), nullptr);
+}
+
+TEST(SupportSettingsTest, SupportLinkOpensOnlyWebAddresses)
+{
+    SupportFixture f;
+    SupportServices services = f.services();
+    services.supportURL = QUrl("https://example.com/support");
+    auto* pane = new SupportSettings(f.controller, services);
+    PaneWindow shown(pane);
+    EXPECT_EQ(pane->findChild<QLabel*>("supportAddressPending"), nullptr);
+    pane->findChild<QPushButton*>("supportLink")->click();
+    EXPECT_EQ(f.dialogs.opened, QList<QUrl> {QUrl("https://example.com/support")});
+
+    EXPECT_TRUE(isBrowserAddress(QUrl("http://example.com")));
+    EXPECT_FALSE(isBrowserAddress(QUrl("file:///etc/passwd")));
+    EXPECT_FALSE(isBrowserAddress(QUrl("javascript:alert(1)")));
+    EXPECT_FALSE(isBrowserAddress(QUrl("https://")));
 }
 
 TEST(SupportSettingsTest, ImportConfirmsOrReportsTheCodecsReason)
