@@ -154,6 +154,9 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName("scheduleRuleRow");
+    // The row's controls are compact: they inherit the callout size from here, which costs nothing
+    // before they exist (setting it on each afterwards costs more than making them).
+    setFont(theme::font(theme::TextStyle::callout));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 4 + 6, 12, 4 + 6);
     column->setSpacing(8);
@@ -170,17 +173,17 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     m_name->setObjectName("scheduleName");
     m_name->setPlaceholderText("Schedule name");
     m_name->setMinimumWidth(180);
-    m_pause = miniButton("schedulePause", "Pause", this);
-    m_pause->setToolTip("Pause only this occurrence");
-    m_resume = miniButton("scheduleResume", "Resume", this);
     m_up = symbolButton("scheduleMoveUp", "chevron.up", this);
     m_down = symbolButton("scheduleMoveDown", "chevron.down", this);
     m_delete = symbolButton("scheduleDelete", "trash", this);
     first->addWidget(m_enabled);
     first->addWidget(m_dot);
     first->addWidget(m_name, 1);
-    first->addWidget(m_pause);
-    first->addWidget(m_resume);
+    // Pause or Resume, the Overnight badge, the Overlap mark and line 4 are made when first shown:
+    // most rows never show them, and a pane of 32 rows is built at once.
+    m_occurrenceSlot = new QHBoxLayout;
+    m_occurrenceSlot->setSpacing(8);
+    first->addLayout(m_occurrenceSlot);
     first->addSpacing(4);
     first->addWidget(m_up);
     first->addWidget(m_down);
@@ -192,21 +195,15 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     m_preset->setObjectName("schedulePreset");
     m_preset->setAccessibleName("Preset");
     m_preset->setMaximumWidth(168);
-    m_preset->setFont(theme::font(theme::TextStyle::callout));
     m_start = new QTimeEdit(this);
     m_start->setObjectName("scheduleStart");
     m_start->setDisplayFormat("HH:mm");
     m_start->setAccessibleName("Start time");
-    m_start->setFont(theme::font(theme::TextStyle::callout));
     m_end = new QTimeEdit(this);
     m_end->setObjectName("scheduleEnd");
     m_end->setDisplayFormat("HH:mm");
     m_end->setAccessibleName("End time");
-    m_end->setFont(theme::font(theme::TextStyle::callout));
     auto* dash = makeStyledLabel("scheduleDash", "–", theme::TextStyle::body, Tint::secondary, this);
-    m_overnight = new Badge("Overnight", this);
-    m_overnight->setObjectName("scheduleOvernight");
-    styleText(m_overnight, theme::TextStyle::caption2, Tint::indigo, QFont::Medium);
     second->addWidget(m_preset);
     auto* times = new QHBoxLayout;
     times->setSpacing(6);
@@ -214,7 +211,8 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     times->addWidget(dash);
     times->addWidget(m_end);
     second->addLayout(times);
-    second->addWidget(m_overnight);
+    m_overnightSlot = new QHBoxLayout;
+    second->addLayout(m_overnightSlot);
     second->addStretch(1);
 
     // Line 3: day chips, the Days menu, the overlap mark.
@@ -254,27 +252,9 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     });
     third->addWidget(m_days);
     third->addStretch(1);
-    m_overlap = new QWidget(this);
-    m_overlap->setObjectName("scheduleOverlap");
-    auto* overlap = new QHBoxLayout(m_overlap);
-    overlap->setContentsMargins(0, 0, 0, 0);
-    overlap->setSpacing(3);
-    overlap->addWidget(makeSymbolLabel("exclamationmark.triangle.fill", Tint::orange, 11, m_overlap));
-    overlap->addWidget(
-        makeStyledLabel("overlapText", "Overlap", theme::TextStyle::caption2, Tint::orange, m_overlap, QFont::Medium));
-    third->addWidget(m_overlap);
-
-    // Line 4: why the draft is not stored, or that its preset is missing.
-    m_noticeRow = new QWidget(this);
-    auto* notice = new QHBoxLayout(m_noticeRow);
-    notice->setContentsMargins(indent, 0, 0, 0);
-    notice->setSpacing(4);
-    m_noticeSymbol = makeSymbolLabel("exclamationmark.triangle.fill", Tint::orange, 11, m_noticeRow);
-    m_notice = makeStyledLabel("scheduleNotice", {}, theme::TextStyle::caption2, Tint::orange, m_noticeRow);
-    m_notice->setWordWrap(true);
-    notice->addWidget(m_noticeSymbol, 0, Qt::AlignTop);
-    notice->addWidget(m_notice, 1);
-    column->addWidget(m_noticeRow);
+    m_overlapSlot = new QHBoxLayout;
+    third->addLayout(m_overlapSlot);
+    m_column = column;
 
     connect(m_enabled, &QCheckBox::clicked, this,
             [this](bool on) { emitWith([on](WeeklyScheduleRule& rule) { rule.enabled = on; }); });
@@ -295,8 +275,6 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     };
     timeEdit(m_start, &WeeklyScheduleRule::startMinute);
     timeEdit(m_end, &WeeklyScheduleRule::endMinute);
-    connect(m_pause, &QToolButton::clicked, this, [this] { emit pauseRequested(m_rule.id); });
-    connect(m_resume, &QToolButton::clicked, this, [this] { emit resumeRequested(m_rule.id); });
     connect(m_up, &QToolButton::clicked, this, [this] { emit moveUpRequested(m_rule.id); });
     connect(m_down, &QToolButton::clicked, this, [this] { emit moveDownRequested(m_rule.id); });
     connect(m_delete, &QToolButton::clicked, this, [this] { emit deleteRequested(m_rule.id); });
@@ -327,11 +305,26 @@ void ScheduleRuleRow::render(const WeeklyScheduleRule& rule, const ScheduleRowCo
         const QSignalBlocker quiet(m_name);
         m_name->setText(name);
     }
-    m_pause->setVisible(model.showPause);
-    m_pause->setAccessibleName("Pause " + name);
-    m_resume->setVisible(model.showResume);
-    m_resume->setToolTip(("Resume " + name + " now").toHtmlEscaped());
-    m_resume->setAccessibleName("Resume " + name);
+    if (model.showPause && !m_pause) {
+        m_pause = miniButton("schedulePause", "Pause", this);
+        m_pause->setToolTip("Pause only this occurrence");
+        connect(m_pause, &QToolButton::clicked, this, [this] { emit pauseRequested(m_rule.id); });
+        m_occurrenceSlot->insertWidget(0, m_pause);
+    }
+    if (model.showResume && !m_resume) {
+        m_resume = miniButton("scheduleResume", "Resume", this);
+        connect(m_resume, &QToolButton::clicked, this, [this] { emit resumeRequested(m_rule.id); });
+        m_occurrenceSlot->addWidget(m_resume);
+    }
+    if (m_pause) {
+        m_pause->setVisible(model.showPause);
+        m_pause->setAccessibleName("Pause " + name);
+    }
+    if (m_resume) {
+        m_resume->setVisible(model.showResume);
+        m_resume->setToolTip(("Resume " + name + " now").toHtmlEscaped());
+        m_resume->setAccessibleName("Resume " + name);
+    }
     m_up->setEnabled(context.canMoveUp);
     m_up->setToolTip(("Move " + name + " up").toHtmlEscaped());
     m_up->setAccessibleName("Move " + name + " up");
@@ -374,22 +367,56 @@ void ScheduleRuleRow::render(const WeeklyScheduleRule& rule, const ScheduleRowCo
     };
     showTime(m_start, rule.startMinute);
     showTime(m_end, rule.endMinute);
-    m_overnight->setVisible(model.overnight);
+    if (model.overnight && !m_overnight) {
+        m_overnight = new Badge("Overnight", this);
+        m_overnight->setObjectName("scheduleOvernight");
+        styleText(m_overnight, theme::TextStyle::caption2, Tint::indigo, QFont::Medium);
+        m_overnightSlot->addWidget(m_overnight);
+    }
+    if (m_overnight)
+        m_overnight->setVisible(model.overnight);
     for (DayChip* chip : m_chips) {
         const bool selected = rule.weekdays.contains(chip->weekday());
         chip->setChecked(selected);
         chip->setAccessibleDescription(selected ? "selected" : QString());
     }
-    m_overlap->setVisible(context.hasConflict);
-    m_noticeRow->setVisible(!model.notice.empty());
-    setTextIfChanged(m_notice, QString::fromStdString(model.notice));
-    if (model.noticeIsProblem != m_noticeIsProblem) {
-        m_noticeIsProblem = model.noticeIsProblem;
-        QLabel* symbol = makeSymbolLabel(model.noticeIsProblem ? "exclamationmark.triangle.fill" : "info.circle",
-                                         Tint::orange, 11, m_noticeRow);
-        delete m_noticeRow->layout()->replaceWidget(m_noticeSymbol, symbol);
-        delete m_noticeSymbol;
-        m_noticeSymbol = symbol;
+    if (context.hasConflict && !m_overlap) {
+        m_overlap = new QWidget(this);
+        m_overlap->setObjectName("scheduleOverlap");
+        auto* overlap = new QHBoxLayout(m_overlap);
+        overlap->setContentsMargins(0, 0, 0, 0);
+        overlap->setSpacing(3);
+        overlap->addWidget(makeSymbolLabel("exclamationmark.triangle.fill", Tint::orange, 11, m_overlap));
+        overlap->addWidget(makeStyledLabel("overlapText", "Overlap", theme::TextStyle::caption2, Tint::orange,
+                                           m_overlap, QFont::Medium));
+        m_overlapSlot->addWidget(m_overlap);
+    }
+    if (m_overlap)
+        m_overlap->setVisible(context.hasConflict);
+    if (!model.notice.empty() && !m_noticeRow) {
+        m_noticeRow = new QWidget(this);
+        auto* notice = new QHBoxLayout(m_noticeRow);
+        notice->setContentsMargins(indent, 0, 0, 0);
+        notice->setSpacing(4);
+        m_noticeSymbol = makeSymbolLabel("exclamationmark.triangle.fill", Tint::orange, 11, m_noticeRow);
+        m_notice = makeStyledLabel("scheduleNotice", {}, theme::TextStyle::caption2, Tint::orange, m_noticeRow);
+        m_notice->setWordWrap(true);
+        notice->addWidget(m_noticeSymbol, 0, Qt::AlignTop);
+        notice->addWidget(m_notice, 1);
+        m_column->addWidget(m_noticeRow);
+        m_noticeIsProblem = true;
+    }
+    if (m_noticeRow) {
+        m_noticeRow->setVisible(!model.notice.empty());
+        setTextIfChanged(m_notice, QString::fromStdString(model.notice));
+        if (model.noticeIsProblem != m_noticeIsProblem && !model.notice.empty()) {
+            m_noticeIsProblem = model.noticeIsProblem;
+            QLabel* symbol = makeSymbolLabel(model.noticeIsProblem ? "exclamationmark.triangle.fill" : "info.circle",
+                                             Tint::orange, 11, m_noticeRow);
+            delete m_noticeRow->layout()->replaceWidget(m_noticeSymbol, symbol);
+            delete m_noticeSymbol;
+            m_noticeSymbol = symbol;
+        }
     }
     if (model.opacity < 1.0) {
         if (!graphicsEffect()) {

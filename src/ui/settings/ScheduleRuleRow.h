@@ -9,6 +9,8 @@
 #include "ui/settings/ScheduleDraftsModel.h"
 
 class QCheckBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -69,21 +71,25 @@ private:
     QCheckBox* m_enabled;
     QWidget* m_dot;
     QLineEdit* m_name;
-    QToolButton* m_pause;
-    QToolButton* m_resume;
+    QVBoxLayout* m_column;
+    QHBoxLayout* m_occurrenceSlot;
+    QHBoxLayout* m_overnightSlot;
+    QHBoxLayout* m_overlapSlot;
+    QToolButton* m_pause = nullptr;
+    QToolButton* m_resume = nullptr;
     QToolButton* m_up;
     QToolButton* m_down;
     QToolButton* m_delete;
     QComboBox* m_preset;
     QTimeEdit* m_start;
     QTimeEdit* m_end;
-    QLabel* m_overnight;
+    QLabel* m_overnight = nullptr;
     std::array<DayChip*, 7> m_chips {};
     QToolButton* m_days;
-    QWidget* m_overlap;
-    QWidget* m_noticeRow;
-    QLabel* m_noticeSymbol;
-    QLabel* m_notice;
+    QWidget* m_overlap = nullptr;
+    QWidget* m_noticeRow = nullptr;
+    QLabel* m_noticeSymbol = nullptr;
+    QLabel* m_notice = nullptr;
     bool m_noticeIsProblem = true;
 };
 
