@@ -10,7 +10,7 @@ namespace tavelin {
 
 class CardBackground;
 
-// The grouped-form pieces the Helper, Schedules, Shortcuts and Support panes share: a column with
+// The grouped-form building blocks the Helper, Schedules, Shortcuts and Support panes share: a column with
 // the pane's margins, a section's header above its card, and a footer note below it.
 
 // The pane's column: 20 from every edge, sections stacked from the top.
