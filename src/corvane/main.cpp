@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     {
         const std::shared_ptr<PreferencesStore> viewPreferences = environment.configuration.standardDefaults();
         CorvaneApp::Services services {controller, *composition.helper, mainQueue, clock, environment.configuration,
-                                       *updates, crashReports, viewPreferences.get()};
+                                       *updates, crashReports, viewPreferences.get(),
+                                       environment.keyboardLayout.get()};
         if (desktop)
             services.processIconName = [workspace = desktop->workspace](std::int32_t pid) {
                 return workspace->applicationIconName(pid);

@@ -128,7 +128,46 @@ constexpr std::array<std::string_view, 128> keyNames = [] {
     return names;
 }();
 
+// The evdev keycode of each XKB key name used above (xkeyboard-config's "evdev" keycodes).
+struct EvdevKey
+{
+    std::string_view name;
+    std::uint32_t keycode;
+};
+constexpr EvdevKey evdevKeys[] = {
+    {"ESC", 9},    {"AE01", 10},  {"AE02", 11},  {"AE03", 12},  {"AE04", 13},  {"AE05", 14},  {"AE06", 15},
+    {"AE07", 16},  {"AE08", 17},  {"AE09", 18},  {"AE10", 19},  {"AE11", 20},  {"AE12", 21},  {"BKSP", 22},
+    {"TAB", 23},   {"AD01", 24},  {"AD02", 25},  {"AD03", 26},  {"AD04", 27},  {"AD05", 28},  {"AD06", 29},
+    {"AD07", 30},  {"AD08", 31},  {"AD09", 32},  {"AD10", 33},  {"AD11", 34},  {"AD12", 35},  {"RTRN", 36},
+    {"LCTL", 37},  {"AC01", 38},  {"AC02", 39},  {"AC03", 40},  {"AC04", 41},  {"AC05", 42},  {"AC06", 43},
+    {"AC07", 44},  {"AC08", 45},  {"AC09", 46},  {"AC10", 47},  {"AC11", 48},  {"TLDE", 49},  {"LFSH", 50},
+    {"BKSL", 51},  {"AB01", 52},  {"AB02", 53},  {"AB03", 54},  {"AB04", 55},  {"AB05", 56},  {"AB06", 57},
+    {"AB07", 58},  {"AB08", 59},  {"AB09", 60},  {"AB10", 61},  {"RTSH", 62},  {"KPMU", 63},  {"LALT", 64},
+    {"SPCE", 65},  {"CAPS", 66},  {"FK01", 67},  {"FK02", 68},  {"FK03", 69},  {"FK04", 70},  {"FK05", 71},
+    {"FK06", 72},  {"FK07", 73},  {"FK08", 74},  {"FK09", 75},  {"FK10", 76},  {"NMLK", 77},  {"KP7", 79},
+    {"KP8", 80},   {"KP9", 81},   {"KPSU", 82},  {"KP4", 83},   {"KP5", 84},   {"KP6", 85},   {"KPAD", 86},
+    {"KP1", 87},   {"KP2", 88},   {"KP3", 89},   {"KP0", 90},   {"KPDL", 91},  {"LSGT", 94},  {"FK11", 95},
+    {"FK12", 96},  {"AB11", 97},  {"KPEN", 104}, {"RCTL", 105}, {"KPDV", 106}, {"RALT", 108}, {"HOME", 110},
+    {"UP", 111},   {"PGUP", 112}, {"LEFT", 113}, {"RGHT", 114}, {"END", 115},  {"DOWN", 116}, {"PGDN", 117},
+    {"INS", 118},  {"DELE", 119}, {"MUTE", 121}, {"VOL-", 122}, {"VOL+", 123}, {"KPEQ", 125}, {"AE13", 132},
+    {"LWIN", 133}, {"RWIN", 134}, {"COMP", 135}, {"FK13", 191}, {"FK14", 192}, {"FK15", 193}, {"FK16", 194},
+    {"FK17", 195}, {"FK18", 196}, {"FK19", 197}, {"FK20", 198},
+};
+
 } // namespace
+
+std::optional<std::uint32_t> macKeyCodeForScanCode(std::uint32_t scanCode)
+{
+    for (const EvdevKey& key : evdevKeys) {
+        if (key.keycode != scanCode)
+            continue;
+        for (std::uint32_t mac = 0; mac < keyNames.size(); ++mac)
+            if (keyNames[mac] == key.name)
+                return mac;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string_view> xkbKeyNameForMacKeyCode(std::uint32_t keyCode)
 {

@@ -13,4 +13,9 @@ namespace tavelin {
 // PC keyboard (Function, the Japanese input keys).
 std::optional<std::string_view> xkbKeyNameForMacKeyCode(std::uint32_t keyCode);
 
+// The Mac key code at the position of a key event's scan code: the X keycode of the evdev keycode
+// set (the Linux input code + 8) that X servers and XWayland use. Absent for keys the Mac keyboard
+// lacks (Print Screen, Scroll Lock) and for 0, which offscreen and synthetic events carry.
+std::optional<std::uint32_t> macKeyCodeForScanCode(std::uint32_t scanCode);
+
 } // namespace tavelin

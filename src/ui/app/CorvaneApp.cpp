@@ -60,10 +60,19 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
         m_services.crashReports.showRecentReports(m_services.clock.wallNow(), CrashReportWindow::safeModePeriod);
     };
 
+    SettingsPaneServices paneServices;
+    paneServices.helper = &services.helper;
+    paneServices.keyboardLayout = services.keyboardLayout;
+    paneServices.showCrashReports = [this](std::vector<CrashReport> reports) {
+        m_services.crashReports.show(std::move(reports));
+    };
+    m_settingsWindow->view()->setPaneServices(paneServices);
     const AppConfiguration::Channel channel = services.configuration.channel;
-    if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
-        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates));
-    else
+    if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings")) {
+        auto* settings = new SettingsView(*m_bridge, services.updates);
+        settings->setPaneServices(paneServices);
+        m_mainWindow->showInstead(settings);
+    } else
         bindMainWindow(*m_mainWindow, *m_bridge, actions, services.viewPreferences);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
     connect(m_panel, &MenuBarPanel::settingsRequested, this, [this] { m_settingsWindow->present(); });

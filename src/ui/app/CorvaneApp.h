@@ -28,6 +28,7 @@ class ControllerBridge;
 class CrashReportWindow;
 class FanController;
 class HelperTransport;
+class KeyboardLayout;
 class MainWindow;
 class MenuBarPanel;
 class PreferencesStore;
@@ -64,6 +65,8 @@ public:
         // The standard store, where the windows keep their view preferences; without one they
         // last for the run.
         PreferencesStore* viewPreferences = nullptr;
+        // The user's keyboard layout, for the Shortcuts pane's labels; the US legends without one.
+        const KeyboardLayout* keyboardLayout = nullptr;
         // The icon the desktop entry of a user's running process names; empty: the process rows
         // show this application's own icon and "terminal" for every other process.
         std::function<std::optional<std::string>(std::int32_t pid)> processIconName = nullptr;

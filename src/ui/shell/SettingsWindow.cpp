@@ -172,6 +172,8 @@ QWidget* SettingsView::makePane(SettingsPane pane)
         bindUpdateSettings(*updates, m_updates);
         return updates;
     }
+    if (QWidget* built = makeSettingsPane(pane, m_bridge, m_paneServices, this))
+        return built;
     return makePlaceholderPane(pane, this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "ui/settings/SettingsPaneServices.h"
 #include "ui/shell/SettingsPane.h"
 
 class QListWidget;
@@ -30,6 +31,9 @@ public:
     // The selected pane's view.
     QWidget* paneView() const { return m_pane; }
 
+    // For the panes built from now on.
+    void setPaneServices(SettingsPaneServices services) { m_paneServices = std::move(services); }
+
     static constexpr QSize fixedSize{740, 560};
     static constexpr int sidebarWidth = 184;
 
@@ -42,6 +46,7 @@ private:
     QVBoxLayout* m_detail;
     QWidget* m_pane = nullptr;
     SettingsPane m_selection = SettingsPane::general;
+    SettingsPaneServices m_paneServices;
 };
 
 // The settings window ("settings"), opened from the main window's toolbar and the tray panel.

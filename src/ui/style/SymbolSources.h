@@ -13,5 +13,6 @@ const QHash<QString, QByteArray>& tileSymbolSources();
 const QHash<QString, QByteArray>& editorSymbolSources();
 const QHash<QString, QByteArray>& cardSymbolSources();
 const QHash<QString, QByteArray>& detailSymbolSources();
+const QHash<QString, QByteArray>& settingsSymbolSources();
 
 } // namespace tavelin

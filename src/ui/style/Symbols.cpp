@@ -145,6 +145,7 @@ QSvgRenderer* renderer(const QString& name)
              &editorSymbolSources(),
              &cardSymbolSources(),
              &detailSymbolSources(),
+             &settingsSymbolSources(),
          }) {
         if (const auto found = table->constFind(name); found != table->constEnd()) {
             source = &*found;
