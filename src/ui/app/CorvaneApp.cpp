@@ -6,6 +6,7 @@
 #include "desktop/LinuxProcessIconSource.h"
 #include "desktop/SignalPipe.h"
 #include "desktop/WindowVisibilityObserver.h"
+#include "ui/popover/MenuBarView.h"
 #include "ui/popover/PopoverSections.h"
 #include "platform/settings/PreferencesStore.h"
 #include "ui/common/ShellActions.h"
