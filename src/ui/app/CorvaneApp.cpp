@@ -28,7 +28,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     , m_services(services)
     , m_bridge(new ControllerBridge(services.controller, services.mainQueue, services.clock, this))
     , m_mainWindow(new MainWindow)
-    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates))
+    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates, m_dialogs.seams()))
     , m_panel(new MenuBarPanel)
     , m_tray(new TrayHost(m_panel, trayMode, this))
     , m_diagnosticsSource(services.controller, [this] { return windows(); })
@@ -53,7 +53,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
 
     const AppConfiguration::Channel channel = services.configuration.channel;
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
-        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates));
+        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates, m_dialogs.seams()));
     else
         bindMainWindow(*m_mainWindow, *m_bridge, actions, services.viewPreferences);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });

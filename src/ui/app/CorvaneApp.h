@@ -3,6 +3,7 @@
 #include "app/control/ApplicationShell.h"
 #include "app/model/AppConfiguration.h"
 #include "desktop/TrayHost.h"
+#include "ui/common/DialogSeams.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/ApplicationDiagnosticsSource.h"
 #include "ui/app/ControllerQuitSteps.h"
@@ -98,6 +99,8 @@ private:
     LaunchHooks launchHooks(const LaunchOptions& options);
 
     Services m_services;
+    // Before the settings window, which hands them to its panes.
+    LiveDialogSeams m_dialogs;
     ControllerBridge* m_bridge;
     MainWindow* m_mainWindow;
     SettingsWindow* m_settingsWindow;

@@ -73,9 +73,7 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
-    column->addWidget(
-        makeSymbolLabel(qText(settingsPaneSymbol(pane)), Tint::secondary, 40, view),
-        0, Qt::AlignHCenter);
+    column->addWidget(makeSymbolLabel(qText(settingsPaneSymbol(pane)), Tint::secondary, 40, view), 0, Qt::AlignHCenter);
     auto* title = makeStyledLabel("settingsTitle", qText(settingsPaneTitle(pane)), theme::TextStyle::title3,
                                   Tint::primary, view, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -85,10 +83,11 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
 
 } // namespace
 
-SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
+SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent)
     : QWidget(parent)
     , m_bridge(bridge)
     , m_updates(updates)
+    , m_seams(seams)
     , m_sidebar(new QListWidget(this))
     , m_detail(new QVBoxLayout)
 {
@@ -175,9 +174,9 @@ QWidget* SettingsView::makePane(SettingsPane pane)
     return makePlaceholderPane(pane, this);
 }
 
-SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
+SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_view(new SettingsView(bridge, updates, this))
+    , m_view(new SettingsView(bridge, updates, seams, this))
 {
     setObjectName("settings");
     setWindowTitle("Settings");
