@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     {
         const std::shared_ptr<PreferencesStore> viewPreferences = environment.configuration.standardDefaults();
         CorvaneApp corvane({controller, *composition.helper, mainQueue, clock, environment.configuration, *updates,
-                            crashReports, viewPreferences.get()},
+                            crashReports, viewPreferences.get(), environment.workspace},
                            LaunchOptions::fromEnvironment(processEnvironment), TrayHost::Mode::automatic);
         corvane.start();
         status = QApplication::exec();

@@ -1,5 +1,12 @@
 #include "ui/app/CorvaneApp.h"
 
+#include <csignal>
+
+#include <QAction>
+#include <QApplication>
+#include <QMetaObject>
+
+#include "app/automation/AppActivityMonitor.h"
 #include "app/control/FanController.h"
 #include "app/shell/UpdateController.h"
 #include "desktop/ControllerBridge.h"
@@ -15,12 +22,6 @@
 #include "ui/shell/SettingsWindow.h"
 #include "ui/style/Theme.h"
 
-#include <csignal>
-
-#include <QAction>
-#include <QApplication>
-#include <QMetaObject>
-
 namespace tavelin {
 
 CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent)
@@ -28,11 +29,12 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     , m_services(services)
     , m_bridge(new ControllerBridge(services.controller, services.mainQueue, services.clock, this))
     , m_mainWindow(new MainWindow)
-    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates, m_dialogs.seams()))
+    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates, settingsSeams()))
     , m_panel(new MenuBarPanel)
     , m_tray(new TrayHost(m_panel, trayMode, this))
     , m_diagnosticsSource(services.controller, [this] { return windows(); })
-    , m_quitSteps(services.controller, services.helper,
+    , m_quitSteps(services.controller,
+                  services.helper,
                   [this] {
                       if (m_delegate)
                           m_delegate->stopDiagnostics();
@@ -53,7 +55,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
 
     const AppConfiguration::Channel channel = services.configuration.channel;
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings"))
-        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates, m_dialogs.seams()));
+        m_mainWindow->showInstead(new SettingsView(*m_bridge, services.updates, settingsSeams()));
     else
         bindMainWindow(*m_mainWindow, *m_bridge, actions, services.viewPreferences);
     connect(m_panel, &MenuBarPanel::openMainWindowRequested, this, [this] { openMainWindow(); });
@@ -78,9 +80,9 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     controller.setOnRequestOpenMainWindow([this] { openMainWindow(); });
 
     LaunchHooks hooks = launchHooks(options);
-    m_delegate = new AppDelegate(services.mainQueue, m_quitSteps, std::move(options),
-                                 channel == AppConfiguration::Channel::test, [this] { return windows(); },
-                                 std::move(hooks), this);
+    m_delegate = new AppDelegate(
+        services.mainQueue, m_quitSteps, std::move(options), channel == AppConfiguration::Channel::test,
+        [this] { return windows(); }, std::move(hooks), this);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
     connect(m_signals, &SignalPipe::received, this, [] { QCoreApplication::quit(); });
 }
@@ -116,7 +118,7 @@ void CorvaneApp::openMainWindow()
 
 QList<QWidget*> CorvaneApp::windows() const
 {
-    QList<QWidget*> windows {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+    QList<QWidget*> windows{m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
     if (QWidget* crashReport = m_services.crashReports.window())
         windows.append(crashReport);
     return windows;
@@ -149,8 +151,8 @@ void CorvaneApp::rememberStandInPosition()
         m_tray->setStandInPosition(QPoint(static_cast<int>(defaults.integerForKey(standInXKey)),
                                           static_cast<int>(defaults.integerForKey(standInYKey))));
     connect(m_tray, &TrayHost::standInMoved, this, [&defaults](const QPoint& position) {
-        defaults.set(std::int64_t {position.x()}, standInXKey);
-        defaults.set(std::int64_t {position.y()}, standInYKey);
+        defaults.set(std::int64_t{position.x()}, standInXKey);
+        defaults.set(std::int64_t{position.y()}, standInYKey);
     });
 }
 
@@ -166,7 +168,7 @@ void CorvaneApp::addApplicationShortcuts()
     quit->setObjectName("quitShortcut");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    QList<QWidget*> windows {m_mainWindow, m_settingsWindow, m_panel};
+    QList<QWidget*> windows{m_mainWindow, m_settingsWindow, m_panel};
     if (QWidget* standIn = m_tray->standInWindow())
         windows.append(standIn);
     for (QWidget* window : windows)
@@ -178,8 +180,8 @@ LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)
     LaunchHooks hooks;
     hooks.startSoftwareUpdates = [this] { m_services.updates.start(m_services.configuration); };
     hooks.startDiagnostics = [this, path = options.qaMetricsPath] {
-        return ReadOnlyDiagnostics::fromEnvironment(m_diagnosticsSource, m_services.configuration,
-                                                    m_services.mainQueue, m_services.clock, path);
+        return ReadOnlyDiagnostics::fromEnvironment(m_diagnosticsSource, m_services.configuration, m_services.mainQueue,
+                                                    m_services.clock, path);
     };
     hooks.offerCrashReports = [this] {
         m_services.crashReports.offerNewReports(m_services.controller.defaults(), m_services.clock.wallNow());
@@ -199,6 +201,17 @@ void CorvaneApp::bindTray()
         });
     // The label's colours are the desktop's: paint it again when it turns light or dark.
     followPalette(m_panel, [this](QWidget&, const QPalette& application) { paintTray(application); });
+}
+
+DialogSeams CorvaneApp::settingsSeams()
+{
+    DialogSeams seams = m_dialogs.seams();
+    if (std::shared_ptr<WorkspaceSource> workspace = m_services.workspace) {
+        MainQueue& queue = m_services.mainQueue;
+        // A monitor that is never started only reads the workspace when asked.
+        seams.userApps = [workspace, &queue] { return AppActivityMonitor(workspace, queue, {}).userApps(); };
+    }
+    return seams;
 }
 
 void CorvaneApp::paintTray(const QPalette& palette)

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "app/control/ApplicationShell.h"
-#include "app/model/AppConfiguration.h"
-#include "desktop/TrayHost.h"
-#include "ui/common/DialogSeams.h"
-#include "ui/app/AppDelegate.h"
-#include "ui/app/ApplicationDiagnosticsSource.h"
-#include "ui/app/ControllerQuitSteps.h"
-#include "ui/app/LaunchOptions.h"
-#include "ui/shell/MenuBarLabelModel.h"
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
+#include "app/control/ApplicationShell.h"
+#include "app/model/AppConfiguration.h"
+#include "desktop/TrayHost.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/app/ApplicationDiagnosticsSource.h"
+#include "ui/app/ControllerQuitSteps.h"
+#include "ui/app/LaunchOptions.h"
+#include "ui/common/DialogSeams.h"
+#include "ui/shell/MenuBarLabelModel.h"
 
 class QPalette;
 class QWidget;
@@ -31,6 +31,7 @@ class PreferencesStore;
 class SettingsWindow;
 class SignalPipe;
 class UpdateController;
+class WorkspaceSource;
 
 // The application on screen: the main window ("main", 1100 × 780), the tray item with its panel,
 // and the settings window, all reading the one controller through one bridge; each reports its
@@ -59,6 +60,9 @@ public:
         // The standard store, where the windows keep their view preferences; without one they
         // last for the run.
         PreferencesStore* viewPreferences = nullptr;
+        // The desktop's running applications, for the settings' application pickers; none lists
+        // none.
+        std::shared_ptr<WorkspaceSource> workspace = nullptr;
     };
 
     CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);
@@ -94,6 +98,8 @@ public:
 private:
     void bindTray();
     void paintTray(const QPalette& palette);
+    // What the settings panes ask of the desktop: the live seams and the running applications.
+    DialogSeams settingsSeams();
     void addApplicationShortcuts();
     void rememberStandInPosition();
     LaunchHooks launchHooks(const LaunchOptions& options);

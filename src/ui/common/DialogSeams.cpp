@@ -96,9 +96,12 @@ std::optional<QString> ScriptedFileDialogs::next()
 {
     if (answers.empty())
         return std::nullopt;
-    std::optional<QString> answer = answers.front();
+    const bool chosen = answers.front().has_value();
+    const QString path = answers.front().value_or(QString());
     answers.erase(answers.begin());
-    return answer;
+    if (!chosen)
+        return std::nullopt;
+    return path;
 }
 
 std::optional<QString> ScriptedFileDialogs::openFile(QWidget*, const OpenFileRequest& request)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "app/automation/RunningAppInfo.h"
+
 class QWidget;
 
 namespace tavelin {
@@ -89,13 +91,16 @@ public:
     virtual void ask(QWidget* parent, const ConfirmRequest& request, std::function<void(bool confirmed)> answer) = 0;
 };
 
-// The four seams a pane may use; all set, owned elsewhere.
+// The four seams a pane may use; all set, owned elsewhere. `userApps` lists the user-facing
+// applications running now, sorted by name, read afresh on each call (the application pickers);
+// unset, there are none.
 struct DialogSeams
 {
     FileDialogs* files = nullptr;
     Clipboard* clipboard = nullptr;
     UrlOpener* urls = nullptr;
     Confirm* confirm = nullptr;
+    std::function<std::vector<RunningAppInfo>()> userApps;
 };
 
 // The desktop's own: Qt's file dialogs, QGuiApplication's clipboard, QDesktopServices, a
@@ -130,7 +135,7 @@ public:
 class LiveDialogSeams
 {
 public:
-    DialogSeams seams() { return {&m_files, &m_clipboard, &m_urls, &m_confirm}; }
+    DialogSeams seams() { return {&m_files, &m_clipboard, &m_urls, &m_confirm, {}}; }
 
 private:
     LiveFileDialogs m_files;
@@ -211,7 +216,7 @@ private:
 class ScriptedDialogSeams
 {
 public:
-    DialogSeams seams() { return {&files, &clipboard, &urls, &confirm}; }
+    DialogSeams seams() { return {&files, &clipboard, &urls, &confirm, {}}; }
 
     ScriptedFileDialogs files;
     ScriptedClipboard clipboard;

@@ -7,10 +7,15 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "ui/settings/AlertsAndLogsSettings.h"
+#include "ui/settings/GeneralSettings.h"
+#include "ui/settings/MenuBarSettings.h"
+#include "ui/settings/PowerSourceSettings.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 #include "ui/updates/UpdateSettings.h"
@@ -150,15 +155,22 @@ SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, 
 
 void SettingsView::select(SettingsPane pane)
 {
-    if (m_pane && pane == m_selection)
+    if (m_scroll && pane == m_selection)
         return;
     m_selection = pane;
     // Built anew: what the previous visit left in the pane's own state is gone.
-    delete m_pane;
+    delete m_scroll;
+    // Every pane scrolls within the fixed window, whatever its length.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName("settingsPaneScroll");
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pane = makePane(pane);
     m_pane->setProperty("pane", qText(settingsPaneTitle(pane)));
-    m_detail->addWidget(m_pane);
-    m_pane->show(); // at once, not on the next loop turn: a window picture may be taken before
+    m_scroll->setWidget(m_pane);
+    m_detail->addWidget(m_scroll);
+    m_scroll->show(); // at once, not on the next loop turn: a window picture may be taken before
     const QSignalBlocker quiet(m_sidebar);
     m_sidebar->setCurrentRow(
         static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane) - allSettingsPanes.begin()));
@@ -166,6 +178,26 @@ void SettingsView::select(SettingsPane pane)
 
 QWidget* SettingsView::makePane(SettingsPane pane)
 {
+    if (pane == SettingsPane::general) {
+        auto* general = new GeneralSettings;
+        bindGeneralSettings(*general, m_bridge);
+        return general;
+    }
+    if (pane == SettingsPane::automation) {
+        auto* automation = new PowerSourceSettings;
+        bindPowerSourceSettings(*automation, m_bridge, m_seams);
+        return automation;
+    }
+    if (pane == SettingsPane::alertsLogs) {
+        auto* alerts = new AlertsAndLogsSettings;
+        bindAlertsAndLogsSettings(*alerts, m_bridge, m_seams);
+        return alerts;
+    }
+    if (pane == SettingsPane::menuBar) {
+        auto* menuBar = new MenuBarSettings;
+        bindMenuBarSettings(*menuBar, m_bridge);
+        return menuBar;
+    }
     if (pane == SettingsPane::updates) {
         auto* updates = new UpdateSettings(this);
         bindUpdateSettings(*updates, m_updates);

@@ -6,6 +6,7 @@
 #include "ui/shell/SettingsPane.h"
 
 class QListWidget;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tavelin {
@@ -29,7 +30,7 @@ public:
 
     SettingsPane selection() const { return m_selection; }
     void select(SettingsPane pane);
-    // The selected pane's view.
+    // The selected pane's view, inside the scroll area that holds it.
     QWidget* paneView() const { return m_pane; }
 
     static constexpr QSize fixedSize{740, 560};
@@ -43,6 +44,7 @@ private:
     DialogSeams m_seams;
     QListWidget* m_sidebar;
     QVBoxLayout* m_detail;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_pane = nullptr;
     SettingsPane m_selection = SettingsPane::general;
 };

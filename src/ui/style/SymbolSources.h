@@ -10,5 +10,6 @@ namespace tavelin {
 // views adding symbols touch a file of their own. Symbols.cpp looks here after its own set.
 const QHash<QString, QByteArray>& presetSymbolSources();
 const QHash<QString, QByteArray>& tileSymbolSources();
+const QHash<QString, QByteArray>& ruleEditorSymbolSources();
 
 } // namespace tavelin

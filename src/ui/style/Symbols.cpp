@@ -135,7 +135,7 @@ QSvgRenderer* renderer(const QString& name)
     if (const auto found = renderers->constFind(name); found != renderers->constEnd())
         return *found;
     const QByteArray* source = nullptr;
-    for (const auto* table : {&symbolSources(), &presetSymbolSources(), &tileSymbolSources()}) {
+    for (const auto* table : {&symbolSources(), &presetSymbolSources(), &tileSymbolSources(), &ruleEditorSymbolSources()}) {
         if (const auto found = table->constFind(name); found != table->constEnd()) {
             source = &*found;
             break;

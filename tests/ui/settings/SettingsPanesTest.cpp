@@ -1,0 +1,345 @@
+#include <ctime>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/model/Preset.h"
+#include "app/shell/UpdateController.h"
+#include "desktop/ControllerBridge.h"
+#include "desktop/TestApplication.h"
+#include "fakes/TempFolder.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/settings/AlertsAndLogsSettings.h"
+#include "ui/settings/AppTriggerRow.h"
+#include "ui/settings/GeneralSettings.h"
+#include "ui/settings/MenuBarSettings.h"
+#include "ui/settings/PaneForm.h"
+#include "ui/settings/PowerSourceSettings.h"
+#include "ui/shell/SettingsWindow.h"
+
+namespace tavelin::TAVELIN_UNITY_ID {
+namespace {
+
+// The settings window over the fixture controller, with scripted seams; settle() runs the
+// controller's tasks and the bridge's refresh.
+struct SettingsFixture
+{
+    TestFixtureController fixture{true};
+    ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
+    UpdateController updates{[](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, fixture.queue,
+                             [](auto done) { done(true); }, [](std::string) {}};
+    ScriptedDialogSeams seams;
+    std::vector<RunningAppInfo> running;
+    std::unique_ptr<SettingsWindow> window;
+
+    SettingsFixture()
+    {
+        DialogSeams dialogSeams = seams.seams();
+        dialogSeams.userApps = [this] { return running; };
+        window = std::make_unique<SettingsWindow>(bridge, updates, dialogSeams);
+        window->show();
+    }
+    FanController& controller() { return *fixture.controller; }
+    template <class Pane> Pane& select(SettingsPane pane)
+    {
+        window->view()->select(pane);
+        settle();
+        auto* shown = qobject_cast<Pane*>(window->view()->paneView());
+        EXPECT_NE(shown, nullptr);
+        return *shown;
+    }
+    void settle()
+    {
+        fixture.settle();
+        QApplication::processEvents();
+        fixture.settle();
+        QApplication::processEvents();
+    }
+};
+
+template <class Widget> Widget* find(QWidget* in, const char* name)
+{
+    auto* found = in->findChild<Widget*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QAction* actionTitled(QMenu* menu, const QString& title)
+{
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double paneBudgetMs = 150; // the sanitizers slow every allocation
+#else
+constexpr double paneBudgetMs = 30;
+#endif
+
+// Selects each pane and draws the window once, timing it. `rules` app triggers and every alert
+// template stand in for an installation's content.
+void measurePanes(SettingsFixture& f, int rules, double budgetMs)
+{
+    std::vector<AppTriggerRule> triggers;
+    for (int i = 0; i < rules; ++i) {
+        AppTriggerRule rule;
+        rule.id = Uuid::random();
+        rule.name = "Rule " + std::to_string(i);
+        rule.presetID = Preset::quiet().id;
+        rule.bundleIDs = {"org.example.app" + std::to_string(i)};
+        triggers.push_back(rule);
+    }
+    f.controller().setAppTriggers(triggers);
+    std::vector<AlertRule> alerts{AlertRule::defaultFanFault()};
+    for (std::size_t i = 0; i < AlertRule::templates().size(); ++i)
+        alerts = alertTemplateAdded(alerts, i, Uuid::random());
+    f.controller().setAlertRules(alerts);
+    f.settle();
+    for (const SettingsPane pane :
+         {SettingsPane::general, SettingsPane::automation, SettingsPane::alertsLogs, SettingsPane::menuBar}) {
+        SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
+        f.window->view()->select(SettingsPane::updates);
+        f.settle();
+        // Processor time of this thread: the machine may be busy with other work.
+        const double start = threadMilliseconds();
+        f.window->view()->select(pane);
+        f.window->grab(); // laid out, and what shows of it drawn once
+        const double ms = threadMilliseconds() - start;
+        std::printf("[ settings ] %s with %d app rules built in %.1f ms\n",
+                    std::string(settingsPaneTitle(pane)).c_str(), rules, ms);
+        EXPECT_LT(ms, budgetMs);
+        auto* scroll = qobject_cast<QScrollArea*>(f.window->view()->paneView()->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(f.window->view()->size(), QSize(740, 560));
+    }
+}
+
+TEST(SettingsPanesTest, EveryPaneScrollsInTheFixedViewAndIsBuiltWithinItsBudget)
+{
+    SettingsFixture f;
+    measurePanes(f, 3, paneBudgetMs);
+    // The most an installation can hold: a regression guard, not the budget.
+    measurePanes(f, maxAppTriggerRules, 2 * paneBudgetMs);
+}
+
+TEST(SettingsPanesTest, GeneralWritesEachChoiceOnce)
+{
+    SettingsFixture f;
+    auto& pane = f.select<GeneralSettings>(SettingsPane::general);
+    EXPECT_FALSE(find<QCheckBox>(&pane, "launchAtLogin")->isEnabled()) << "the test build may not register";
+    choose(find<QComboBox>(&pane, "samplingInterval"), 0);
+    EXPECT_EQ(f.controller().updateInterval(), 0.5);
+    choose(find<QComboBox>(&pane, "temperatureUnit"), 1);
+    EXPECT_EQ(f.controller().unit(), TemperatureUnit::fahrenheit);
+    find<QSlider>(&pane, "chartRefreshSlider")->setValue(3);
+    EXPECT_EQ(f.controller().chartRefreshInterval(), 1.5);
+    f.settle();
+    EXPECT_EQ(find<QLabel>(&pane, "chartRefreshReadout")->text(), "1.5 s");
+    EXPECT_EQ(find<QComboBox>(&pane, "samplingInterval")->currentText(), "500 ms");
+    find<QCheckBox>(&pane, "hideDockIcon")->click();
+    EXPECT_TRUE(f.controller().hideDockIcon());
+    writePictures(f.window.get(), "settings-general");
+}
+
+TEST(SettingsPanesTest, AutomationAddsRulesAndAppsAndKeepsTheFieldBeingTyped)
+{
+    SettingsFixture f;
+    auto& pane = f.select<PowerSourceSettings>(SettingsPane::automation);
+    EXPECT_TRUE(find<QLabel>(&pane, "appTriggersEmpty")->isVisible());
+
+    // Power source: switching on, then the low-battery fallback.
+    find<QCheckBox>(&pane, "powerSourceEnabled")->click();
+    f.settle();
+    EXPECT_FALSE(find<QPushButton>(&pane, "copyAdapterToBattery")->isEnabled()) << "no adapter preset";
+    choose(find<QComboBox>(&pane, "acPreset"), 2);
+    EXPECT_EQ(f.controller().powerSourceRules().acPresetID, Preset::quiet().id);
+    find<QCheckBox>(&pane, "lowBatteryEnabled")->click();
+    EXPECT_EQ(f.controller().powerSourceRules().lowBatteryThreshold, 20);
+    EXPECT_EQ(f.controller().powerSourceRules().lowBatteryPresetID, Preset::automatic().id);
+    f.settle();
+    auto* threshold = find<QSpinBox>(&pane, "batteryThreshold");
+    EXPECT_TRUE(threshold->isVisible());
+    EXPECT_EQ(threshold->text(), "Battery threshold: 20%");
+    threshold->stepUp();
+    EXPECT_EQ(f.controller().powerSourceRules().lowBatteryThreshold, 25);
+
+    // A rule without running apps, then one with.
+    find<QPushButton>(&pane, "addAppTrigger")->click();
+    f.settle();
+    ASSERT_EQ(f.controller().appTriggers().size(), 1u);
+    const AppTriggerRule first = f.controller().appTriggers()[0];
+    EXPECT_EQ(first.name, "App Rule 1");
+    EXPECT_FALSE(first.enabled);
+    f.running = {{"org.gnome.Calculator", "Calculator", 1, {}}, {"org.mozilla.firefox", "Fire & Ice", 2, {}}};
+    AppTriggerRow* row = pane.ruleRow(first.id);
+    ASSERT_NE(row, nullptr);
+    QAction* fire = actionTitled(row->addMenu(), "Fire && Ice");
+    ASSERT_NE(fire, nullptr) << "an outside name, its & doubled";
+    fire->trigger();
+    f.settle();
+    EXPECT_EQ(f.controller().appTriggers()[0].bundleIDs, std::vector<std::string>{"org.mozilla.firefox"});
+    EXPECT_EQ(actionTitled(row->addMenu(), "Fire && Ice"), nullptr) << "apps in the rule are not offered again";
+
+    // Typing keeps the row (and its focus) and writes once, on Return.
+    auto* name = find<QLineEdit>(row, "ruleName");
+    name->setFocus();
+    const int renders = f.bridge.sectionRenders("appTriggers");
+    name->selectAll();
+    QTest::keyClicks(name, "Games");
+    f.settle();
+    EXPECT_EQ(f.bridge.sectionRenders("appTriggers"), renders);
+    QTest::keyClick(name, Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(f.controller().appTriggers()[0].name, "Games");
+    EXPECT_EQ(f.bridge.sectionRenders("appTriggers"), renders + 1);
+    EXPECT_EQ(pane.ruleRow(first.id), row);
+
+    // "Choose App…": a desktop entry from the application folders, parsed, never run.
+    TempFolder home;
+    const std::filesystem::path folder = home.path() / "share/applications";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "org.example.Editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/false\n";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path() / "share").string()));
+    f.seams.files.answers = {QString::fromStdString((folder / "org.example.Editor.desktop").string())};
+    actionTitled(row->addMenu(), "Choose App…")->trigger();
+    qunsetenv("XDG_DATA_HOME");
+    f.settle();
+    ASSERT_EQ(f.seams.files.calls.size(), 1u);
+    EXPECT_EQ(f.seams.files.calls[0].open.folders.value(0), QString::fromStdString(folder.string()));
+    const AppTriggerRule edited = f.controller().appTriggers()[0];
+    EXPECT_EQ(edited.bundleIDs, (std::vector<std::string>{"org.mozilla.firefox", "org.example.Editor"}));
+    EXPECT_EQ(edited.appNames.at("org.example.Editor"), "Editor");
+    find<QPushButton>(&pane, "addAppTrigger")->click();
+    f.settle();
+    EXPECT_EQ(f.controller().appTriggers()[1].bundleIDs, std::vector<std::string>{"org.gnome.Calculator"});
+    EXPECT_TRUE(f.controller().appTriggers()[1].enabled);
+    writePictures(f.window.get(), "settings-automation");
+}
+
+TEST(SettingsPanesTest, AlertsEditInPlaceAndHistoryClearsOnlyWhenConfirmed)
+{
+    SettingsFixture f;
+    f.fixture.nextReading();
+    f.fixture.nextReading();
+    auto& pane = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    QAction* job = actionTitled(pane.templateMenu(), "Job finished (CPU < 15% for 3 min)");
+    ASSERT_NE(job, nullptr);
+    job->trigger();
+    f.settle();
+    ASSERT_EQ(f.controller().alertRules().size(), 2u);
+    AlertRule rule = f.controller().alertRules()[1];
+    rule.kind = AlertRule::JobFinished{AlertRule::JobMetric::cpu, 15, 90};
+    f.controller().setAlertRules({f.controller().alertRules()[0], rule});
+    f.settle();
+    AlertRuleRow* row = pane.ruleRow(rule.id);
+    ASSERT_NE(row, nullptr);
+    QSpinBox* minutes = nullptr;
+    for (auto* box : row->findChildren<QSpinBox*>("alertStepper"))
+        if (box->property("parameter").toInt() == static_cast<int>(AlertParameter::minutes))
+            minutes = box;
+    ASSERT_NE(minutes, nullptr);
+    EXPECT_EQ(minutes->text(), "For: 1 min");
+    minutes->stepUp();
+    EXPECT_EQ(std::get<AlertRule::JobFinished>(f.controller().alertRules()[1].kind).durationSeconds, 120);
+    f.settle();
+    EXPECT_EQ(pane.ruleRow(rule.id), row) << "kept by id";
+    EXPECT_EQ(find<QLabel>(row, "alertRuleSummary")->text(), "CPU load ≤ 15% for 2 min after load");
+
+    const std::string key = "fan.0";
+    ASSERT_FALSE(f.controller().history(key).samples.empty());
+    find<QPushButton>(&pane, "clearHistory")->click();
+    ASSERT_TRUE(f.seams.confirm.pending());
+    EXPECT_EQ(f.seams.confirm.requests.back().confirmTitle, "Clear History");
+    EXPECT_FALSE(f.controller().history(key).samples.empty()) << "asking clears nothing";
+    f.seams.confirm.resolve(false);
+    EXPECT_FALSE(f.controller().history(key).samples.empty());
+    find<QPushButton>(&pane, "clearHistory")->click();
+    f.seams.confirm.resolve(true);
+    EXPECT_TRUE(f.controller().history(key).samples.empty());
+
+    // A confirmation still open when the pane goes answers nothing.
+    f.fixture.nextReading();
+    find<QPushButton>(&pane, "clearHistory")->click();
+    f.select<MenuBarSettings>(SettingsPane::menuBar);
+    f.seams.confirm.resolve(true);
+    EXPECT_FALSE(f.controller().history(key).samples.empty());
+
+    auto& logs = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    f.seams.files.answers = {QString("/tmp/tavelin logs")};
+    find<QPushButton>(&logs, "chooseCSVFolder")->click();
+    EXPECT_EQ(f.controller().csvLogging().directoryPath, "/tmp/tavelin logs");
+    find<QPushButton>(&logs, "chooseCSVFolder")->click(); // cancelled: nothing changes
+    EXPECT_EQ(f.controller().csvLogging().directoryPath, "/tmp/tavelin logs");
+    f.controller().setUnit(TemperatureUnit::fahrenheit);
+    actionTitled(logs.templateMenu(), "Hottest CPU > 95 °C")->trigger();
+    f.settle();
+    writePictures(f.window.get(), "settings-alerts-logs");
+}
+
+TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
+{
+    SettingsFixture f;
+    auto& pane = f.select<MenuBarSettings>(SettingsPane::menuBar);
+    auto* sources = pane.findChild<QWidget*>("readoutFan");
+    ASSERT_NE(sources, nullptr);
+    EXPECT_TRUE(sources->isVisible()) << "the default layout lists fan speed";
+    choose(find<QComboBox>(&pane, "readoutFan"), 0);
+    EXPECT_EQ(f.controller().menuBarConfig().fanIndex, -1);
+    QAction* custom = actionTitled(pane.addReadoutMenu(), "Specific sensor");
+    ASSERT_NE(custom, nullptr);
+    custom->trigger();
+    f.settle();
+    EXPECT_EQ(f.controller().menuBarConfig().items.back(), MenuBarConfig::Readout::customSensor);
+    auto* sensor = find<QComboBox>(&pane, "readoutSensor");
+    EXPECT_TRUE(sensor->isVisible());
+    EXPECT_EQ(sensor->count(), 2);
+    EXPECT_EQ(sensor->currentIndex(), 0) << "cpu.avg";
+    EXPECT_EQ(actionTitled(pane.addReadoutMenu(), "Specific sensor"), nullptr);
+
+    auto* sections = find<QWidget>(&pane, "popoverSections");
+    auto rows = sections->findChildren<QCheckBox*>("rowShown");
+    ASSERT_EQ(rows.size(), 5);
+    rows[0]->click();
+    EXPECT_EQ(f.controller().popoverConfig().hiddenSections.count(PopoverConfig::Section::fans), 1u);
+    auto* presets = find<QWidget>(&pane, "popoverPresets");
+    auto checks = presets->findChildren<QCheckBox*>("presetShown");
+    ASSERT_FALSE(checks.isEmpty());
+    EXPECT_FALSE(checks[0]->isEnabled()) << "Automatic";
+    f.settle();
+    writePictures(f.window.get(), "settings-menu-bar");
+}
+
+} // namespace
+} // namespace tavelin::TAVELIN_UNITY_ID
