@@ -1,11 +1,5 @@
 #include "ui/app/CorvaneApp.h"
 
-#include <csignal>
-
-#include <QAction>
-#include <QApplication>
-#include <QMetaObject>
-
 #include "app/automation/AppActivityMonitor.h"
 #include "app/control/FanController.h"
 #include "app/shell/UpdateController.h"
@@ -22,6 +16,12 @@
 #include "ui/shell/SettingsWindow.h"
 #include "ui/style/Theme.h"
 
+#include <csignal>
+
+#include <QAction>
+#include <QApplication>
+#include <QMetaObject>
+
 namespace tavelin {
 
 CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent)
@@ -33,8 +33,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     , m_panel(new MenuBarPanel)
     , m_tray(new TrayHost(m_panel, trayMode, this))
     , m_diagnosticsSource(services.controller, [this] { return windows(); })
-    , m_quitSteps(services.controller,
-                  services.helper,
+    , m_quitSteps(services.controller, services.helper,
                   [this] {
                       if (m_delegate)
                           m_delegate->stopDiagnostics();
@@ -80,9 +79,9 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     controller.setOnRequestOpenMainWindow([this] { openMainWindow(); });
 
     LaunchHooks hooks = launchHooks(options);
-    m_delegate = new AppDelegate(
-        services.mainQueue, m_quitSteps, std::move(options), channel == AppConfiguration::Channel::test,
-        [this] { return windows(); }, std::move(hooks), this);
+    m_delegate = new AppDelegate(services.mainQueue, m_quitSteps, std::move(options),
+                                 channel == AppConfiguration::Channel::test, [this] { return windows(); },
+                                 std::move(hooks), this);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
     connect(m_signals, &SignalPipe::received, this, [] { QCoreApplication::quit(); });
 }
@@ -118,7 +117,7 @@ void CorvaneApp::openMainWindow()
 
 QList<QWidget*> CorvaneApp::windows() const
 {
-    QList<QWidget*> windows{m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
+    QList<QWidget*> windows {m_mainWindow, m_panel, m_settingsWindow, m_tray->standInWindow()};
     if (QWidget* crashReport = m_services.crashReports.window())
         windows.append(crashReport);
     return windows;
@@ -151,8 +150,8 @@ void CorvaneApp::rememberStandInPosition()
         m_tray->setStandInPosition(QPoint(static_cast<int>(defaults.integerForKey(standInXKey)),
                                           static_cast<int>(defaults.integerForKey(standInYKey))));
     connect(m_tray, &TrayHost::standInMoved, this, [&defaults](const QPoint& position) {
-        defaults.set(std::int64_t{position.x()}, standInXKey);
-        defaults.set(std::int64_t{position.y()}, standInYKey);
+        defaults.set(std::int64_t {position.x()}, standInXKey);
+        defaults.set(std::int64_t {position.y()}, standInYKey);
     });
 }
 
@@ -168,7 +167,7 @@ void CorvaneApp::addApplicationShortcuts()
     quit->setObjectName("quitShortcut");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    QList<QWidget*> windows{m_mainWindow, m_settingsWindow, m_panel};
+    QList<QWidget*> windows {m_mainWindow, m_settingsWindow, m_panel};
     if (QWidget* standIn = m_tray->standInWindow())
         windows.append(standIn);
     for (QWidget* window : windows)
@@ -180,8 +179,8 @@ LaunchHooks CorvaneApp::launchHooks(const LaunchOptions& options)
     LaunchHooks hooks;
     hooks.startSoftwareUpdates = [this] { m_services.updates.start(m_services.configuration); };
     hooks.startDiagnostics = [this, path = options.qaMetricsPath] {
-        return ReadOnlyDiagnostics::fromEnvironment(m_diagnosticsSource, m_services.configuration, m_services.mainQueue,
-                                                    m_services.clock, path);
+        return ReadOnlyDiagnostics::fromEnvironment(m_diagnosticsSource, m_services.configuration,
+                                                    m_services.mainQueue, m_services.clock, path);
     };
     hooks.offerCrashReports = [this] {
         m_services.crashReports.offerNewReports(m_services.controller.defaults(), m_services.clock.wallNow());

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <memory>
-
-#include <QObject>
-#include <QPointer>
-
 #include "app/control/ApplicationShell.h"
 #include "app/model/AppConfiguration.h"
 #include "desktop/TrayHost.h"
+#include "ui/common/DialogSeams.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/ApplicationDiagnosticsSource.h"
 #include "ui/app/ControllerQuitSteps.h"
 #include "ui/app/LaunchOptions.h"
-#include "ui/common/DialogSeams.h"
 #include "ui/shell/MenuBarLabelModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
 
 class QPalette;
 class QWidget;
