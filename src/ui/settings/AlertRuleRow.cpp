@@ -42,6 +42,10 @@ AlertRuleRow::AlertRuleRow(const Actions& actions, QWidget* parent)
     m_sound->setObjectName("alertRuleSound");
     m_sound->setFont(theme::font(theme::TextStyle::caption));
     first->addWidget(m_sound);
+    // Rules that cannot be deleted keep the button's room, so every "Sound" lines up.
+    QSizePolicy keepRoom = m_delete->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_delete->setSizePolicy(keepRoom);
     first->addWidget(m_delete);
     column->addLayout(first);
 

@@ -105,7 +105,10 @@ AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
                 m_actions.addTemplate(index);
         });
     }
-    m_alerts->addRow(paddedRow(this, m_addRule));
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(m_addRule);
+    addRow->addStretch(1);
+    m_alerts->addRow(paddedRow(this, addRow));
     column->addWidget(m_alerts);
 
     // CSV logging.

@@ -68,14 +68,20 @@ public:
     {
         setObjectName("appChips");
         m_content->setParent(this);
+        m_content->show(); // a new parent hides a widget
+        // The chips' layout asks for a new size once they are shown.
+        m_content->installEventFilter(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(20);
     }
 
-    void contentChanged()
+    void contentChanged() { place(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        m_content->adjustSize();
-        setFixedHeight(std::max(m_content->sizeHint().height(), 18));
-        place();
+        if (watched == m_content && event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::eventFilter(watched, event);
     }
 
 protected:
@@ -91,6 +97,9 @@ protected:
 private:
     void place()
     {
+        const QSize wanted = m_content->sizeHint();
+        if (m_content->size() != wanted)
+            m_content->resize(wanted);
         const int overflow = std::max(0, m_content->width() - width());
         m_offset = std::clamp(m_offset, 0, overflow);
         m_content->move(-m_offset, (height() - m_content->height()) / 2);

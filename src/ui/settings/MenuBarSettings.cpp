@@ -87,6 +87,12 @@ private:
     mutable QPixmap m_painted;
 };
 
+// A title for a button or check box, which would read "&" as a mnemonic.
+QString buttonText(const std::string& text)
+{
+    return qText(text).replace('&', QStringLiteral("&&"));
+}
+
 // A row of an ordered list: its title (a check box for popover sections), an optional value and
 // remove button, and the two move buttons.
 class OrderedRow final : public QWidget
@@ -128,8 +134,9 @@ public:
         index = position;
         if (title)
             setTextIfChanged(title, qText(model.label));
-        if (check && check->text() != qText(model.label))
-            check->setText(qText(model.label));
+        // A check box reads "&" as a mnemonic: "Presets & timers" must keep its ampersand.
+        if (check && check->text() != buttonText(model.label))
+            check->setText(buttonText(model.label));
         up->setEnabled(model.moveUpEnabled);
         down->setEnabled(model.moveDownEnabled);
         setButtonHelp(up, qText(model.moveUpHelp));
@@ -371,8 +378,8 @@ void MenuBarSettings::render(const MenuBarSettingsModel& model)
         model.presets, [](const PopoverPresetRowModel& row) { return row.id; },
         [](QWidget& widget, const PopoverPresetRowModel& row) {
             auto* check = widget.findChild<QCheckBox*>("presetShown");
-            if (check->text() != qText(row.name))
-                check->setText(qText(row.name));
+            if (check->text() != buttonText(row.name))
+                check->setText(buttonText(row.name));
             const QSignalBlocker quiet(check);
             check->setChecked(row.shown);
             check->setEnabled(row.enabled);

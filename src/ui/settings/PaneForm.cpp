@@ -1,8 +1,12 @@
 #include "ui/settings/PaneForm.h"
 
+#include <algorithm>
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -156,6 +160,27 @@ void LabelledStepper::setLabel(std::function<QString(int)> label)
 QString LabelledStepper::textFromValue(int value) const
 {
     return m_label ? m_label(value) : QString::number(value);
+}
+
+QSize LabelledStepper::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (const int at : {minimum(), maximum(), value()})
+        width = std::max(width, metrics.horizontalAdvance(textFromValue(at)));
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    // The text plus room for the cursor, framed and with the arrows, as the style measures a spin box.
+    const QSize text(width + 4, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+}
+
+void LabelledStepper::stepBy(int steps)
+{
+    QSpinBox::stepBy(steps);
+    // A stepper's text is never edited: nothing stays selected after a step.
+    lineEdit()->deselect();
 }
 
 int LabelledStepper::valueFromText(const QString&) const

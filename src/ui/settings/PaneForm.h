@@ -61,6 +61,10 @@ class LabelledStepper final : public QSpinBox
 public:
     LabelledStepper(const char* objectName, std::function<QString(int)> label, QWidget* parent);
     void setLabel(std::function<QString(int)> label);
+    // Wide enough for the label at either end of the range and at the value shown.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void stepBy(int steps) override;
 
 protected:
     QString textFromValue(int value) const override;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -71,6 +72,15 @@ struct SettingsFixture
         QApplication::processEvents();
     }
 };
+
+// The pane scrolled to its end, for a second picture.
+void scrollToEnd(SettingsFixture& f)
+{
+    auto* scroll = qobject_cast<QScrollArea*>(f.window->view()->paneView()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+}
 
 template <class Widget> Widget* find(QWidget* in, const char* name)
 {
@@ -246,6 +256,8 @@ TEST(SettingsPanesTest, AutomationAddsRulesAndAppsAndKeepsTheFieldBeingTyped)
     EXPECT_EQ(f.controller().appTriggers()[1].bundleIDs, std::vector<std::string>{"org.gnome.Calculator"});
     EXPECT_TRUE(f.controller().appTriggers()[1].enabled);
     writePictures(f.window.get(), "settings-automation");
+    scrollToEnd(f);
+    writePictures(f.window.get(), "settings-automation-rules");
 }
 
 TEST(SettingsPanesTest, AlertsEditInPlaceAndHistoryClearsOnlyWhenConfirmed)
@@ -306,6 +318,8 @@ TEST(SettingsPanesTest, AlertsEditInPlaceAndHistoryClearsOnlyWhenConfirmed)
     actionTitled(logs.templateMenu(), "Hottest CPU > 95 °C")->trigger();
     f.settle();
     writePictures(f.window.get(), "settings-alerts-logs");
+    scrollToEnd(f);
+    writePictures(f.window.get(), "settings-alerts-logs-history");
 }
 
 TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
@@ -331,14 +345,22 @@ TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
     auto* sections = find<QWidget>(&pane, "popoverSections");
     auto rows = sections->findChildren<QCheckBox*>("rowShown");
     ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[4]->text(), "Presets && timers") << "an ampersand, not a mnemonic";
     rows[0]->click();
     EXPECT_EQ(f.controller().popoverConfig().hiddenSections.count(PopoverConfig::Section::fans), 1u);
+    const Preset mine = f.controller().savePreset(std::nullopt, "Quiet & Cool", {}, false);
+    f.settle();
     auto* presets = find<QWidget>(&pane, "popoverPresets");
     auto checks = presets->findChildren<QCheckBox*>("presetShown");
     ASSERT_FALSE(checks.isEmpty());
     EXPECT_FALSE(checks[0]->isEnabled()) << "Automatic";
+    EXPECT_EQ(checks.back()->text(), "Quiet && Cool");
+    checks.back()->click();
+    EXPECT_EQ(f.controller().popoverConfig().hiddenPresetIDs.count(mine.id), 1u);
     f.settle();
     writePictures(f.window.get(), "settings-menu-bar");
+    scrollToEnd(f);
+    writePictures(f.window.get(), "settings-menu-bar-popover");
 }
 
 } // namespace
