@@ -54,6 +54,12 @@ MenuBarSettingsInput menuBarSettingsInput(const FanController& controller)
     MenuBarSettingsInput input;
     input.menuBar = controller.menuBarConfig();
     input.popover = controller.popoverConfig();
+    if (!input.menuBar.items.empty()) {
+        // The formatted values read the reading and the unit without recording them: record both,
+        // so the values follow each reading and a change of unit.
+        static_cast<void>(controller.liveFans());
+        static_cast<void>(controller.unit());
+    }
     for (const MenuBarConfig::Readout readout : input.menuBar.items)
         input.readoutValues.push_back(controller.formattedMenuBarReadout(readout));
     const bool fanSources = lists(input.menuBar, MenuBarConfig::Readout::fanRPM) ||

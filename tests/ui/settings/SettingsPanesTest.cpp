@@ -1,5 +1,8 @@
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +364,69 @@ TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
     writePictures(f.window.get(), "settings-menu-bar");
     scrollToEnd(f);
     writePictures(f.window.get(), "settings-menu-bar-popover");
+}
+
+// Which sections of the four panes draw again after one change of the controller: a reading
+// redraws only what shows live values.
+TEST(SettingsPanesTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
+{
+    const char* const sections[] = {"generalSettings", "powerSourceRules", "appTriggers",   "alertRules",
+                                    "csvLogging",      "menuBarSettings",  "menuBarPreview"};
+    const struct
+    {
+        const char* change;
+        std::function<void(TestFixtureController&)> apply;
+        std::set<std::string> redrawn;
+    } cases[] = {
+        {"the same reading again", [](TestFixtureController& f) { f.nextReading(); }, {}},
+        {"a sensor's temperature",
+         [](TestFixtureController& f) {
+             f.poller.reading.sensors[0].value += 3;
+             f.nextReading();
+         },
+         {"menuBarSettings", "menuBarPreview"}},
+        {"the temperature unit",
+         [](TestFixtureController& f) { f.controller->setUnit(TemperatureUnit::fahrenheit); },
+         {"generalSettings", "alertRules", "menuBarSettings", "menuBarPreview"}},
+        {"a custom preset",
+         [](TestFixtureController& f) { f.controller->savePreset(std::nullopt, "Mine", {}, false); },
+         {"powerSourceRules", "appTriggers", "menuBarSettings"}},
+        {"the logging folder",
+         [](TestFixtureController& f) {
+             CSVLoggingConfig config = f.controller->csvLogging();
+             config.directoryPath = "/tmp/elsewhere";
+             f.controller->setCSVLogging(config);
+         },
+         {"csvLogging"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TestFixtureController fixture(true);
+        ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+        ScriptedDialogSeams seams;
+        GeneralSettings general;
+        bindGeneralSettings(general, bridge);
+        PowerSourceSettings automation;
+        bindPowerSourceSettings(automation, bridge, seams.seams());
+        AlertsAndLogsSettings alerts;
+        bindAlertsAndLogsSettings(alerts, bridge, seams.seams());
+        MenuBarSettings menuBar;
+        bindMenuBarSettings(menuBar, bridge);
+        fixture.controller->setLiveDisplay(1, true); // the settings window on screen
+        fixture.settle();
+        QApplication::processEvents();
+        std::map<std::string, int> before;
+        for (const char* section : sections)
+            before[section] = bridge.sectionRenders(section);
+        c.apply(fixture);
+        fixture.settle();
+        QApplication::processEvents();
+        std::set<std::string> redrawn;
+        for (const char* section : sections)
+            if (bridge.sectionRenders(section) != before[section])
+                redrawn.insert(section);
+        EXPECT_EQ(redrawn, c.redrawn);
+    }
 }
 
 } // namespace
