@@ -110,9 +110,18 @@ GeneralSettings::GeneralSettings(QWidget* parent)
     m_form.checkBox(
         m_showAll, [](const GeneralSettingsModel& m) { return m.showAllSensors; },
         [this](bool on) { run(m_actions.showAllSensors, on); });
-    // Every position the slider passes through is a value the user chose, as a dragged slider's is.
-    connect(m_chart, &QSlider::valueChanged, this,
-            [this](int position) { run(m_actions.chartRefreshInterval, chartRefreshFromSlider(position)); });
+    // A drag writes once, where it ends; meanwhile only the readout follows it. Keys and clicks on
+    // the track write each step they make.
+    connect(m_chart, &QSlider::valueChanged, this, [this](int position) {
+        if (m_chart->isSliderDown()) {
+            setTextIfChanged(m_chartReadout,
+                             qText(chartRefreshReadout(chartRefreshFromSlider(position), decimalPoint())));
+            return;
+        }
+        run(m_actions.chartRefreshInterval, chartRefreshFromSlider(position));
+    });
+    connect(m_chart, &QSlider::sliderReleased, this,
+            [this] { run(m_actions.chartRefreshInterval, chartRefreshFromSlider(m_chart->value())); });
 }
 
 void GeneralSettings::render(const GeneralSettingsModel& model)

@@ -175,7 +175,13 @@ TEST(SettingsPanesTest, GeneralWritesEachChoiceOnce)
     EXPECT_EQ(f.controller().updateInterval(), 0.5);
     choose(find<QComboBox>(&pane, "temperatureUnit"), 1);
     EXPECT_EQ(f.controller().unit(), TemperatureUnit::fahrenheit);
-    find<QSlider>(&pane, "chartRefreshSlider")->setValue(3);
+    auto* slider = find<QSlider>(&pane, "chartRefreshSlider");
+    slider->setSliderDown(true); // a drag through 10 s writes only where it ends
+    slider->setValue(20);
+    EXPECT_EQ(f.controller().chartRefreshInterval(), 2);
+    EXPECT_EQ(find<QLabel>(&pane, "chartRefreshReadout")->text(), "10 s");
+    slider->setValue(3);
+    slider->setSliderDown(false);
     EXPECT_EQ(f.controller().chartRefreshInterval(), 1.5);
     f.settle();
     EXPECT_EQ(find<QLabel>(&pane, "chartRefreshReadout")->text(), "1.5 s");
