@@ -1,3 +1,6 @@
+#include <cmath>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/model/Preset.h"
