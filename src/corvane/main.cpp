@@ -104,6 +104,7 @@ int main(int argc, char** argv)
         CorvaneApp::Services services {controller, *composition.helper, mainQueue, clock, environment.configuration,
                                        *updates, crashReports, viewPreferences.get(),
                                        environment.keyboardLayout.get()};
+        services.workspace = environment.workspace;
         if (desktop)
             services.processIconName = [workspace = desktop->workspace](std::int32_t pid) {
                 return workspace->applicationIconName(pid);

@@ -1,5 +1,6 @@
 #include "ui/app/CorvaneApp.h"
 
+#include "app/automation/AppActivityMonitor.h"
 #include "app/control/FanController.h"
 #include "app/shell/UpdateController.h"
 #include "desktop/ControllerBridge.h"
@@ -37,7 +38,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     , m_processIcons(std::make_unique<ProcessIconCache>(*m_processIconSource))
     , m_bridge(new ControllerBridge(services.controller, services.mainQueue, services.clock, this))
     , m_mainWindow(new MainWindow)
-    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates))
+    , m_settingsWindow(new SettingsWindow(*m_bridge, services.updates, settingsSeams()))
     , m_panel(new MenuBarPanel)
     , m_tray(new TrayHost(m_panel, trayMode, this))
     , m_diagnosticsSource(services.controller, [this] { return windows(); })
@@ -70,7 +71,7 @@ CorvaneApp::CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode 
     m_settingsWindow->view()->setPaneServices(paneServices);
     const AppConfiguration::Channel channel = services.configuration.channel;
     if (fixtureScene(channel, processEnvironment) == std::optional<std::string>("settings")) {
-        auto* settings = new SettingsView(*m_bridge, services.updates);
+        auto* settings = new SettingsView(*m_bridge, services.updates, settingsSeams());
         settings->setPaneServices(paneServices);
         m_mainWindow->showInstead(settings);
     } else
@@ -217,6 +218,17 @@ void CorvaneApp::bindTray()
         });
     // The label's colours are the desktop's: paint it again when it turns light or dark.
     followPalette(m_panel, [this](QWidget&, const QPalette& application) { paintTray(application); });
+}
+
+DialogSeams CorvaneApp::settingsSeams()
+{
+    DialogSeams seams = m_dialogs.seams();
+    if (std::shared_ptr<WorkspaceSource> workspace = m_services.workspace) {
+        MainQueue& queue = m_services.mainQueue;
+        // A monitor that is never started only reads the workspace when asked.
+        seams.userApps = [workspace, &queue] { return AppActivityMonitor(workspace, queue, {}).userApps(); };
+    }
+    return seams;
 }
 
 void CorvaneApp::paintTray(const QPalette& palette)

@@ -3,6 +3,7 @@
 #include "app/control/ApplicationShell.h"
 #include "app/model/AppConfiguration.h"
 #include "desktop/TrayHost.h"
+#include "ui/common/DialogSeams.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/ApplicationDiagnosticsSource.h"
 #include "ui/app/ControllerQuitSteps.h"
@@ -37,6 +38,7 @@ class ProcessIconSource;
 class SettingsWindow;
 class SignalPipe;
 class UpdateController;
+class WorkspaceSource;
 
 // The application on screen: the main window ("main", 1100 × 780), the tray item with its panel,
 // and the settings window, all reading the one controller through one bridge; each reports its
@@ -70,6 +72,9 @@ public:
         // The icon the desktop entry of a user's running process names; empty: the process rows
         // show this application's own icon and "terminal" for every other process.
         std::function<std::optional<std::string>(std::int32_t pid)> processIconName = nullptr;
+        // The desktop's running applications, for the settings' application pickers; none lists
+        // none.
+        std::shared_ptr<WorkspaceSource> workspace = nullptr;
     };
 
     CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);
@@ -107,6 +112,8 @@ public:
 private:
     void bindTray();
     void paintTray(const QPalette& palette);
+    // What the settings panes ask of the desktop: the live seams and the running applications.
+    DialogSeams settingsSeams();
     void addApplicationShortcuts();
     void rememberStandInPosition();
     LaunchHooks launchHooks(const LaunchOptions& options);
@@ -114,6 +121,8 @@ private:
     Services m_services;
     std::unique_ptr<ProcessIconSource> m_processIconSource;
     std::unique_ptr<ProcessIconCache> m_processIcons;
+    // Before the settings window, which hands them to its panes.
+    LiveDialogSeams m_dialogs;
     ControllerBridge* m_bridge;
     MainWindow* m_mainWindow;
     SettingsWindow* m_settingsWindow;

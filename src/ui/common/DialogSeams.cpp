@@ -5,120 +5,155 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 
 namespace tavelin {
 
-namespace {
-
-QString filterFor(FileContentType type)
+bool UrlOpener::isWebAddress(const QUrl& url)
 {
-    switch (type) {
-    case FileContentType::plainText:
-        return QStringLiteral("Plain text (*.txt)");
-    case FileContentType::json:
-        return QStringLiteral("JSON (*.json)");
-    }
-    return {};
-}
-
-class LiveFileDialogs final : public FileDialogs
-{
-public:
-    std::optional<std::filesystem::path> chooseSaveLocation(QWidget* parent, const QString& suggestedName,
-                                                            FileContentType type) override
-    {
-        QFileDialog dialog(parent);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilter(filterFor(type));
-        dialog.selectFile(suggestedName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
-    }
-
-    std::optional<std::filesystem::path> chooseFileToOpen(QWidget* parent, FileContentType type) override
-    {
-        QFileDialog dialog(parent);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(filterFor(type));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
-    }
-};
-
-class LiveClipboard final : public Clipboard
-{
-public:
-    void setText(const QString& text) override
-    {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(text);
-    }
-};
-
-class LiveUrlOpener final : public UrlOpener
-{
-public:
-    bool open(const QUrl& url) override { return isBrowserAddress(url) && QDesktopServices::openUrl(url); }
-};
-
-class LiveConfirm final : public Confirm
-{
-public:
-    bool ask(QWidget* parent, const Request& request) override
-    {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Warning);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(request.title);
-        box.setInformativeText(request.message);
-        QPushButton* confirm =
-            box.addButton(request.confirmTitle, request.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == confirm;
-    }
-};
-
-} // namespace
-
-bool isBrowserAddress(const QUrl& url)
-{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return scheme == "http" || scheme == "https";
 }
 
-FileDialogs& liveFileDialogs()
+bool UrlOpener::open(const QUrl& url)
 {
-    static LiveFileDialogs dialogs;
-    return dialogs;
+    if (!isWebAddress(url))
+        return false;
+    return openWebAddress(url);
 }
 
-Clipboard& liveClipboard()
+std::optional<QString> LiveFileDialogs::openFile(QWidget* parent, const OpenFileRequest& request)
 {
-    static LiveClipboard clipboard;
-    return clipboard;
+    QFileDialog dialog(parent, request.title, request.folders.value(0), request.nameFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.folders.size() > 1) {
+        // Offering several places takes Qt's own panel: a platform panel may ignore the sidebar.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QList<QUrl> places;
+        for (const QString& folder : request.folders)
+            places.append(QUrl::fromLocalFile(folder));
+        dialog.setSidebarUrls(places);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
-UrlOpener& liveUrlOpener()
+std::optional<QString> LiveFileDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    static LiveUrlOpener opener;
-    return opener;
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
-Confirm& liveConfirm()
+std::optional<QString> LiveFileDialogs::saveFile(QWidget* parent, const SaveFileRequest& request)
 {
-    static LiveConfirm confirm;
-    return confirm;
+    const QString chosen = QFileDialog::getSaveFileName(parent, {}, request.suggestedName, request.nameFilter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+void LiveClipboard::setText(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+bool LiveUrlOpener::openWebAddress(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+void LiveConfirm::ask(QWidget* parent, const ConfirmRequest& request, std::function<void(bool)> answer)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, request.title, request.message, QMessageBox::NoButton, parent);
+    alert->setObjectName("confirmAlert");
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* cancel = alert->addButton(request.cancelTitle, QMessageBox::RejectRole);
+    QPushButton* confirm = alert->addButton(request.confirmTitle, request.destructive ? QMessageBox::DestructiveRole
+                                                                                      : QMessageBox::AcceptRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    // The alert is the parent's child: it goes with its parent, and then no answer arrives.
+    QObject::connect(alert, &QMessageBox::finished, alert, [alert, confirm, answer = std::move(answer)] {
+        const bool confirmed = alert->clickedButton() == confirm;
+        if (answer)
+            answer(confirmed);
+    });
+    alert->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
+}
+
+std::optional<QString> ScriptedFileDialogs::next()
+{
+    if (answers.empty())
+        return std::nullopt;
+    const bool chosen = answers.front().has_value();
+    const QString path = answers.front().value_or(QString());
+    answers.erase(answers.begin());
+    if (!chosen)
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> ScriptedFileDialogs::openFile(QWidget*, const OpenFileRequest& request)
+{
+    calls.push_back({Kind::openFile, request, {}, {}});
+    return next();
+}
+
+std::optional<QString> ScriptedFileDialogs::chooseFolder(QWidget*, const QString&, const QString& start)
+{
+    calls.push_back({Kind::chooseFolder, {}, start, {}});
+    return next();
+}
+
+std::optional<QString> ScriptedFileDialogs::saveFile(QWidget*, const SaveFileRequest& request)
+{
+    calls.push_back({Kind::saveFile, {}, {}, request});
+    return next();
+}
+
+bool ScriptedUrlOpener::openWebAddress(const QUrl& url)
+{
+    opened.push_back(url);
+    return true;
+}
+
+void ScriptedConfirm::ask(QWidget* parent, const ConfirmRequest& request, std::function<void(bool)> done)
+{
+    requests.push_back(request);
+    if (answer) {
+        if (done)
+            done(*answer);
+        return;
+    }
+    // Like the live alert, a pending answer dies with the window it was asked over.
+    QPointer<QWidget> guard(parent);
+    const bool hadParent = parent != nullptr;
+    m_pending = [guard, hadParent, done = std::move(done)](bool confirmed) {
+        if (hadParent && !guard)
+            return;
+        if (done)
+            done(confirmed);
+    };
+}
+
+void ScriptedConfirm::resolve(bool confirmed)
+{
+    if (!m_pending)
+        return;
+    auto pending = std::move(m_pending);
+    m_pending = nullptr;
+    pending(confirmed);
 }
 
 } // namespace tavelin

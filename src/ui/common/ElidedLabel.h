@@ -14,6 +14,8 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // Where the "…" goes: at the end (the default), or in the middle for paths.
+    void setElideMode(Qt::TextElideMode mode);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -22,6 +24,7 @@ protected:
 
 private:
     QString m_text;
+    Qt::TextElideMode m_mode = Qt::ElideRight;
 };
 
 } // namespace tavelin

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/shell/CrashReport.h"
+#include "ui/common/DialogSeams.h"
 #include "ui/settings/SupportSettings.h"
 #include "ui/settings/WeeklyOverviewStrip.h"
 #include "ui/shell/SettingsPane.h"
@@ -28,13 +29,14 @@ struct SettingsPaneServices
     std::function<void(std::vector<CrashReport>)> showCrashReports;
     // The overview strip's clock (the system's when empty).
     WeeklyOverviewStrip::Now scheduleClock;
-    // The Support pane's services (supportServices(showCrashReports) when empty).
+    // File panels, clipboard, browser and confirmations (the settings window's).
+    DialogSeams seams;
+    // The Support pane's services (supportServices(seams, showCrashReports) when empty).
     std::function<SupportServices()> support;
 };
 
-// The Schedules, Shortcuts, Helper or Support pane, in a scroll area filling the detail area;
-// null for the other panes.
-QWidget* makeSettingsPane(SettingsPane pane, ControllerBridge& bridge, const SettingsPaneServices& services,
-                          QWidget* parent);
+// The Schedules, Shortcuts, Helper or Support pane; null for the other panes. The settings view
+// puts it in its scroll area.
+QWidget* makeSettingsPane(SettingsPane pane, ControllerBridge& bridge, const SettingsPaneServices& services);
 
 } // namespace tavelin

@@ -61,13 +61,13 @@ QLabel* addText(CardBackground* card, const char* objectName, const QString& tex
 
 } // namespace
 
-SupportServices supportServices(std::function<void(std::vector<CrashReport>)> showCrashReports)
+SupportServices supportServices(const DialogSeams& seams, std::function<void(std::vector<CrashReport>)> showCrashReports)
 {
     SupportServices services;
-    services.files = &liveFileDialogs();
-    services.clipboard = &liveClipboard();
-    services.urls = &liveUrlOpener();
-    services.confirm = &liveConfirm();
+    services.files = seams.files;
+    services.clipboard = seams.clipboard;
+    services.urls = seams.urls;
+    services.confirm = seams.confirm;
     services.reportInputs = [] {
         SupportReportInputs inputs;
         inputs.osVersion = QSysInfo::prettyProductName().toStdString();
@@ -194,10 +194,11 @@ void SupportSettings::refresh()
 Expected<void, std::string> SupportSettings::save(std::string_view bytes, const QString& suggestedName,
                                                   FileContentType type)
 {
-    const auto path = m_services.files->chooseSaveLocation(window(), suggestedName, type);
+    const QString filter = type == FileContentType::json ? "JSON (*.json)" : "Text (*.txt)";
+    const std::optional<QString> path = m_services.files->saveFile(window(), {suggestedName, filter});
     if (!path)
         return {};
-    QSaveFile file(QString::fromStdString(path->string()));
+    QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly))
         return makeUnexpected(file.errorString().toStdString());
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
@@ -274,10 +275,11 @@ void SupportSettings::exportConfiguration()
 
 void SupportSettings::importConfiguration()
 {
-    const auto path = m_services.files->chooseFileToOpen(window(), FileContentType::json);
-    if (!path)
+    const std::optional<QString> chosen =
+        m_services.files->openFile(window(), {"Import Configuration", {}, "JSON (*.json)"});
+    if (!chosen)
         return;
-    const auto bytes = ConfigBackupCodec::readBoundedFile(*path);
+    const auto bytes = ConfigBackupCodec::readBoundedFile(std::filesystem::path(chosen->toStdString()));
     if (!bytes) {
         m_controller.setLastError(ConfigBackupCodec::describe(bytes.error()));
         return;
@@ -305,13 +307,18 @@ void SupportSettings::returnToAutomatic()
 
 void SupportSettings::requestFactoryReset()
 {
-    const bool confirmed = m_services.confirm->ask(
-        window(), {"Reset to Factory Defaults?",
-                   "Fans will return to macOS Automatic, and custom presets, rules, schedules, global shortcuts, menu "
-                   "bar layout, and 24-hour history will be cleared.",
-                   "Reset Defaults", true});
-    if (confirmed)
-        startFactoryReset();
+    ConfirmRequest request;
+    request.title = "Reset to Factory Defaults?";
+    request.message = "Fans will return to macOS Automatic, and custom presets, rules, schedules, global shortcuts, "
+                      "menu bar layout, and 24-hour history will be cleared.";
+    request.confirmTitle = "Reset Defaults";
+    request.destructive = true;
+    // The answer comes later; the pane may be gone by then.
+    QPointer<SupportSettings> pane(this);
+    m_services.confirm->ask(window(), request, [pane](bool confirmed) {
+        if (confirmed && pane)
+            pane->startFactoryReset();
+    });
 }
 
 void SupportSettings::startFactoryReset()

@@ -24,6 +24,13 @@ namespace tavelin {
 class FanController;
 class SupportReportSheet;
 
+// The kinds of file the Support pane saves and opens.
+enum class FileContentType
+{
+    plainText,
+    json,
+};
+
 // What the Support pane reaches outside the controller. Live: supportServices().
 struct SupportServices
 {
@@ -42,7 +49,7 @@ struct SupportServices
 };
 // The desktop's seams, this build's bundle, system and machine; crash reports from the crash
 // handlers' folders, shown by `showCrashReports` (nothing opens without one).
-SupportServices supportServices(std::function<void(std::vector<CrashReport>)> showCrashReports);
+SupportServices supportServices(const DialogSeams& seams, std::function<void(std::vector<CrashReport>)> showCrashReports);
 
 // The settings window's "Support" pane: the support report and its review sheet, crash reports,
 // the hardware report, configuration export and import, Return to Automatic, the factory reset and

@@ -7,10 +7,15 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "ui/settings/AlertsAndLogsSettings.h"
+#include "ui/settings/GeneralSettings.h"
+#include "ui/settings/MenuBarSettings.h"
+#include "ui/settings/PowerSourceSettings.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 #include "ui/updates/UpdateSettings.h"
@@ -73,9 +78,7 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch();
-    column->addWidget(
-        makeSymbolLabel(qText(settingsPaneSymbol(pane)), Tint::secondary, 40, view),
-        0, Qt::AlignHCenter);
+    column->addWidget(makeSymbolLabel(qText(settingsPaneSymbol(pane)), Tint::secondary, 40, view), 0, Qt::AlignHCenter);
     auto* title = makeStyledLabel("settingsTitle", qText(settingsPaneTitle(pane)), theme::TextStyle::title3,
                                   Tint::primary, view, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -85,10 +88,11 @@ QWidget* makePlaceholderPane(SettingsPane pane, QWidget* parent)
 
 } // namespace
 
-SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
+SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent)
     : QWidget(parent)
     , m_bridge(bridge)
     , m_updates(updates)
+    , m_seams(seams)
     , m_sidebar(new QListWidget(this))
     , m_detail(new QVBoxLayout)
 {
@@ -151,15 +155,22 @@ SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, 
 
 void SettingsView::select(SettingsPane pane)
 {
-    if (m_pane && pane == m_selection)
+    if (m_scroll && pane == m_selection)
         return;
     m_selection = pane;
     // Built anew: what the previous visit left in the pane's own state is gone.
-    delete m_pane;
+    delete m_scroll;
+    // Every pane scrolls within the fixed window, whatever its length.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName("settingsPaneScroll");
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pane = makePane(pane);
     m_pane->setProperty("pane", qText(settingsPaneTitle(pane)));
-    m_detail->addWidget(m_pane);
-    m_pane->show(); // at once, not on the next loop turn: a window picture may be taken before
+    m_scroll->setWidget(m_pane);
+    m_detail->addWidget(m_scroll);
+    m_scroll->show(); // at once, not on the next loop turn: a window picture may be taken before
     const QSignalBlocker quiet(m_sidebar);
     m_sidebar->setCurrentRow(
         static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane) - allSettingsPanes.begin()));
@@ -167,19 +178,41 @@ void SettingsView::select(SettingsPane pane)
 
 QWidget* SettingsView::makePane(SettingsPane pane)
 {
+    if (pane == SettingsPane::general) {
+        auto* general = new GeneralSettings;
+        bindGeneralSettings(*general, m_bridge);
+        return general;
+    }
+    if (pane == SettingsPane::automation) {
+        auto* automation = new PowerSourceSettings;
+        bindPowerSourceSettings(*automation, m_bridge, m_seams);
+        return automation;
+    }
+    if (pane == SettingsPane::alertsLogs) {
+        auto* alerts = new AlertsAndLogsSettings;
+        bindAlertsAndLogsSettings(*alerts, m_bridge, m_seams);
+        return alerts;
+    }
+    if (pane == SettingsPane::menuBar) {
+        auto* menuBar = new MenuBarSettings;
+        bindMenuBarSettings(*menuBar, m_bridge);
+        return menuBar;
+    }
     if (pane == SettingsPane::updates) {
         auto* updates = new UpdateSettings(this);
         bindUpdateSettings(*updates, m_updates);
         return updates;
     }
-    if (QWidget* built = makeSettingsPane(pane, m_bridge, m_paneServices, this))
+    SettingsPaneServices services = m_paneServices;
+    services.seams = m_seams;
+    if (QWidget* built = makeSettingsPane(pane, m_bridge, services))
         return built;
     return makePlaceholderPane(pane, this);
 }
 
-SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updates, QWidget* parent)
+SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_view(new SettingsView(bridge, updates, this))
+    , m_view(new SettingsView(bridge, updates, seams, this))
 {
     setObjectName("settings");
     setWindowTitle("Settings");

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+#include "ui/common/DialogSeams.h"
 #include "ui/settings/SettingsPaneServices.h"
 #include "ui/shell/SettingsPane.h"
 
 class QListWidget;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tavelin {
@@ -18,17 +20,18 @@ class UpdateController;
 // itself starts over while the settings it changed stay. The settings window shows it, and so does
 // the main window in the interface tests' "settings" scene. Every pane follows the dashboard's
 // pattern: a Qt-free model read from the controller through the bridge (the Updates pane: from the
-// update controller), a widget that draws it, a binding between them. Bridge and update controller
-// outlive it.
+// update controller), a widget that draws it, a binding between them. Panes reach file panels, the
+// clipboard, the browser and confirmations only through `seams`. Bridge, update controller and the
+// seams outlive it.
 class SettingsView final : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsView(ControllerBridge& bridge, UpdateController& updates, QWidget* parent = nullptr);
+    SettingsView(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent = nullptr);
 
     SettingsPane selection() const { return m_selection; }
     void select(SettingsPane pane);
-    // The selected pane's view.
+    // The selected pane's view, inside the scroll area that holds it.
     QWidget* paneView() const { return m_pane; }
 
     // For the panes built from now on.
@@ -42,8 +45,10 @@ private:
 
     ControllerBridge& m_bridge;
     UpdateController& m_updates;
+    DialogSeams m_seams;
     QListWidget* m_sidebar;
     QVBoxLayout* m_detail;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_pane = nullptr;
     SettingsPane m_selection = SettingsPane::general;
     SettingsPaneServices m_paneServices;
@@ -54,7 +59,7 @@ class SettingsWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsWindow(ControllerBridge& bridge, UpdateController& updates, QWidget* parent = nullptr);
+    SettingsWindow(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent = nullptr);
 
     SettingsView* view() const { return m_view; }
     // Shows the window, or brings it forward when it is already open.

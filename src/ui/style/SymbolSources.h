@@ -14,5 +14,6 @@ const QHash<QString, QByteArray>& editorSymbolSources();
 const QHash<QString, QByteArray>& cardSymbolSources();
 const QHash<QString, QByteArray>& detailSymbolSources();
 const QHash<QString, QByteArray>& settingsSymbolSources();
+const QHash<QString, QByteArray>& ruleEditorSymbolSources();
 
 } // namespace tavelin

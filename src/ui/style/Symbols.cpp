@@ -146,6 +146,7 @@ QSvgRenderer* renderer(const QString& name)
              &cardSymbolSources(),
              &detailSymbolSources(),
              &settingsSymbolSources(),
+             &ruleEditorSymbolSources(),
          }) {
         if (const auto found = table->constFind(name); found != table->constEnd()) {
             source = &*found;

@@ -1,681 +1,438 @@
-#include <chrono>
 #include <ctime>
-#include <iostream>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPointer>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
+#include "app/model/Preset.h"
 #include "app/shell/UpdateController.h"
-#include "fakes/ManualMainQueue.h"
-#include "ui/settings/SettingsPaneServices.h"
 #include "desktop/ControllerBridge.h"
 #include "desktop/TestApplication.h"
-#include "fakes/FakeHelperTransport.h"
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
-#include "ui/settings/GlobalShortcutsSettings.h"
-#include "ui/settings/HelperSettings.h"
-#include "ui/settings/SupportSettings.h"
-#include "ui/settings/WeeklyScheduleSettings.h"
+#include "ui/settings/AlertsAndLogsSettings.h"
+#include "ui/settings/AppTriggerRow.h"
+#include "ui/settings/GeneralSettings.h"
+#include "ui/settings/MenuBarSettings.h"
+#include "ui/settings/PaneForm.h"
+#include "ui/settings/PowerSourceSettings.h"
 #include "ui/shell/SettingsWindow.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
-void settleViews()
+// The settings window over the fixture controller, with scripted seams; settle() runs the
+// controller's tasks and the bridge's refresh.
+struct SettingsFixture
 {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+    TestFixtureController fixture{true};
+    ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
+    UpdateController updates{[](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, fixture.queue,
+                             [](auto done) { done(true); }, [](std::string) {}};
+    ScriptedDialogSeams seams;
+    std::vector<RunningAppInfo> running;
+    std::unique_ptr<SettingsWindow> window;
 
-// The settings view (740 × 560, sidebar and all) showing one of its panes as the window builds it.
-struct SettingsHarness
-{
-    ManualMainQueue updatesQueue;
-    UpdateController updates {[](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, updatesQueue,
-                              [](auto done) { done(true); }, [](std::string) {}};
-    SettingsView view;
-    SettingsHarness(ControllerBridge& bridge, SettingsPaneServices services)
-        : view(bridge, updates)
+    SettingsFixture()
     {
-        view.setPaneServices(std::move(services));
-        view.show();
+        DialogSeams dialogSeams = seams.seams();
+        dialogSeams.userApps = [this] { return running; };
+        window = std::make_unique<SettingsWindow>(bridge, updates, dialogSeams);
+        window->show();
     }
-    template <class Pane> Pane* select(SettingsPane pane)
+    FanController& controller() { return *fixture.controller; }
+    template <class Pane> Pane& select(SettingsPane pane)
     {
-        view.select(pane);
-        settleViews();
-        return view.paneView()->findChild<Pane*>();
+        window->view()->select(pane);
+        settle();
+        auto* shown = qobject_cast<Pane*>(window->view()->paneView());
+        EXPECT_NE(shown, nullptr);
+        return *shown;
     }
-};
-
-// A bare window around one pane, for behaviour that needs a window but not the sidebar.
-struct PaneWindow
-{
-    QWidget window;
-    explicit PaneWindow(QWidget* pane)
+    void settle()
     {
-        window.setFixedSize(SettingsView::fixedSize.width() - SettingsView::sidebarWidth - 1,
-                            SettingsView::fixedSize.height());
-        pane->setParent(&window);
-        pane->setGeometry(window.rect());
-        window.show();
-        settleViews();
+        fixture.settle();
+        QApplication::processEvents();
+        fixture.settle();
+        QApplication::processEvents();
     }
 };
 
-QString visibleText(QWidget* root, const char* objectName)
+// The pane scrolled to its end, for a second picture.
+void scrollToEnd(SettingsFixture& f)
 {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>(objectName))
-        if (label->isVisibleTo(root))
-            texts << label->text();
-    return texts.join('\n');
+    auto* scroll = qobject_cast<QScrollArea*>(f.window->view()->paneView()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
 }
 
-// With CVN_TEST_PICTURES set: the window with its sheet drawn where it stands, light and dark.
-void writeSheetOverWindow(QWidget& window, QWidget& sheet, const QString& name)
+template <class Widget> Widget* find(QWidget* in, const char* name)
 {
-    const QByteArray folder = qgetenv("CVN_TEST_PICTURES");
-    if (folder.isEmpty())
-        return;
-    const auto compose = [&](const QString& suffix) {
-        settleViews();
-        QPixmap picture = window.grab();
-        QPainter painter(&picture);
-        painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
-        painter.drawPixmap(sheet.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), sheet.grab());
-        painter.end();
-        picture.save(QString::fromUtf8(folder) + "/" + name + suffix);
-    };
-    compose("-light.png");
-    const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkPalette());
-    compose("-dark.png");
-    QApplication::setPalette(light);
-    settleViews();
+    auto* found = in->findChild<Widget*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
 }
 
-// ---- Helper ----
-
-struct HelperPaneFixture
+void choose(QComboBox* box, int index)
 {
-    ManualMainQueue queue;
-    MemoryPreferencesStore defaults;
-    FakeHelperTransport helper {queue};
-    std::unique_ptr<FanController> controller;
-    std::unique_ptr<ControllerBridge> bridge;
-    HelperPaneFixture()
-    {
-        FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
-        dependencies.channel = AppConfiguration::Channel::test;
-        FanController::Options options;
-        options.initialReading = TestFixtureController::reading();
-        controller = std::make_unique<FanController>(std::move(dependencies), options);
-        controller->checkHelper();
-        queue.runUntilIdle();
-        bridge = std::make_unique<ControllerBridge>(*controller, queue, queue.clock());
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QAction* actionTitled(QMenu* menu, const QString& title)
+{
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double paneBudgetMs = 150; // the sanitizers slow every allocation
+#else
+constexpr double paneBudgetMs = 30;
+#endif
+
+// Selects each pane and draws the window once, timing it. `rules` app triggers and every alert
+// template stand in for an installation's content.
+void measurePanes(SettingsFixture& f, int rules, double budgetMs)
+{
+    std::vector<AppTriggerRule> triggers;
+    for (int i = 0; i < rules; ++i) {
+        AppTriggerRule rule;
+        rule.id = Uuid::random();
+        rule.name = "Rule " + std::to_string(i);
+        rule.presetID = Preset::quiet().id;
+        rule.bundleIDs = {"org.example.app" + std::to_string(i)};
+        triggers.push_back(rule);
     }
-    ~HelperPaneFixture()
-    {
-        bridge.reset();
-        controller.reset();
-        queue.runUntilIdle();
+    f.controller().setAppTriggers(triggers);
+    std::vector<AlertRule> alerts{AlertRule::defaultFanFault()};
+    for (std::size_t i = 0; i < AlertRule::templates().size(); ++i)
+        alerts = alertTemplateAdded(alerts, i, Uuid::random());
+    f.controller().setAlertRules(alerts);
+    f.settle();
+    for (const SettingsPane pane :
+         {SettingsPane::general, SettingsPane::automation, SettingsPane::alertsLogs, SettingsPane::menuBar}) {
+        SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
+        f.window->view()->select(SettingsPane::updates);
+        f.settle();
+        // Processor time of this thread: the machine may be busy with other work.
+        const double start = threadMilliseconds();
+        f.window->view()->select(pane);
+        f.window->grab(); // laid out, and what shows of it drawn once
+        const double ms = threadMilliseconds() - start;
+        std::printf("[ settings ] %s with %d app rules built in %.1f ms\n",
+                    std::string(settingsPaneTitle(pane)).c_str(), rules, ms);
+        EXPECT_LT(ms, budgetMs);
+        auto* scroll = qobject_cast<QScrollArea*>(f.window->view()->paneView()->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(f.window->view()->size(), QSize(740, 560));
     }
-};
-
-// The Helper pane's side of the transport: installed until an uninstall succeeds.
-class UninstallScript final : public HelperTransport
-{
-public:
-    bool installed = true;
-    std::optional<std::string> failure;
-    bool isInstalled() const override { return installed; }
-    void send(std::string, Completion) override {}
-    std::optional<std::string> sendSync(const std::string&, std::optional<std::chrono::milliseconds>) override
-    {
-        return std::nullopt;
-    }
-    void disconnect() override {}
-    Expected<void, std::string> install() override { return {}; }
-    Expected<void, std::string> uninstall() override
-    {
-        if (failure)
-            return makeUnexpected(*failure);
-        installed = false;
-        return {};
-    }
-};
-
-TEST(HelperSettingsTest, UninstallFailureOnlyReportsAndSuccessShowsNotInstalled)
-{
-    HelperPaneFixture fixture;
-    ASSERT_EQ(fixture.controller->helperState(), HelperState(HelperStateConnected {}));
-    // The pane removes through the controller's own transport: swap in the scripted one.
-    UninstallScript transport;
-    auto* pane = new HelperSettings;
-    bindHelperSettings(*pane, *fixture.bridge, transport, true);
-    PaneWindow shown(pane);
-    auto* install = pane->findChild<QPushButton*>("installHelper");
-    auto* uninstall = pane->findChild<QPushButton*>("uninstallHelper");
-    EXPECT_EQ(install->text(), "Reinstall Helper…");
-    EXPECT_TRUE(uninstall->isVisibleTo(pane));
-    EXPECT_EQ(visibleText(pane, "helperStatus"), "Installed and running");
-
-    transport.failure = "Automatic control could not be confirmed.";
-    const std::string menuText = fixture.controller->menuBarText();
-    uninstall->click();
-    EXPECT_EQ(fixture.controller->lastError(), "Automatic control could not be confirmed.");
-    EXPECT_EQ(fixture.controller->helperState(), HelperState(HelperStateConnected {}));
-    EXPECT_TRUE(uninstall->isVisibleTo(pane));
-
-    // Success: the check that follows finds the controller's helper gone.
-    transport.failure.reset();
-    fixture.helper.installed = false;
-    uninstall->click();
-    fixture.queue.runUntilIdle();
-    settleViews();
-    EXPECT_EQ(fixture.controller->helperState(), HelperState(HelperStateNotInstalled {}));
-    EXPECT_EQ(visibleText(pane, "helperStatus"), "Not installed");
-    EXPECT_EQ(install->text(), "Install Helper…");
-    EXPECT_FALSE(uninstall->isVisibleTo(pane));
 }
 
-TEST(HelperSettingsTest, PictureInTheSettingsWindow)
+TEST(SettingsPanesTest, EveryPaneScrollsInTheFixedViewAndIsBuiltWithinItsBudget)
 {
-    HelperPaneFixture fixture;
-    SettingsPaneServices services;
-    services.helper = &fixture.helper;
-    SettingsHarness shown(*fixture.bridge, services);
-    ASSERT_NE(shown.select<HelperSettings>(SettingsPane::helper), nullptr);
-    writePictures(&shown.view, "settings-helper");
+    SettingsFixture f;
+    measurePanes(f, 3, paneBudgetMs);
+    // The most an installation can hold: a regression guard, not the budget.
+    measurePanes(f, maxAppTriggerRules, 2 * paneBudgetMs);
 }
 
-TEST(HelperSettingsTest, IsolatedBuildDisablesButtonsAndExplains)
+TEST(SettingsPanesTest, GeneralWritesEachChoiceOnce)
 {
-    HelperPaneFixture fixture;
-    fixture.helper.installed = false;
-    auto* pane = new HelperSettings;
-    bindHelperSettings(*pane, *fixture.bridge, fixture.helper, false);
-    PaneWindow shown(pane);
-    auto* install = pane->findChild<QPushButton*>("installHelper");
-    EXPECT_EQ(install->text(), "Install Helper…");
-    EXPECT_FALSE(install->isEnabled());
-    EXPECT_FALSE(pane->findChild<QPushButton*>("uninstallHelper")->isVisibleTo(pane));
-    EXPECT_TRUE(pane->findChild<QLabel*>("helperPreviewNote")->isVisibleTo(pane));
+    SettingsFixture f;
+    auto& pane = f.select<GeneralSettings>(SettingsPane::general);
+    EXPECT_FALSE(find<QCheckBox>(&pane, "launchAtLogin")->isEnabled()) << "the test build may not register";
+    choose(find<QComboBox>(&pane, "samplingInterval"), 0);
+    EXPECT_EQ(f.controller().updateInterval(), 0.5);
+    choose(find<QComboBox>(&pane, "temperatureUnit"), 1);
+    EXPECT_EQ(f.controller().unit(), TemperatureUnit::fahrenheit);
+    auto* slider = find<QSlider>(&pane, "chartRefreshSlider");
+    slider->setSliderDown(true); // a drag through 10 s writes only where it ends
+    slider->setValue(20);
+    EXPECT_EQ(f.controller().chartRefreshInterval(), 2);
+    EXPECT_EQ(find<QLabel>(&pane, "chartRefreshReadout")->text(), "10 s");
+    slider->setValue(3);
+    slider->setSliderDown(false);
+    EXPECT_EQ(f.controller().chartRefreshInterval(), 1.5);
+    f.settle();
+    EXPECT_EQ(find<QLabel>(&pane, "chartRefreshReadout")->text(), "1.5 s");
+    EXPECT_EQ(find<QComboBox>(&pane, "samplingInterval")->currentText(), "500 ms");
+    find<QCheckBox>(&pane, "hideDockIcon")->click();
+    EXPECT_TRUE(f.controller().hideDockIcon());
+    writePictures(f.window.get(), "settings-general");
 }
 
-// ---- Schedules ----
-
-WeeklyScheduleRule rule(const char* name, std::set<int> days, int start, int end)
+TEST(SettingsPanesTest, AutomationAddsRulesAndAppsAndKeepsTheFieldBeingTyped)
 {
-    WeeklyScheduleRule r;
-    r.id = Uuid::random();
-    r.name = name;
-    r.presetID = Preset::quiet().id;
-    r.weekdays = std::move(days);
-    r.startMinute = start;
-    r.endMinute = end;
-    return r;
-}
+    SettingsFixture f;
+    auto& pane = f.select<PowerSourceSettings>(SettingsPane::automation);
+    EXPECT_TRUE(find<QLabel>(&pane, "appTriggersEmpty")->isVisible());
 
-QDateTime fixedNow()
-{
-    return QDateTime(QDate(2026, 12, 18), QTime(14, 30)); // a Friday
-}
+    // Power source: switching on, then the low-battery fallback.
+    find<QCheckBox>(&pane, "powerSourceEnabled")->click();
+    f.settle();
+    EXPECT_FALSE(find<QPushButton>(&pane, "copyAdapterToBattery")->isEnabled()) << "no adapter preset";
+    choose(find<QComboBox>(&pane, "acPreset"), 2);
+    EXPECT_EQ(f.controller().powerSourceRules().acPresetID, Preset::quiet().id);
+    find<QCheckBox>(&pane, "lowBatteryEnabled")->click();
+    EXPECT_EQ(f.controller().powerSourceRules().lowBatteryThreshold, 20);
+    EXPECT_EQ(f.controller().powerSourceRules().lowBatteryPresetID, Preset::automatic().id);
+    f.settle();
+    auto* threshold = find<QSpinBox>(&pane, "batteryThreshold");
+    EXPECT_TRUE(threshold->isVisible());
+    EXPECT_EQ(threshold->text(), "Battery threshold: 20%");
+    threshold->stepUp();
+    EXPECT_EQ(f.controller().powerSourceRules().lowBatteryThreshold, 25);
 
-TEST(WeeklyScheduleSettingsTest, EditsKeepTheLastValidRuleUntilFixed)
-{
-    TestFixtureController fixture;
-    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow);
-    PaneWindow shown(pane);
-    EXPECT_TRUE(pane->findChild<QLabel*>("schedulesEmpty")->isVisibleTo(pane));
-
-    pane->findChild<QPushButton*>("addWeeklySchedule")->click();
-    ASSERT_EQ(fixture.controller->weeklySchedules().size(), 1u);
-    const WeeklyScheduleRule stored = fixture.controller->weeklySchedules()[0];
-    EXPECT_EQ(stored.name, "Schedule 1");
-    settleViews();
-    ScheduleRuleRow* row = pane->row(stored.id);
+    // A rule without running apps, then one with.
+    find<QPushButton>(&pane, "addAppTrigger")->click();
+    f.settle();
+    ASSERT_EQ(f.controller().appTriggers().size(), 1u);
+    const AppTriggerRule first = f.controller().appTriggers()[0];
+    EXPECT_EQ(first.name, "App Rule 1");
+    EXPECT_FALSE(first.enabled);
+    f.running = {{"org.gnome.Calculator", "Calculator", 1, {}}, {"org.mozilla.firefox", "Fire & Ice", 2, {}}};
+    AppTriggerRow* row = pane.ruleRow(first.id);
     ASSERT_NE(row, nullptr);
-    auto* name = row->findChild<QLineEdit*>("scheduleName");
-    EXPECT_EQ(name->text(), "Schedule 1");
+    QAction* fire = actionTitled(row->addMenu(), "Fire && Ice");
+    ASSERT_NE(fire, nullptr) << "an outside name, its & doubled";
+    fire->trigger();
+    f.settle();
+    EXPECT_EQ(f.controller().appTriggers()[0].bundleIDs, std::vector<std::string>{"org.mozilla.firefox"});
+    EXPECT_EQ(actionTitled(row->addMenu(), "Fire && Ice"), nullptr) << "apps in the rule are not offered again";
 
+    // Typing keeps the row (and its focus) and writes once, on Return.
+    auto* name = find<QLineEdit>(row, "ruleName");
     name->setFocus();
+    const int renders = f.bridge.sectionRenders("appTriggers");
     name->selectAll();
-    QTest::keyClick(name, Qt::Key_Backspace);
-    settleViews();
-    EXPECT_EQ(fixture.controller->weeklySchedules(), std::vector<WeeklyScheduleRule> {stored}) << "kept in force";
-    EXPECT_EQ(visibleText(row, "scheduleNotice"), "Not saved — Enter a name for this schedule.");
-    EXPECT_EQ(pane->row(stored.id), row) << "the row being typed in is kept";
+    QTest::keyClicks(name, "Games");
+    f.settle();
+    EXPECT_EQ(f.bridge.sectionRenders("appTriggers"), renders);
+    QTest::keyClick(name, Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(f.controller().appTriggers()[0].name, "Games");
+    EXPECT_EQ(f.bridge.sectionRenders("appTriggers"), renders + 1);
+    EXPECT_EQ(pane.ruleRow(first.id), row);
 
-    QTest::keyClicks(name, "Focus");
-    settleViews();
-    EXPECT_EQ(fixture.controller->weeklySchedules()[0].name, "Focus");
-    EXPECT_EQ(visibleText(row, "scheduleNotice"), "");
-    EXPECT_TRUE(name->hasFocus());
-
-    // An invalid draft whose rule is dropped from elsewhere goes with it.
-    name->selectAll();
-    QTest::keyClick(name, Qt::Key_Backspace);
-    fixture.controller->setWeeklySchedules({});
-    settleViews();
-    EXPECT_TRUE(pane->drafts().drafts().empty());
-    EXPECT_EQ(pane->row(stored.id), nullptr);
+    // "Choose App…": a desktop entry from the application folders, parsed, never run.
+    TempFolder home;
+    const std::filesystem::path folder = home.path() / "share/applications";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "org.example.Editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/false\n";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path() / "share").string()));
+    f.seams.files.answers = {QString::fromStdString((folder / "org.example.Editor.desktop").string())};
+    actionTitled(row->addMenu(), "Choose App…")->trigger();
+    qunsetenv("XDG_DATA_HOME");
+    f.settle();
+    ASSERT_EQ(f.seams.files.calls.size(), 1u);
+    EXPECT_EQ(f.seams.files.calls[0].open.folders.value(0), QString::fromStdString(folder.string()));
+    const AppTriggerRule edited = f.controller().appTriggers()[0];
+    EXPECT_EQ(edited.bundleIDs, (std::vector<std::string>{"org.mozilla.firefox", "org.example.Editor"}));
+    EXPECT_EQ(edited.appNames.at("org.example.Editor"), "Editor");
+    find<QPushButton>(&pane, "addAppTrigger")->click();
+    f.settle();
+    EXPECT_EQ(f.controller().appTriggers()[1].bundleIDs, std::vector<std::string>{"org.gnome.Calculator"});
+    EXPECT_TRUE(f.controller().appTriggers()[1].enabled);
+    writePictures(f.window.get(), "settings-automation");
+    scrollToEnd(f);
+    writePictures(f.window.get(), "settings-automation-rules");
 }
 
-TEST(ScheduleRuleRowTest, EditsAreHandedOnAndTheDraftIsShown)
+TEST(SettingsPanesTest, AlertsEditInPlaceAndHistoryClearsOnlyWhenConfirmed)
 {
-    ScheduleRuleRow row;
-    std::vector<WeeklyScheduleRule> edits;
-    QObject::connect(&row, &ScheduleRuleRow::edited, [&](const WeeklyScheduleRule& edit) { edits.push_back(edit); });
-    WeeklyScheduleRule draft = rule("Night", {6}, 1320, 360);
-    draft.presetID = Uuid::random(); // deleted since
-    ScheduleRowContext context;
-    context.presetAvailable = false;
-    row.render(draft, context, Preset::builtIns(false));
-    auto* preset = row.findChild<QComboBox*>("schedulePreset");
-    EXPECT_EQ(preset->currentText(), "Unavailable preset");
-    EXPECT_EQ(visibleText(&row, "scheduleNotice"),
-              "Preset is unavailable on this Mac — choose another preset to activate this schedule.");
-    EXPECT_TRUE(row.findChild<QLabel*>("scheduleOvernight")->isVisibleTo(&row));
-
-    // A chip toggles its day in a copy; the row itself keeps showing its draft.
-    const auto chips = row.findChildren<DayChip*>("dayChip");
-    ASSERT_EQ(chips.size(), 7);
-    EXPECT_EQ(chips[0]->accessibleName(), "Mon");
-    EXPECT_EQ(chips[6]->accessibleName(), "Sun");
-    chips[4]->click(); // Friday off: no day left
-    ASSERT_EQ(edits.size(), 1u);
-    EXPECT_TRUE(edits.back().weekdays.empty());
-    chips[6]->click();
-    EXPECT_EQ(edits.back().weekdays, (std::set<int> {1, 6}));
-
-    preset->setCurrentIndex(1);
-    emit preset->activated(1);
-    EXPECT_EQ(edits.back().presetID, Preset::builtIns(false)[0].id);
-    EXPECT_EQ(edits.back().weekdays, draft.weekdays) << "one field per edit";
-
-    context.presetAvailable = true;
-    draft.presetID = Preset::quiet().id;
-    draft.enabled = false;
-    row.render(draft, context, Preset::builtIns(false));
-    EXPECT_EQ(preset->currentText(), "Quiet");
-    EXPECT_EQ(visibleText(&row, "scheduleNotice"), "");
-    EXPECT_EQ(row.property("rowOpacity").toDouble(), 0.6);
-    EXPECT_EQ(row.findChild<QCheckBox*>("scheduleEnabled")->accessibleName(), "Enable Night");
-}
-
-TEST(WeeklyScheduleSettingsTest, StripMergesConflictsAndMarksToday)
-{
-    TestFixtureController fixture;
-    const WeeklyScheduleRule work = rule("Work", {2, 3, 4, 5, 6}, 540, 1020);
-    const WeeklyScheduleRule late = rule("Late Night", {6}, 1320, 360);
-    const WeeklyScheduleRule focus = rule("Focus", {6}, 960, 1380);
-    fixture.controller->setWeeklySchedules({work, late, focus});
-    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    SettingsPaneServices services;
-    services.scheduleClock = fixedNow;
-    SettingsHarness shown(bridge, services);
-    auto* pane = shown.select<WeeklyScheduleSettings>(SettingsPane::schedules);
-    ASSERT_NE(pane, nullptr);
-    fixture.settle(); // the strip is made once the window is on screen
-    WeeklyOverviewStrip* strip = pane->strip();
-    ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(strip->today(), 6);
-    EXPECT_EQ(strip->minuteOfDay(), 870);
-    // Friday: Work 16:00–17:00 and Late Night 22:00–23:00 overlap Focus; both marks stand apart.
-    EXPECT_EQ(strip->conflicts().at(6), (std::vector<MinuteRange> {{960, 1020}, {1320, 1380}}));
-    EXPECT_EQ(strip->segments().at(7).front().start, 0) << "the overnight part on Saturday";
-    EXPECT_EQ(visibleText(pane, "overlapTitle"), "Overlapping schedules detected (2)");
-    EXPECT_TRUE(pane->row(focus.id)->findChild<QWidget*>("scheduleOverlap")->isVisibleTo(pane));
-    EXPECT_TRUE(pane->row(late.id)->findChild<QLabel*>("scheduleOvernight")->isVisibleTo(pane));
-    EXPECT_FALSE(pane->row(focus.id)->findChild<QAbstractButton*>("scheduleMoveDown")->isEnabled()) << "the last";
-    EXPECT_FALSE(pane->row(work.id)->findChild<QAbstractButton*>("scheduleMoveUp")->isEnabled()) << "the first";
-    writePictures(&shown.view, "settings-schedules");
-}
-
-TEST(WeeklyScheduleSettingsTest, PauseAndResumeTheRunningOccurrence)
-{
-    TestFixtureController fixture;
-    const WeeklyScheduleRule always = rule("Always", WeeklyScheduleRule::allWeekdays(), 0, 1439);
-    fixture.controller->setWeeklySchedules({always});
-    fixture.settle();
-    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow);
-    PaneWindow shown(pane);
-    ASSERT_TRUE(std::holds_alternative<ActivationSource::WeeklySchedule>(fixture.controller->activationSource().value));
-    EXPECT_EQ(visibleText(pane, "occurrenceText"), "Active now: Always");
-    auto* pause = pane->row(always.id)->findChild<QAbstractButton*>("schedulePause");
-    ASSERT_TRUE(pause->isVisibleTo(pane));
-
-    pause->click();
-    fixture.settle();
-    settleViews();
-    EXPECT_EQ(visibleText(pane, "occurrenceText"), "Paused: Always");
-    QWidget* paused = pane->findChild<QWidget*>("schedulePaused");
-    ASSERT_NE(paused, nullptr);
-    paused->findChild<QPushButton*>("occurrenceButton")->click();
-    fixture.settle();
-    settleViews();
-    EXPECT_TRUE(fixture.controller->pausedSchedules().empty());
-    EXPECT_EQ(visibleText(pane, "occurrenceText"), "Active now: Always");
-}
-
-TEST(WeeklyScheduleSettingsTest, PaneWithThirtyTwoRulesBuildsQuickly)
-{
-    TestFixtureController fixture;
-    std::vector<WeeklyScheduleRule> rules;
-    for (int i = 0; i < 32; ++i)
-        rules.push_back(rule(("Rule " + std::to_string(i)).c_str(), {2 + i % 5}, i * 20, i * 20 + 60));
-    fixture.controller->setWeeklySchedules(rules);
-    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    QWidget window;
-    window.resize(555, 560);
-    window.show();
-    // The first pane of the run also loads fonts, styles and symbols; the figure is the next one.
-    // Wall time depends on what else the machine runs; the processor time spent is printed too.
-    QElapsedTimer timer;
-    timer.start();
-    delete new WeeklyScheduleSettings(bridge, fixedNow, &window);
-    const auto first = timer.restart();
-    const std::clock_t cpuStart = std::clock();
-    auto* pane = new WeeklyScheduleSettings(bridge, fixedNow, &window);
-    pane->show();
-    pane->adjustSize();
-    const auto built = timer.elapsed();
-    const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    std::cout << "Schedules pane with 32 rules: first built in " << first << " ms, then in " << built << " ms ("
-              << cpu << " ms of processor time)\n";
-    EXPECT_FALSE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
-    pane->row(rules[0].id)->findChild<QAbstractButton*>("scheduleDelete")->click();
-    settleViews();
-    EXPECT_TRUE(pane->findChild<QPushButton*>("addWeeklySchedule")->isEnabled());
-    EXPECT_EQ(fixture.controller->weeklySchedules().size(), 31u);
-}
-
-// ---- Support ----
-
-class ScriptedDialogs final : public FileDialogs, public Clipboard, public UrlOpener, public Confirm
-{
-public:
-    std::optional<std::filesystem::path> saveTo;
-    std::optional<std::filesystem::path> openFrom;
-    QStringList suggested;
-    QString clipboard;
-    bool confirms = true;
-    std::optional<std::filesystem::path> chooseSaveLocation(QWidget*, const QString& name, FileContentType) override
-    {
-        suggested << name;
-        return saveTo;
-    }
-    std::optional<std::filesystem::path> chooseFileToOpen(QWidget*, FileContentType) override { return openFrom; }
-    void setText(const QString& text) override { clipboard = text; }
-    bool open(const QUrl& url) override
-    {
-        opened << url;
-        return isBrowserAddress(url);
-    }
-    QList<QUrl> opened;
-    bool ask(QWidget*, const Request&) override { return confirms; }
-};
-
-struct SupportFixture
-{
-    TestFixtureController fixture {true}; // with a poller: the hardware report has something to say
-    FanController& controller = *fixture.controller;
-    ScriptedDialogs dialogs;
-    TempFolder folder;
-    SupportServices services()
-    {
-        SupportServices s;
-        s.files = &dialogs;
-        s.clipboard = &dialogs;
-        s.urls = &dialogs;
-        s.confirm = &dialogs;
-        s.reportInputs = [] {
-            SupportReportInputs inputs;
-            inputs.osVersion = "Test OS 1";
-            inputs.architecture = "arm64";
-            inputs.machineName = "Test Mac";
-            return inputs;
-        };
-        s.model = "Mac14/6";
-        s.now = [] { return WallTime {}; };
-        s.findCrashReports = [](WallTime) { return std::vector<CrashReport> {}; };
-        return s;
-    }
-    std::filesystem::path write(const std::string& name, const std::string& bytes)
-    {
-        const auto path = folder.path() / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-};
-
-TEST(SupportSettingsTest, ReviewCopySaveAndTheirFailures)
-{
-    SupportFixture f;
-    ControllerBridge bridge(f.controller, f.fixture.queue, f.fixture.queue.clock());
-    SettingsPaneServices services;
-    services.support = [&f] { return f.services(); };
-    SettingsHarness shown(bridge, services);
-    auto* pane = shown.select<SupportSettings>(SettingsPane::support);
-    ASSERT_NE(pane, nullptr);
-    writePictures(&shown.view, "settings-support");
-    EXPECT_TRUE(pane->findChild<QLabel*>("supportAddressPending")->isVisibleTo(pane));
-    pane->findChild<QPushButton*>("reviewSupportReport")->click();
-    ASSERT_NE(pane->sheet(), nullptr);
-    EXPECT_EQ(pane->sheet()->size(), QSize(560, 420));
-    EXPECT_EQ(pane->report()->substr(0, 46), "Tavelin support report (review before sharing)");
-    writePictures(pane->sheet(), "settings-support-review");
-    writeSheetOverWindow(shown.view, *pane->sheet(), "settings-support-with-review");
-
-    auto* copy = pane->sheet()->findChild<QPushButton*>("copyReport");
-    copy->click();
-    EXPECT_EQ(f.dialogs.clipboard.toStdString(), *pane->report());
-    EXPECT_EQ(copy->text(), "Copied");
-
-    // Cancel is silent; a failed write is reported and the sheet stays.
-    pane->sheet()->findChild<QPushButton*>("saveReport")->click();
-    EXPECT_EQ(f.controller.lastError(), std::nullopt);
-    f.dialogs.saveTo = f.folder.path() / "missing" / "report.txt";
-    pane->sheet()->findChild<QPushButton*>("saveReport")->click();
-    EXPECT_EQ(f.controller.lastError(), "The support report could not be saved.");
-    ASSERT_NE(pane->sheet(), nullptr);
-    f.dialogs.saveTo = f.folder.path() / "report.txt";
-    pane->sheet()->findChild<QPushButton*>("saveReport")->click();
-    std::ifstream saved(*f.dialogs.saveTo);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), *pane->report());
-    EXPECT_EQ(f.dialogs.suggested.last(), "Tavelin-support.txt");
-
-    pane->sheet()->findChild<QPushButton*>("closeReview")->click();
-    settleViews();
-    EXPECT_EQ(pane->report(), std::nullopt);
-    pane->reviewReport();
-    EXPECT_EQ(pane->sheet()->findChild<QPushButton*>("copyReport")->text(), "Copy") << "a new review starts over";
-
-    pane->saveHardwareReport();
-    EXPECT_EQ(f.dialogs.suggested.last(), "Tavelin-hardware-Mac14-6.json");
-    f.controller.setLastError(std::nullopt);
-    pane->showCrashReports();
-    EXPECT_EQ(f.controller.lastError(), "Tavelin hasn't crashed in the last 30 days.");
-
-    // The review belongs to the pane: another pane and back, and it is gone.
-    QPointer<QWidget> sheet = pane->sheet();
-    shown.select<QWidget>(SettingsPane::general);
-    EXPECT_TRUE(sheet.isNull());
-    auto* again = shown.select<SupportSettings>(SettingsPane::support);
-    EXPECT_EQ(again->report(), std::nullopt);
-    EXPECT_EQ(again->sheet(), nullptr);
-}
-
-TEST(SupportSettingsTest, SupportLinkOpensOnlyWebAddresses)
-{
-    SupportFixture f;
-    SupportServices services = f.services();
-    services.supportURL = QUrl("https://example.com/support");
-    auto* pane = new SupportSettings(f.controller, services);
-    PaneWindow shown(pane);
-    EXPECT_EQ(pane->findChild<QLabel*>("supportAddressPending"), nullptr);
-    pane->findChild<QPushButton*>("supportLink")->click();
-    EXPECT_EQ(f.dialogs.opened, QList<QUrl> {QUrl("https://example.com/support")});
-
-    EXPECT_TRUE(isBrowserAddress(QUrl("http://example.com")));
-    EXPECT_FALSE(isBrowserAddress(QUrl("file:///etc/passwd")));
-    EXPECT_FALSE(isBrowserAddress(QUrl("javascript:alert(1)")));
-    EXPECT_FALSE(isBrowserAddress(QUrl("https://")));
-}
-
-TEST(SupportSettingsTest, ImportConfirmsOrReportsTheCodecsReason)
-{
-    SupportFixture f;
-    auto* pane = new SupportSettings(f.controller, f.services());
-    PaneWindow shown(pane);
-    f.controller.savePreset(std::nullopt, "Mine", {}, false);
-    const std::string onePreset = *f.controller.exportedFullConfig();
-    f.dialogs.openFrom = f.write("one.json", onePreset);
-    pane->importConfiguration();
-    EXPECT_EQ(pane->importMessage(), "Imported configuration (1 custom preset).");
-    EXPECT_EQ(visibleText(pane, "importMessage"), "Imported configuration (1 custom preset).");
-
-    f.dialogs.openFrom = f.write("large.json", std::string(524289, ' '));
-    pane->importConfiguration();
-    EXPECT_EQ(f.controller.lastError(), "Configuration file exceeds the 512 KB safety limit.");
-    EXPECT_EQ(pane->importMessage(), "Imported configuration (1 custom preset).") << "kept";
-
-    f.dialogs.openFrom.reset();
-    f.controller.setLastError(std::nullopt);
-    pane->importConfiguration();
-    EXPECT_EQ(f.controller.lastError(), std::nullopt) << "cancel is silent";
-}
-
-TEST(SupportSettingsTest, FactoryResetShowsProgressThenItsOutcome)
-{
-    SupportFixture f;
-    QPointer<SupportSettings> pane = new SupportSettings(f.controller, f.services());
-    PaneWindow shown(pane);
-    auto* reset = pane->findChild<QPushButton*>("factoryReset");
-    f.dialogs.confirms = false;
-    reset->click();
-    EXPECT_FALSE(pane->resettingDefaults());
-
-    f.dialogs.confirms = true;
-    reset->click();
-    EXPECT_EQ(reset->text(), "Resetting…");
-    EXPECT_FALSE(reset->isEnabled());
-    f.fixture.settle();
-    EXPECT_EQ(reset->text(), "Reset to Factory Defaults…");
-    EXPECT_EQ(pane->importMessage(), "Settings reset to factory defaults.");
-
-    // The pane may be gone before the reset ends: its outcome still reaches the controller.
-    pane->startFactoryReset();
-    delete pane.data();
-    f.fixture.settle();
-    EXPECT_TRUE(pane.isNull());
-}
-
-// ---- Shortcuts ----
-
-void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent down(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &down);
-}
-
-TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
-{
-    TestFixtureController fixture;
-    FanController& controller = *fixture.controller;
-    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
-    SettingsHarness shown(bridge, {});
-    auto* pane = shown.select<GlobalShortcutsSettings>(SettingsPane::shortcuts);
-    ASSERT_NE(pane, nullptr);
-    EXPECT_TRUE(pane->findChild<QLabel*>("shortcutsEmpty")->isVisibleTo(pane));
-    pane->addShortcut(0);
-    pane->addShortcut(0);
-    ASSERT_EQ(controller.globalShortcuts().size(), 2u);
-    EXPECT_EQ(controller.globalShortcuts()[0].keyCode, 31u);
-    EXPECT_EQ(controller.globalShortcuts()[1].keyCode, 18u);
-    settleViews();
-    const Uuid id = controller.globalShortcuts()[1].id;
-    ShortcutRow* row = pane->row(id);
+    SettingsFixture f;
+    f.fixture.nextReading();
+    f.fixture.nextReading();
+    auto& pane = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    QAction* job = actionTitled(pane.templateMenu(), "Job finished (CPU < 15% for 3 min)");
+    ASSERT_NE(job, nullptr);
+    job->trigger();
+    f.settle();
+    ASSERT_EQ(f.controller().alertRules().size(), 2u);
+    AlertRule rule = f.controller().alertRules()[1];
+    rule.kind = AlertRule::JobFinished{AlertRule::JobMetric::cpu, 15, 90};
+    f.controller().setAlertRules({f.controller().alertRules()[0], rule});
+    f.settle();
+    AlertRuleRow* row = pane.ruleRow(rule.id);
     ASSERT_NE(row, nullptr);
-    auto* recorder = row->findChild<QPushButton*>("shortcutRecorder");
-    EXPECT_EQ(recorder->text(), "⌃⌥⌘1");
+    QSpinBox* minutes = nullptr;
+    for (auto* box : row->findChildren<QSpinBox*>("alertStepper"))
+        if (box->property("parameter").toInt() == static_cast<int>(AlertParameter::minutes))
+            minutes = box;
+    ASSERT_NE(minutes, nullptr);
+    EXPECT_EQ(minutes->text(), "For: 1 min");
+    minutes->stepUp();
+    EXPECT_EQ(std::get<AlertRule::JobFinished>(f.controller().alertRules()[1].kind).durationSeconds, 120);
+    f.settle();
+    EXPECT_EQ(pane.ruleRow(rule.id), row) << "kept by id";
+    EXPECT_EQ(find<QLabel>(row, "alertRuleSummary")->text(), "CPU load ≤ 15% for 2 min after load");
 
-    recorder->click();
-    EXPECT_EQ(recorder->text(), "Press shortcut…");
-    EXPECT_TRUE(controller.shortcutsSuspended());
-    press(recorder, Qt::Key_A, Qt::ShiftModifier);
-    EXPECT_EQ(visibleText(row, "shortcutStatus"), "Include ⌘, ⌥, or ⌃ with your key.");
-    press(recorder, Qt::Key_Q, Qt::MetaModifier);
-    EXPECT_EQ(visibleText(row, "shortcutStatus"), "⌘Q is reserved for Quit — choose another combination.");
-    writePictures(&shown.view, "settings-shortcuts");
+    const std::string key = "fan.0";
+    ASSERT_FALSE(f.controller().history(key).samples.empty());
+    find<QPushButton>(&pane, "clearHistory")->click();
+    ASSERT_TRUE(f.seams.confirm.pending());
+    EXPECT_EQ(f.seams.confirm.requests.back().confirmTitle, "Clear History");
+    EXPECT_FALSE(f.controller().history(key).samples.empty()) << "asking clears nothing";
+    f.seams.confirm.resolve(false);
+    EXPECT_FALSE(f.controller().history(key).samples.empty());
+    find<QPushButton>(&pane, "clearHistory")->click();
+    f.seams.confirm.resolve(true);
+    EXPECT_TRUE(f.controller().history(key).samples.empty());
 
-    // Another window of the application is left alone.
-    QLineEdit other;
-    other.show();
-    press(&other, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    EXPECT_TRUE(pane->recorder().isRecording());
+    // A confirmation still open when the pane goes answers nothing.
+    f.fixture.nextReading();
+    find<QPushButton>(&pane, "clearHistory")->click();
+    f.select<MenuBarSettings>(SettingsPane::menuBar);
+    f.seams.confirm.resolve(true);
+    EXPECT_FALSE(f.controller().history(key).samples.empty());
 
-    press(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    EXPECT_EQ(controller.globalShortcuts()[1].keyCode, 40u);
-    EXPECT_FALSE(controller.shortcutsSuspended());
-    EXPECT_EQ(visibleText(row, "shortcutStatus"), "");
-
-    recorder->click();
-    QEvent deactivate(QEvent::ApplicationDeactivate);
-    QApplication::sendEvent(qApp, &deactivate);
-    EXPECT_FALSE(pane->recorder().isRecording());
-    EXPECT_FALSE(controller.shortcutsSuspended());
-
-    recorder->click();
-    shown.view.select(SettingsPane::general);
-    EXPECT_FALSE(controller.shortcutsSuspended()) << "the pane went away while recording";
+    auto& logs = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    f.seams.files.answers = {QString("/tmp/tavelin logs")};
+    find<QPushButton>(&logs, "chooseCSVFolder")->click();
+    EXPECT_EQ(f.controller().csvLogging().directoryPath, "/tmp/tavelin logs");
+    find<QPushButton>(&logs, "chooseCSVFolder")->click(); // cancelled: nothing changes
+    EXPECT_EQ(f.controller().csvLogging().directoryPath, "/tmp/tavelin logs");
+    f.controller().setUnit(TemperatureUnit::fahrenheit);
+    actionTitled(logs.templateMenu(), "Hottest CPU > 95 °C")->trigger();
+    f.settle();
+    writePictures(f.window.get(), "settings-alerts-logs");
+    scrollToEnd(f);
+    writePictures(f.window.get(), "settings-alerts-logs-history");
 }
 
-// Readings arrive every second or two: the panes draw again only when what they show changed.
-TEST(SettingsPaneSectionsTest, ReadingsDoNotRedrawThePanes)
+TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
 {
-    TestFixtureController fixture(true);
-    fixture.controller->setWeeklySchedules({rule("Work", {2}, 540, 1020)});
-    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    WeeklyScheduleSettings schedules(bridge, fixedNow);
-    GlobalShortcutsSettings shortcuts(bridge);
-    HelperSettings helper;
-    bindHelperSettings(helper, bridge, fixture.helper, true);
-    settleViews();
-    const auto renders = [&bridge] {
-        return std::vector<int> {bridge.sectionRenders("schedulesPane"), bridge.sectionRenders("shortcutsPane"),
-                                 bridge.sectionRenders("helperPane")};
-    };
-    const auto before = renders();
-    fixture.poller.reading.fans[0].currentRPM += 150;
-    fixture.poller.reading.sensors[0].value += 3;
-    fixture.nextReading();
-    settleViews();
-    EXPECT_EQ(renders(), before);
+    SettingsFixture f;
+    auto& pane = f.select<MenuBarSettings>(SettingsPane::menuBar);
+    auto* sources = pane.findChild<QWidget*>("readoutFan");
+    ASSERT_NE(sources, nullptr);
+    EXPECT_TRUE(sources->isVisible()) << "the default layout lists fan speed";
+    choose(find<QComboBox>(&pane, "readoutFan"), 0);
+    EXPECT_EQ(f.controller().menuBarConfig().fanIndex, -1);
+    QAction* custom = actionTitled(pane.addReadoutMenu(), "Specific sensor");
+    ASSERT_NE(custom, nullptr);
+    custom->trigger();
+    f.settle();
+    EXPECT_EQ(f.controller().menuBarConfig().items.back(), MenuBarConfig::Readout::customSensor);
+    auto* sensor = find<QComboBox>(&pane, "readoutSensor");
+    EXPECT_TRUE(sensor->isVisible());
+    EXPECT_EQ(sensor->count(), 2);
+    EXPECT_EQ(sensor->currentIndex(), 0) << "cpu.avg";
+    EXPECT_EQ(actionTitled(pane.addReadoutMenu(), "Specific sensor"), nullptr);
 
-    fixture.controller->setWeeklySchedules({});
-    settleViews();
-    EXPECT_EQ(renders()[0], before[0] + 1);
-    EXPECT_EQ(renders()[1], before[1]);
+    auto* sections = find<QWidget>(&pane, "popoverSections");
+    auto rows = sections->findChildren<QCheckBox*>("rowShown");
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[4]->text(), "Presets && timers") << "an ampersand, not a mnemonic";
+    rows[0]->click();
+    EXPECT_EQ(f.controller().popoverConfig().hiddenSections.count(PopoverConfig::Section::fans), 1u);
+    const Preset mine = f.controller().savePreset(std::nullopt, "Quiet & Cool", {}, false);
+    f.settle();
+    auto* presets = find<QWidget>(&pane, "popoverPresets");
+    auto checks = presets->findChildren<QCheckBox*>("presetShown");
+    ASSERT_FALSE(checks.isEmpty());
+    EXPECT_FALSE(checks[0]->isEnabled()) << "Automatic";
+    EXPECT_EQ(checks.back()->text(), "Quiet && Cool");
+    checks.back()->click();
+    EXPECT_EQ(f.controller().popoverConfig().hiddenPresetIDs.count(mine.id), 1u);
+    f.settle();
+    writePictures(f.window.get(), "settings-menu-bar");
+    scrollToEnd(f);
+    writePictures(f.window.get(), "settings-menu-bar-popover");
+}
+
+// Which sections of the four panes draw again after one change of the controller: a reading
+// redraws only what shows live values.
+TEST(SettingsPanesTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
+{
+    const char* const sections[] = {"generalSettings", "powerSourceRules", "appTriggers",   "alertRules",
+                                    "csvLogging",      "menuBarSettings",  "menuBarPreview"};
+    const struct
+    {
+        const char* change;
+        std::function<void(TestFixtureController&)> apply;
+        std::set<std::string> redrawn;
+    } cases[] = {
+        {"the same reading again", [](TestFixtureController& f) { f.nextReading(); }, {}},
+        {"a sensor's temperature",
+         [](TestFixtureController& f) {
+             f.poller.reading.sensors[0].value += 3;
+             f.nextReading();
+         },
+         {"menuBarSettings", "menuBarPreview"}},
+        {"the temperature unit",
+         [](TestFixtureController& f) { f.controller->setUnit(TemperatureUnit::fahrenheit); },
+         {"generalSettings", "alertRules", "menuBarSettings", "menuBarPreview"}},
+        {"a custom preset",
+         [](TestFixtureController& f) { f.controller->savePreset(std::nullopt, "Mine", {}, false); },
+         {"powerSourceRules", "appTriggers", "menuBarSettings"}},
+        {"the logging folder",
+         [](TestFixtureController& f) {
+             CSVLoggingConfig config = f.controller->csvLogging();
+             config.directoryPath = "/tmp/elsewhere";
+             f.controller->setCSVLogging(config);
+         },
+         {"csvLogging"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TestFixtureController fixture(true);
+        ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+        ScriptedDialogSeams seams;
+        GeneralSettings general;
+        bindGeneralSettings(general, bridge);
+        PowerSourceSettings automation;
+        bindPowerSourceSettings(automation, bridge, seams.seams());
+        AlertsAndLogsSettings alerts;
+        bindAlertsAndLogsSettings(alerts, bridge, seams.seams());
+        MenuBarSettings menuBar;
+        bindMenuBarSettings(menuBar, bridge);
+        fixture.controller->setLiveDisplay(1, true); // the settings window on screen
+        fixture.settle();
+        QApplication::processEvents();
+        std::map<std::string, int> before;
+        for (const char* section : sections)
+            before[section] = bridge.sectionRenders(section);
+        c.apply(fixture);
+        fixture.settle();
+        QApplication::processEvents();
+        std::set<std::string> redrawn;
+        for (const char* section : sections)
+            if (bridge.sectionRenders(section) != before[section])
+                redrawn.insert(section);
+        EXPECT_EQ(redrawn, c.redrawn);
+    }
 }
 
 } // namespace

@@ -39,7 +39,8 @@ TEST(SettingsWindowTest, SidebarOpensOnGeneralAndBuildsEachPaneAnew)
                              [](auto done) { done(true); }, [](std::string) {});
     TestFixtureController fixture;
     ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
-    SettingsWindow window(bridge, updates);
+    ScriptedDialogSeams seams;
+    SettingsWindow window(bridge, updates, seams.seams());
     window.show();
     SettingsView& view = *window.view();
     EXPECT_EQ(view.size(), QSize(740, 560));

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+
+#include <QSpinBox>
+#include <QString>
+#include <QWidget>
+
+#include "ui/style/Tint.h"
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tavelin {
+
+class CardBackground;
+
+// The pieces the rule and settings panes lay their grouped forms out with, beside formRow().
+
+// One section of a grouped form: a header, a card of rows with hairlines between the rows that are
+// shown, and an optional footer in the secondary style. Rows may be shown and hidden at will; call
+// updateDividers() afterwards.
+class FormSection final : public QWidget
+{
+    Q_OBJECT
+public:
+    FormSection(const QString& header, const QString& footer, QWidget* parent);
+
+    // Adds a row at the end (a formRow(), or any widget with its own margins) and returns it.
+    QWidget* addRow(QWidget* row);
+    void updateDividers();
+    CardBackground* card() const { return m_card; }
+
+private:
+    CardBackground* m_card;
+    std::vector<std::pair<QWidget*, QWidget*>> m_rows; // divider above, row
+};
+
+// A pane's column: sections one under the other, 20 points from the edges, the rest of the
+// height left empty. The settings window puts the pane into a scroll area.
+QVBoxLayout* makePaneColumn(QWidget* pane);
+
+// A borderless button showing a symbol, its help in the tooltip and the accessible name.
+QToolButton* makeSymbolButton(const char* objectName, const QString& symbol, Tint tint, QWidget* parent);
+void setButtonHelp(QToolButton* button, const QString& help);
+
+// Draws a row at 0.6 opacity, as a switched-off rule is drawn, or at full opacity again.
+void setDimmed(QWidget* row, bool dimmed);
+
+// A problem line (caption size, orange) or a note (callout size, secondary), plain text, wrapping.
+QLabel* makeProblemLabel(const char* objectName, QWidget* parent);
+QLabel* makeNoteLabel(const char* objectName, const QString& text, QWidget* parent);
+
+// A stepper with its label inside: the arrows (or the arrow keys) move the value by its single
+// step within its range; the text shows `label(value)` for whatever value it holds and cannot be
+// typed into. It takes no focus on a click, so a refresh may always replace its value.
+class LabelledStepper final : public QSpinBox
+{
+    Q_OBJECT
+public:
+    LabelledStepper(const char* objectName, std::function<QString(int)> label, QWidget* parent);
+    void setLabel(std::function<QString(int)> label);
+    // Wide enough for the label at either end of the range and at the value shown.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void stepBy(int steps) override;
+
+protected:
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& text, int& position) const override;
+
+private:
+    std::function<QString(int)> m_label;
+};
+
+} // namespace tavelin
