@@ -236,7 +236,7 @@ GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, const
         render();
     });
 
-    QVBoxLayout* column = makePaneColumn(this);
+    QVBoxLayout* column = makeSectionColumn(this);
     CardBackground* card = addSection(
         column, "Global Keyboard Shortcuts",
         "Every shortcut must include ⌘, ⌥, or ⌃. Core macOS shortcuts (⌘Q, ⌘W, ⌘H, ⌘M, ⌘⇥, ⌘Space) are "

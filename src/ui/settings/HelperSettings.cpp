@@ -19,7 +19,7 @@ HelperSettings::HelperSettings(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName("helperSettings");
-    QVBoxLayout* column = makePaneColumn(this);
+    QVBoxLayout* column = makeSectionColumn(this);
     CardBackground* card = addSection(
         column, "Privileged Helper",
         "Reading sensors needs no special permissions. Changing fan speeds requires a small helper that runs as "

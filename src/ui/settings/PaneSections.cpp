@@ -14,7 +14,7 @@ constexpr int paneMargin = 20;
 constexpr int textInset = formRowPadding + 2;
 } // namespace
 
-QVBoxLayout* makePaneColumn(QWidget* pane)
+QVBoxLayout* makeSectionColumn(QWidget* pane)
 {
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(paneMargin, paneMargin, paneMargin, paneMargin);

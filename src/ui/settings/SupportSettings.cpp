@@ -95,7 +95,7 @@ SupportSettings::SupportSettings(FanController& controller, SupportServices serv
     , m_sheets(new SheetHost(this))
 {
     setObjectName("supportSettings");
-    QVBoxLayout* column = makePaneColumn(this);
+    QVBoxLayout* column = makeSectionColumn(this);
 
     CardBackground* help = addSection(
         column, "Reports & Help",

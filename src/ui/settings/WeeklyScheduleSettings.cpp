@@ -62,7 +62,7 @@ WeeklyScheduleSettings::WeeklyScheduleSettings(ControllerBridge& bridge, WeeklyO
     , m_rows(nullptr, nullptr)
 {
     setObjectName("weeklyScheduleSettings");
-    QVBoxLayout* column = makePaneColumn(this);
+    QVBoxLayout* column = makeSectionColumn(this);
 
     CardBackground* overview = addSection(column, "Weekly Overview",
                                           "Schedules run between App Triggers and Power Source rules. Overnight "

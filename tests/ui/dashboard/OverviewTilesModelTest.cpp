@@ -1,5 +1,7 @@
 #include "ui/dashboard/OverviewTilesModel.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {

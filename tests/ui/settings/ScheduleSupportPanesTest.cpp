@@ -48,9 +48,10 @@ struct SettingsHarness
     ManualMainQueue updatesQueue;
     UpdateController updates {[](const AppConfiguration&, SoftwareUpdaterDelegate&) { return nullptr; }, updatesQueue,
                               [](auto done) { done(true); }, [](std::string) {}};
+    ScriptedDialogSeams dialogs;
     SettingsView view;
     SettingsHarness(ControllerBridge& bridge, SettingsPaneServices services)
-        : view(bridge, updates)
+        : view(bridge, updates, dialogs.seams())
     {
         view.setPaneServices(std::move(services));
         view.show();
