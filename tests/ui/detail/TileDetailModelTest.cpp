@@ -402,7 +402,8 @@ TEST(TileDetailModelTest, NominalShareWeighsEachSampleUntilTheNext)
     ThermalDetailInput input;
     input.now = now;
     EXPECT_EQ(ids(thermalDetail(input)), (std::vector<std::string>{"chart", "levels"})) << "no text without samples";
-    const auto& chart = find<ChartBlock>(thermalDetail(input), "chart")->config;
+    const auto blocks = thermalDetail(input);
+    const auto& chart = find<ChartBlock>(blocks, "chart")->config;
     EXPECT_EQ(chart.interpolation, ChartInterpolation::stepEnd);
     ASSERT_EQ(chart.yMarks.size(), 4u);
     EXPECT_EQ(chart.yMarks[2], (ChartAxisMark{2, "Serious"}));

@@ -118,11 +118,14 @@ TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
     auto* back = popover.find<QPushButton>("returnToAutomaticButton");
     EXPECT_EQ(popover.find<QLabel>("statusRowText")->text(), "Fans on Automatic");
     EXPECT_FALSE(back->isEnabled()) << "nothing controlled, every mode automatic";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popover.panel.height() == popover.panel.sizeHint().height(); }, 1000))
-        << "the popover follows its content";
-    EXPECT_EQ(popover.find<QScrollArea>("popoverScrollArea")->height(),
-              popover.view.scrollContent()->layout()->totalSizeHint().height())
+    // The view measures its content when the content's layout request arrives, a turn or more
+    // after the sections went: wait for the scroll area, then for the window that follows it.
+    auto* scroll = popover.find<QScrollArea>("popoverScrollArea");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return scroll->height() == popover.view.scrollContent()->layout()->totalSizeHint().height(); }, 2000))
         << "the scroll area shrinks to its content";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover.panel.height() == popover.panel.sizeHint().height(); }, 2000))
+        << "the popover follows its content";
 
     popover.hide({Section::fans, Section::presets});
     EXPECT_TRUE(popover.find<QWidget>("statusDivider")->isVisible());

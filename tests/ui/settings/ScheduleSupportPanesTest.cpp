@@ -60,7 +60,10 @@ struct SettingsHarness
     {
         view.select(pane);
         settleViews();
-        return view.paneView()->findChild<Pane*>();
+        QWidget* shown = view.paneView();
+        if (auto* own = qobject_cast<Pane*>(shown))
+            return own;
+        return shown ? shown->findChild<Pane*>() : nullptr;
     }
 };
 
