@@ -7,7 +7,8 @@
 #include "ui/common/CardBackground.h"
 #include "ui/common/SegmentedControl.h"
 #include "ui/common/TemperatureStepper.h"
-#include "ui/editors/ModeEditorFactory.h"
+#include "ui/editors/CurveEditor.h"
+#include "ui/editors/ProfileEditor.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -73,9 +74,8 @@ QWidget* labelled(const QString& title, QWidget* control, QWidget* parent)
 
 } // namespace
 
-FanModeEditor::FanModeEditor(ControllerBridge& bridge, QWidget* parent)
+FanModeEditor::FanModeEditor(QWidget* parent)
     : QWidget(parent)
-    , m_bridge(bridge)
     , m_kinds(new SegmentedControl(QStringLiteral("modeKind"), this))
 {
     setObjectName(QStringLiteral("fanModeEditor"));
@@ -114,6 +114,16 @@ FanModeEditor::FanModeEditor(ControllerBridge& bridge, QWidget* parent)
 QWidget* FanModeEditor::pane(ModeDraft::Kind kind) const
 {
     return m_panes[static_cast<int>(kind)];
+}
+
+CurveEditor* FanModeEditor::curveEditor() const
+{
+    return m_curveEditor;
+}
+
+ProfileEditor* FanModeEditor::profileEditor() const
+{
+    return m_profileEditor;
 }
 
 QWidget* FanModeEditor::buildAutomaticPane()
@@ -298,18 +308,39 @@ void FanModeEditor::showKind(ModeDraft::Kind kind)
     if (kind != ModeDraft::Kind::profile && m_profileEditor)
         delete m_profileEditor.data();
     if (kind == ModeDraft::Kind::curve && !m_curveEditor) {
-        m_curveEditor = makeCurveEditor(m_bridge, m_curveSlot);
-        m_curveEditor->setPointsWriter(
-            [this](std::vector<CurvePoint> points) { edit(modeDraftEdit::SetPoints {std::move(points)}); });
+        const CurveEditorInput& input = m_model.curve.editor;
+        m_curveEditor = new CurveEditor(input.points, input.fan.minRPM, std::max(input.fan.minRPM, input.fan.maxRPM),
+                                        input.unit, input.currentTemp, input.systemBelow, m_curveSlot);
+        connect(m_curveEditor, &CurveEditor::pointsEdited, this,
+                [this](const std::vector<CurvePoint>& points) { edit(modeDraftEdit::SetPoints {points}); });
         m_curveSlot->layout()->addWidget(m_curveEditor);
     }
     if (kind == ModeDraft::Kind::profile && !m_profileEditor) {
         QWidget* host = pane(ModeDraft::Kind::profile);
-        m_profileEditor = makeProfileEditor(m_bridge, host);
-        m_profileEditor->setProfileWriter(
-            [this](CoolingProfile profile) { edit(modeDraftEdit::SetProfile {std::move(profile)}); });
+        m_profileEditor = new ProfileEditor(host);
+        renderProfile(m_model.profile);
+        // Connected after the first render: the host's own values are no edit.
+        connect(m_profileEditor, &ProfileEditor::profileChanged, this,
+                [this] { edit(modeDraftEdit::SetProfile {m_profileEditor->profile()}); });
         host->layout()->addWidget(m_profileEditor);
     }
+}
+
+void FanModeEditor::renderCurve(const CurveEditorInput& input)
+{
+    m_curveEditor->setUnit(input.unit);
+    m_curveEditor->setCurrentTemp(input.currentTemp);
+    m_curveEditor->setSystemBelow(input.systemBelow);
+    m_curveEditor->setPoints(input.points);
+}
+
+void FanModeEditor::renderProfile(const ProfileEditorInput& input)
+{
+    m_profileEditor->setHasChassisSensors(input.hasChassisSensors);
+    m_profileEditor->setFan(input.fan);
+    m_profileEditor->setUnit(input.unit);
+    m_profileEditor->setLiveSensors(input.liveSensors);
+    m_profileEditor->setProfile(input.profile);
 }
 
 void FanModeEditor::render(const FanModeEditorModel& model)
@@ -340,12 +371,12 @@ void FanModeEditor::render(const FanModeEditorModel& model)
         m_handOff->setChecked(model.curve.systemBelow);
         setTextIfChanged(m_explanation, qText(model.curve.explanation));
         if (m_curveEditor)
-            m_curveEditor->render(model.curve.editor);
+            renderCurve(model.curve.editor);
         break;
     }
     case ModeDraft::Kind::profile:
         if (m_profileEditor)
-            m_profileEditor->render(model.profile);
+            renderProfile(model.profile);
         break;
     }
 }
