@@ -93,8 +93,13 @@ FanModeEditor::FanModeEditor(QWidget* parent)
     });
 
     auto* host = new QWidget(this);
-    host->setMinimumHeight(180);
-    auto* panes = new QVBoxLayout(host);
+    // At least 180 high, so a short pane does not make the sheet jump, and never less than the
+    // pane needs (a fixed minimum height would squeeze a tall pane instead of letting it scroll).
+    auto* strut = new QHBoxLayout(host);
+    strut->setContentsMargins(0, 0, 0, 0);
+    strut->addStrut(180);
+    auto* panes = new QVBoxLayout;
+    strut->addLayout(panes);
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
     m_panes[0] = buildAutomaticPane();

@@ -259,11 +259,14 @@ TEST(FanControlSheetTest, TheProfilePaneEditsTheDraftThroughTheProfileEditor)
     SheetWindow w(false);
     FanControlSheet* sheet = w.open();
     w.choose("modeKindProfile(%)");
-    QTest::qWait(0);
     ProfileEditor* editor = sheet->editor()->profileEditor();
     ASSERT_TRUE(editor);
+    // The new editor's size reaches the sheet's scroll area over a few turns of the loop.
+    for (int turn = 0; turn < 40 && editor->height() < editor->minimumSizeHint().height(); ++turn)
+        QTest::qWait(5);
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->profile(), sheet->draft().state().draft.profile);
+    EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << "a tall pane scrolls, never squeezed";
     ASSERT_TRUE(editor->chart()->model().now) << "the live sensors reach the editor";
     const std::string nowBefore = editor->chart()->model().now->text;
     writePictures(sheet, "fan-control-sheet-profile");
