@@ -269,7 +269,6 @@ TEST(FanControlSheetTest, TheProfilePaneEditsTheDraftThroughTheProfileEditor)
     EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << "a tall pane scrolls, never squeezed";
     ASSERT_TRUE(editor->chart()->model().now) << "the live sensors reach the editor";
     const std::string nowBefore = editor->chart()->model().now->text;
-    writePictures(sheet, "fan-control-sheet-profile");
 
     auto* floor = editor->findChild<QSlider*>("floorSlider");
     const double floorBefore = sheet->draft().state().draft.profile.floorPercent;
@@ -277,6 +276,8 @@ TEST(FanControlSheetTest, TheProfilePaneEditsTheDraftThroughTheProfileEditor)
     const CoolingProfile edited = sheet->draft().state().draft.profile;
     EXPECT_GT(edited.floorPercent, floorBefore) << "the edit reaches the draft";
     EXPECT_EQ(edited, editor->profile());
+    ASSERT_TRUE(editor->chart()->model().floorPercent) << "the floor rule";
+    writePictures(sheet, "fan-control-sheet-profile");
 
     // A reading re-renders the editor and leaves the draft alone.
     w.fixture.poller.reading.sensors[0].value = 71;
