@@ -6,7 +6,7 @@
 #include "ui/chart/ChartTicks.h"
 #include "ui/common/CardBackground.h"
 #include "ui/common/SegmentedControl.h"
-#include "ui/common/TemperatureStepper.h"
+#include "ui/common/TitledStepper.h"
 #include "ui/editors/CurveEditor.h"
 #include "ui/editors/ProfileEditor.h"
 #include "ui/style/Symbols.h"
@@ -240,15 +240,15 @@ QWidget* FanModeEditor::buildSensorPane()
 
     auto* steppers = new QHBoxLayout;
     steppers->setSpacing(16);
-    m_start = new TemperatureStepper(QStringLiteral("rampStart"));
-    m_top = new TemperatureStepper(QStringLiteral("rampTop"));
+    m_start = new TitledStepper(QStringLiteral("rampStart"));
+    m_top = new TitledStepper(QStringLiteral("rampTop"));
     steppers->addWidget(labelled(fanModeEditorText::startLabel, m_start, surface));
     steppers->addWidget(labelled(fanModeEditorText::maxLabel, m_top, surface));
     steppers->addStretch(1);
     column->addLayout(steppers);
-    connect(m_start, &TemperatureStepper::stepped, this,
+    connect(m_start, &TitledStepper::stepped, this,
             [this](double celsius) { edit(modeDraftEdit::SetStartTemp {celsius}); });
-    connect(m_top, &TemperatureStepper::stepped, this,
+    connect(m_top, &TitledStepper::stepped, this,
             [this](double celsius) { edit(modeDraftEdit::SetMaxTemp {celsius}); });
 
     m_preview = new RampPreview(surface);

@@ -20,7 +20,7 @@ class CurveEditor;
 class ProfileEditor;
 class RampPreview;
 class SegmentedControl;
-class TemperatureStepper;
+class TitledStepper;
 
 // Chooses and shapes one fan's mode: the kind picker ("Auto" … "RPM Curve") and below it the pane
 // of the draft's kind. It draws a FanModeEditorModel and hands every user edit to onEdit; it
@@ -75,8 +75,8 @@ private:
     QLabel* m_measured = nullptr;
     // Sensor ramp.
     QComboBox* m_rampSensor = nullptr;
-    TemperatureStepper* m_start = nullptr;
-    TemperatureStepper* m_top = nullptr;
+    TitledStepper* m_start = nullptr;
+    TitledStepper* m_top = nullptr;
     RampPreview* m_preview = nullptr;
     // RPM curve.
     QComboBox* m_curveSensor = nullptr;

@@ -5,7 +5,7 @@
 #include "qtsupport/TestPictures.h"
 #include "ui/common/CapsuleButton.h"
 #include "ui/common/SegmentedControl.h"
-#include "ui/common/TemperatureStepper.h"
+#include "ui/common/TitledStepper.h"
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/FanCard.h"
 #include "ui/dashboard/FanSpeedControls.h"
@@ -153,7 +153,7 @@ TEST(FanControlSheetTest, ReadingsAndOtherModeChangesLeaveTheDraftAlone)
     FanControlSheet* sheet = w.open();
     EXPECT_FALSE(sheet->findChild<SegmentedControl*>("applyToSegments")->isVisible()) << "one fan: no choice";
     w.choose("modeKindSensorRamp");
-    auto* start = sheet->findChild<TemperatureStepper*>("rampStart");
+    auto* start = sheet->findChild<TitledStepper*>("rampStart");
     start->upButton()->click();
     EXPECT_EQ(sheet->draft().state().draft.startTemp, 51);
     EXPECT_EQ(start->title()->text(), "51°C");
