@@ -26,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -181,6 +183,13 @@ void mouse(QWidget* widget, QEvent::Type type, QPoint at)
     QApplication::sendEvent(widget, &event);
 }
 
+// For a picture of a tall pane's lower part.
+void scrollToEnd(FanControlSheet* sheet)
+{
+    QScrollBar* bar = sheet->findChild<QScrollArea*>("sheetScroll")->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 TEST(FanControlSheetTest, TheCurvePaneEditsTheDraftThroughTheCurveEditor)
 {
     SheetWindow w(false);
@@ -215,6 +224,8 @@ TEST(FanControlSheetTest, TheCurvePaneEditsTheDraftThroughTheCurveEditor)
     EXPECT_EQ(points.back().rpm, 850);
     EXPECT_EQ(editor->model().selection, points.back().id);
     writePictures(sheet, "fan-control-sheet-curve");
+    scrollToEnd(sheet);
+    writePictures(sheet, "fan-control-sheet-curve-table");
 
     // Typing in the table: a reading mid-entry re-renders the sheet, the field keeps its text and
     // focus, and the draft takes the value on Return.
@@ -278,6 +289,8 @@ TEST(FanControlSheetTest, TheProfilePaneEditsTheDraftThroughTheProfileEditor)
     EXPECT_EQ(edited, editor->profile());
     ASSERT_TRUE(editor->chart()->model().floorPercent) << "the floor rule";
     writePictures(sheet, "fan-control-sheet-profile");
+    scrollToEnd(sheet);
+    writePictures(sheet, "fan-control-sheet-profile-tuning");
 
     // A reading re-renders the editor and leaves the draft alone.
     w.fixture.poller.reading.sensors[0].value = 71;
