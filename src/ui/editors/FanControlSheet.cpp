@@ -23,6 +23,7 @@ FanControlSheetLive readLive(const FanController& controller)
     live.editor.liveFans = controller.liveFans();
     live.editor.liveSensors = controller.liveSensors();
     live.editor.unit = controller.unit();
+    live.editor.hasChassisSensors = controller.hasChassisSensors();
     live.helperConnected = std::holds_alternative<HelperStateConnected>(controller.helperState());
     return live;
 }
@@ -38,7 +39,7 @@ FanControlSheet::FanControlSheet(ControllerBridge& bridge, const Fan& fan, QWidg
     , m_title(makeStyledLabel("sheetTitle", {}, theme::TextStyle::title3, Tint::primary, this, QFont::DemiBold))
     , m_subtitle(makeStyledLabel("sheetSubtitle", {}, theme::TextStyle::caption, Tint::secondary, this))
     , m_applyTo(new SegmentedControl(QStringLiteral("applyTo"), this))
-    , m_editor(new FanModeEditor(bridge, this))
+    , m_editor(new FanModeEditor(this))
     , m_status(new QWidget(this))
     , m_problemSymbol(makeSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Tint::orange, 13, m_status))
     , m_helperSymbol(makeSymbolLabel(QStringLiteral("exclamationmark.shield"), Tint::orange, 13, m_status))

@@ -6,8 +6,9 @@
 #include "ui/chart/ChartTicks.h"
 #include "ui/common/CardBackground.h"
 #include "ui/common/SegmentedControl.h"
-#include "ui/common/TemperatureStepper.h"
-#include "ui/editors/ModeEditorFactory.h"
+#include "ui/common/TitledStepper.h"
+#include "ui/editors/CurveEditor.h"
+#include "ui/editors/ProfileEditor.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -73,9 +74,8 @@ QWidget* labelled(const QString& title, QWidget* control, QWidget* parent)
 
 } // namespace
 
-FanModeEditor::FanModeEditor(ControllerBridge& bridge, QWidget* parent)
+FanModeEditor::FanModeEditor(QWidget* parent)
     : QWidget(parent)
-    , m_bridge(bridge)
     , m_kinds(new SegmentedControl(QStringLiteral("modeKind"), this))
 {
     setObjectName(QStringLiteral("fanModeEditor"));
@@ -93,8 +93,13 @@ FanModeEditor::FanModeEditor(ControllerBridge& bridge, QWidget* parent)
     });
 
     auto* host = new QWidget(this);
-    host->setMinimumHeight(180);
-    auto* panes = new QVBoxLayout(host);
+    // At least 180 high, so a short pane does not make the sheet jump, and never less than the
+    // pane needs (a fixed minimum height would squeeze a tall pane instead of letting it scroll).
+    auto* strut = new QHBoxLayout(host);
+    strut->setContentsMargins(0, 0, 0, 0);
+    strut->addStrut(180);
+    auto* panes = new QVBoxLayout;
+    strut->addLayout(panes);
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
     m_panes[0] = buildAutomaticPane();
@@ -114,6 +119,16 @@ FanModeEditor::FanModeEditor(ControllerBridge& bridge, QWidget* parent)
 QWidget* FanModeEditor::pane(ModeDraft::Kind kind) const
 {
     return m_panes[static_cast<int>(kind)];
+}
+
+CurveEditor* FanModeEditor::curveEditor() const
+{
+    return m_curveEditor;
+}
+
+ProfileEditor* FanModeEditor::profileEditor() const
+{
+    return m_profileEditor;
 }
 
 QWidget* FanModeEditor::buildAutomaticPane()
@@ -225,15 +240,15 @@ QWidget* FanModeEditor::buildSensorPane()
 
     auto* steppers = new QHBoxLayout;
     steppers->setSpacing(16);
-    m_start = new TemperatureStepper(QStringLiteral("rampStart"));
-    m_top = new TemperatureStepper(QStringLiteral("rampTop"));
+    m_start = new TitledStepper(QStringLiteral("rampStart"));
+    m_top = new TitledStepper(QStringLiteral("rampTop"));
     steppers->addWidget(labelled(fanModeEditorText::startLabel, m_start, surface));
     steppers->addWidget(labelled(fanModeEditorText::maxLabel, m_top, surface));
     steppers->addStretch(1);
     column->addLayout(steppers);
-    connect(m_start, &TemperatureStepper::stepped, this,
+    connect(m_start, &TitledStepper::stepped, this,
             [this](double celsius) { edit(modeDraftEdit::SetStartTemp {celsius}); });
-    connect(m_top, &TemperatureStepper::stepped, this,
+    connect(m_top, &TitledStepper::stepped, this,
             [this](double celsius) { edit(modeDraftEdit::SetMaxTemp {celsius}); });
 
     m_preview = new RampPreview(surface);
@@ -298,18 +313,39 @@ void FanModeEditor::showKind(ModeDraft::Kind kind)
     if (kind != ModeDraft::Kind::profile && m_profileEditor)
         delete m_profileEditor.data();
     if (kind == ModeDraft::Kind::curve && !m_curveEditor) {
-        m_curveEditor = makeCurveEditor(m_bridge, m_curveSlot);
-        m_curveEditor->setPointsWriter(
-            [this](std::vector<CurvePoint> points) { edit(modeDraftEdit::SetPoints {std::move(points)}); });
+        const CurveEditorInput& input = m_model.curve.editor;
+        m_curveEditor = new CurveEditor(input.points, input.fan.minRPM, std::max(input.fan.minRPM, input.fan.maxRPM),
+                                        input.unit, input.currentTemp, input.systemBelow, m_curveSlot);
+        connect(m_curveEditor, &CurveEditor::pointsEdited, this,
+                [this](const std::vector<CurvePoint>& points) { edit(modeDraftEdit::SetPoints {points}); });
         m_curveSlot->layout()->addWidget(m_curveEditor);
     }
     if (kind == ModeDraft::Kind::profile && !m_profileEditor) {
         QWidget* host = pane(ModeDraft::Kind::profile);
-        m_profileEditor = makeProfileEditor(m_bridge, host);
-        m_profileEditor->setProfileWriter(
-            [this](CoolingProfile profile) { edit(modeDraftEdit::SetProfile {std::move(profile)}); });
+        m_profileEditor = new ProfileEditor(host);
+        renderProfile(m_model.profile);
+        // Connected after the first render: the host's own values are no edit.
+        connect(m_profileEditor, &ProfileEditor::profileChanged, this,
+                [this] { edit(modeDraftEdit::SetProfile {m_profileEditor->profile()}); });
         host->layout()->addWidget(m_profileEditor);
     }
+}
+
+void FanModeEditor::renderCurve(const CurveEditorInput& input)
+{
+    m_curveEditor->setUnit(input.unit);
+    m_curveEditor->setCurrentTemp(input.currentTemp);
+    m_curveEditor->setSystemBelow(input.systemBelow);
+    m_curveEditor->setPoints(input.points);
+}
+
+void FanModeEditor::renderProfile(const ProfileEditorInput& input)
+{
+    m_profileEditor->setHasChassisSensors(input.hasChassisSensors);
+    m_profileEditor->setFan(input.fan);
+    m_profileEditor->setUnit(input.unit);
+    m_profileEditor->setLiveSensors(input.liveSensors);
+    m_profileEditor->setProfile(input.profile);
 }
 
 void FanModeEditor::render(const FanModeEditorModel& model)
@@ -340,12 +376,12 @@ void FanModeEditor::render(const FanModeEditorModel& model)
         m_handOff->setChecked(model.curve.systemBelow);
         setTextIfChanged(m_explanation, qText(model.curve.explanation));
         if (m_curveEditor)
-            m_curveEditor->render(model.curve.editor);
+            renderCurve(model.curve.editor);
         break;
     }
     case ModeDraft::Kind::profile:
         if (m_profileEditor)
-            m_profileEditor->render(model.profile);
+            renderProfile(model.profile);
         break;
     }
 }

@@ -16,23 +16,23 @@ class QSlider;
 
 namespace tavelin {
 
-class ControllerBridge;
-class EmbeddedCurveEditor;
-class EmbeddedProfileEditor;
+class CurveEditor;
+class ProfileEditor;
 class RampPreview;
 class SegmentedControl;
-class TemperatureStepper;
+class TitledStepper;
 
 // Chooses and shapes one fan's mode: the kind picker ("Auto" … "RPM Curve") and below it the pane
 // of the draft's kind. It draws a FanModeEditorModel and hands every user edit to onEdit; it
 // never changes the draft itself, applies nothing and calls no controller operation. The "RPM
-// Curve" and "Profile (%)" panes embed the editors of ModeEditorFactory.h, made afresh each time
-// their pane is shown (the bridge is only passed on to them).
+// Curve" pane holds a CurveEditor and the "Profile (%)" pane a ProfileEditor, each made afresh
+// from the model when its pane is shown (their selection and drag last only that long) and fed
+// every render after; their edits come back as SetPoints and SetProfile.
 class FanModeEditor final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FanModeEditor(ControllerBridge& bridge, QWidget* parent = nullptr);
+    explicit FanModeEditor(QWidget* parent = nullptr);
 
     void render(const FanModeEditorModel& model);
     void onEdit(std::function<void(const ModeDraftEdit&)> edit) { m_edit = std::move(edit); }
@@ -40,6 +40,9 @@ public:
     SegmentedControl* kindPicker() const { return m_kinds; }
     QWidget* pane(ModeDraft::Kind kind) const;
     RampPreview* rampPreview() const { return m_preview; }
+    // The editor of the pane on show, else null.
+    CurveEditor* curveEditor() const;
+    ProfileEditor* profileEditor() const;
 
 private:
     QWidget* buildAutomaticPane();
@@ -49,11 +52,12 @@ private:
     QWidget* buildProfilePane();
     void showKind(ModeDraft::Kind kind);
     void renderConstant(const ConstantPaneModel& pane);
+    void renderCurve(const CurveEditorInput& input);
+    void renderProfile(const ProfileEditorInput& input);
     void renderSensors(QComboBox* picker, const std::vector<SensorChoice>& sensors, std::optional<std::size_t> selected);
     void commitRPMField();
     void edit(const ModeDraftEdit& change) const;
 
-    ControllerBridge& m_bridge;
     std::function<void(const ModeDraftEdit&)> m_edit;
     FanModeEditorModel m_model;
     bool m_rendered = false;
@@ -71,17 +75,17 @@ private:
     QLabel* m_measured = nullptr;
     // Sensor ramp.
     QComboBox* m_rampSensor = nullptr;
-    TemperatureStepper* m_start = nullptr;
-    TemperatureStepper* m_top = nullptr;
+    TitledStepper* m_start = nullptr;
+    TitledStepper* m_top = nullptr;
     RampPreview* m_preview = nullptr;
     // RPM curve.
     QComboBox* m_curveSensor = nullptr;
     QWidget* m_curveSlot = nullptr;
-    QPointer<EmbeddedCurveEditor> m_curveEditor;
+    QPointer<CurveEditor> m_curveEditor;
     QCheckBox* m_handOff = nullptr;
     QLabel* m_explanation = nullptr;
     // Profile.
-    QPointer<EmbeddedProfileEditor> m_profileEditor;
+    QPointer<ProfileEditor> m_profileEditor;
 };
 
 // The sensor ramp's preview: the four corners joined by straight lines, the "Now" rule in orange

@@ -165,7 +165,7 @@ FanModeEditorModel makeFanModeEditor(const ModeDraft& draft, const Fan& fan, con
         model.curve = curvePane(draft, fan, live);
         break;
     case ModeDraft::Kind::profile:
-        model.profile = {draft.profile, fan};
+        model.profile = {draft.profile, fan, live.unit, live.liveSensors, live.hasChassisSensors};
         break;
     }
     return model;

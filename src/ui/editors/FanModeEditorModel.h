@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/model/CoolingProfile.h"
+#include "app/model/CurvePoint.h"
 #include "app/model/Fan.h"
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"
-#include "ui/editors/EmbeddedEditorInput.h"
 #include "ui/editors/ModeDraft.h"
 
 #include <array>
@@ -80,6 +81,8 @@ struct FanModeEditorLive
     std::vector<Fan> liveFans;
     std::vector<Sensor> liveSensors;
     TemperatureUnit unit = TemperatureUnit::celsius;
+    // Whether the machine has chassis sensors (the profile editor's "Cool Chassis" template).
+    bool hasChassisSensors = false;
     bool operator==(const FanModeEditorLive&) const = default;
 };
 
@@ -141,7 +144,33 @@ struct SensorPaneModel
     bool operator==(const SensorPaneModel&) const = default;
 };
 
-// "RPM Curve": the sensor picker, the embedded curve editor and the hand-off toggle.
+// What the curve pane hands its CurveEditor: the draft's points (edits come back as SetPoints), the
+// fan whose range the editor keeps for its life, the unit shown, the current temperature of the
+// draft's sensor (none when that sensor is not in the reading) and whether the fan goes back to the
+// system below the first point.
+struct CurveEditorInput
+{
+    std::vector<CurvePoint> points;
+    Fan fan;
+    TemperatureUnit unit = TemperatureUnit::celsius;
+    std::optional<double> currentTemp;
+    bool systemBelow = false;
+    bool operator==(const CurveEditorInput&) const = default;
+};
+
+// What the profile pane hands its ProfileEditor: the draft's profile (edits come back as
+// SetProfile), the fan, and the live figures it shows next to the draft.
+struct ProfileEditorInput
+{
+    CoolingProfile profile;
+    Fan fan;
+    TemperatureUnit unit = TemperatureUnit::celsius;
+    std::vector<Sensor> liveSensors;
+    bool hasChassisSensors = false;
+    bool operator==(const ProfileEditorInput&) const = default;
+};
+
+// "RPM Curve": the sensor picker, the curve editor and the hand-off toggle.
 struct CurvePaneModel
 {
     std::vector<SensorChoice> sensors;

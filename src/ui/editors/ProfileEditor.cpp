@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 
 #include "ui/common/CardBackground.h"
+#include "ui/common/TitledStepper.h"
 #include "ui/editors/PercentCurveChart.h"
-#include "ui/editors/TitledStepper.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -427,19 +427,14 @@ void ProfileEditor::buildToolbar(QWidget* parent, QHBoxLayout* row)
     navigator->addWidget(m_nextPoint);
     selected->addLayout(navigator);
 
-    m_pointTemp = new TitledStepper([this](double celsius) { return qText(format(m_unit, celsius)); }, m_selection);
-    m_pointTemp->setObjectName("pointTempStepper");
-    m_pointTemp->setSingleStep(1);
-    m_pointTemp->setFont(theme::font(theme::TextStyle::caption));
-    connect(m_pointTemp, &TitledStepper::valueChanged, this,
+    m_pointTemp = new TitledStepper("pointTempStepper", 1, m_selection);
+    m_pointTemp->setTextStyle(theme::TextStyle::caption);
+    connect(m_pointTemp, &TitledStepper::stepped, this,
             [this](double temp) { edit([&](ProfileEditorModel& editor) { editor.setSelectedPointTemp(temp); }); });
     selected->addWidget(m_pointTemp);
-    m_pointPercent =
-        new TitledStepper([](double percent) { return qText(wholeNumberText(percent) + "%"); }, m_selection);
-    m_pointPercent->setObjectName("pointPercentStepper");
-    m_pointPercent->setSingleStep(5);
-    m_pointPercent->setFont(theme::font(theme::TextStyle::caption));
-    connect(m_pointPercent, &TitledStepper::valueChanged, this, [this](double percent) {
+    m_pointPercent = new TitledStepper("pointPercentStepper", 5, m_selection);
+    m_pointPercent->setTextStyle(theme::TextStyle::caption);
+    connect(m_pointPercent, &TitledStepper::stepped, this, [this](double percent) {
         edit([&](ProfileEditorModel& editor) { editor.setSelectedPointPercent(percent); });
     });
     selected->addWidget(m_pointPercent);
@@ -542,12 +537,9 @@ void ProfileEditor::buildTuningPanel(QWidget* panel)
         edit([&](ProfileEditorModel& editor) { editor.profile = withTargetSensor(editor.profile, id); });
     });
     targetRow->addWidget(m_targetSensor);
-    m_targetTemp =
-        new TitledStepper([this](double celsius) { return qText(aimsForLabel(celsius, m_unit)); }, m_targetRow);
-    m_targetTemp->setObjectName("targetTempStepper");
-    m_targetTemp->setSingleStep(1);
-    m_targetTemp->setFont(theme::font(theme::TextStyle::caption));
-    connect(m_targetTemp, &TitledStepper::valueChanged, this, [this](double temp) {
+    m_targetTemp = new TitledStepper("targetTempStepper", 1, m_targetRow);
+    m_targetTemp->setTextStyle(theme::TextStyle::caption);
+    connect(m_targetTemp, &TitledStepper::stepped, this, [this](double temp) {
         edit([&](ProfileEditorModel& editor) { editor.profile = withTargetTemp(editor.profile, temp); });
     });
     targetRow->addWidget(m_targetTemp);
@@ -688,8 +680,9 @@ void ProfileEditor::renderToolbar()
         m_previousPoint->setEnabled(m_toolbar.previousPointID.has_value());
         m_nextPoint->setEnabled(m_toolbar.nextPointID.has_value());
         setTextIfChanged(m_pointPosition, qText(m_toolbar.positionText));
-        m_pointTemp->showValue(m_toolbar.temp, m_toolbar.bounds.minT, m_toolbar.bounds.maxT);
-        m_pointPercent->showValue(m_toolbar.percent, m_toolbar.bounds.minP, m_toolbar.bounds.maxP);
+        m_pointTemp->render(m_toolbar.temp, m_unit, m_toolbar.bounds.minT, m_toolbar.bounds.maxT);
+        m_pointPercent->render(m_toolbar.percent, qText(wholeNumberText(m_toolbar.percent) + "%"),
+                               m_toolbar.bounds.minP, m_toolbar.bounds.maxP);
     }
     m_addPoint->setEnabled(m_toolbar.addEnabled);
     m_removePoint->setEnabled(m_toolbar.removeEnabled);
@@ -715,7 +708,8 @@ void ProfileEditor::renderTuning()
     if (!m_tuning.targetOn)
         return;
     renderSensorPicker(m_targetSensor, m_targetSensorOptions, m_tuning.targetSensors, m_tuning.targetSensorIndex);
-    m_targetTemp->showValue(m_tuning.targetTemp, targetTempLow, targetTempHigh);
+    m_targetTemp->render(m_tuning.targetTemp, qText(aimsForLabel(m_tuning.targetTemp, m_unit)), targetTempLow,
+                         targetTempHigh);
     setTextIfChanged(m_band, qText(m_tuning.band));
 }
 

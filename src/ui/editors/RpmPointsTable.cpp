@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,9 +33,25 @@ QString numberText(double value)
     return locale.toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
+// Return commits the entry and stays in the field: in a sheet it must not reach the default button
+// (applying, and closing the sheet, in the middle of typing points).
+class PointField final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
+
 QLineEdit* makeField(const char* objectName, const QString& title, int width, QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new PointField(parent);
     field->setObjectName(objectName);
     field->setAccessibleName(title);
     field->setPlaceholderText(title);

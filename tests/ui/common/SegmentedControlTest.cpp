@@ -1,5 +1,5 @@
 #include "ui/common/SegmentedControl.h"
-#include "ui/common/TemperatureStepper.h"
+#include "ui/common/TitledStepper.h"
 #include "ui/dashboard/QuickModePicker.h"
 
 #include <QAbstractButton>
@@ -55,15 +55,16 @@ TEST(SegmentedControlTest, QuickModePickerShowsMixedWithNoSegmentSelected)
     EXPECT_FALSE(picker.isEnabled());
 }
 
-TEST(SegmentedControlTest, TemperatureStepperStepsADegreeCelsiusInEitherUnit)
+TEST(SegmentedControlTest, TitledStepperStepsADegreeCelsiusInEitherUnit)
 {
-    EXPECT_EQ(TemperatureStepper::steppedValue(50, 1, 20, 110), 51);
-    EXPECT_EQ(TemperatureStepper::steppedValue(110, 1, 20, 110), 110);
-    EXPECT_EQ(TemperatureStepper::steppedValue(85, 1, 91, 120), 91) << "a value below the range steps into it";
-    EXPECT_EQ(TemperatureStepper::steppedValue(130, -1, 120, 120), 120);
+    EXPECT_EQ(TitledStepper::steppedValue(50, 1, 1, 20, 110), 51);
+    EXPECT_EQ(TitledStepper::steppedValue(110, 1, 1, 20, 110), 110);
+    EXPECT_EQ(TitledStepper::steppedValue(85, 1, 1, 91, 120), 91) << "a value below the range steps into it";
+    EXPECT_EQ(TitledStepper::steppedValue(130, -1, 1, 120, 120), 120);
+    EXPECT_EQ(TitledStepper::steppedValue(97, 1, 5, 0, 100), 100) << "a larger step stops at the top";
 
-    TemperatureStepper stepper(QStringLiteral("start"));
-    QSignalSpy stepped(&stepper, &TemperatureStepper::stepped);
+    TitledStepper stepper(QStringLiteral("start"));
+    QSignalSpy stepped(&stepper, &TitledStepper::stepped);
     stepper.render(50, TemperatureUnit::fahrenheit, 20, 110);
     EXPECT_EQ(stepper.title()->text(), "122°F");
     stepper.upButton()->click();

@@ -5,21 +5,29 @@
 #include "qtsupport/TestPictures.h"
 #include "ui/common/CapsuleButton.h"
 #include "ui/common/SegmentedControl.h"
-#include "ui/common/TemperatureStepper.h"
+#include "ui/common/TitledStepper.h"
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/FanCard.h"
 #include "ui/dashboard/FanSpeedControls.h"
 #include "ui/editors/FanModeEditor.h"
-#include "ui/editors/ModeEditorFactory.h"
+#include "ui/editors/CurveEditor.h"
+#include "ui/editors/PercentCurveChart.h"
+#include "ui/editors/ProfileEditor.h"
+#include "ui/editors/RpmCurveChart.h"
+#include "ui/editors/RpmPointsTable.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -147,7 +155,7 @@ TEST(FanControlSheetTest, ReadingsAndOtherModeChangesLeaveTheDraftAlone)
     FanControlSheet* sheet = w.open();
     EXPECT_FALSE(sheet->findChild<SegmentedControl*>("applyToSegments")->isVisible()) << "one fan: no choice";
     w.choose("modeKindSensorRamp");
-    auto* start = sheet->findChild<TemperatureStepper*>("rampStart");
+    auto* start = sheet->findChild<TitledStepper*>("rampStart");
     start->upButton()->click();
     EXPECT_EQ(sheet->draft().state().draft.startTemp, 51);
     EXPECT_EQ(start->title()->text(), "51°C");
@@ -168,53 +176,129 @@ TEST(FanControlSheetTest, ReadingsAndOtherModeChangesLeaveTheDraftAlone)
     EXPECT_EQ(w.modes().at(0), FanMode(FanMode::Sensor {"cpu.avg", 51, 80}));
 }
 
-// A curve editor that records what it was handed and writes back what the test tells it to.
-class RecordingCurveEditor final : public EmbeddedCurveEditor
+void mouse(QWidget* widget, QEvent::Type type, QPoint at)
 {
-public:
-    static inline std::vector<CurveEditorInput> rendered;
-    static inline int alive = 0;
-    explicit RecordingCurveEditor(QWidget* parent)
-        : EmbeddedCurveEditor(parent)
-    {
-        ++alive;
-    }
-    ~RecordingCurveEditor() override { --alive; }
-    void render(const CurveEditorInput& input) override { rendered.push_back(input); }
-    void write(std::vector<CurvePoint> points) { writePoints(std::move(points)); }
-};
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
 
-TEST(FanControlSheetTest, TheCurvePaneHostsTheRegisteredEditor)
+// For a picture of a tall pane's lower part.
+void scrollToEnd(FanControlSheet* sheet)
+{
+    QScrollBar* bar = sheet->findChild<QScrollArea*>("sheetScroll")->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+TEST(FanControlSheetTest, TheCurvePaneEditsTheDraftThroughTheCurveEditor)
+{
+    SheetWindow w(false);
+    auto& reading = w.fixture.poller.reading;
+    reading.fans[0].minRPM = 500;
+    reading.fans[0].maxRPM = 900;
+    reading.sensors[0].value = 52; // cpu.avg, the default sensor
+    w.fixture.nextReading();
+    FanControlSheet* sheet = w.open();
+    std::vector<CurvePoint> five;
+    for (const auto& [temp, rpm] : std::vector<std::pair<double, double>> {{30, 500}, {40, 600}, {60, 700}, {70, 800}, {80, 900}})
+        five.push_back({Uuid::random(), temp, rpm});
+    sheet->dispatch(ModeDraftEdit {modeDraftEdit::SetPoints {five}});
+    w.choose("modeKindRPMCurve");
+    QTest::qWait(0); // laid out
+    CurveEditor* editor = sheet->editor()->curveEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->points(), five);
+    auto* chart = editor->findChild<RpmCurveChart*>();
+    ASSERT_TRUE(chart->chart().live);
+    EXPECT_EQ(chart->chart().live->text, "Now 52°C → 660 rpm");
+
+    // A click placed through the chart's own mapping adds a point to the draft.
+    ASSERT_TRUE(chart->mapping());
+    const ChartPoint pixel = chart->mapping()->toPixel({47.6, 830});
+    const QPoint click = QPointF(pixel.x, pixel.y).toPoint();
+    mouse(chart, QEvent::MouseButtonPress, click);
+    mouse(chart, QEvent::MouseButtonRelease, click);
+    const std::vector<CurvePoint>& points = sheet->draft().state().draft.points;
+    ASSERT_EQ(points.size(), 6u);
+    EXPECT_EQ(points.back().temp, 48);
+    EXPECT_EQ(points.back().rpm, 850);
+    EXPECT_EQ(editor->model().selection, points.back().id);
+    writePictures(sheet, "fan-control-sheet-curve");
+    scrollToEnd(sheet);
+    writePictures(sheet, "fan-control-sheet-curve-table");
+
+    // Typing in the table: a reading mid-entry re-renders the sheet, the field keeps its text and
+    // focus, and the draft takes the value on Return.
+    auto* table = editor->findChild<RpmPointsTable*>();
+    QLineEdit* temp = table->row(five[1].id)->findChild<QLineEdit*>("tempField");
+    temp->setFocus();
+    ASSERT_TRUE(temp->hasFocus());
+    temp->selectAll();
+    QTest::keyClicks(temp, "45.67");
+    reading.sensors[0].value = 61;
+    w.fixture.nextReading();
+    QTest::qWait(0);
+    EXPECT_EQ(chart->chart().live->text, "Now 61°C → 710 rpm") << "the live value reaches the editor";
+    EXPECT_EQ(temp->text(), "45.67");
+    EXPECT_TRUE(temp->hasFocus());
+    EXPECT_EQ(sheet->draft().state().draft.points[1].temp, 40) << "nothing stored per keystroke";
+    QTest::keyClick(temp, Qt::Key_Return);
+    w.fixture.settle();
+    EXPECT_TRUE(w.modes().empty()) << "Return commits the field, not the sheet";
+    EXPECT_DOUBLE_EQ(sheet->draft().state().draft.points[1].temp, 45.67);
+    EXPECT_EQ(table->row(five[1].id)->findChild<QLineEdit*>("tempField"), temp) << "the same field";
+    EXPECT_TRUE(temp->hasFocus());
+
+    // Leaving the pane drops the editor's view state; the draft keeps the points.
+    w.choose("modeKindFixedRPM");
+    EXPECT_FALSE(sheet->editor()->curveEditor());
+    w.choose("modeKindRPMCurve");
+    ASSERT_TRUE(sheet->editor()->curveEditor());
+    EXPECT_EQ(sheet->editor()->curveEditor()->points(), sheet->draft().state().draft.points);
+    EXPECT_FALSE(sheet->editor()->curveEditor()->model().selection);
+    sheet->applyButton()->click();
+    w.fixture.settle();
+    const auto* applied = std::get_if<FanMode::Curve>(&w.modes().at(0).value);
+    ASSERT_TRUE(applied);
+    ASSERT_EQ(applied->points.size(), 6u);
+    EXPECT_DOUBLE_EQ(applied->points[1].temp, 45.67) << "sorted on Apply";
+    EXPECT_EQ(applied->points[2].temp, 48);
+}
+
+TEST(FanControlSheetTest, TheProfilePaneEditsTheDraftThroughTheProfileEditor)
 {
     SheetWindow w(false);
     FanControlSheet* sheet = w.open();
-    w.choose("modeKindRPMCurve");
-    EXPECT_TRUE(sheet->findChild<QWidget*>("curveEditorPlaceholder")) << "nothing registered: a placeholder";
-    writePictures(sheet, "fan-control-sheet-curve");
-    w.choose("modeKindAuto");
+    w.choose("modeKindProfile(%)");
+    ProfileEditor* editor = sheet->editor()->profileEditor();
+    ASSERT_TRUE(editor);
+    // The new editor's size reaches the sheet's scroll area over a few turns of the loop.
+    for (int turn = 0; turn < 40 && editor->height() < editor->minimumSizeHint().height(); ++turn)
+        QTest::qWait(5);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->profile(), sheet->draft().state().draft.profile);
+    EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << "a tall pane scrolls, never squeezed";
+    ASSERT_TRUE(editor->chart()->model().now) << "the live sensors reach the editor";
+    const std::string nowBefore = editor->chart()->model().now->text;
 
-    setCurveEditorMaker([](ControllerBridge&, QWidget* parent) -> EmbeddedCurveEditor* {
-        return new RecordingCurveEditor(parent);
-    });
-    RecordingCurveEditor::rendered.clear();
-    w.choose("modeKindRPMCurve");
-    ASSERT_EQ(RecordingCurveEditor::alive, 1);
-    ASSERT_FALSE(RecordingCurveEditor::rendered.empty());
-    const CurveEditorInput& input = RecordingCurveEditor::rendered.back();
-    EXPECT_EQ(input.points, sheet->draft().state().draft.points);
-    EXPECT_EQ(input.currentTemp, 48.0) << "the default sensor's reading";
-    EXPECT_EQ(input.fan.id, 0);
+    auto* floor = editor->findChild<QSlider*>("floorSlider");
+    const double floorBefore = sheet->draft().state().draft.profile.floorPercent;
+    floor->setValue(floor->value() + 2);
+    const CoolingProfile edited = sheet->draft().state().draft.profile;
+    EXPECT_GT(edited.floorPercent, floorBefore) << "the edit reaches the draft";
+    EXPECT_EQ(edited, editor->profile());
+    ASSERT_TRUE(editor->chart()->model().floorPercent) << "the floor rule";
+    writePictures(sheet, "fan-control-sheet-profile");
+    scrollToEnd(sheet);
+    writePictures(sheet, "fan-control-sheet-profile-tuning");
 
-    auto* editor = sheet->findChild<RecordingCurveEditor*>();
-    const std::vector<CurvePoint> drawn {{Uuid::random(), 45, 1500}, {Uuid::random(), 85, 5000}};
-    editor->write(drawn);
-    EXPECT_EQ(sheet->draft().state().draft.points, drawn);
-    EXPECT_EQ(RecordingCurveEditor::rendered.back().points, drawn) << "rendered back";
-
-    w.choose("modeKindFixedRPM");
+    // A reading re-renders the editor and leaves the draft alone.
+    w.fixture.poller.reading.sensors[0].value = 71;
+    w.fixture.nextReading();
     QTest::qWait(0);
-    EXPECT_EQ(RecordingCurveEditor::alive, 0) << "its view state lasts only while its pane is shown";
-    setCurveEditorMaker(nullptr);
+    EXPECT_NE(editor->chart()->model().now->text, nowBefore);
+    EXPECT_EQ(sheet->draft().state().draft.profile, edited);
+    EXPECT_EQ(editor->profile(), edited);
 }
 
 TEST(FanControlSheetTest, TheCardsControlOpensTheSheetAndApplyDrivesTheCard)

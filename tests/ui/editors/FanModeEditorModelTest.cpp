@@ -165,9 +165,6 @@ TEST(FanModeEditorModelTest, CurvePaneHandsTheEditorItsInputs)
     EXPECT_EQ(pane.editor.points, draft.points);
     EXPECT_EQ(pane.editor.currentTemp, 61.0);
     EXPECT_EQ(pane.editor.unit, TemperatureUnit::fahrenheit);
-    EXPECT_EQ(pane.editor.tempLow, 20);
-    EXPECT_EQ(pane.editor.tempHigh, 110);
-    EXPECT_EQ(pane.editor.rowHeight, 28);
 
     draft = reduce(draft, modeDraftEdit::SetSystemBelow {true});
     draft = reduce(draft, modeDraftEdit::SetSensor {"gone"});

@@ -17,7 +17,7 @@
 
 #include "qtsupport/TestPictures.h"
 #include "ui/editors/PercentCurveChart.h"
-#include "ui/editors/TitledStepper.h"
+#include "ui/common/TitledStepper.h"
 #include "ui/style/Theme.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -143,10 +143,10 @@ TEST(ProfileEditorTest, ToolbarSteppersAndMenus)
     auto* temp = fixture.window.findChild<TitledStepper*>("pointTempStepper");
     ASSERT_TRUE(temp);
     const double before = fixture.active().points[0].temp;
-    EXPECT_EQ(temp->text(), qText(format(TemperatureUnit::fahrenheit, before)));
-    temp->stepUp();
+    EXPECT_EQ(temp->title()->text(), qText(format(TemperatureUnit::fahrenheit, before)));
+    temp->upButton()->click();
     EXPECT_EQ(fixture.active().points[0].temp, before + 1);
-    EXPECT_EQ(temp->text(), qText(format(TemperatureUnit::fahrenheit, before + 1)));
+    EXPECT_EQ(temp->title()->text(), qText(format(TemperatureUnit::fahrenheit, before + 1)));
 
     // Add Sensor lists the unused sensors by plain name, "&" doubled, never raw keys.
     auto* menu = fixture.window.findChild<QMenu*>("addSensorMenu");
@@ -169,7 +169,7 @@ TEST(ProfileEditorTest, ToolbarSteppersAndMenus)
     target->setChecked(false);
     target->click();
     EXPECT_TRUE(fixture.window.findChild<QWidget*>("targetRow")->isVisible());
-    EXPECT_EQ(fixture.window.findChild<TitledStepper*>("targetTempStepper")->text(),
+    EXPECT_EQ(fixture.window.findChild<TitledStepper*>("targetTempStepper")->title()->text(),
               qText(aimsForLabel(editor->profile().targetTemp->targetTemp, TemperatureUnit::fahrenheit)));
     EXPECT_EQ(fixture.window.findChild<QLabel*>("bandReadout")->text(),
               qText(bandReadout(editor->profile().targetTemp->band, TemperatureUnit::fahrenheit)));

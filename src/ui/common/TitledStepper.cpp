@@ -1,4 +1,4 @@
-#include "ui/common/TemperatureStepper.h"
+#include "ui/common/TitledStepper.h"
 
 #include "ui/style/Theme.h"
 
@@ -12,11 +12,12 @@
 
 namespace tavelin {
 
-TemperatureStepper::TemperatureStepper(const QString& objectName, QWidget* parent)
+TitledStepper::TitledStepper(const QString& objectName, double stepSize, QWidget* parent)
     : QWidget(parent)
     , m_title(makeStyledLabel("stepperValue", {}, theme::TextStyle::body, Tint::primary, this))
     , m_up(new QToolButton(this))
     , m_down(new QToolButton(this))
+    , m_step(stepSize)
 {
     setObjectName(objectName);
     setFocusPolicy(Qt::TabFocus);
@@ -43,30 +44,41 @@ TemperatureStepper::TemperatureStepper(const QString& objectName, QWidget* paren
     connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
-double TemperatureStepper::steppedValue(double celsius, int direction, double low, double high)
+double TitledStepper::steppedValue(double value, int direction, double step, double low, double high)
 {
-    return std::clamp(celsius + direction, low, std::max(low, high));
+    return std::clamp(value + direction * step, low, std::max(low, high));
 }
 
-void TemperatureStepper::render(double celsius, TemperatureUnit unit, double low, double high)
+void TitledStepper::render(double value, const QString& title, double low, double high)
 {
-    m_value = celsius;
+    m_value = value;
     m_low = low;
     m_high = high;
-    setTextIfChanged(m_title, QString::fromStdString(format(unit, celsius)));
-    setAccessibleName(m_title->text());
-    m_up->setEnabled(!(celsius >= high));
-    m_down->setEnabled(!(celsius <= low));
+    setTextIfChanged(m_title, title);
+    setAccessibleName(title);
+    m_up->setEnabled(!(value >= high));
+    m_down->setEnabled(!(value <= low));
 }
 
-void TemperatureStepper::step(int direction)
+void TitledStepper::render(double celsius, TemperatureUnit unit, double low, double high)
 {
-    const double next = steppedValue(m_value, direction, m_low, m_high);
+    render(celsius, QString::fromStdString(format(unit, celsius)), low, high);
+}
+
+void TitledStepper::setTextStyle(theme::TextStyle style)
+{
+    m_title->setFont(theme::font(style));
+    m_title->setMinimumWidth(QFontMetrics(m_title->font()).horizontalAdvance(QStringLiteral("000°F")));
+}
+
+void TitledStepper::step(int direction)
+{
+    const double next = steppedValue(m_value, direction, m_step, m_low, m_high);
     if (std::isfinite(next) && next != m_value)
         emit stepped(next);
 }
 
-void TemperatureStepper::keyPressEvent(QKeyEvent* event)
+void TitledStepper::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Up)
         step(1);
