@@ -278,7 +278,10 @@ void PresetEditorSheet::render()
     }
     m_save->setEnabled(m_model.saveEnabled);
     // "&" would underline the next letter.
-    m_apply->setText(qText(m_model.applyTitle).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    const QString applyTitle = qText(m_model.applyTitle);
+    m_apply->setText(QString(applyTitle).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // The style's own margin leaves the longer title touching the frame.
+    m_apply->setMinimumWidth(m_apply->fontMetrics().horizontalAdvance(applyTitle) + 24);
     m_apply->setEnabled(m_model.applyEnabled);
 }
 
