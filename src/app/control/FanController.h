@@ -293,6 +293,11 @@ public:
     const std::optional<ActivationSource>& pendingActivationSource() const { return m_activation.pendingActivationSource.get(); }
     const std::vector<PausedScheduleInfo>& pausedSchedules() const { return m_activation.pausedSchedules.get(); }
     const ActivationController& activation() const { return m_activation.activation; }
+    // The source under which the preset in force was applied; manualDefault when the user chose it.
+    const ActivationSource& appliedActivationSource() const { return m_activation.appliedActivationSource; }
+    // Makes the next evaluateActivation() apply the rules' choice even when it has not changed, as
+    // after the active preset's modes were rewritten.
+    void setNeedsBaselineReconciliation(bool needed) { m_activation.needsBaselineReconciliation = needed; }
     const std::optional<std::map<FanId, FanMode>>& defaultCustomModes() const { return m_activation.defaultCustomModes; }
     // The user's applications running now, sorted by name, read afresh (the application pickers'
     // list); the test list when one was set, else empty without an application monitor.

@@ -3,6 +3,8 @@
 #include "app/control/FanController.h"
 #include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
+#include "ui/common/SheetHost.h"
+#include "ui/editors/PresetEditorSheet.h"
 #include "ui/presets/PresetBar.h"
 #include "ui/presets/TemporaryPresetMenu.h"
 
@@ -17,7 +19,7 @@ constexpr double overrideRefreshSeconds = 10;
 
 } // namespace
 
-void bindPresetBar(PresetBar& bar, ControllerBridge& bridge)
+void bindPresetBar(PresetBar& bar, ControllerBridge& bridge, SheetHost* sheets)
 {
     FanController& controller = bridge.controller();
     const Clock& clock = bridge.clock();
@@ -54,6 +56,11 @@ void bindPresetBar(PresetBar& bar, ControllerBridge& bridge)
     QObject::connect(&bar, &PresetBar::resumeRequested, &bar, [&controller](const std::optional<Uuid>& ruleID) {
         controller.resumeScheduleOccurrences(ruleID);
     });
+    if (sheets)
+        QObject::connect(&bar, &PresetBar::editorRequested, &bar,
+                         [sheets, &bridge](const std::optional<Preset>& preset) {
+                             sheets->present(new PresetEditorSheet(bridge, PresetEditorRequest {preset}));
+                         });
 }
 
 } // namespace tavelin

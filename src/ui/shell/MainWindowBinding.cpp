@@ -82,7 +82,7 @@ void bindMainWindow(MainWindow& window,
         viewPreferences = kept;
     }
     bindSensorsPane(*content.sensorsPane(), bridge, *viewPreferences);
-    bindPresetBar(*content.presetBar(), bridge);
+    bindPresetBar(*content.presetBar(), bridge, content.sheets());
     StatusBar& statusBar = *content.statusBar();
     const Clock& clock = bridge.clock();
     auto lastStatus = std::make_shared<StatusBarInput>();

@@ -6,6 +6,8 @@ namespace tavelin {
 const QHash<QString, QByteArray>& presetSymbolSources()
 {
     static const QHash<QString, QByteArray> sources = {
+        {"slider.horizontal.3",
+         R"(<g fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"><path d="M3 6h18M3 12h18M3 18h18"/></g><g fill="currentColor"><circle cx="15" cy="6" r="2.4"/><circle cx="8" cy="12" r="2.4"/><circle cx="17" cy="18" r="2.4"/></g>)"},
         {"a.circle",
          R"(<g fill="none" stroke="currentColor" stroke-width="1.5" stroke-linejoin="round"><circle cx="12" cy="12" r="9.5"/><path d="M8.2 16.8L12 7l3.8 9.8M9.5 13.5h5"/></g>)"},
         {"wind",

@@ -8,8 +8,10 @@
 #include "qtsupport/TestPictures.h"
 #include "ui/app/CorvaneApp.h"
 #include "ui/common/CapsuleButton.h"
+#include "ui/common/SheetHost.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/dashboard/DashboardPane.h"
+#include "ui/presets/PresetBar.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarPanel.h"
@@ -20,6 +22,7 @@
 #include <QFrame>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,14 @@ TEST(ViewPicturesTest, EveryWindowStateAndPopover)
     MainWindow* main = pictured.app->mainWindow();
     DashboardPane* dashboard = main->content()->dashboard();
     writePictures(main, "main");
+
+    // The preset bar's "New" opens the preset editor over the window.
+    main->content()->presetBar()->findChild<QToolButton*>("newPreset")->click();
+    Sheet* presetSheet = main->content()->sheets()->current();
+    ASSERT_TRUE(presetSheet);
+    writePictures(presetSheet, "sheet-new-preset");
+    presetSheet->reject();
+    pictured.settle();
 
     // The fans section's notices, as the model can ask for them.
     FansSectionModel notices;

@@ -1,0 +1,324 @@
+#include "ui/editors/PresetEditorSheet.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "app/control/FanController.h"
+#include "desktop/ControllerBridge.h"
+#include "ui/common/CardBackground.h"
+#include "ui/common/DraftBinding.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+
+namespace tavelin {
+
+namespace {
+
+PresetEditorLive readLive(const FanController& controller, const std::optional<Preset>& existing)
+{
+    return {controller.canApplyCustomPreset(), existing && controller.isActive(*existing)};
+}
+
+// One segment of a segmented choice: the chosen one filled with the highlight, the others framed.
+// Colours are resolved while painting, so a light ↔ dark switch needs nothing more.
+class Segment final : public QPushButton
+{
+public:
+    Segment(const QString& title, QWidget* parent)
+        : QPushButton(title, parent)
+    {
+        setCheckable(true);
+        setAutoDefault(false);
+        setFont(theme::font(theme::TextStyle::caption));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = palette();
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(pal.color(QPalette::Mid), 1));
+        painter.setBrush(isChecked() ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+        painter.drawRoundedRect(box, 5, 5);
+        if (hasFocus()) {
+            painter.setPen(QPen(pal.color(QPalette::Highlight), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+        }
+        painter.setPen(isChecked() ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+};
+
+// A segmented choice in the small control size, one segment chosen. Each segment is named `prefix`
+// + its index; a click reports the index through the group. Titles are plain text.
+QWidget* makeSegments(const QString& prefix, const QStringList& titles, QButtonGroup* group, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(prefix);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    group->setExclusive(true);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* segment = new Segment(QString(titles[i]).replace(QLatin1Char('&'), QStringLiteral("&&")), row);
+        segment->setObjectName(prefix + QString::number(i));
+        group->addButton(segment, i);
+        layout->addWidget(segment);
+    }
+    row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return row;
+}
+
+void checkSegment(QButtonGroup* group, int index)
+{
+    if (QAbstractButton* button = group->button(index); button && !button->isChecked())
+        button->setChecked(true);
+}
+
+} // namespace
+
+PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEditorRequest& request, QWidget* parent)
+    : Sheet(parent)
+    , m_bridge(bridge)
+    , m_controller(bridge.controller())
+    , m_fans(m_controller.liveFans())
+    , m_existing(request.existing)
+    , m_draft(
+          [this] {
+              PresetEditorState state = openPresetEditor(m_fans, m_existing, m_controller.modes());
+              // The popover visibility is read once, as the sheet first shows.
+              state.showInMenu = presetShownInMenu(m_existing, m_controller.popoverConfig());
+              return state;
+          }(),
+          [](PresetEditorState state, const PresetEditorAction& action) { return reduce(std::move(state), action); },
+          readLive(m_controller, m_existing))
+    , m_scopeGroup(new QButtonGroup(this))
+    , m_name(new QLineEdit(this))
+    , m_noFans(new InsetSurface(12, 10, this))
+    , m_fanRow(new QWidget(this))
+    , m_fanGroup(new QButtonGroup(this))
+    , m_editorSlot(new QWidget(this))
+    , m_showInMenu(new QCheckBox(presetEditorText::showInMenu, this))
+    , m_status(new QWidget(this))
+    , m_statusText(makeStyledLabel("sheetStatus", {}, theme::TextStyle::caption, Tint::orange, m_status))
+    , m_delete(new QPushButton(presetEditorText::remove, this))
+    , m_cancel(new QPushButton(presetEditorText::cancel, this))
+    , m_save(new QPushButton(presetEditorText::save, this))
+    , m_apply(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("presetEditorSheet"));
+    setFixedWidth(640);
+    setMinimumHeight(420);
+    setMaximumHeight(680);
+    resize(640, 580);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 14, 20, 14);
+    header->setSpacing(12);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(7);
+    title->addWidget(makeSymbolLabel(QStringLiteral("slider.horizontal.3"), Tint::primary, 18, this));
+    title->addWidget(makeStyledLabel("sheetTitle",
+                                     m_existing ? presetEditorText::editTitle : presetEditorText::newTitle,
+                                     theme::TextStyle::title3, Tint::primary, this, QFont::DemiBold));
+    header->addLayout(title);
+    header->addStretch(1);
+    m_scope = makeSegments(QStringLiteral("fanScope"), {presetEditorText::allFans, presetEditorText::perFan},
+                           m_scopeGroup, this);
+    m_scope->setAccessibleName(presetEditorText::scopeTitle);
+    header->addWidget(m_scope);
+    column->addLayout(header);
+    column->addWidget(makeDivider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(14);
+    m_name->setObjectName(QStringLiteral("presetName"));
+    m_name->setPlaceholderText(presetEditorText::namePlaceholder);
+    m_name->setText(qText(m_draft.state().name));
+    stack->addWidget(m_name);
+
+    m_noFans->setObjectName(QStringLiteral("noFans"));
+    auto* noFansText =
+        makeStyledLabel("noFansText", presetEditorText::noFans, theme::TextStyle::callout, Tint::secondary, m_noFans);
+    noFansText->setWordWrap(true);
+    static_cast<InsetSurface*>(m_noFans)->contentLayout()->addWidget(noFansText);
+    stack->addWidget(m_noFans);
+
+    auto* fanRow = new QHBoxLayout(m_fanRow);
+    fanRow->setContentsMargins(0, 0, 0, 0);
+    fanRow->setSpacing(8);
+    QStringList fanNames;
+    for (const Fan& fan : m_fans)
+        fanNames << qText(fan.name);
+    QWidget* fanPicker = makeSegments(QStringLiteral("fanPicker"), fanNames, m_fanGroup, m_fanRow);
+    fanPicker->setAccessibleName(presetEditorText::fanTitle);
+    fanRow->addWidget(fanPicker);
+    auto* copy = new QPushButton(presetEditorText::copyShared, m_fanRow);
+    copy->setObjectName(QStringLiteral("copySharedDraft"));
+    copy->setFont(theme::font(theme::TextStyle::caption));
+    copy->setToolTip(presetEditorText::copySharedHelp);
+    fanRow->addWidget(copy);
+    fanRow->addStretch(1);
+    stack->addWidget(m_fanRow);
+
+    auto* slot = new QVBoxLayout(m_editorSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_editorSlot);
+
+    m_showInMenu->setObjectName(QStringLiteral("showInMenu"));
+    m_showInMenu->setFont(theme::font(theme::TextStyle::callout));
+    stack->addWidget(m_showInMenu);
+    stack->addStretch(1);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    column->addWidget(makeDivider(this));
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(20, 12, 20, 12);
+    footer->setSpacing(10);
+    m_delete->setObjectName(QStringLiteral("presetDelete"));
+    followPalette(m_delete, [](QWidget& button, const QPalette& inherited) {
+        QPalette palette = button.palette();
+        palette.setColor(QPalette::ButtonText, theme::tintColor(Tint::red, inherited));
+        button.setPalette(palette);
+    });
+    m_delete->setVisible(m_existing.has_value());
+    footer->addWidget(m_delete);
+    auto* status = new QHBoxLayout(m_status);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(5);
+    status->addWidget(makeSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Tint::orange, 13, m_status), 0,
+                      Qt::AlignTop);
+    m_statusText->setWordWrap(true);
+    // At most two lines of a profile's problem.
+    m_statusText->setMaximumHeight(QFontMetrics(m_statusText->font()).lineSpacing() * 2 + 2);
+    status->addWidget(m_statusText, 1);
+    footer->addWidget(m_status, 1);
+    footer->addStretch(0);
+    m_cancel->setObjectName(QStringLiteral("sheetCancel"));
+    m_save->setObjectName(QStringLiteral("presetSave"));
+    m_apply->setObjectName(QStringLiteral("presetApply"));
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_save);
+    footer->addWidget(m_apply);
+    column->addLayout(footer);
+    setDefaultButton(m_save);
+
+    using namespace presetEditorAction;
+    connect(m_scopeGroup, &QButtonGroup::idClicked, this, [this](int id) { m_draft.dispatch(SetSameForAll{id == 0}); });
+    connect(m_fanGroup, &QButtonGroup::idClicked, this, [this](int id) { m_draft.dispatch(SelectFan{id}); });
+    connect(copy, &QPushButton::clicked, this, [this] { m_draft.dispatch(CopySharedToAll{}); });
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_draft.dispatch(SetName{text.toStdString()}); });
+    connect(m_showInMenu, &QCheckBox::clicked, this, [this](bool on) { m_draft.dispatch(SetShowInMenu{on}); });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { save(true); });
+    connect(m_delete, &QPushButton::clicked, this, [this] {
+        // No confirmation; the controller deletes only the user's own presets.
+        if (m_existing)
+            m_controller.deletePreset(*m_existing);
+        accept();
+    });
+    m_draft.onChange([this] { render(); });
+    observeLive<PresetEditorState, PresetEditorAction, PresetEditorLive>(
+        bridge, this, m_draft,
+        [existing = m_existing](const FanController& controller) { return readLive(controller, existing); });
+    render();
+}
+
+void PresetEditorSheet::render()
+{
+    const PresetEditorState& state = m_draft.state();
+    m_model = makePresetEditor(m_fans, m_existing, state, m_draft.live());
+    m_scope->setVisible(m_model.showsScope);
+    checkSegment(m_scopeGroup, m_model.perFanScope ? 1 : 0);
+    if (m_name->text() != qText(m_model.name))
+        m_name->setText(qText(m_model.name));
+    m_noFans->setVisible(m_model.showsNoFans);
+    m_fanRow->setVisible(m_model.perFanScope);
+    checkSegment(m_fanGroup, m_model.selectedFan);
+    showEditor();
+    if (m_showInMenu->isChecked() != m_model.showInMenu)
+        m_showInMenu->setChecked(m_model.showInMenu);
+
+    m_status->setVisible(m_model.problem.has_value());
+    if (m_model.problem) {
+        setTextIfChanged(m_statusText, qText(*m_model.problem));
+        m_statusText->setToolTip(qText(*m_model.problem).toHtmlEscaped());
+    }
+    m_save->setEnabled(m_model.saveEnabled);
+    // "&" would underline the next letter.
+    const QString applyTitle = qText(m_model.applyTitle);
+    m_apply->setText(QString(applyTitle).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // The style's own margin leaves the longer title touching the frame.
+    m_apply->setMinimumWidth(m_apply->fontMetrics().horizontalAdvance(applyTitle) + 24);
+    m_apply->setEnabled(m_model.applyEnabled);
+}
+
+void PresetEditorSheet::showEditor()
+{
+    const int key = m_model.showsNoFans ? -2 : m_model.perFanScope ? m_model.selectedFan : -1;
+    if (key == m_editorKey) {
+        if (m_editor.render)
+            m_editor.render(m_model.editorMode);
+        return;
+    }
+    // Another fan (or the shared mode) gets a fresh editor, so nothing of the last one's view state
+    // carries over.
+    m_editorKey = key;
+    delete m_editor.widget;
+    m_editor = {};
+    if (key == -2)
+        return;
+    auto write = [this, key](FanMode mode) {
+        if (key < 0)
+            m_draft.dispatch(presetEditorAction::SetSharedMode{std::move(mode)});
+        else
+            m_draft.dispatch(presetEditorAction::SetFanMode{key, std::move(mode)});
+    };
+    m_editor = makePresetFanEditor(m_bridge, m_model.editorFan, m_model.editorMode, write, m_editorSlot);
+    // Return stays with "Save", whatever button of the new editor has the focus.
+    for (QPushButton* button : m_editor.widget->findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+    m_editorSlot->layout()->addWidget(m_editor.widget);
+}
+
+void PresetEditorSheet::save(bool apply)
+{
+    if (!(apply ? m_model.applyEnabled : m_model.saveEnabled))
+        return;
+    savePresetEditor(m_controller, m_fans, m_existing, m_draft.state(), apply);
+    accept();
+}
+
+} // namespace tavelin

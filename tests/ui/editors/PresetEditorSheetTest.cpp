@@ -1,0 +1,194 @@
+#include "ui/editors/PresetEditorSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/control/FanController.h"
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/common/SheetHost.h"
+#include "ui/presets/PresetBar.h"
+#include "ui/presets/PresetBarBinding.h"
+
+namespace tavelin::TAVELIN_UNITY_ID {
+namespace {
+
+// The fixture controller ("Example Fan", helper connected) behind a window holding the bound
+// preset bar and the window's sheet host, as the main window has them.
+struct BarWithSheets
+{
+    TestFixtureController fixture{true};
+    ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
+    QWidget window;
+    PresetBar* bar = new PresetBar(&window);
+    SheetHost sheets{&window};
+
+    explicit BarWithSheets(bool secondFan = false)
+    {
+        if (secondFan) {
+            Fan right = fixture.poller.reading.fans.at(0);
+            right.id = 1;
+            right.name = "Right Fan";
+            fixture.poller.reading.fans.push_back(right);
+            fixture.nextReading();
+        }
+        (new QVBoxLayout(&window))->addWidget(bar, 0, Qt::AlignTop);
+        bindPresetBar(*bar, bridge, &sheets);
+        window.resize(1000, 720);
+        window.show();
+        settle();
+    }
+    void settle()
+    {
+        fixture.settle();
+        QTest::qWait(0);
+    }
+    FanController& controller() { return *fixture.controller; }
+    PresetEditorSheet* sheet() { return qobject_cast<PresetEditorSheet*>(sheets.current()); }
+    template <class T> T* find(const char* name) { return sheet() ? sheet()->findChild<T*>(name) : nullptr; }
+    QString shownKind() { return find<QLabel>("presetModeKind")->text(); }
+    QString shownSummary() { return find<QLabel>("presetModeSummary")->text(); }
+};
+
+TEST(PresetEditorSheetTest, NewFromTheBarSavesUnderTheTrimmedNameAndEscapeSavesNothing)
+{
+    BarWithSheets host;
+    host.bar->findChild<QToolButton*>("newPreset")->click();
+    ASSERT_TRUE(host.sheet());
+    EXPECT_EQ(host.find<QLabel>("sheetTitle")->text(), "New Preset");
+    EXPECT_FALSE(host.find<QWidget>("fanScope")->isVisible()) << "one fan";
+    EXPECT_FALSE(host.find<QWidget>("presetDelete")->isVisible());
+    EXPECT_EQ(host.shownKind(), "Profile (%)");
+    EXPECT_EQ(host.shownSummary(), "Custom");
+    EXPECT_TRUE(host.find<QCheckBox>("showInMenu")->isChecked());
+    auto* save = host.find<QPushButton>("presetSave");
+    auto* apply = host.find<QPushButton>("presetApply");
+    EXPECT_EQ(apply->text(), "Save && Apply") << "shown as \"Save & Apply\"";
+
+    QLineEdit* name = host.find<QLineEdit>("presetName");
+    QTest::keyClicks(name, "   ");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(apply->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(host.sheet()) << "Return clicks only an enabled Save";
+
+    QTest::keyClicks(name, "Desk ");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(apply->isEnabled());
+    writePictures(host.sheet(), "presetEditorNew");
+
+    QTest::keyClick(name, Qt::Key_Escape);
+    host.settle();
+    EXPECT_FALSE(host.sheet());
+    EXPECT_TRUE(host.controller().customPresets().empty());
+
+    host.bar->findChild<QToolButton*>("newPreset")->click();
+    QTest::keyClicks(host.find<QLineEdit>("presetName"), "  Desk ");
+    QTest::keyClick(host.find<QLineEdit>("presetName"), Qt::Key_Return);
+    host.settle();
+    EXPECT_FALSE(host.sheet());
+    ASSERT_EQ(host.controller().customPresets().size(), 1u);
+    const Preset saved = host.controller().customPresets().front();
+    EXPECT_EQ(saved.name, "Desk");
+    ASSERT_TRUE(saved.modes.count(0));
+    ASSERT_TRUE(saved.modes.at(0).as<FanMode::Profile>());
+    EXPECT_EQ(saved.modes.at(0).as<FanMode::Profile>()->profile.name, "Custom");
+    EXPECT_FALSE(host.controller().isActive(saved)) << "Save alone applies nothing";
+}
+
+TEST(PresetEditorSheetTest, PerFanScopeMakesAFreshEditorForEachFan)
+{
+    BarWithSheets host(true);
+    ASSERT_EQ(host.controller().liveFans().size(), 2u);
+    host.controller().setModes({{0, FanMode::Constant{3000}}}, true, false);
+    host.settle();
+    host.bar->findChild<QToolButton*>("newPreset")->click();
+    ASSERT_TRUE(host.sheet());
+    auto* scope = host.find<QWidget>("fanScope");
+    ASSERT_TRUE(scope->isVisible());
+    EXPECT_TRUE(host.find<QPushButton>("fanScope1")->isChecked()) << "fixed 3000 and automatic: per fan";
+    EXPECT_TRUE(host.find<QWidget>("fanPicker")->isVisible());
+    EXPECT_EQ(host.find<QPushButton>("fanPicker1")->text(), "Right Fan");
+    EXPECT_EQ(host.shownKind(), "Fixed RPM");
+    EXPECT_EQ(host.shownSummary(), "3000 rpm");
+
+    QPointer<QWidget> first = host.sheet()->modeEditor();
+    host.find<QPushButton>("fanPicker1")->click();
+    EXPECT_FALSE(first) << "another fan gets a fresh editor";
+    EXPECT_EQ(host.sheet()->model().editorFan.name, "Right Fan");
+    EXPECT_EQ(host.shownKind(), "Fixed RPM") << "the shared mode replaced its automatic one";
+    writePictures(host.sheet(), "presetEditorPerFan");
+
+    // The second fan's broken profile blocks saving and names the fan in the footer.
+    CoolingProfile broken = CoolingProfile::balanced().duplicated("Broken");
+    for (SensorCurve& curve : broken.curves)
+        curve.enabled = false;
+    broken.targetTemp.reset();
+    host.sheet()->dispatch(presetEditorAction::SetName{"Desk"});
+    host.sheet()->dispatch(presetEditorAction::SetFanMode{1, FanMode::Profile{broken}});
+    auto* status = host.find<QLabel>("sheetStatus");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), "Right Fan: Enable at least one sensor curve or a target temperature.");
+    EXPECT_FALSE(host.find<QPushButton>("presetSave")->isEnabled());
+
+    // "Copy All-Fan Draft" mends it; "All fans" hides the fan picker.
+    host.find<QPushButton>("copySharedDraft")->click();
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(host.find<QPushButton>("presetSave")->isEnabled());
+    host.find<QPushButton>("fanScope0")->click();
+    EXPECT_FALSE(host.find<QWidget>("fanPicker")->isVisible());
+    EXPECT_EQ(host.sheet()->model().editorFan.name, host.controller().liveFans()[0].name);
+}
+
+TEST(PresetEditorSheetTest, DuplicatedCopyIsSavedAppliedThenDeletedFromTheBar)
+{
+    BarWithSheets host;
+    host.controller().apply(Preset::quiet(), true);
+    host.settle();
+    host.bar->findChild<QToolButton*>("editActivePreset")->click(); // "Duplicate & customize Quiet"
+    host.settle();
+    ASSERT_TRUE(host.sheet());
+    EXPECT_EQ(host.find<QLabel>("sheetTitle")->text(), "Edit Preset");
+    EXPECT_EQ(host.find<QLineEdit>("presetName")->text(), "Quiet Copy");
+    EXPECT_TRUE(host.find<QWidget>("presetDelete")->isVisible());
+    ASSERT_EQ(host.controller().customPresets().size(), 1u);
+    const Preset copy = host.controller().customPresets().front();
+
+    host.find<QCheckBox>("showInMenu")->click();
+    auto* apply = host.find<QPushButton>("presetApply");
+    EXPECT_EQ(apply->text(), "Save && Apply") << "shown as \"Save & Apply\"";
+    apply->click();
+    host.settle();
+    EXPECT_FALSE(host.sheet());
+    EXPECT_TRUE(host.controller().isActive(copy));
+    EXPECT_EQ(host.controller().popoverConfig().hiddenPresetIDs, std::set<Uuid>{copy.id});
+
+    // Now active and the user's own: the pencil edits it, and the sheet offers to update it.
+    host.bar->findChild<QToolButton*>("editActivePreset")->click();
+    ASSERT_TRUE(host.sheet());
+    EXPECT_FALSE(host.find<QCheckBox>("showInMenu")->isChecked()) << "read from the popover";
+    EXPECT_EQ(host.find<QPushButton>("presetApply")->text(), "Save && Update Active");
+    host.find<QPushButton>("presetDelete")->click();
+    host.settle();
+    EXPECT_FALSE(host.sheet());
+    EXPECT_TRUE(host.controller().customPresets().empty());
+
+    // A built-in is not deleted, and the sheet closes all the same.
+    ASSERT_TRUE(host.sheets.present(new PresetEditorSheet(host.bridge, PresetEditorRequest::edit(Preset::quiet()))));
+    host.find<QPushButton>("presetDelete")->click();
+    host.settle();
+    EXPECT_FALSE(host.sheet());
+    EXPECT_EQ(host.controller().allPresets().size(), Preset::builtIns(host.controller().hasChassisSensors()).size());
+}
+
+} // namespace
+} // namespace tavelin::TAVELIN_UNITY_ID
