@@ -1,75 +1,71 @@
 #include "ui/editors/PresetFanEditorHost.h"
 
-#include <cmath>
+#include <memory>
 #include <string>
 
-#include <QBoxLayout>
-#include <QLabel>
-
-#include "ui/common/CardBackground.h"
-#include "ui/style/Theme.h"
+#include "app/control/FanController.h"
+#include "desktop/ControllerBridge.h"
+#include "ui/editors/FanModeEditor.h"
+#include "ui/editors/FanModeEditorModel.h"
+#include "ui/editors/ModeDraft.h"
 
 namespace tavelin {
 
 namespace {
 
-// The kind as the mode picker names it, and the mode's own figures in a line.
-QString kindTitle(const FanMode& mode)
+FanModeEditorLive readEditorLive(const FanController& controller)
 {
-    if (mode.as<FanMode::Profile>())
-        return QStringLiteral("Profile (%)");
-    if (mode.as<FanMode::Constant>())
-        return QStringLiteral("Fixed RPM");
-    if (mode.as<FanMode::Sensor>())
-        return QStringLiteral("Sensor Ramp");
-    if (mode.as<FanMode::Curve>())
-        return QStringLiteral("RPM Curve");
-    return QStringLiteral("Auto");
+    FanModeEditorLive live;
+    live.liveFans = controller.liveFans();
+    live.liveSensors = controller.liveSensors();
+    live.unit = controller.unit();
+    live.hasChassisSensors = controller.hasChassisSensors();
+    return live;
 }
 
-QString wholeNumber(double value)
+// The editor's own draft of one fan's mode. The sheet's state holds only the mode; the draft
+// also remembers what the other kinds held, so switching kinds and back loses nothing.
+struct HostedEditor
 {
-    return std::isfinite(value) ? QString::number(std::trunc(value), 'f', 0) : QStringLiteral("—");
-}
-
-QString summary(const FanMode& mode)
-{
-    if (const auto* profile = mode.as<FanMode::Profile>())
-        return qText(profile->profile.name);
-    if (const auto* constant = mode.as<FanMode::Constant>())
-        return wholeNumber(constant->rpm) + QStringLiteral(" rpm");
-    if (const auto* sensor = mode.as<FanMode::Sensor>())
-        return qText(sensor->sensorID) + QStringLiteral(" · ") + wholeNumber(sensor->startTemp) + QStringLiteral("–") +
-               wholeNumber(sensor->maxTemp) + QStringLiteral("°C");
-    if (const auto* curve = mode.as<FanMode::Curve>())
-        return qText(curve->sensorID) + QStringLiteral(" · ") + QString::number(curve->points.size()) +
-               QStringLiteral(" points");
-    return QStringLiteral("macOS controls the fan automatically, as if Tavelin weren't running.");
-}
+    ModeDraft draft;
+    Fan fan;
+    std::string defaultSensorID;
+    FanModeEditorLive live;
+};
 
 } // namespace
 
-// Until the fan mode editor is hosted here, the sheet shows the mode it would save, read-only.
-PresetFanEditor makePresetFanEditor(ControllerBridge& /*bridge*/,
-                                    const Fan& /*fan*/,
+PresetFanEditor makePresetFanEditor(ControllerBridge& bridge,
+                                    const Fan& fan,
                                     const FanMode& mode,
-                                    std::function<void(FanMode)> /*onEdit*/,
+                                    std::function<void(FanMode)> onEdit,
                                     QWidget* parent)
 {
-    auto* surface = new InsetSurface(14, 10, parent);
-    surface->setObjectName(QStringLiteral("presetModeEditor"));
-    auto* kind = makeStyledLabel("presetModeKind", {}, theme::TextStyle::headline, Tint::primary, surface);
-    auto* detail = makeStyledLabel("presetModeSummary", {}, theme::TextStyle::callout, Tint::secondary, surface);
-    detail->setWordWrap(true);
-    surface->contentLayout()->setSpacing(4);
-    surface->contentLayout()->addWidget(kind);
-    surface->contentLayout()->addWidget(detail);
-    PresetFanEditor editor{surface, [kind, detail](const FanMode& shown) {
-                               setTextIfChanged(kind, kindTitle(shown));
-                               setTextIfChanged(detail, summary(shown));
-                           }};
-    editor.render(mode);
-    return editor;
+    const FanController& controller = bridge.controller();
+    auto state = std::make_shared<HostedEditor>(HostedEditor {ModeDraft(mode, fan, controller.defaultSensorID()), fan,
+                                                              controller.defaultSensorID(), {}});
+    auto* editor = new FanModeEditor(parent);
+    auto draw = [editor, state] { editor->render(makeFanModeEditor(state->draft, state->fan, state->live)); };
+    editor->onEdit([state, draw, onEdit = std::move(onEdit)](const ModeDraftEdit& edit) {
+        state->draft = reduce(std::move(state->draft), edit);
+        draw();
+        if (onEdit)
+            onEdit(state->draft.mode(state->fan));
+    });
+    // A reading redraws the editor's live figures and never reaches the draft.
+    bridge.observeSection<FanModeEditorLive>(
+        editor, "presetModeEditor", [&controller] { return readEditorLive(controller); },
+        [state, draw](const FanModeEditorLive& live) {
+            state->live = live;
+            draw();
+        });
+    return PresetFanEditor {editor, [state, draw](const FanMode& shown) {
+                                // The sheet renders back what the editor just sent: keep the draft.
+                                if (shown == state->draft.mode(state->fan))
+                                    return;
+                                state->draft = ModeDraft(shown, state->fan, state->defaultSensorID);
+                                draw();
+                            }};
 }
 
 } // namespace tavelin

@@ -17,8 +17,8 @@ class ControllerBridge;
 // makePresetFanEditor() builds an editor for `fan` showing `mode`. The editor hands every edit the
 // user makes, as the whole new mode, to `onEdit`, and never keeps an edit the sheet did not render
 // back through `render`. The sheet makes a fresh editor whenever the fan it shows changes, so an
-// embedded editor's selection and gesture state start over; the bridge is only passed on (an
-// editor may read live fans, sensors and the unit, but calls no controller operation).
+// embedded editor's selection and gesture state start over. The editor reads live fans, sensors
+// and the unit through the bridge, and calls no controller operation.
 struct PresetFanEditor
 {
     QWidget* widget = nullptr;

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
@@ -55,8 +57,19 @@ struct BarWithSheets
     FanController& controller() { return *fixture.controller; }
     PresetEditorSheet* sheet() { return qobject_cast<PresetEditorSheet*>(sheets.current()); }
     template <class T> T* find(const char* name) { return sheet() ? sheet()->findChild<T*>(name) : nullptr; }
-    QString shownKind() { return find<QLabel>("presetModeKind")->text(); }
-    QString shownSummary() { return find<QLabel>("presetModeSummary")->text(); }
+    // The mode editor's pane on screen, by the kind it edits.
+    QString shownKind()
+    {
+        const std::pair<const char*, const char*> panes[] = {{"automaticPane", "Auto"},
+                                                             {"constantPane", "Fixed RPM"},
+                                                             {"sensorPane", "Sensor Ramp"},
+                                                             {"curvePane", "RPM Curve"},
+                                                             {"profilePane", "Profile (%)"}};
+        for (const auto& [name, kind] : panes)
+            if (auto* pane = find<QWidget>(name); pane && pane->isVisible())
+                return kind;
+        return {};
+    }
 };
 
 TEST(PresetEditorSheetTest, NewFromTheBarSavesUnderTheTrimmedNameAndEscapeSavesNothing)
@@ -68,7 +81,8 @@ TEST(PresetEditorSheetTest, NewFromTheBarSavesUnderTheTrimmedNameAndEscapeSavesN
     EXPECT_FALSE(host.find<QWidget>("fanScope")->isVisible()) << "one fan";
     EXPECT_FALSE(host.find<QWidget>("presetDelete")->isVisible());
     EXPECT_EQ(host.shownKind(), "Profile (%)");
-    EXPECT_EQ(host.shownSummary(), "Custom");
+    ASSERT_TRUE(host.sheet()->model().editorMode.as<FanMode::Profile>());
+    EXPECT_EQ(host.sheet()->model().editorMode.as<FanMode::Profile>()->profile.name, "Custom");
     EXPECT_TRUE(host.find<QCheckBox>("showInMenu")->isChecked());
     auto* save = host.find<QPushButton>("presetSave");
     auto* apply = host.find<QPushButton>("presetApply");
@@ -119,11 +133,12 @@ TEST(PresetEditorSheetTest, PerFanScopeMakesAFreshEditorForEachFan)
     EXPECT_TRUE(host.find<QWidget>("fanPicker")->isVisible());
     EXPECT_EQ(host.find<QPushButton>("fanPicker1")->text(), "Right Fan");
     EXPECT_EQ(host.shownKind(), "Fixed RPM");
-    EXPECT_EQ(host.shownSummary(), "3000 rpm");
+    EXPECT_EQ(host.find<QLineEdit>("rpmField")->text(), "3000");
 
     QPointer<QWidget> first = host.sheet()->modeEditor();
     host.find<QPushButton>("fanPicker1")->click();
     EXPECT_FALSE(first) << "another fan gets a fresh editor";
+    host.settle(); // a widget added to a shown layout shows on the next turn
     EXPECT_EQ(host.sheet()->model().editorFan.name, "Right Fan");
     EXPECT_EQ(host.shownKind(), "Fixed RPM") << "the shared mode replaced its automatic one";
     writePictures(host.sheet(), "presetEditorPerFan");
