@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
