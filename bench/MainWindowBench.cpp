@@ -75,6 +75,33 @@ void BM_MainWindowPerReading(benchmark::State& state)
 }
 BENCHMARK(BM_MainWindowPerReading)->Unit(benchmark::kMicrosecond);
 
+// A fixed count of readings after a warm-up, for instruction counts, which the machine's load does
+// not change:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredReadings*'
+//       bench/bench_MainWindowBench --benchmark_filter=FixedReadings
+// then divide the collected count by the readings.
+constexpr int measuredReadingCount = 200;
+
+[[gnu::noinline]] void measuredReadings(Window& w, int count)
+{
+    for (int i = 0; i < count; ++i)
+        w.reading();
+}
+
+void BM_MainWindowFixedReadings(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        Window w;
+        // Past the first paints and until the sparklines hold their full count of values.
+        for (int i = 0; i < 150; ++i)
+            w.reading();
+        measuredReadings(w, measuredReadingCount);
+    }
+    state.counters["readings"] = measuredReadingCount;
+}
+BENCHMARK(BM_MainWindowFixedReadings)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The same readings with the window shown but not bound: what the controller and the event loop
 // cost without the views, to subtract.
 void BM_ReadingWithoutViews(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -43,6 +44,64 @@ QPainterPath toPainterPath(const ChartPath& path)
     return out;
 }
 
+namespace {
+
+// Segments per piece of a long line: the rasterizer walks a stroke's whole outline once per band of
+// rows it fills, so one long line costs far more than the same line in short pieces.
+constexpr std::size_t lineSegmentsPerPiece = 8;
+
+void appendElement(QPainterPath& out, const ChartPathElement& e)
+{
+    if (e.kind == ChartPathElement::Kind::cubicTo)
+        out.cubicTo(qPoint(e.c1), qPoint(e.c2), qPoint(e.to));
+    else
+        out.lineTo(qPoint(e.to));
+}
+
+// One run (a moveTo and what follows) whose points advance in x, in pieces. A piece owns the
+// columns from its first point to its last (rounded down; the first and last pieces reach past the
+// ends) and is clipped to them; it strokes its neighbours' points as well, as far as the pen reaches
+// into its columns, so every pixel is painted once, by a piece that holds all of the line near it:
+// the same coverage as one stroke of the whole run, without a seam.
+void strokeRunInPieces(QPainter& painter, std::span<const ChartPathElement> run, qreal width)
+{
+    const qreal reach = width / 2 + 2;
+    const std::size_t last = run.size() - 1;
+    constexpr int far = 1 << 24;
+    int coreLeft = -far;
+    for (std::size_t start = 0; start < last;) {
+        const std::size_t end = std::min(start + lineSegmentsPerPiece, last);
+        const int coreRight = end == last ? far : static_cast<int>(std::floor(run[end].to.x));
+        std::size_t from = start;
+        while (from > 0 && run[from].to.x > coreLeft - reach)
+            --from;
+        std::size_t to = end;
+        while (to < last && run[to].to.x < coreRight + reach)
+            ++to;
+        QPainterPath piece;
+        piece.moveTo(qPoint(run[from].to));
+        for (std::size_t i = from + 1; i <= to; ++i)
+            appendElement(piece, run[i]);
+        painter.save();
+        painter.setClipRect(QRect(coreLeft, -far, coreRight - coreLeft, 2 * far), Qt::IntersectClip);
+        painter.drawPath(piece);
+        painter.restore();
+        coreLeft = coreRight;
+        start = end;
+    }
+}
+
+bool advancesInX(std::span<const ChartPathElement> run)
+{
+    // Far columns would overflow the clips' integers: such a line is stroked whole.
+    for (std::size_t i = 0; i < run.size(); ++i)
+        if (!(std::abs(run[i].to.x) < static_cast<double>(1 << 23)) || (i > 0 && !(run[i].to.x >= run[i - 1].to.x)))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color, qreal width)
 {
     if (path.size() < 2)
@@ -51,7 +110,16 @@ void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(toPainterPath(path));
+    // Only a plain scaled painter maps the pieces' column clips onto whole device pixels, and only a
+    // single run is cut (runs split at gaps may lie within a pixel of each other).
+    const bool oneRun = std::count_if(path.begin(), path.end(), [](const ChartPathElement& e) {
+                            return e.kind == ChartPathElement::Kind::moveTo;
+                        }) == 1;
+    if (oneRun && path.front().kind == ChartPathElement::Kind::moveTo && path.size() > lineSegmentsPerPiece + 1 &&
+        painter.transform().type() <= QTransform::TxScale && advancesInX(path))
+        strokeRunInPieces(painter, path, width);
+    else
+        painter.drawPath(toPainterPath(path));
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 #include "app/control/FanController.h"
 #include "desktop/AlignedTicker.h"
 #include "desktop/ControllerBridge.h"
+#include "ui/chart/ChartPainting.h"
+#include "ui/chart/ChartPath.h"
 #include "ui/style/Theme.h"
 
 #include <QLinearGradient>
@@ -101,10 +103,16 @@ void HistorySparkline::paintEvent(QPaintEvent*)
     gradient.setColorAt(0, theme::tintColor(m_tint, palette(), 0.32));
     gradient.setColorAt(1, theme::tintColor(m_tint, palette(), 0.02));
     painter.fillPath(area, gradient);
-    QPen pen(color, 1.5);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.strokePath(line, pen);
+    // The chart kit's line: round caps and joins, stroked in pieces however long the sparkline.
+    ChartPath stroke;
+    stroke.reserve(points.size());
+    for (const SparklinePoint& point : points) {
+        ChartPathElement element;
+        element.kind = stroke.empty() ? ChartPathElement::Kind::moveTo : ChartPathElement::Kind::lineTo;
+        element.to = {point.x, point.y};
+        stroke.push_back(element);
+    }
+    drawChartLine(painter, stroke, color, 1.5);
 }
 
 } // namespace tavelin

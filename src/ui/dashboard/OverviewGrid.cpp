@@ -64,6 +64,10 @@ void StatTile::render(const TileSpec& spec)
 {
     if (m_rendered && spec == m_spec)
         return;
+    // A new value redraws its own label; the tile's surface and symbols only when what they show
+    // changed.
+    const bool looksChanged = !m_rendered || spec.kind.has_value() != m_spec.kind.has_value() ||
+                              spec.tint != m_spec.tint || spec.symbol != m_spec.symbol;
     m_rendered = true;
     m_spec = spec;
     setTextIfChanged(m_title, QString::fromStdString(spec.title));
@@ -77,8 +81,10 @@ void StatTile::render(const TileSpec& spec)
     setCursor(spec.kind ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (m_sparkline)
         m_sparkline->setTint(spec.tint);
-    drawSymbols();
-    update();
+    if (looksChanged) {
+        drawSymbols();
+        update();
+    }
 }
 
 void StatTile::setSparkline(HistorySparkline* sparkline)

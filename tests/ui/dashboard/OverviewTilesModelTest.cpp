@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
