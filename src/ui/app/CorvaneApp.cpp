@@ -13,7 +13,6 @@
 #include "ui/common/ShellActions.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/popover/MenuBarBinding.h"
-#include "ui/popover/MenuBarView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowBinding.h"
 #include "ui/shell/MenuBarLabelIcon.h"
