@@ -9,7 +9,10 @@ namespace tavelin {
 QStringList snapshotWindows(const QString& folder, const QList<QWidget*>& windows)
 {
     QStringList written;
-    const QDir directory(folder);
+    QDir directory(folder);
+    // The folder named by the environment need not exist yet.
+    if (!directory.mkpath(QStringLiteral(".")))
+        return written;
     for (qsizetype n = 0; n < windows.size(); ++n) {
         QWidget* window = windows[n];
         if (window == nullptr || !window->isVisible())

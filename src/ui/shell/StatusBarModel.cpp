@@ -47,7 +47,14 @@ StatusBarModel statusBarModel(const StatusBarInput& input, const MachineInfo& ma
     StatusBarModel model;
     char memory[64];
     std::snprintf(memory, sizeof memory, "%.1f GB", static_cast<double>(machine.physicalMemory) / 1073741824.0);
-    model.machine = machine.chip + " · " + machine.model + " · " + memory;
+    // A part the machine does not report (no model on many PCs) is left out, not shown empty.
+    for (const std::string& part : {machine.chip, machine.model, std::string(memory)}) {
+        if (part.empty())
+            continue;
+        if (!model.machine.empty())
+            model.machine += " · ";
+        model.machine += part;
+    }
     const HelperLook look = helperLook(input.helperState);
     model.helperText = look.text;
     model.helperDot = look.dot;

@@ -40,6 +40,10 @@ TEST(StatusBarModelTest, HelperStatesMachineAndSession)
     }
     const StatusBarModel early = statusBarModel({HelperStateConnected {}, 0.25, start}, machine, start + 20s);
     EXPECT_EQ(early.machine, "Apple M3 Pro · Mac15,6 · 18.0 GB");
+    MachineInfo noModel = machine;
+    noModel.model.clear();
+    EXPECT_EQ(statusBarModel({HelperStateConnected {}, 2, start}, noModel, start).machine, "Apple M3 Pro · 18.0 GB")
+        << "an unknown model leaves no empty place";
     EXPECT_EQ(early.session, "Session 1 min") << "never less than a minute";
     EXPECT_EQ(early.updateInterval, 0.25) << "stored, not clamped";
     EXPECT_EQ(statusBarModel({HelperStateConnected {}, 2, start}, machine, start + 2min + 59s).session, "Session 2 min");
