@@ -127,8 +127,12 @@ std::shared_ptr<PreferencesStore> AppConfiguration::defaults(const std::optional
 {
     // The standard settings are the bundle's own domain; a suite equal to it is the same thing.
     std::string domain = bundleIdentifier.value_or(std::string(TavelinIdentity::bundleID));
-    if (channel != Channel::local && channel != Channel::production)
-        domain = std::string(TavelinIdentity::bundleID) + "." + std::string(rawValue(channel));
+    if (channel != Channel::local && channel != Channel::production) {
+        // Appended in place: GCC 12 reports a false out-of-bounds copy for the chained `+` here.
+        domain = TavelinIdentity::bundleID;
+        domain += '.';
+        domain += rawValue(channel);
+    }
     return openDomain(folder, domain);
 }
 
