@@ -1,9 +1,12 @@
-// A bare Qt Widgets application showing one tray icon and nothing else: the baseline for the
-// application's resident memory and idle processor use (footprint/measure).
+// A bare Qt Widgets application showing one tray icon and reading /proc/stat once a second, as
+// any monitor must: the baseline for the application's resident memory and idle processor use
+// (footprint/measure).
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -18,5 +21,13 @@ int main(int argc, char** argv)
     QSystemTrayIcon tray {QIcon(pixmap)};
     tray.setToolTip("baseline");
     tray.show();
+    QTimer sampler;
+    QByteArray last;
+    QObject::connect(&sampler, &QTimer::timeout, [&last] {
+        QFile stat("/proc/stat");
+        if (stat.open(QIODevice::ReadOnly))
+            last = stat.readAll();
+    });
+    sampler.start(1000);
     return QApplication::exec();
 }
