@@ -77,8 +77,8 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<SystemHeaderInput>(
         &pane, "systemHeader", [&controller] { return systemHeaderInput(controller); },
         [&pane](const SystemHeaderInput& input) { pane.renderSystemHeader(makeSystemHeader(input)); });
-    pane.setDetailOpener([&bridge](const TileDetailSubject& subject, QWidget* anchor) {
-        return openTileDetail(bridge, subject, anchor);
+    pane.setDetailOpener([&bridge, icons = actions.processIcons](const TileDetailSubject& subject, QWidget* anchor) {
+        return openTileDetail(bridge, subject, anchor, icons);
     });
     OverviewGrid& grid = *pane.overviewGrid();
     grid.setSparklineFactory([&bridge](const std::string& key, double minSpan) {

@@ -655,35 +655,31 @@ void ThermalLevels::render(const ThermalLevelsModel& model)
     m_model = model;
 }
 
-ProcessList::ProcessList(QWidget* parent)
+ProcessList::ProcessList(QWidget* parent, ProcessIconCache* icons, MainQueue* queue)
     : QWidget(parent)
-    , m_rows(new QVBoxLayout(this))
+    , m_rows(new QVBoxLayout(this),
+             [this, icons, queue](const std::int32_t&) { return new ProcessRow(false, icons, queue, this); })
 {
     setObjectName("processRows");
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(5);
+    m_rows.layout()->setContentsMargins(0, 0, 0, 0);
+    m_rows.layout()->setSpacing(5);
 }
 
 void ProcessList::render(const ProcessListModel& model)
 {
     if (model == m_model)
         return;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const ProcessSample& process : model.processes) {
-        auto* row = new ProcessRow(false, nullptr, nullptr, this);
-        row->render(processRowModel(process, false));
-        m_rows->addWidget(row);
-    }
+    m_rows.sync(model.processes, [](const ProcessSample& process) { return process.id; },
+                [](ProcessRow& row, const ProcessSample& process) { row.render(processRowModel(process, false)); });
     m_model = model;
 }
 
 // --- DetailSection ------------------------------------------------------------------------------
 
-DetailSection::DetailSection(QWidget* parent)
+DetailSection::DetailSection(QWidget* parent, ProcessIconCache* icons, MainQueue* queue)
     : QWidget(parent)
+    , m_icons(icons)
+    , m_queue(queue)
     , m_title(makeStyledLabel(
           "detailSectionTitle", QString(), theme::TextStyle::caption2, Tint::secondary, this, QFont::DemiBold))
     , m_surface(new InsetSurface(10, 10, this))
@@ -716,7 +712,7 @@ void DetailSection::render(const SectionBlock& block)
                 else if constexpr (std::is_same_v<Model, ThermalLevelsModel>)
                     return new ThermalLevels(m_surface);
                 else
-                    return new ProcessList(m_surface);
+                    return new ProcessList(m_surface, m_icons, m_queue);
             },
             block.content);
         m_surface->contentLayout()->addWidget(m_content);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include <QWidget>
 
 #include "ui/common/CapsuleButton.h"
+#include "ui/common/KeyedWidgets.h"
+#include "ui/common/ProcessRow.h"
 #include "ui/detail/TileDetailModel.h"
 
 class QGridLayout;
@@ -17,6 +20,8 @@ class QVBoxLayout;
 namespace tavelin {
 
 class InsetSurface;
+class MainQueue;
+class ProcessIconCache;
 class TemperatureBar;
 
 // The detail sheets' building blocks as widgets. Each draws the model it is given (DetailBlocksModel.h,
@@ -196,16 +201,19 @@ private:
     ThermalLevelsModel m_model;
 };
 
-// The busiest processes in the top-processes card's full rows (icons fall back to "terminal").
+// The busiest processes in the top-processes card's full rows, one row kept per process id so
+// that an icon once found stays while the figures change. Without `icons` every process shows
+// "terminal"; with a queue, icons are drawn only while the row's window is on screen.
 class ProcessList final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProcessList(QWidget* parent = nullptr);
+    explicit ProcessList(QWidget* parent = nullptr, ProcessIconCache* icons = nullptr, MainQueue* queue = nullptr);
     void render(const ProcessListModel& model);
+    ProcessRow* row(std::int32_t pid) const { return m_rows.find(pid); }
 
 private:
-    QVBoxLayout* m_rows;
+    KeyedWidgets<std::int32_t, ProcessRow> m_rows;
     ProcessListModel m_model;
 };
 
@@ -214,11 +222,14 @@ class DetailSection final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DetailSection(QWidget* parent = nullptr);
+    // `icons` and `queue` serve a process list (see ProcessList); both may be null.
+    explicit DetailSection(QWidget* parent = nullptr, ProcessIconCache* icons = nullptr, MainQueue* queue = nullptr);
     void render(const SectionBlock& block);
     QWidget* content() const { return m_content; }
 
 private:
+    ProcessIconCache* m_icons;
+    MainQueue* m_queue;
     QLabel* m_title;
     InsetSurface* m_surface;
     QWidget* m_content = nullptr;

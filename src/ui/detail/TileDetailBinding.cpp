@@ -172,7 +172,10 @@ void bindTileDetail(TileDetailView& view, ControllerBridge& bridge)
         [&view, kind = subject.kind](const TileDetailInput& input) { view.render(tileDetailBlocks(kind, input)); });
 }
 
-QWidget* openTileDetail(ControllerBridge& bridge, const TileDetailSubject& subject, QWidget* anchor)
+QWidget* openTileDetail(ControllerBridge& bridge,
+                        const TileDetailSubject& subject,
+                        QWidget* anchor,
+                        ProcessIconCache* icons)
 {
     auto* popover = new QFrame(anchor, Qt::Popup);
     popover->setObjectName("tileDetailPopover");
@@ -182,6 +185,7 @@ QWidget* openTileDetail(ControllerBridge& bridge, const TileDetailSubject& subje
     column->setContentsMargins(0, 0, 0, 0);
     auto* view = new TileDetailView(
         subject, [&bridge](QWidget* parent) { return new SeriesChart(bridge, parent); }, popover);
+    view->setIconSupport(icons, &bridge.queue());
     column->addWidget(view);
     bindTileDetail(*view, bridge);
     popover->adjustSize();

@@ -10,6 +10,7 @@ namespace tavelin {
 
 class ControllerBridge;
 class FanController;
+class ProcessIconCache;
 
 // What a detail sheet of `kind` reads of the controller: its live figures, the statistics and
 // series over `range` seconds, and the clock time `now` (the thermal share ends there).
@@ -22,7 +23,11 @@ TileDetailInput tileDetailInput(
 void bindTileDetail(TileDetailView& view, ControllerBridge& bridge);
 
 // Opens the detail sheet of `subject` in a popover hanging under `anchor`, live while it is open
-// and deleted once it closes. Returns the popover.
-QWidget* openTileDetail(ControllerBridge& bridge, const TileDetailSubject& subject, QWidget* anchor);
+// and deleted once it closes; its process rows show applications' icons from `icons` when given.
+// Returns the popover.
+QWidget* openTileDetail(ControllerBridge& bridge,
+                        const TileDetailSubject& subject,
+                        QWidget* anchor,
+                        ProcessIconCache* icons = nullptr);
 
 } // namespace tavelin

@@ -129,6 +129,12 @@ TileDetailView::TileDetailView(TileDetailSubject subject, DetailChartFactory mak
     connect(m_rangeMenu, &CompactRangeMenu::chosen, this, &TileDetailView::rangeChosen);
 }
 
+void TileDetailView::setIconSupport(ProcessIconCache* icons, MainQueue* queue)
+{
+    m_icons = icons;
+    m_queue = queue;
+}
+
 void TileDetailView::setRange(double seconds)
 {
     m_rangeMenu->setRange(seconds);
@@ -169,7 +175,7 @@ void TileDetailView::render(const DetailBlocks& blocks)
                     else if constexpr (std::is_same_v<Content, FlowBadgeBlock>)
                         return new FlowBadgeRow(m_column);
                     else
-                        return new DetailSection(m_column);
+                        return new DetailSection(m_column, m_icons, m_queue);
                 },
                 block.content);
             widget->setProperty("blockID", QString::fromStdString(block.id));

@@ -16,6 +16,8 @@ class QVBoxLayout;
 namespace tavelin {
 
 class CompactRangeMenu;
+class MainQueue;
+class ProcessIconCache;
 class SeriesChart;
 
 // What a detail sheet is about and how its heading reads: the subject, the title, the symbol and
@@ -50,6 +52,9 @@ public:
     TileDetailView(TileDetailSubject subject, DetailChartFactory makeChart, QWidget* parent = nullptr);
 
     const TileDetailSubject& subject() const { return m_subject; }
+    // Where the process rows find applications' icons (see ProcessList); before the first
+    // render. Both outlive the view.
+    void setIconSupport(ProcessIconCache* icons, MainQueue* queue);
     void setRange(double seconds);
     void render(const DetailBlocks& blocks);
     // The widget that draws a block, by its id.
@@ -65,6 +70,8 @@ private:
 
     TileDetailSubject m_subject;
     DetailChartFactory m_makeChart;
+    ProcessIconCache* m_icons = nullptr;
+    MainQueue* m_queue = nullptr;
     CompactRangeMenu* m_rangeMenu;
     QScrollArea* m_scroll;
     QWidget* m_column;

@@ -9,6 +9,9 @@
 #include "ui/common/ShellActions.h"
 #include "ui/dashboard/DashboardBinding.h"
 #include "ui/dashboard/DashboardPane.h"
+#include "ui/dashboard/OverviewGrid.h"
+#include "ui/detail/DetailBlocks.h"
+#include "ui/detail/TileDetailView.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -116,6 +119,35 @@ TEST(TopProcessesCardTest, RowsFollowReadingsInPlaceAndMeasuringStandsInForNone)
     bound.reading({});
     EXPECT_TRUE(measuring->isVisible()) << "an empty sample measures again";
     EXPECT_TRUE(bound.card->findChildren<ProcessRow*>().isEmpty());
+}
+
+// The processor's sheet lists the same processes with the same icons, and keeps a row per process
+// while its figures change (an icon found once is not looked up again on every reading).
+TEST(TopProcessesCardTest, ProcessorSheetRowsShowApplicationIcons)
+{
+    BoundCard bound;
+    bound.reading(busyMachine());
+    StatTile* load = bound.pane->overviewGrid()->tile("cpuLoad");
+    ASSERT_TRUE(load);
+    QTest::mouseClick(load, Qt::LeftButton);
+    const auto popovers = load->findChildren<QWidget*>("tileDetailPopover");
+    ASSERT_EQ(popovers.size(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popovers.front()));
+    bound.reading(busyMachine());
+    auto* list = popovers.front()->findChild<ProcessList*>();
+    ASSERT_TRUE(list);
+    ProcessRow* xcode = list->row(501);
+    ASSERT_TRUE(xcode);
+    ASSERT_TRUE(xcode->iconBadge());
+    EXPECT_TRUE(xcode->iconBadge()->showsApplicationIcon());
+    EXPECT_EQ(list->row(503)->iconBadge()->property("symbol").toString(), "terminal");
+
+    auto next = busyMachine();
+    next[0].cpuPercent = 80;
+    bound.reading(next);
+    EXPECT_EQ(list->row(501), xcode);
+    EXPECT_EQ(xcode->findChild<QLabel*>("processPercent")->text(), "80.0%");
+    popovers.front()->close();
 }
 
 } // namespace
