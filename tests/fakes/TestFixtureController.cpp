@@ -43,6 +43,7 @@ TestFixtureController::TestFixtureController(bool polls)
     helper.m_queue = &queue;
     FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
     dependencies.channel = AppConfiguration::Channel::test;
+    dependencies.keyboardLayout = layout;
     FanController::Options options;
     options.startsAutomatically = true;
     options.initialReading = reading();

@@ -2,6 +2,7 @@
 
 #include "app/control/FanController.h"
 #include "app/control/HelperTransport.h"
+#include "fakes/FakeKeyboardLayout.h"
 #include "fakes/FakePoller.h"
 #include "fakes/ManualMainQueue.h"
 #include "platform/settings/MemoryPreferencesStore.h"
@@ -42,6 +43,8 @@ struct TestFixtureController
     MemoryPreferencesStore defaults;
     RecordingHelper helper;
     FakePoller poller {queue};
+    // Answers nothing until switched, so labels start with the US legends.
+    std::shared_ptr<FakeKeyboardLayout> layout = std::make_shared<FakeKeyboardLayout>();
     std::unique_ptr<FanController> controller;
 
     explicit TestFixtureController(bool polls = false);

@@ -119,7 +119,7 @@ FanController::~FanController()
         m_sleepWake->setHandlers({});
     if (m_tick.timer)
         m_mainQueue.cancel(*m_tick.timer);
-    if (m_keyboardLayout && m_shortcuts.registrar)
+    if (m_keyboardLayout)
         m_keyboardLayout->setLayoutChangeHandler({});
 }
 

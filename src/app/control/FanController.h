@@ -317,6 +317,9 @@ public:
     void unregisterGlobalShortcuts();
     const std::map<Uuid, std::string>& shortcutRegistrationErrors() const { return m_shortcuts.registrationErrors.get(); }
     const std::vector<ShortcutConflict>& shortcutConflicts() const { return m_shortcuts.conflicts.get(); }
+    // How many times the keyboard layout has been switched since launch; key labels read from the
+    // layout are drawn again when it moves.
+    std::uint64_t keyboardLayoutChanges() const { return m_shortcuts.layoutChanges.get(); }
     void setOnRequestOpenMainWindow(std::function<void()> action) { m_onRequestOpenMainWindow = std::move(action); }
     void setApplicationShell(ApplicationShell* shell) { m_shell = shell; }
 
@@ -485,6 +488,8 @@ private:
         bool suspended = false;
         Tracked<std::map<Uuid, std::string>> registrationErrors;
         Tracked<std::vector<ShortcutConflict>> conflicts;
+        // Bumped on every switch of keyboard layout: what was drawn from the old one is stale.
+        Tracked<std::uint64_t> layoutChanges {0};
     };
 
     // --- What the CSV logger, history store and notification deliverer last reported ---

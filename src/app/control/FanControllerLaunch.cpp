@@ -140,9 +140,13 @@ void FanController::setUpShortcuts(std::shared_ptr<HotKeyBackend> injected,
         m_shortcuts.registrar = std::make_unique<GlobalShortcutRegistrar>(
             std::move(backend), m_keyboardLayout,
             whileAlive([this](const ShortcutAction& action) { triggerShortcutAction(action); }));
-        if (m_keyboardLayout)
-            m_keyboardLayout->setLayoutChangeHandler(whileAlive([this] { syncGlobalShortcuts(); }));
     }
+    // Also without registrations: the settings window draws key labels from the layout.
+    if (m_keyboardLayout)
+        m_keyboardLayout->setLayoutChangeHandler(whileAlive([this] {
+            m_shortcuts.layoutChanges.set(m_shortcuts.layoutChanges.get() + 1);
+            syncGlobalShortcuts();
+        }));
     syncGlobalShortcuts();
 }
 

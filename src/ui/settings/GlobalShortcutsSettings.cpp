@@ -305,6 +305,7 @@ GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, const
             input.registrationErrors = controller.shortcutRegistrationErrors();
             input.customPresets = controller.customPresets();
             input.hasChassisSensors = controller.hasChassisSensors();
+            input.layoutChanges = controller.keyboardLayoutChanges();
             return input;
         },
         [this](const ShortcutsPaneInput& input) {

@@ -113,6 +113,7 @@ struct ShortcutsPaneInput
     std::optional<Uuid> recording;
     std::vector<Preset> customPresets;
     bool hasChassisSensors = false;
+    std::uint64_t layoutChanges = 0; // labels follow a switch of keyboard layout
     bool operator==(const ShortcutsPaneInput&) const = default;
 };
 

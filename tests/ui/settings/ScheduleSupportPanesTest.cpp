@@ -665,6 +665,29 @@ TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
     EXPECT_FALSE(controller.shortcutsSuspended()) << "the pane went away while recording";
 }
 
+TEST(GlobalShortcutsSettingsTest, LabelsFollowASwitchOfKeyboardLayout)
+{
+    TestFixtureController fixture;
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    SettingsPaneServices services;
+    services.keyboardLayout = fixture.layout.get();
+    SettingsHarness shown(bridge, services);
+    auto* pane = shown.select<GlobalShortcutsSettings>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    pane->addShortcut(0);
+    pane->addShortcut(0);
+    settleViews();
+    ShortcutRow* row = pane->row(fixture.controller->globalShortcuts()[1].id);
+    ASSERT_NE(row, nullptr);
+    auto* recorder = row->findChild<QPushButton*>("shortcutRecorder");
+    EXPECT_EQ(recorder->text(), "⌃⌥⌘1");
+
+    fixture.layout->switchTo({{18, "&"}}); // the key a French layout types "&" with
+    fixture.settle();
+    settleViews();
+    EXPECT_EQ(recorder->text(), "⌃⌥⌘&");
+}
+
 // Readings arrive every second or two: the panes draw again only when what they show changed.
 TEST(SettingsPaneSectionsTest, ReadingsDoNotRedrawThePanes)
 {
