@@ -1,6 +1,10 @@
 #include "ui/common/SheetHost.h"
 
+#include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScrollArea>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -21,6 +25,53 @@ void Sheet::setDefaultButton(QPushButton* button)
         m_default->setDefault(false);
     m_default = button;
     keepReturnForTheDefault();
+}
+
+SheetFrame Sheet::makeFrame(int headerSpacing, int bodySpacing)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 14, 20, 14);
+    header->setSpacing(headerSpacing);
+    column->addLayout(header);
+    column->addWidget(makeDivider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(20, 20, 20, 20);
+    body->setSpacing(bodySpacing);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    column->addWidget(makeDivider(this));
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(20, 12, 20, 12);
+    footer->setSpacing(10);
+    column->addLayout(footer);
+    return {header, body, scroll, footer};
+}
+
+void Sheet::layOutStatus(QWidget* status, std::initializer_list<QWidget*> symbols, QLabel* text)
+{
+    auto* row = new QHBoxLayout(status);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    for (QWidget* symbol : symbols)
+        row->addWidget(symbol, 0, Qt::AlignTop);
+    text->setWordWrap(true);
+    // At most two lines of a profile's problem.
+    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
+    row->addWidget(text, 1);
 }
 
 void Sheet::keepReturnForTheDefault()

@@ -5,7 +5,24 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <initializer_list>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
 namespace tavelin {
+
+// The parts of an editor sheet's frame (Sheet::makeFrame), to be filled by the sheet.
+struct SheetFrame
+{
+    QHBoxLayout* header; // 20 from the sides, 14 above and below
+    QVBoxLayout* body;   // inside the scroll area, 20 from every edge
+    QScrollArea* scroll; // the body's, without a horizontal bar; it scrolls once the sheet is full
+    QHBoxLayout* footer; // 20 from the sides, 12 above and below, 10 between its items
+};
 
 // A sheet: a dialog attached to one window, below its top edge and centred on it, that blocks
 // that window (and only that one) while it is up. Escape cancels it (rejected). Return clicks the
@@ -20,7 +37,14 @@ public:
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const { return m_default; }
 
+    // The footer's status: `symbols` then `text`, tinted as given, wrapping to two lines at the
+    // most, in `status` (which the footer then holds).
+    static void layOutStatus(QWidget* status, std::initializer_list<QWidget*> symbols, QLabel* text);
+
 protected:
+    // Lays the sheet out as the editors are: header, divider, a scrolling body, divider, footer.
+    SheetFrame makeFrame(int headerSpacing, int bodySpacing);
+
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -52,13 +52,8 @@ FanControlSheet::FanControlSheet(ControllerBridge& bridge, const Fan& fan, QWidg
     setMinimumHeight(380);
     setMaximumHeight(660);
     resize(640, 560);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 14, 20, 14);
-    header->setSpacing(10);
+    const SheetFrame frame = makeFrame(10, 6);
+    QHBoxLayout* header = frame.header;
     header->addWidget(makeSymbolLabel(QStringLiteral("fan.fill"), Tint::accent, 20, this));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -70,45 +65,19 @@ FanControlSheet::FanControlSheet(ControllerBridge& bridge, const Fan& fan, QWidg
     m_applyTo->setAccessibleName(QStringLiteral("Apply to"));
     m_applyTo->setSegments({qText(fan.name), fanControlText::allFansSegment});
     header->addWidget(m_applyTo);
-    column->addLayout(header);
-    column->addWidget(makeDivider(this));
+    frame.body->addWidget(m_editor);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* padded = new QWidget;
-    padded->setAutoFillBackground(false);
-    auto* padding = new QVBoxLayout(padded);
-    padding->setContentsMargins(20, 20, 20, 20);
-    padding->addWidget(m_editor);
-    scroll->setWidget(padded);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
-    column->addWidget(makeDivider(this));
-
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 12, 20, 12);
-    footer->setSpacing(10);
-    auto* status = new QHBoxLayout(m_status);
-    status->setContentsMargins(0, 0, 0, 0);
-    status->setSpacing(5);
-    status->addWidget(m_problemSymbol, 0, Qt::AlignTop);
-    status->addWidget(m_helperSymbol, 0, Qt::AlignTop);
-    m_statusText->setWordWrap(true);
+    QHBoxLayout* footer = frame.footer;
+    layOutStatus(m_status, {m_problemSymbol, m_helperSymbol}, m_statusText);
     m_statusText->setMaximumWidth(360);
-    // At most two lines of a profile's problem.
-    m_statusText->setMaximumHeight(QFontMetrics(m_statusText->font()).lineSpacing() * 2 + 2);
-    status->addWidget(m_statusText, 1);
     footer->addWidget(m_status, 1);
     footer->addStretch(0);
     m_cancel->setObjectName(QStringLiteral("sheetCancel"));
     m_apply->setObjectName(QStringLiteral("sheetApply"));
     footer->addWidget(m_cancel);
     footer->addWidget(m_apply);
-    column->addLayout(footer);
     setDefaultButton(m_apply);
+    m_apply->setFocus(); // opens on the button Return clicks, not on the first control
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });

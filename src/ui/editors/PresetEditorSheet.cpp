@@ -128,13 +128,8 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     setMaximumHeight(680);
     resize(640, 580);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 14, 20, 14);
-    header->setSpacing(12);
+    const SheetFrame frame = makeFrame(12, 14);
+    QHBoxLayout* header = frame.header;
     auto* title = new QHBoxLayout;
     title->setSpacing(7);
     title->addWidget(makeSymbolLabel(QStringLiteral("slider.horizontal.3"), Tint::primary, 18, this));
@@ -147,18 +142,8 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
                            m_scopeGroup, this);
     m_scope->setAccessibleName(presetEditorText::scopeTitle);
     header->addWidget(m_scope);
-    column->addLayout(header);
-    column->addWidget(makeDivider(this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(20, 20, 20, 20);
-    stack->setSpacing(14);
+    QVBoxLayout* stack = frame.body;
     m_name->setObjectName(QStringLiteral("presetName"));
     m_name->setPlaceholderText(presetEditorText::namePlaceholder);
     m_name->setText(qText(m_draft.state().name));
@@ -196,15 +181,8 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     m_showInMenu->setFont(theme::font(theme::TextStyle::callout));
     stack->addWidget(m_showInMenu);
     stack->addStretch(1);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
-    column->addWidget(makeDivider(this));
 
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 12, 20, 12);
-    footer->setSpacing(10);
+    QHBoxLayout* footer = frame.footer;
     m_delete->setObjectName(QStringLiteral("presetDelete"));
     followPalette(m_delete, [](QWidget& button, const QPalette& inherited) {
         QPalette palette = button.palette();
@@ -213,15 +191,9 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     });
     m_delete->setVisible(m_existing.has_value());
     footer->addWidget(m_delete);
-    auto* status = new QHBoxLayout(m_status);
-    status->setContentsMargins(0, 0, 0, 0);
-    status->setSpacing(5);
-    status->addWidget(makeSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Tint::orange, 13, m_status), 0,
-                      Qt::AlignTop);
-    m_statusText->setWordWrap(true);
-    // At most two lines of a profile's problem.
-    m_statusText->setMaximumHeight(QFontMetrics(m_statusText->font()).lineSpacing() * 2 + 2);
-    status->addWidget(m_statusText, 1);
+    layOutStatus(m_status,
+                 {makeSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Tint::orange, 13, m_status)},
+                 m_statusText);
     footer->addWidget(m_status, 1);
     footer->addStretch(0);
     m_cancel->setObjectName(QStringLiteral("sheetCancel"));
@@ -230,8 +202,8 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     footer->addWidget(m_cancel);
     footer->addWidget(m_save);
     footer->addWidget(m_apply);
-    column->addLayout(footer);
     setDefaultButton(m_save);
+    m_save->setFocus(); // opens on the button Return clicks, not on the first control
 
     using namespace presetEditorAction;
     connect(m_scopeGroup, &QButtonGroup::idClicked, this, [this](int id) { m_draft.dispatch(SetSameForAll{id == 0}); });
