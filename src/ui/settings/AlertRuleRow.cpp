@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
 
@@ -56,18 +57,9 @@ AlertRuleRow::AlertRuleRow(const Actions& actions, QWidget* parent)
     column->addWidget(m_editor);
 
     // clicked, not toggled: only the user's clicks write.
-    connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_actions.enabled)
-            m_actions.enabled(m_model.index, on);
-    });
-    connect(m_sound, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_actions.sound)
-            m_actions.sound(m_model.index, on);
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        if (m_actions.remove)
-            m_actions.remove(m_model.index);
-    });
+    connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) { runIfSet(m_actions.enabled, m_model.index, on); });
+    connect(m_sound, &QCheckBox::clicked, this, [this](bool on) { runIfSet(m_actions.sound, m_model.index, on); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { runIfSet(m_actions.remove, m_model.index); });
 }
 
 void AlertRuleRow::rebuildEditor(const AlertRuleRowModel& model)
@@ -90,9 +82,8 @@ void AlertRuleRow::rebuildEditor(const AlertRuleRowModel& model)
         m_level->setFont(theme::font(theme::TextStyle::caption));
         m_level->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         connect(m_level, &QComboBox::activated, this, [this](int index) {
-            if (m_actions.level)
-                m_actions.level(m_model.index, m_model.kind,
-                                index == 1 ? AlertRule::ThermalLevel::critical : AlertRule::ThermalLevel::serious);
+            runIfSet(m_actions.level, m_model.index, m_model.kind,
+                     index == 1 ? AlertRule::ThermalLevel::critical : AlertRule::ThermalLevel::serious);
         });
         m_editorRow->insertWidget(position++, m_level);
     }
@@ -105,8 +96,7 @@ void AlertRuleRow::rebuildEditor(const AlertRuleRowModel& model)
         box->setSingleStep(stepper.step);
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::valueChanged, this, [this, parameter](int value) {
-            if (m_actions.parameter)
-                m_actions.parameter(m_model.index, m_model.kind, parameter, value);
+            runIfSet(m_actions.parameter, m_model.index, m_model.kind, parameter, value);
         });
         m_editorRow->insertWidget(position++, box);
         m_steppers.push_back(box);

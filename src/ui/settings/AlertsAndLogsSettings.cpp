@@ -16,6 +16,7 @@
 #include "ui/common/DialogSeams.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
@@ -100,10 +101,7 @@ AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
     for (std::size_t index = 0; index < templates.size(); ++index) {
         QString title = qText(templates[index].name);
         QAction* add = m_templates->addAction(title.replace('&', "&&"));
-        connect(add, &QAction::triggered, this, [this, index] {
-            if (m_actions.addTemplate)
-                m_actions.addTemplate(index);
-        });
+        connect(add, &QAction::triggered, this, [this, index] { runIfSet(m_actions.addTemplate, index); });
     }
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(m_addRule);
@@ -160,35 +158,14 @@ AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
     column->addStretch(1);
 
     m_form.checkBox(
-        m_csvEnabled, [](const LogsModel& m) { return m.enabled; },
-        [this](bool on) {
-            if (m_actions.csvEnabled)
-                m_actions.csvEnabled(on);
-        });
+        m_csvEnabled, [](const LogsModel& m) { return m.enabled; }, relay(m_actions.csvEnabled));
     m_form.comboBox(
-        m_rotation, [](const LogsModel& m) { return m.rotationIndex; },
-        [this](int index) {
-            if (m_actions.rotation)
-                m_actions.rotation(index);
-        });
+        m_rotation, [](const LogsModel& m) { return m.rotationIndex; }, relay(m_actions.rotation));
     m_form.spinBox(
-        m_maxSize, [](const LogsModel& m) { return m.maxFileSizeMB; },
-        [this](int value) {
-            if (m_actions.maxFileSize)
-                m_actions.maxFileSize(value);
-        });
-    connect(choose, &QPushButton::clicked, this, [this] {
-        if (m_actions.chooseFolder)
-            m_actions.chooseFolder();
-    });
-    connect(resetPeaks, &QPushButton::clicked, this, [this] {
-        if (m_actions.resetPeaks)
-            m_actions.resetPeaks();
-    });
-    connect(clearHistory, &QPushButton::clicked, this, [this] {
-        if (m_actions.clearHistory)
-            m_actions.clearHistory();
-    });
+        m_maxSize, [](const LogsModel& m) { return m.maxFileSizeMB; }, relay(m_actions.maxFileSize));
+    connect(choose, &QPushButton::clicked, this, [this] { runIfSet(m_actions.chooseFolder); });
+    connect(resetPeaks, &QPushButton::clicked, this, [this] { runIfSet(m_actions.resetPeaks); });
+    connect(clearHistory, &QPushButton::clicked, this, [this] { runIfSet(m_actions.clearHistory); });
 }
 
 void AlertsAndLogsSettings::renderAlertRules(const AlertRulesModel& model)

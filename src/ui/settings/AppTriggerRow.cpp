@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
 
@@ -181,40 +182,19 @@ AppTriggerRow::AppTriggerRow(const Actions& actions, QAbstractItemModel* presetT
 
     m_form.checkBox(
         m_enabled, [](const AppTriggerRowModel& m) { return m.enabled; },
-        [this](bool on) {
-            if (m_actions.enabled)
-                m_actions.enabled(m_model.index, on);
-        });
+        [this](bool on) { runIfSet(m_actions.enabled, m_model.index, on); });
     m_form.lineEdit(
         m_name, [](const AppTriggerRowModel& m) { return m.name; },
-        [this](const std::string& name) {
-            if (m_actions.name)
-                m_actions.name(m_model.index, name);
-        });
+        [this](const std::string& name) { runIfSet(m_actions.name, m_model.index, name); });
     m_form.comboBox(
         m_preset, [](const AppTriggerRowModel& m) { return m.presetIndex; },
-        [this](int index) {
-            if (m_actions.preset)
-                m_actions.preset(m_model.index, index);
-        });
+        [this](int index) { runIfSet(m_actions.preset, m_model.index, index); });
     m_form.comboBox(
         m_mode, [](const AppTriggerRowModel& m) { return m.modeIndex; },
-        [this](int index) {
-            if (m_actions.mode)
-                m_actions.mode(m_model.index, index);
-        });
-    connect(m_up, &QToolButton::clicked, this, [this] {
-        if (m_actions.move)
-            m_actions.move(m_model.index, -1);
-    });
-    connect(m_down, &QToolButton::clicked, this, [this] {
-        if (m_actions.move)
-            m_actions.move(m_model.index, 1);
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        if (m_actions.remove)
-            m_actions.remove(m_model.index);
-    });
+        [this](int index) { runIfSet(m_actions.mode, m_model.index, index); });
+    connect(m_up, &QToolButton::clicked, this, [this] { runIfSet(m_actions.move, m_model.index, -1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { runIfSet(m_actions.move, m_model.index, 1); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { runIfSet(m_actions.remove, m_model.index); });
     connect(m_add, &QToolButton::clicked, this,
             [this] { addMenu()->popup(m_add->mapToGlobal(QPoint(0, m_add->height()))); });
 }
@@ -235,10 +215,7 @@ void AppTriggerRow::fillMenu()
     m_menu->clear();
     QAction* choose = m_menu->addAction("Choose App…");
     choose->setObjectName("chooseApp");
-    connect(choose, &QAction::triggered, this, [this] {
-        if (m_actions.chooseApp)
-            m_actions.chooseApp(m_model.index);
-    });
+    connect(choose, &QAction::triggered, this, [this] { runIfSet(m_actions.chooseApp, m_model.index); });
     std::vector<std::string> inRule;
     for (const AppChipModel& chip : m_model.chips)
         inRule.push_back(chip.bundleID);
@@ -249,10 +226,8 @@ void AppTriggerRow::fillMenu()
         QString title = qText(item.name);
         QAction* add = m_menu->addAction(title.replace('&', "&&"));
         add->setProperty("bundleID", qText(item.bundleID));
-        connect(add, &QAction::triggered, this, [this, item] {
-            if (m_actions.addApp)
-                m_actions.addApp(m_model.index, item.bundleID, item.name);
-        });
+        connect(add, &QAction::triggered, this,
+                [this, item] { runIfSet(m_actions.addApp, m_model.index, item.bundleID, item.name); });
     }
 }
 
@@ -278,12 +253,7 @@ void AppTriggerRow::render(const AppTriggerRowModel& model)
         int position = 0;
         for (const AppChipModel& chip : model.chips) {
             auto* widget = new AppChip(
-                chip,
-                [this, id = chip.bundleID] {
-                    if (m_actions.removeApp)
-                        m_actions.removeApp(m_model.index, id);
-                },
-                m_chips);
+                chip, [this, id = chip.bundleID] { runIfSet(m_actions.removeApp, m_model.index, id); }, m_chips);
             m_chipRow->insertWidget(position++, widget);
         }
         static_cast<ChipStrip*>(m_strip)->contentChanged();

@@ -12,18 +12,13 @@
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
 
 namespace tavelin {
 
 namespace {
-
-template <class... Args, class Action> void run(const Action& action, Args&&... args)
-{
-    if (action)
-        action(std::forward<Args>(args)...);
-}
 
 char decimalPoint()
 {
@@ -89,27 +84,24 @@ GeneralSettings::GeneralSettings(QWidget* parent)
     column->addStretch(1);
 
     m_form.checkBox(
-        m_login, [](const GeneralSettingsModel& m) { return m.launchAtLogin; },
-        [this](bool on) { run(m_actions.launchAtLogin, on); });
+        m_login, [](const GeneralSettingsModel& m) { return m.launchAtLogin; }, relay(m_actions.launchAtLogin));
     m_form.checkBox(
-        m_hideDock, [](const GeneralSettingsModel& m) { return m.hideDockIcon; },
-        [this](bool on) { run(m_actions.hideDockIcon, on); });
+        m_hideDock, [](const GeneralSettingsModel& m) { return m.hideDockIcon; }, relay(m_actions.hideDockIcon));
     m_form.comboBox(
         m_unit, [](const GeneralSettingsModel& m) { return m.unitIndex; },
         [this](int index) {
             if (index >= 0 && index < static_cast<int>(allTemperatureUnits.size()))
-                run(m_actions.unit, allTemperatureUnits[static_cast<std::size_t>(index)]);
+                runIfSet(m_actions.unit, allTemperatureUnits[static_cast<std::size_t>(index)]);
         });
     m_form.comboBox(
         m_sampling, [](const GeneralSettingsModel& m) { return m.samplingIndex; },
         [this](int index) {
             const auto options = sensorIntervalOptions();
             if (index >= 0 && index < static_cast<int>(options.size()))
-                run(m_actions.updateInterval, options[static_cast<std::size_t>(index)].seconds);
+                runIfSet(m_actions.updateInterval, options[static_cast<std::size_t>(index)].seconds);
         });
     m_form.checkBox(
-        m_showAll, [](const GeneralSettingsModel& m) { return m.showAllSensors; },
-        [this](bool on) { run(m_actions.showAllSensors, on); });
+        m_showAll, [](const GeneralSettingsModel& m) { return m.showAllSensors; }, relay(m_actions.showAllSensors));
     // A drag writes once, where it ends; meanwhile only the readout follows it. Keys and clicks on
     // the track write each step they make.
     connect(m_chart, &QSlider::valueChanged, this, [this](int position) {
@@ -118,10 +110,10 @@ GeneralSettings::GeneralSettings(QWidget* parent)
                              qText(chartRefreshReadout(chartRefreshFromSlider(position), decimalPoint())));
             return;
         }
-        run(m_actions.chartRefreshInterval, chartRefreshFromSlider(position));
+        runIfSet(m_actions.chartRefreshInterval, chartRefreshFromSlider(position));
     });
     connect(m_chart, &QSlider::sliderReleased, this,
-            [this] { run(m_actions.chartRefreshInterval, chartRefreshFromSlider(m_chart->value())); });
+            [this] { runIfSet(m_actions.chartRefreshInterval, chartRefreshFromSlider(m_chart->value())); });
 }
 
 void GeneralSettings::render(const GeneralSettingsModel& model)

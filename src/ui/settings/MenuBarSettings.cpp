@@ -16,6 +16,7 @@
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/shell/MenuBarLabelIcon.h"
 #include "ui/style/Theme.h"
@@ -190,18 +191,12 @@ MenuBarSettings::MenuBarSettings(QWidget* parent)
     , m_readouts(new QVBoxLayout,
                  [this](const int&) {
                      auto* row = new OrderedRow(false, true, this);
-                     connect(row->up, &QToolButton::clicked, row, [this, row] {
-                         if (m_actions.moveReadout)
-                             m_actions.moveReadout(row->index, -1);
-                     });
-                     connect(row->down, &QToolButton::clicked, row, [this, row] {
-                         if (m_actions.moveReadout)
-                             m_actions.moveReadout(row->index, 1);
-                     });
-                     connect(row->remove, &QToolButton::clicked, row, [this, row] {
-                         if (m_actions.removeReadout)
-                             m_actions.removeReadout(row->index);
-                     });
+                     connect(row->up, &QToolButton::clicked, row,
+                             [this, row] { runIfSet(m_actions.moveReadout, row->index, -1); });
+                     connect(row->down, &QToolButton::clicked, row,
+                             [this, row] { runIfSet(m_actions.moveReadout, row->index, 1); });
+                     connect(row->remove, &QToolButton::clicked, row,
+                             [this, row] { runIfSet(m_actions.removeReadout, row->index); });
                      return row;
                  })
     , m_addReadout(new QToolButton(this))
@@ -215,18 +210,12 @@ MenuBarSettings::MenuBarSettings(QWidget* parent)
                  [this](const int& key) {
                      auto* row = new OrderedRow(true, false, this);
                      const auto section = static_cast<PopoverConfig::Section>(key);
-                     connect(row->check, &QCheckBox::clicked, row, [this, section](bool on) {
-                         if (m_actions.sectionShown)
-                             m_actions.sectionShown(section, on);
-                     });
-                     connect(row->up, &QToolButton::clicked, row, [this, row] {
-                         if (m_actions.moveSection)
-                             m_actions.moveSection(row->index, -1);
-                     });
-                     connect(row->down, &QToolButton::clicked, row, [this, row] {
-                         if (m_actions.moveSection)
-                             m_actions.moveSection(row->index, 1);
-                     });
+                     connect(row->check, &QCheckBox::clicked, row,
+                             [this, section](bool on) { runIfSet(m_actions.sectionShown, section, on); });
+                     connect(row->up, &QToolButton::clicked, row,
+                             [this, row] { runIfSet(m_actions.moveSection, row->index, -1); });
+                     connect(row->down, &QToolButton::clicked, row,
+                             [this, row] { runIfSet(m_actions.moveSection, row->index, 1); });
                      return row;
                  })
     , m_presets(new QVBoxLayout, [this](const Uuid& id) {
@@ -238,10 +227,7 @@ MenuBarSettings::MenuBarSettings(QWidget* parent)
         check->setObjectName("presetShown");
         layout->addWidget(check);
         layout->addStretch(1);
-        connect(check, &QCheckBox::clicked, row, [this, id](bool on) {
-            if (m_actions.presetShown)
-                m_actions.presetShown(id, on);
-        });
+        connect(check, &QCheckBox::clicked, row, [this, id](bool on) { runIfSet(m_actions.presetShown, id, on); });
         return row;
     })
 {
@@ -296,35 +282,18 @@ MenuBarSettings::MenuBarSettings(QWidget* parent)
     column->addStretch(1);
 
     m_form.checkBox(
-        m_showIcon, [](const MenuBarSettingsModel& m) { return m.showIcon; },
-        [this](bool on) {
-            if (m_actions.showIcon)
-                m_actions.showIcon(on);
-        });
+        m_showIcon, [](const MenuBarSettingsModel& m) { return m.showIcon; }, relay(m_actions.showIcon));
     m_form.checkBox(
         m_showMarker, [](const MenuBarSettingsModel& m) { return m.showControlMarker; },
-        [this](bool on) {
-            if (m_actions.showControlMarker)
-                m_actions.showControlMarker(on);
-        });
+        relay(m_actions.showControlMarker));
     m_form.comboBox(
-        m_layout, [](const MenuBarSettingsModel& m) { return m.layoutIndex; },
-        [this](int index) {
-            if (m_actions.layout)
-                m_actions.layout(index);
-        });
+        m_layout, [](const MenuBarSettingsModel& m) { return m.layoutIndex; }, relay(m_actions.layout));
     m_form.comboBox(
         m_fan, [](const MenuBarSettingsModel& m) { return m.fanPicker ? m.fanPicker->index : -1; },
-        [this](int index) {
-            if (m_actions.fan)
-                m_actions.fan(index);
-        });
+        relay(m_actions.fan));
     m_form.comboBox(
         m_sensor, [](const MenuBarSettingsModel& m) { return m.sensorPicker ? m.sensorPicker->index : -1; },
-        [this](int index) {
-            if (m_actions.sensor)
-                m_actions.sensor(index);
-        });
+        relay(m_actions.sensor));
 }
 
 void MenuBarSettings::render(const MenuBarSettingsModel& model)
@@ -336,10 +305,7 @@ void MenuBarSettings::render(const MenuBarSettingsModel& model)
             QString title = qText(model.availableLabels[i]);
             QAction* add = m_addMenu->addAction(title.replace('&', "&&"));
             add->setProperty("readout", static_cast<int>(readout));
-            connect(add, &QAction::triggered, this, [this, readout] {
-                if (m_actions.addReadout)
-                    m_actions.addReadout(readout);
-            });
+            connect(add, &QAction::triggered, this, [this, readout] { runIfSet(m_actions.addReadout, readout); });
         }
     }
     m_model = model;

@@ -15,6 +15,7 @@
 #include "platform/linux/TextParsing.h"
 #include "ui/common/DialogSeams.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
 
@@ -120,53 +121,21 @@ PowerSourceSettings::PowerSourceSettings(QWidget* parent)
     column->addStretch(1);
 
     m_form.checkBox(
-        m_enabled, [](const PowerSourceModel& m) { return m.enabled; },
-        [this](bool on) {
-            if (m_actions.enabled)
-                m_actions.enabled(on);
-        });
+        m_enabled, [](const PowerSourceModel& m) { return m.enabled; }, relay(m_actions.enabled));
     m_form.comboBox(
-        m_ac, [](const PowerSourceModel& m) { return m.acPicker.index; },
-        [this](int index) {
-            if (m_actions.acPreset)
-                m_actions.acPreset(index);
-        });
+        m_ac, [](const PowerSourceModel& m) { return m.acPicker.index; }, relay(m_actions.acPreset));
     m_form.comboBox(
-        m_battery, [](const PowerSourceModel& m) { return m.batteryPicker.index; },
-        [this](int index) {
-            if (m_actions.batteryPreset)
-                m_actions.batteryPreset(index);
-        });
+        m_battery, [](const PowerSourceModel& m) { return m.batteryPicker.index; }, relay(m_actions.batteryPreset));
     m_form.checkBox(
-        m_lowBattery, [](const PowerSourceModel& m) { return m.lowBatteryOn; },
-        [this](bool on) {
-            if (m_actions.lowBattery)
-                m_actions.lowBattery(on);
-        });
+        m_lowBattery, [](const PowerSourceModel& m) { return m.lowBatteryOn; }, relay(m_actions.lowBattery));
     m_form.spinBox(
-        m_threshold, [](const PowerSourceModel& m) { return m.threshold; },
-        [this](int value) {
-            if (m_actions.threshold)
-                m_actions.threshold(value);
-        });
+        m_threshold, [](const PowerSourceModel& m) { return m.threshold; }, relay(m_actions.threshold));
     m_form.comboBox(
         m_lowPreset, [](const PowerSourceModel& m) { return m.lowBatteryPicker.index; },
-        [this](int index) {
-            if (m_actions.lowBatteryPreset)
-                m_actions.lowBatteryPreset(index);
-        });
-    connect(m_copyToBattery, &QPushButton::clicked, this, [this] {
-        if (m_actions.copy)
-            m_actions.copy(true);
-    });
-    connect(m_copyToAdapter, &QPushButton::clicked, this, [this] {
-        if (m_actions.copy)
-            m_actions.copy(false);
-    });
-    connect(m_addRule, &QPushButton::clicked, this, [this] {
-        if (m_actions.addRule)
-            m_actions.addRule();
-    });
+        relay(m_actions.lowBatteryPreset));
+    connect(m_copyToBattery, &QPushButton::clicked, this, [this] { runIfSet(m_actions.copy, true); });
+    connect(m_copyToAdapter, &QPushButton::clicked, this, [this] { runIfSet(m_actions.copy, false); });
+    connect(m_addRule, &QPushButton::clicked, this, [this] { runIfSet(m_actions.addRule); });
 }
 
 void PowerSourceSettings::renderPowerSource(const PowerSourceModel& model)
