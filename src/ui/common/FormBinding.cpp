@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStringList>
+
+#include "ui/style/Theme.h"
 
 namespace tavelin::formField {
 
@@ -47,6 +50,21 @@ void connect(QComboBox* box, std::function<void(int)> write)
 {
     // activated, not currentIndexChanged: only the user's choice.
     QObject::connect(box, &QComboBox::activated, box, [write = std::move(write)](int index) { write(index); });
+}
+
+void showItems(QComboBox* box, const std::vector<std::string>& titles)
+{
+    QStringList items;
+    for (const std::string& title : titles)
+        items.append(qText(title));
+    QStringList current;
+    for (int i = 0; i < box->count(); ++i)
+        current.append(box->itemText(i));
+    if (current == items)
+        return;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(items);
 }
 
 void show(QComboBox* box, int index)

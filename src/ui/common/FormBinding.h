@@ -28,6 +28,9 @@ void connect(QSpinBox* box, std::function<void(int)> write);
 void show(QSpinBox* box, int value);
 void connect(QComboBox* box, std::function<void(int)> write);
 void show(QComboBox* box, int index);
+// Puts `titles` (plain text) in the box as its items, quietly; nothing when they are already
+// there, so an open popup and the selection survive a refresh. Show the index afterwards.
+void showItems(QComboBox* box, const std::vector<std::string>& titles);
 void connect(QLineEdit* field, std::function<void(const std::string&)> write, FieldValidator validate, QLabel* problem);
 void show(QLineEdit* field, const std::string& text);
 } // namespace formField

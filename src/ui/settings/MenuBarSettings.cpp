@@ -16,6 +16,7 @@
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/FormBinding.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/shell/MenuBarLabelIcon.h"
@@ -152,21 +153,6 @@ public:
     QToolButton* down = nullptr;
     QToolButton* remove = nullptr;
 };
-
-void fillPicker(QComboBox* box, const std::vector<std::string>& titles)
-{
-    QStringList items;
-    for (const std::string& title : titles)
-        items.append(qText(title));
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i)
-        current.append(box->itemText(i));
-    if (current == items)
-        return;
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(items);
-}
 
 QWidget* listHolder(QWidget* parent, QBoxLayout* layout, const char* objectName)
 {
@@ -309,8 +295,8 @@ void MenuBarSettings::render(const MenuBarSettingsModel& model)
         }
     }
     m_model = model;
-    fillPicker(m_fan, model.fanPicker ? model.fanPicker->titles : std::vector<std::string>{});
-    fillPicker(m_sensor, model.sensorPicker ? model.sensorPicker->titles : std::vector<std::string>{});
+    formField::showItems(m_fan, model.fanPicker ? model.fanPicker->titles : std::vector<std::string>{});
+    formField::showItems(m_sensor, model.sensorPicker ? model.sensorPicker->titles : std::vector<std::string>{});
     m_form.render(model);
 
     m_noReadouts->setVisible(model.showsNoReadoutsText);

@@ -15,6 +15,7 @@
 #include "platform/linux/TextParsing.h"
 #include "ui/common/DialogSeams.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/FormBinding.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
@@ -22,21 +23,6 @@
 namespace tavelin {
 
 namespace {
-
-void fillPicker(QComboBox* box, const std::vector<std::string>& titles)
-{
-    QStringList items;
-    for (const std::string& title : titles)
-        items.append(qText(title));
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i)
-        current.append(box->itemText(i));
-    if (current == items)
-        return;
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(items);
-}
 
 QWidget* rowWith(QWidget* parent, std::initializer_list<QWidget*> widgets)
 {
@@ -140,9 +126,9 @@ PowerSourceSettings::PowerSourceSettings(QWidget* parent)
 
 void PowerSourceSettings::renderPowerSource(const PowerSourceModel& model)
 {
-    fillPicker(m_ac, model.acPicker.titles);
-    fillPicker(m_battery, model.batteryPicker.titles);
-    fillPicker(m_lowPreset, model.lowBatteryPicker.titles);
+    formField::showItems(m_ac, model.acPicker.titles);
+    formField::showItems(m_battery, model.batteryPicker.titles);
+    formField::showItems(m_lowPreset, model.lowBatteryPicker.titles);
     m_form.render(model);
     for (QWidget* control : std::initializer_list<QWidget*>{m_ac, m_battery, m_lowBattery, m_threshold, m_lowPreset})
         control->setEnabled(model.enabled);
