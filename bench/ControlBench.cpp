@@ -234,5 +234,85 @@ void BM_PingPlusDirectSetWrites(benchmark::State& state)
 }
 BENCHMARK(BM_PingPlusDirectSetWrites)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+// The two above, interleaved in one run: a mode change, then the baseline, and again, so both see
+// the same load on a shared machine. Reports both sets of percentiles and their ratios.
+void BM_ModeChangeAgainstBaseline(benchmark::State& state)
+{
+    Daemons daemons;
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    ManualMainQueue main;
+    MemoryPreferencesStore defaults;
+    HelperClient::Options options;
+    options.enabled = true;
+    options.socketPath = daemons.helperSocket;
+    options.installedPath = daemons.helperSocket;
+    HelperClient client(main, options);
+    TimedTransport timed(client);
+    HardwarePollerAdapter poller(std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), main, main.clock(),
+                                                                  HardwarePoller::Environment{}));
+    FanController::Options controllerOptions;
+    controllerOptions.runsHardware = true;
+    FanController::Dependencies dependencies {.defaults = defaults,
+                                              .helper = timed,
+                                              .mainQueue = main,
+                                              .clock = main.clock(),
+                                              .calendar = *Calendar::inTimeZone("UTC")};
+    dependencies.poller = &poller;
+    FanController controller(std::move(dependencies), controllerOptions);
+    if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller.helperState()); })) {
+        state.SkipWithError("the helper did not trust this program");
+        return;
+    }
+    controller.setModes({{0, FanMode::Constant{3000}}});
+    main.runUntil([&] { return timed.replies >= 2; });
+    LineSocketClient ping(daemons.helperSocket);
+    smc_write_number("Ftst", 1);
+    smc_write_number("F1Md", 1);
 
+    std::vector<double> modeChange;
+    std::vector<double> baseline;
+    double rpm = 3000;
+    for (auto _ : state) {
+        rpm = rpm >= 4000 ? 3000 : rpm + 100;
+        const int before = timed.replies;
+        auto start = std::chrono::steady_clock::now();
+        controller.setModes({{0, FanMode::Constant{rpm}}});
+        main.runUntil([&] { return timed.replies > before; });
+        modeChange.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (timed.lastReply != "OK") {
+            state.SkipWithError("the helper refused the speed");
+            return;
+        }
+
+        start = std::chrono::steady_clock::now();
+        if (ping.request("PING") != "OK") {
+            state.SkipWithError("PING went unanswered");
+            return;
+        }
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("F1Mn");
+        (void)smc_read_number("F1Mx");
+        (void)smc_read_number("F1Md");
+        (void)smc_read_number("F1Md");
+        smc_write_number("F1Tg", rpm);
+        baseline.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(modeChange.begin(), modeChange.end());
+    std::sort(baseline.begin(), baseline.end());
+    const auto at = [](const std::vector<double>& sorted, double p) {
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+    };
+    state.counters["change_p50_us"] = at(modeChange, 0.5);
+    state.counters["change_p99_us"] = at(modeChange, 0.99);
+    state.counters["base_p50_us"] = at(baseline, 0.5);
+    state.counters["base_p99_us"] = at(baseline, 0.99);
+    state.counters["ratio_p50"] = at(modeChange, 0.5) / at(baseline, 0.5);
+    state.counters["ratio_p99"] = at(modeChange, 0.99) / at(baseline, 0.99);
+}
+BENCHMARK(BM_ModeChangeAgainstBaseline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

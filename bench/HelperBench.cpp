@@ -7,6 +7,7 @@
 // helper a requirement naming its cdhash.
 #include "fakes/LineSocketClient.h"
 #include "platform/identity/CodeIdentity.h"
+#include "platform/identity/PeerCodeIdentity.h"
 #include "fakes/TestPaths.h"
 
 #include <algorithm>
@@ -75,6 +76,19 @@ long statusKb(pid_t pid, const std::string& field)
     return -1;
 }
 
+// Writes this program's code identity beside it; its hash, absent when it cannot be read.
+std::optional<std::string> writeOwnIdentity()
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    auto hash = tavelin::sha256HexOfDescriptor(fd, tavelin::maxExecutableBytes);
+    ::close(fd);
+    if (hash)
+        std::ofstream(self + ".identity")
+            << tavelin::encodeCodeIdentity({"com.pellam.corvane.helper-bench", *hash, std::nullopt});
+    return hash;
+}
+
 // Both processes on temporary sockets, for the life of the benchmark.
 class Daemons
 {
@@ -93,17 +107,9 @@ public:
         if (!LineSocketClient(smcSocket).connected())
             return;
 
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const auto hash = [&]() -> std::optional<std::string> {
-            const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-            auto result = tavelin::sha256HexOfDescriptor(fd, tavelin::maxExecutableBytes);
-            ::close(fd);
-            return result;
-        }();
+        const auto hash = writeOwnIdentity();
         if (!hash)
             return;
-        std::ofstream(self + ".identity")
-            << tavelin::encodeCodeIdentity({"com.pellam.corvane.helper-bench", *hash, std::nullopt});
 
         ::setenv("TAVELIN_SMC_DEVICE", smcSocket.c_str(), 1);
         ::setenv("TAVELIN_HELPER_SOCKET", helperSocket.c_str(), 1);
@@ -260,5 +266,36 @@ void BM_EchoServerPingWith32Clients(benchmark::State& state)
 }
 BENCHMARK(BM_EchoServerPingWith32Clients)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+// What the helper adds to every request that trust matters to: the re-check of a verified peer
+// (this process, through a socket pair), its mappings unchanged since the last one.
+void BM_PeerRecheck(benchmark::State& state)
+{
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    if (!writeOwnIdentity()) {
+        state.SkipWithError("this program could not be read");
+        return;
+    }
+    tavelin::PeerCheck check;
+    check.imageAtConnection = tavelin::currentProcessImage(::getpid());
+    auto peer = tavelin::verifyPeerCodeIdentity(ends[0], check);
+    if (!peer) {
+        state.SkipWithError(std::string(tavelin::codeIdentityErrorText(peer.error())).c_str());
+    } else {
+        for (auto _ : state) {
+            if (!peer->recheck(::geteuid())) {
+                state.SkipWithError("the re-check failed");
+                break;
+            }
+        }
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+BENCHMARK(BM_PeerRecheck)->Unit(benchmark::kMicrosecond);
 
 } // namespace
