@@ -56,9 +56,12 @@ struct Prepared
     Image images[maxImages];
     std::size_t imageCount = 0;
     mode_t fileMode = 0600;
-    char report[reportCapacity] = {};
+    // Neither buffer is cleared up front: a third of a megabyte of pages that stay untouched (and
+    // so not resident, in the root helper as in the application) until a crash writes them. The
+    // report is read only as far as it was written.
+    char report[reportCapacity];
     // Aligned: the sanitizers unpoison this stack in whole granules whenever a function does not return.
-    alignas(16) char alternateStack[alternateStackBytes] = {};
+    alignas(16) char alternateStack[alternateStackBytes];
 };
 
 Prepared* prepared = nullptr;
