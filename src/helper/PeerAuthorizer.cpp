@@ -1,5 +1,6 @@
 #include "helper/PeerAuthorizer.h"
 
+#include "platform/crypto/CryptoLibraryPages.h"
 #include "platform/identity/PeerCodeIdentity.h"
 
 #include <unistd.h>
@@ -44,6 +45,12 @@ RequirementPeerAuthorizer::RequirementPeerAuthorizer(std::optional<CodeRequireme
 
 std::unique_ptr<TrustedPeer> RequirementPeerAuthorizer::authorize(int socketFd, const ConnectingPeer& peer)
 {
+    // The check may hash the peer's executable or verify its signature; afterwards the helper has
+    // no use for the cryptography library's pages until the next connection.
+    struct ReleaseCryptoPages
+    {
+        ~ReleaseCryptoPages() { releaseCryptoLibraryPages(); }
+    } releaseAfterCheck;
     const auto refuse = [&](std::string_view reason) -> std::unique_ptr<TrustedPeer> {
         if (m_refusals)
             m_refusals->refused(peer.credentials.pid, peer.credentials.uid, reason);

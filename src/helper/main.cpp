@@ -8,6 +8,7 @@
 #include "helper/RefusalLog.h"
 #include "helper/SMCFanHardware.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/crypto/CryptoLibraryPages.h"
 #include "platform/Log.h"
 #include "platform/identity/CodeRequirement.h"
 #include "platform/runtime/EventLoopMainQueue.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     // system-wide configuration file is not read, which keeps its providers out of a root process.
     mallopt(M_ARENA_MAX, 1);
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    releaseCryptoLibraryPages();
 
     std::optional<CodeRequirement> requirement;
     if (argc >= 2) {
