@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -164,21 +166,117 @@ Expected<void, CodeIdentityError> checkMappedFile(int procDirFd, const Executabl
     return {};
 }
 
-} // namespace
-
-std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes)
+// The kernel's query of one mapping at a time through an open maps file (Linux 6.11 and later),
+// as its interface defines it; older C library headers lack it.
+struct MappingQuery
 {
-    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
-    // Read straight into the text, in large pieces: the kernel builds maps and status per read
-    // call, and a buffer on each connection thread's stack would stay resident.
+    std::uint64_t size;
+    std::uint64_t queryFlags;
+    std::uint64_t queryAddress;
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint64_t flags;
+    std::uint64_t pageSize;
+    std::uint64_t offset;
+    std::uint64_t inode;
+    std::uint32_t deviceMajor;
+    std::uint32_t deviceMinor;
+    std::uint32_t nameSize;
+    std::uint32_t buildIdSize;
+    std::uint64_t nameAddress;
+    std::uint64_t buildIdAddress;
+};
+static_assert(sizeof(MappingQuery) == 104);
+constexpr unsigned long mappingQueryRequest = _IOWR('f', 17, MappingQuery);
+constexpr std::uint64_t queryExecutable = 0x04;
+constexpr std::uint64_t queryCoveringOrNext = 0x10;
+
+enum class QueryFailure
+{
+    unsupported,
+    failed,
+};
+
+std::string hexText(std::uint64_t value)
+{
+    std::array<char, 16> text {};
+    return std::string(text.data(), std::to_chars(text.data(), text.data() + text.size(), value, 16).ptr);
+}
+
+// The executable mappings of the process `mapsFd` was opened for, asked of the kernel one by one
+// instead of read from the maps text: the text formats every mapping, each file's path included,
+// which is most of a re-check's cost for a program with a few hundred mappings. `summary` gets
+// every field of each executable mapping (range, permissions, offset, device, inode; the name of
+// one not backed by a file), so that an unchanged summary means unchanged executable mappings.
+Expected<std::vector<ExecutableMapping>, QueryFailure> queryExecutableMappings(int mapsFd, std::string& summary)
+{
+    std::vector<ExecutableMapping> mappings;
+    summary = "queried\n";
+    std::uint64_t from = 0;
+    for (;;) {
+        MappingQuery query {};
+        query.size = sizeof(query);
+        query.queryFlags = queryExecutable | queryCoveringOrNext;
+        query.queryAddress = from;
+        if (::ioctl(mapsFd, mappingQueryRequest, &query) != 0) {
+            if (errno == ENOENT)
+                return mappings;
+            // A kernel without the query has no such request on a maps file.
+            return makeUnexpected(from == 0 && errno == ENOTTY ? QueryFailure::unsupported : QueryFailure::failed);
+        }
+        if (query.end <= query.start || query.start < from)
+            return makeUnexpected(QueryFailure::failed);
+        ExecutableMapping mapping;
+        mapping.range = hexText(query.start) + "-" + hexText(query.end);
+        mapping.fileBacked = query.inode != 0;
+        // As maps shows it ("%02x:%02x"), so that both ways of listing share their trusted files.
+        std::array<char, 32> device {};
+        std::snprintf(device.data(), device.size(), "%02x:%02x", query.deviceMajor, query.deviceMinor);
+        mapping.device = device.data();
+        mapping.inode = query.inode;
+        if (!mapping.fileBacked) {
+            // Only memory no file backs is asked for its name ("[vdso]"): a file's would cost a
+            // path lookup and decides nothing.
+            std::array<char, 64> name {};
+            MappingQuery named {};
+            named.size = sizeof(named);
+            named.queryAddress = query.start;
+            named.nameAddress = reinterpret_cast<std::uintptr_t>(name.data());
+            named.nameSize = static_cast<std::uint32_t>(name.size());
+            if (::ioctl(mapsFd, mappingQueryRequest, &named) != 0 || named.start != query.start || named.end != query.end
+                || named.inode != 0)
+                return makeUnexpected(QueryFailure::failed);
+            if (named.nameSize > 0)
+                mapping.path.assign(name.data(), std::min<std::size_t>(named.nameSize - 1, name.size() - 1));
+        }
+        summary.append(mapping.range)
+            .append(" ")
+            .append(hexText(query.flags))
+            .append(" ")
+            .append(hexText(query.offset))
+            .append(" ")
+            .append(mapping.device)
+            .append(" ")
+            .append(std::to_string(query.inode))
+            .append(" ")
+            .append(mapping.path)
+            .push_back('\n');
+        mappings.push_back(std::move(mapping));
+        from = query.end;
+    }
+}
+
+// Everything readable from `fd`, at most maxBytes. Read straight into the text, in large pieces:
+// the kernel builds maps and status per read call, and a buffer on each connection thread's
+// stack would stay resident.
+std::optional<std::string> readAll(int fd, std::size_t maxBytes)
+{
     std::string text;
     std::size_t used = 0;
     for (;;) {
         if (text.size() - used < 16 * 1024)
             text.resize(used + 32 * 1024);
-        const ssize_t got = ::read(file.get(), text.data() + used, text.size() - used);
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -191,6 +289,16 @@ std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t
         if (used > maxBytes)
             return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes)
+{
+    UniqueFd file(::openat(dirFd, name, O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return std::nullopt;
+    return readAll(file.get(), maxBytes);
 }
 
 std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_view mapsText)
@@ -302,11 +410,24 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
     if (!inSystemNamespaces(procDirFd))
         return makeUnexpected(CodeIdentityError::foreignNamespace);
 
-    const auto maps = readProcText(procDirFd, "maps", maxProcTextBytes);
-    auto executable = maps ? executableLines(*maps) : std::string();
-    if (maps && memo && executable == memo->executable)
-        return {};
-    const auto mappings = maps ? executableMappings(*maps) : std::nullopt;
+    // Opened afresh each time: a maps file shows the memory its process had when it was opened.
+    UniqueFd mapsFile(::openat(procDirFd, "maps", O_RDONLY | O_CLOEXEC));
+    if (!mapsFile.valid())
+        return makeUnexpected(CodeIdentityError::processChanged);
+    std::string executable;
+    std::optional<std::vector<ExecutableMapping>> mappings;
+    if (auto queried = queryExecutableMappings(mapsFile.get(), executable)) {
+        if (memo && executable == memo->executable)
+            return {};
+        mappings = std::move(*queried);
+    } else if (queried.error() == QueryFailure::unsupported) {
+        const auto maps = readAll(mapsFile.get(), maxProcTextBytes);
+        executable = maps ? executableLines(*maps) : std::string();
+        if (maps && memo && executable == memo->executable)
+            return {};
+        if (maps)
+            mappings = executableMappings(*maps);
+    }
     if (!mappings)
         return makeUnexpected(CodeIdentityError::processChanged);
     for (const auto& mapping : *mappings) {
