@@ -1,6 +1,7 @@
 #include "app/control/HelperClient.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -152,22 +153,27 @@ constexpr std::size_t maxReplyBytes = 4096;
 
 std::optional<std::string> HelperClient::readLine()
 {
-    std::string bytes;
     for (;;) {
+        const std::size_t end = m_received.find('\n');
+        // Every reply the helper sends is one short line; an endless one is no reply.
+        if (std::min(end, m_received.size()) > maxReplyBytes)
+            return std::nullopt;
+        if (end != std::string::npos) {
+            // What follows the line end is the start of the next line.
+            auto line = SMC::decodeUtf8Lossy(m_received.substr(0, end));
+            m_received.erase(0, end + 1);
+            return line;
+        }
         if (!waitReadable())
             return std::nullopt;
-        char byte = 0;
-        const ssize_t result = ::recv(m_fd, &byte, 1, 0);
+        // In pieces, not byte by byte: a reply usually comes in one.
+        std::array<char, 512> piece;
+        const ssize_t result = ::recv(m_fd, piece.data(), piece.size(), 0);
         if (result < 0 && errno == EINTR)
             continue;
-        if (result != 1)
+        if (result <= 0)
             return std::nullopt;
-        if (byte == '\n')
-            return SMC::decodeUtf8Lossy(bytes);
-        // Every reply the helper sends is one short line; an endless one is no reply.
-        if (bytes.size() >= maxReplyBytes)
-            return std::nullopt;
-        bytes.push_back(byte);
+        m_received.append(piece.data(), static_cast<std::size_t>(result));
     }
 }
 
@@ -204,6 +210,7 @@ void HelperClient::closeConnection()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_received.clear();
 }
 
 } // namespace tavelin

@@ -73,6 +73,8 @@ private:
     MainQueue& m_mainQueue;
     const Options m_options;
     int m_fd = -1;
+    // Bytes read from the connection and not yet returned as a line.
+    std::string m_received;
     // Set by a bounded sendSync for as long as it runs (steady-clock nanoseconds; none = max), so
     // that exchanges queued before it end in time too. Read on the queue, written by the caller.
     std::atomic<std::int64_t> m_deadlineNs{std::numeric_limits<std::int64_t>::max()};

@@ -232,6 +232,37 @@ TEST_F(HelperClientTest, AnEndlessReplyIsNoReply)
     EXPECT_EQ(client.sendSync("VERSION", std::nullopt), std::nullopt);
 }
 
+// Replies are read in pieces: whatever follows a line end is the next line, and the bound on a
+// line's length holds however the bytes are cut.
+TEST_F(HelperClientTest, LinesAreCutAtTheirEndsAndBoundedInLength)
+{
+    int request = 0;
+    ScriptedServer server(socketPath, [&](const std::string&) -> std::optional<std::string> {
+        ++request;
+        return request == 1 ? std::string("one\ntwo\nthr") : std::string("ee\n");
+    });
+    HelperClient client(main, options());
+    EXPECT_EQ(client.sendSync("A", std::nullopt), "one");
+    EXPECT_EQ(exchange(client, "B"), "two");
+    EXPECT_EQ(client.sendSync("C", std::nullopt), "three");
+    EXPECT_EQ(server.connections(), 1);
+
+    const struct
+    {
+        std::size_t length;
+        bool answered;
+    } lengths[] = {{4096, true}, {4097, false}};
+    for (const auto& [length, answered] : lengths) {
+        SCOPED_TRACE(length);
+        ScriptedServer longReplies(socketPath + std::to_string(length),
+                             [length](const std::string&) { return std::string(length, 'x') + "\n"; });
+        auto bounded = options();
+        bounded.socketPath = socketPath + std::to_string(length);
+        HelperClient longClient(main, bounded);
+        EXPECT_EQ(longClient.sendSync("VERSION", std::nullopt).has_value(), answered);
+    }
+}
+
 TEST_F(HelperClientTest, EnvironmentSocketMeansInstalledWhenItExists)
 {
     ::setenv("TAVELIN_HELPER_SOCKET", socketPath.c_str(), 1);
