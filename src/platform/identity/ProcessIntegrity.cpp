@@ -291,6 +291,28 @@ std::optional<std::string> readAll(int fd, std::size_t maxBytes)
     }
 }
 
+// Everything readable from `fd` from its start, read into `room` (grown as needed and kept, so a
+// text read again and again costs no allocation); absent on an error or beyond maxBytes. pread at
+// the offset reached so far: a /proc text continues from there, and starts afresh at 0.
+std::optional<std::string_view> readAllFromStart(int fd, std::string& room, std::size_t maxBytes)
+{
+    std::size_t used = 0;
+    for (;;) {
+        if (room.size() - used < 4096)
+            room.resize(std::max<std::size_t>(8192, 2 * room.size()));
+        const ssize_t got = ::pread(fd, room.data() + used, room.size() - used, static_cast<off_t>(used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return std::string_view(room.data(), used);
+        used += static_cast<std::size_t>(got);
+        if (used > maxBytes)
+            return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<std::string> readProcText(int dirFd, const char* name, std::size_t maxBytes)
@@ -384,7 +406,17 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
                                                         const GroupPolicy& groupAllows,
                                                         MappingMemo* memo)
 {
-    const auto status = readProcText(procDirFd, "status", maxProcTextBytes);
+    // Kept open across re-checks when there is a memo. Its owner, below, is asked by name: the
+    // kernel brings a /proc file's owner up to date when it is looked up, not on an open file.
+    std::optional<std::string_view> status;
+    std::string ownStatusText;
+    if (memo && !memo->status.valid())
+        memo->status = UniqueFd(::openat(procDirFd, "status", O_RDONLY | O_CLOEXEC));
+    if (memo && memo->status.valid()) {
+        status = readAllFromStart(memo->status.get(), memo->statusText, maxProcTextBytes);
+    } else if (UniqueFd file(::openat(procDirFd, "status", O_RDONLY | O_CLOEXEC)); file.valid()) {
+        status = readAllFromStart(file.get(), ownStatusText, maxProcTextBytes);
+    }
     if (!status)
         return makeUnexpected(CodeIdentityError::processChanged);
     const auto tracer = tracerPid(*status);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Expected.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/identity/CodeIdentity.h"
 
 #include <cstddef>
@@ -39,13 +40,17 @@ namespace tavelin {
 using GroupPolicy = std::function<bool(gid_t effective, gid_t saved)>;
 
 // What one process's earlier checks found, so that checking it again costs little: the
-// executable lines of the maps text last seen (the same lines again need no look at any mapping)
-// and the mapped files found trusted, by the device and inode maps names them with. One per
-// process, used by one thread.
+// executable mappings last seen (the same again need no look at any mapping) and the mapped files
+// found trusted, by the device and inode maps names them with. Also the process's status file,
+// kept open with the room its text is read into: the text is made afresh for every read, always of
+// the process the file was opened for (once that process is gone, reading fails). One per process,
+// used by one thread.
 struct MappingMemo
 {
     std::string executable;
     std::set<std::pair<std::string, std::uint64_t>> trustedFiles;
+    UniqueFd status;
+    std::string statusText;
 };
 
 [[nodiscard]] Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,

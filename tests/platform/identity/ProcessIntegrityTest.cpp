@@ -112,6 +112,34 @@ TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrit
     ::close(self);
 }
 
+// A re-check reads through what its memo keeps open: what happens to the process after the memo
+// was made must show all the same.
+TEST(ProcessIntegrityTest, MemoOfAnUntracedProcessSeesATracerAttachLaterAndItsEnd)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const std::string path = "/proc/" + std::to_string(child);
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    MappingMemo memo;
+    const auto before = checkProcessIntegrity(dir, 0, {}, &memo);
+    const bool attached = ::ptrace(PTRACE_SEIZE, child, nullptr, nullptr) == 0;
+    const auto traced = checkProcessIntegrity(dir, 0, {}, &memo);
+    if (attached)
+        ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const auto gone = checkProcessIntegrity(dir, 0, {}, &memo);
+    ::close(dir);
+    EXPECT_TRUE(before.has_value());
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(traced.error(), CodeIdentityError::traced);
+    EXPECT_EQ(gone.error(), CodeIdentityError::processChanged);
+}
+
 // A child that asked to be traced by this process.
 TEST(ProcessIntegrityTest, TracedProcessIsRefused)
 {
