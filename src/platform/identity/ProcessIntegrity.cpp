@@ -61,21 +61,38 @@ std::string_view nextField(std::string_view line, std::size_t& pos)
 // namespace of its own (ProtectSystem=, PrivateTmp=), and its clients live in the system's. Where
 // PID 1's cannot be seen (a container whose init sits in a parent user namespace), this process's
 // own are the stricter stand-in. Neither changes while the helper runs: read once.
+// A namespace is named by its link ("user:[4026531837]": its kind and its inode on the one
+// namespace file system), read without following it: following builds a file for the namespace
+// on every look, reading the name costs a third of that.
 struct ReferenceNamespaces
 {
-    struct stat user {};
-    struct stat pid {};
-    struct stat mnt {};
+    std::string user;
+    std::string pid;
+    std::string mnt;
     bool known = false;
 };
+
+std::optional<std::string> namespaceLink(int dirFd, const char* name)
+{
+    std::array<char, 64> text;
+    const ssize_t length = ::readlinkat(dirFd, name, text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+        return std::nullopt;
+    return std::string(text.data(), static_cast<std::size_t>(length));
+}
 
 const ReferenceNamespaces& referenceNamespaces()
 {
     static const ReferenceNamespaces reference = [] {
         ReferenceNamespaces found;
-        const auto read = [](const char* name, struct stat& into) {
-            return ::stat((std::string("/proc/1/") + name).c_str(), &into) == 0
-                || ::stat((std::string("/proc/self/") + name).c_str(), &into) == 0;
+        const auto read = [](const char* name, std::string& into) {
+            for (const char* process : {"/proc/1/", "/proc/self/"}) {
+                if (auto link = namespaceLink(AT_FDCWD, (std::string(process) + name).c_str())) {
+                    into = std::move(*link);
+                    return true;
+                }
+            }
+            return false;
         };
         found.known = read("ns/user", found.user) && read("ns/pid", found.pid) && read("ns/mnt", found.mnt);
         return found;
@@ -90,9 +107,8 @@ bool inSystemNamespaces(int procDirFd)
         return false;
     for (const auto& [name, system] : {std::pair {"ns/user", &reference.user}, std::pair {"ns/pid", &reference.pid},
                                        std::pair {"ns/mnt", &reference.mnt}}) {
-        struct stat theirs {};
-        if (::fstatat(procDirFd, name, &theirs, 0) != 0 || system->st_dev != theirs.st_dev
-            || system->st_ino != theirs.st_ino)
+        const auto theirs = namespaceLink(procDirFd, name);
+        if (!theirs || *theirs != *system)
             return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -110,6 +111,41 @@ TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrit
     }
     EXPECT_TRUE(checkProcessIntegrity(self, 0).has_value());
     ::close(self);
+}
+
+// A process that moved into a namespace of its own is refused, whichever namespace it is.
+TEST(ProcessIntegrityTest, ProcessInANamespaceOfItsOwnIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace of its own needs root";
+    for (const int kind : {0, CLONE_NEWUSER, CLONE_NEWNS}) {
+        SCOPED_TRACE(kind);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const char moved = kind == 0 || ::unshare(kind) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &moved, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        char moved = 0;
+        ASSERT_EQ(::read(ready[0], &moved, 1), 1);
+        const std::string path = "/proc/" + std::to_string(child);
+        const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto checked = checkProcessIntegrity(dir, 0);
+        ::close(dir);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ASSERT_EQ(moved, 'y');
+        if (kind == 0)
+            EXPECT_TRUE(checked.has_value());
+        else
+            EXPECT_EQ(checked.error(), CodeIdentityError::foreignNamespace);
+    }
 }
 
 // A re-check reads through what its memo keeps open: what happens to the process after the memo
