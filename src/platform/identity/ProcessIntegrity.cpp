@@ -219,15 +219,30 @@ std::string hexText(std::uint64_t value)
     return std::string(text.data(), std::to_chars(text.data(), text.data() + text.size(), value, 16).ptr);
 }
 
+// One executable mapping as the kernel's query gave it; the name only for memory no file backs.
+struct QueriedMapping
+{
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t flags = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t deviceMajor = 0;
+    std::uint32_t deviceMinor = 0;
+    std::string name;
+};
+
 // The executable mappings of the process `mapsFd` was opened for, asked of the kernel one by one
 // instead of read from the maps text: the text formats every mapping, each file's path included,
 // which is most of a re-check's cost for a program with a few hundred mappings. `summary` gets
-// every field of each executable mapping (range, permissions, offset, device, inode; the name of
-// one not backed by a file), so that an unchanged summary means unchanged executable mappings.
-Expected<std::vector<ExecutableMapping>, QueryFailure> queryExecutableMappings(int mapsFd, std::string& summary)
+// every field of each (range, permissions, offset, device, inode; the name of one no file backs),
+// so that an unchanged summary means unchanged executable mappings; it is made of the numbers as
+// they are, so that the usual re-check, whose summary is the same as last time, formats nothing.
+Expected<std::vector<QueriedMapping>, QueryFailure> queryExecutableMappings(int mapsFd, std::string& summary)
 {
-    std::vector<ExecutableMapping> mappings;
-    summary = "queried\n";
+    std::vector<QueriedMapping> mappings;
+    mappings.reserve(64);
+    summary.assign("queried\n");
     std::uint64_t from = 0;
     for (;;) {
         MappingQuery query {};
@@ -242,15 +257,9 @@ Expected<std::vector<ExecutableMapping>, QueryFailure> queryExecutableMappings(i
         }
         if (query.end <= query.start || query.start < from)
             return makeUnexpected(QueryFailure::failed);
-        ExecutableMapping mapping;
-        mapping.range = hexText(query.start) + "-" + hexText(query.end);
-        mapping.fileBacked = query.inode != 0;
-        // As maps shows it ("%02x:%02x"), so that both ways of listing share their trusted files.
-        std::array<char, 32> device {};
-        std::snprintf(device.data(), device.size(), "%02x:%02x", query.deviceMajor, query.deviceMinor);
-        mapping.device = device.data();
-        mapping.inode = query.inode;
-        if (!mapping.fileBacked) {
+        QueriedMapping mapping {query.start, query.end,   query.flags, query.offset,
+                                query.inode, query.deviceMajor, query.deviceMinor, {}};
+        if (query.inode == 0) {
             // Only memory no file backs is asked for its name ("[vdso]"): a file's would cost a
             // path lookup and decides nothing.
             std::array<char, 64> name {};
@@ -263,23 +272,29 @@ Expected<std::vector<ExecutableMapping>, QueryFailure> queryExecutableMappings(i
                 || named.inode != 0)
                 return makeUnexpected(QueryFailure::failed);
             if (named.nameSize > 0)
-                mapping.path.assign(name.data(), std::min<std::size_t>(named.nameSize - 1, name.size() - 1));
+                mapping.name.assign(name.data(), std::min<std::size_t>(named.nameSize - 1, name.size() - 1));
         }
-        summary.append(mapping.range)
-            .append(" ")
-            .append(hexText(query.flags))
-            .append(" ")
-            .append(hexText(query.offset))
-            .append(" ")
-            .append(mapping.device)
-            .append(" ")
-            .append(std::to_string(query.inode))
-            .append(" ")
-            .append(mapping.path)
-            .push_back('\n');
+        const std::uint64_t numbers[] = {mapping.start, mapping.end, mapping.flags, mapping.offset, mapping.inode,
+                                         (std::uint64_t {mapping.deviceMajor} << 32) | mapping.deviceMinor,
+                                         mapping.name.size()};
+        summary.append(reinterpret_cast<const char*>(numbers), sizeof(numbers)).append(mapping.name);
         mappings.push_back(std::move(mapping));
         from = query.end;
     }
+}
+
+ExecutableMapping executableMapping(const QueriedMapping& queried)
+{
+    ExecutableMapping mapping;
+    mapping.range = hexText(queried.start) + "-" + hexText(queried.end);
+    mapping.path = queried.name;
+    mapping.fileBacked = queried.inode != 0;
+    // As maps shows it ("%02x:%02x"), so that both ways of listing share their trusted files.
+    std::array<char, 32> device {};
+    std::snprintf(device.data(), device.size(), "%02x:%02x", queried.deviceMajor, queried.deviceMinor);
+    mapping.device = device.data();
+    mapping.inode = queried.inode;
+    return mapping;
 }
 
 // Everything readable from `fd`, at most maxBytes. Read straight into the text, in large pieces:
@@ -467,7 +482,9 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
     if (auto queried = queryExecutableMappings(mapsFile.get(), executable)) {
         if (memo && executable == memo->executable)
             return {};
-        mappings = std::move(*queried);
+        mappings.emplace();
+        for (const auto& mapping : *queried)
+            mappings->push_back(executableMapping(mapping));
     } else if (queried.error() == QueryFailure::unsupported) {
         const auto maps = readAll(mapsFile.get(), maxProcTextBytes);
         executable = maps ? executableLines(*maps) : std::string();
