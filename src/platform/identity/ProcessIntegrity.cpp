@@ -252,8 +252,9 @@ Expected<std::vector<QueriedMapping>, QueryFailure> queryExecutableMappings(int 
         if (::ioctl(mapsFd, mappingQueryRequest, &query) != 0) {
             if (errno == ENOENT)
                 return mappings;
-            // A kernel without the query has no such request on a maps file.
-            return makeUnexpected(from == 0 && errno == ENOTTY ? QueryFailure::unsupported : QueryFailure::failed);
+            // A kernel without the query has no such request on a maps file (ENOTTY); one whose
+            // security module refuses it says so otherwise. Either way the text is read instead.
+            return makeUnexpected(from == 0 ? QueryFailure::unsupported : QueryFailure::failed);
         }
         if (query.end <= query.start || query.start < from)
             return makeUnexpected(QueryFailure::failed);
