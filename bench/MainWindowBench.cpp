@@ -1,5 +1,8 @@
 // The whole main window per reading: the controller applies a reading, the bridge redraws the
-// sections whose input changed, and the window lays out and paints. Runs offscreen.
+// sections whose input changed, and the window lays out and paints. The machine reads 60 sensors
+// (the fixture's two, processor and graphics dies, storage, battery, system and other keys), and
+// each reading moves every value, a share of them across a shown degree. Runs offscreen.
+#include "app/model/Sensor.h"
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "ui/common/ShellActions.h"
@@ -14,6 +17,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -24,8 +28,9 @@ QApplication& application()
     static char name[] = "bench_MainWindowBench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: it must outlive the windows of every benchmark and Qt's own threads.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 long residentKiB()
@@ -38,6 +43,31 @@ long residentKiB()
     return 0;
 }
 
+constexpr int sensorCount = 60;
+
+// The fixture's sensors and as many more as make sensorCount, in every group.
+std::vector<Sensor> sixtySensors(std::vector<Sensor> sensors)
+{
+    const auto add = [&](std::string id, std::string name, SensorGroup group, double value) {
+        sensors.push_back({std::move(id), std::move(name), group, value});
+    };
+    add("cpu.max", "CPU Hottest", SensorGroup::cpu, 62);
+    add("gpu.max", "GPU Hottest", SensorGroup::gpu, 51);
+    for (int i = 0; i < 24; ++i)
+        add("smc:Tp" + std::to_string(i) + "C", "CPU Die " + std::to_string(i + 1), SensorGroup::cpu, 45 + i % 17);
+    for (int i = 0; i < 10; ++i)
+        add("smc:Tg" + std::to_string(i) + "D", "GPU Die " + std::to_string(i + 1), SensorGroup::gpu, 40 + i);
+    for (int i = 0; i < 4; ++i)
+        add("smc:TH" + std::to_string(i) + "a", "SSD " + std::to_string(i + 1), SensorGroup::storage, 35 + i);
+    for (int i = 0; i < 3; ++i)
+        add("smc:TB" + std::to_string(i) + "T", "Battery " + std::to_string(i + 1), SensorGroup::battery, 30 + i);
+    for (int i = 0; sensors.size() < std::size_t(sensorCount) - 6; ++i)
+        add("smc:Ts" + std::to_string(i) + "P", "Palm Rest " + std::to_string(i + 1), SensorGroup::system, 32 + i % 5);
+    for (int i = 0; sensors.size() < std::size_t(sensorCount); ++i)
+        add("smc:Tx" + std::to_string(i), "Other Key " + std::to_string(i + 1), SensorGroup::other, 28 + i);
+    return sensors;
+}
+
 struct Window
 {
     TestFixtureController fixture {true};
@@ -45,8 +75,13 @@ struct Window
     MainWindow window;
     int step = 0;
 
+    std::vector<double> baseValues;
+
     explicit Window(bool bound = true)
     {
+        fixture.poller.reading.sensors = sixtySensors(fixture.poller.reading.sensors);
+        for (const Sensor& sensor : fixture.poller.reading.sensors)
+            baseValues.push_back(sensor.value);
         if (bound)
             bindMainWindow(window, bridge, ShellActions {});
         window.show();
@@ -59,7 +94,9 @@ struct Window
     {
         ++step;
         fixture.poller.reading.fans[0].currentRPM = 2000 + step % 400;
-        fixture.poller.reading.sensors[0].value = 45 + step % 10;
+        auto& sensors = fixture.poller.reading.sensors;
+        for (std::size_t i = 0; i < sensors.size(); ++i)
+            sensors[i].value = baseValues[i] + 0.4 * double((step + int(i)) % 6);
         fixture.nextReading();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
