@@ -16,14 +16,6 @@ constexpr int spacing = 8;
 constexpr int sectionHeight = 28;
 constexpr int rowHeight = 22;
 
-void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment alignment)
-{
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, int(rect.width()));
-    painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
-}
 
 // The desktop fonts here draw digits of one width already; no font feature is needed.
 QFont monospacedDigits(theme::TextStyle style, QFont::Weight weight)
@@ -32,6 +24,21 @@ QFont monospacedDigits(theme::TextStyle style, QFont::Weight weight)
 }
 
 } // namespace
+
+SensorRowDelegate::SensorRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+SensorRowDelegate::~SensorRowDelegate() = default;
+
+void SensorRowDelegate::drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                                 const QColor& colour, Qt::Alignment alignment) const
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    m_texts.draw(painter, rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), text, Qt::ElideRight);
+}
 
 QSize SensorRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
