@@ -162,6 +162,7 @@ void FanCard::render(const FanCardModel& model)
         m_badge->setLook(look);
     }
     setTextIfChanged(m_speed, qText(model.speedText));
+    keepSizeHint(m_speed);
     setTextIfChanged(m_percent, qText(model.percentText));
     const QString controlHelp = qText(model.controlHelp).toHtmlEscaped();
     if (m_control->toolTip() != controlHelp)

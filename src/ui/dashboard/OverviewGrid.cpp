@@ -52,9 +52,11 @@ StatTile::StatTile(QWidget* parent)
     QFont valueFont = theme::font(theme::TextStyle::body, QFont::DemiBold);
     valueFont.setPixelSize(22);
     m_value->setFont(valueFont);
-    m_column->addWidget(m_value);
+    // Left-aligned: the values keep their own size (keepSizeHint), so a new reading does not lay
+    // the window out again.
+    m_column->addWidget(m_value, 0, Qt::AlignLeft);
     styleText(m_detail, theme::TextStyle::caption2, Tint::secondary);
-    m_column->addWidget(m_detail);
+    m_column->addWidget(m_detail, 0, Qt::AlignLeft);
     m_sparklineSlot->setFixedHeight(emptySparklineHeight);
     m_column->addWidget(m_sparklineSlot);
     followPalette(m_symbol, [this](QWidget&, const QPalette&) { drawSymbols(); });
@@ -72,8 +74,10 @@ void StatTile::render(const TileSpec& spec)
     m_spec = spec;
     setTextIfChanged(m_title, QString::fromStdString(spec.title));
     setTextIfChanged(m_value, QString::fromStdString(spec.value));
+    keepSizeHint(m_value);
     // An empty detail keeps its line, so every tile has the same height.
     setTextIfChanged(m_detail, spec.detail.empty() ? QStringLiteral(" ") : QString::fromStdString(spec.detail));
+    keepSizeHint(m_detail);
     m_chevron->setVisible(spec.kind.has_value());
     const QString help = spec.kind ? QString::fromStdString("View " + spec.title + " details") : QString();
     setToolTip(help);

@@ -241,6 +241,7 @@ void SensorsPane::apply()
         look.verticalPadding = 2.5;
         m_chip->setLook(look);
         m_chip->setText(qText(model.chip->value));
+        keepSizeHint(m_chip);
         m_chip->setToolTip(qText(model.chip->help));
         m_chip->setAccessibleName(qText(model.chip->help));
     }

@@ -167,6 +167,24 @@ void setTextIfChanged(QLabel* label, const QString& text)
         label->setText(text);
 }
 
+void keepSizeHint(QWidget* widget)
+{
+    // QWidget::updateGeometry does nothing for a widget whose minimum and maximum sizes agree.
+    static const char* const pinnedSides = "keepsSizeHintSides";
+    QVariant sides = widget->property(pinnedSides);
+    if (!sides.isValid()) {
+        const int free = (widget->minimumWidth() != widget->maximumWidth() ? 1 : 0) |
+                         (widget->minimumHeight() != widget->maximumHeight() ? 2 : 0);
+        widget->setProperty(pinnedSides, free);
+        sides = free;
+    }
+    const QSize hint = widget->sizeHint();
+    if (sides.toInt() & 1)
+        widget->setFixedWidth(hint.width());
+    if (sides.toInt() & 2)
+        widget->setFixedHeight(hint.height());
+}
+
 void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight)
 {
     widget->setFont(theme::font(style, weight));

@@ -56,6 +56,12 @@ QString qText(std::string_view text);
 // Sets the text only when it differs, so a refresh with the same text neither repaints nor
 // re-lays out the window.
 void setTextIfChanged(QLabel* label, const QString& text);
+// For a widget whose text follows the readings (a speed, a temperature): pins its size to its size
+// hint, so a new text of the same size neither invalidates the window's layout nor lays it out
+// again, and a text of another size re-pins it, one relayout. Call it after each new text. Sides
+// that were fixed before the first call are left alone. In a cell wider than the pinned widget a
+// layout centres it: give it an alignment there.
+void keepSizeHint(QWidget* widget);
 // Applies a style's font and a tint to a widget's text. The tint is resolved again whenever the
 // palette the widget inherits changes (a desktop switching between light and dark).
 void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight weight = QFont::Normal);
