@@ -47,8 +47,19 @@ QPainterPath toPainterPath(const ChartPath& path)
 namespace {
 
 // Segments per piece of a long line: the rasterizer walks a stroke's whole outline once per band of
-// rows it fills, so one long line costs far more than the same line in short pieces.
+// rows it fills, so one long line costs far more than the same line in short pieces. A piece also
+// strokes its neighbours' ends as far as the pen reaches, so dense points (a sparkline's, a pixel or
+// two apart) take more segments, for pieces about as wide as sparse ones.
 constexpr std::size_t lineSegmentsPerPiece = 8;
+constexpr double linePieceWidth = 32;
+
+std::size_t segmentsPerPiece(std::span<const ChartPathElement> run)
+{
+    const double spacing = (run.back().to.x - run.front().to.x) / double(run.size() - 1);
+    if (!(spacing > 0))
+        return lineSegmentsPerPiece;
+    return std::clamp(static_cast<std::size_t>(linePieceWidth / spacing), lineSegmentsPerPiece, std::size_t(64));
+}
 
 void appendElement(QPainterPath& out, const ChartPathElement& e)
 {
@@ -67,10 +78,11 @@ void strokeRunInPieces(QPainter& painter, std::span<const ChartPathElement> run,
 {
     const qreal reach = width / 2 + 2;
     const std::size_t last = run.size() - 1;
+    const std::size_t perPiece = segmentsPerPiece(run);
     constexpr int far = 1 << 24;
     int coreLeft = -far;
     for (std::size_t start = 0; start < last;) {
-        const std::size_t end = std::min(start + lineSegmentsPerPiece, last);
+        const std::size_t end = std::min(start + perPiece, last);
         const int coreRight = end == last ? far : static_cast<int>(std::floor(run[end].to.x));
         std::size_t from = start;
         while (from > 0 && run[from].to.x > coreLeft - reach)
