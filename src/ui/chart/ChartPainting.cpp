@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 
+#include "ui/style/ShapedTextCache.h"
 #include "ui/style/Theme.h"
 
 namespace tavelin {
@@ -198,7 +199,7 @@ void drawXAxisLabels(QPainter& painter,
         const QString text = label(x);
         const qreal textWidth = metrics.horizontalAdvance(text);
         const qreal left = std::clamp(mapping.pixelX(x) - textWidth / 2, 0.0, std::max(0.0, width - textWidth));
-        painter.drawText(QPointF(left, plot.top + plot.height + 3 + metrics.ascent()), text);
+        drawChartText(painter, QPointF(left, plot.top + plot.height + 3 + metrics.ascent()), text);
     }
     painter.restore();
 }
@@ -219,9 +220,16 @@ void drawYAxisLabels(QPainter& painter,
         const QString text = label(y);
         const qreal textWidth = metrics.horizontalAdvance(text);
         const qreal baseline = mapping.pixelY(y) + (metrics.ascent() - metrics.descent()) / 2;
-        painter.drawText(QPointF(plot.left - 4 - textWidth, baseline), text);
+        drawChartText(painter, QPointF(plot.left - 4 - textWidth, baseline), text);
     }
     painter.restore();
+}
+
+void drawChartText(QPainter& painter, const QPointF& baseline, const QString& text)
+{
+    // Charts paint on the main thread only.
+    static ShapedTextCache texts;
+    texts.drawAt(painter, baseline, text);
 }
 
 ChartTimeFormatter::ChartTimeFormatter(QLocale locale, QTimeZone zone)

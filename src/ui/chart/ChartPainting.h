@@ -53,6 +53,10 @@ void drawYAxisLabels(QPainter& painter,
                      const std::vector<double>& ticks,
                      const std::function<QString(double)>& label,
                      const QPalette& palette);
+// A chart's text (a label, a legend entry, the unit) at its baseline in the painter's font and pen,
+// as QPainter::drawText draws it; each text is shaped once and kept, since a chart redrawn for a
+// new reading mostly shows the texts it showed.
+void drawChartText(QPainter& painter, const QPointF& baseline, const QString& text);
 
 // Labels of a time axis in the user's locale and zone: the abbreviated weekday and the hour as the
 // locale writes hours ("Thu 3 PM", "Do. 15") for windows longer than 12 hours, the hour and minute

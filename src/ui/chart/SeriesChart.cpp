@@ -128,7 +128,7 @@ void SeriesChart::paintPlot(QPainter& painter)
     painter.setPen(theme::tintColor(Tint::secondary, pal));
     const qreal baseline = (legendHeight + metrics.ascent() - metrics.descent()) / 2;
     const QString unit = QString::fromStdString(m_config.yLabel);
-    painter.drawText(QPointF(yLabelsWidth - 4 - metrics.horizontalAdvance(unit), baseline), unit);
+    drawChartText(painter, QPointF(yLabelsWidth - 4 - metrics.horizontalAdvance(unit), baseline), unit);
     // The legend wraps onto further rows rather than running past the edge; the plot gives way.
     qreal x = yLabelsWidth;
     qreal row = 0;
@@ -144,7 +144,7 @@ void SeriesChart::paintPlot(QPainter& painter)
         painter.drawEllipse(QPointF(x + 4, row + legendHeight / 2), 3.5, 3.5);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(theme::tintColor(Tint::secondary, pal));
-        painter.drawText(QPointF(x + 11, row + baseline), name);
+        drawChartText(painter, QPointF(x + 11, row + baseline), name);
         x += entryWidth + 12;
     }
     const qreal top = row + legendHeight;

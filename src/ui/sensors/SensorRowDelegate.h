@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/common/ShapedTextCache.h"
+#include "ui/style/ShapedTextCache.h"
 
 #include <QStyledItemDelegate>
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPainter;
+class QPointF;
 class QRectF;
 
 namespace tavelin {
@@ -33,6 +34,8 @@ public:
               int flags,
               const QString& text,
               Qt::TextElideMode elide = Qt::ElideNone);
+    // The same for QPainter::drawText(baseline, text): one line starting at `baseline`.
+    void drawAt(QPainter& painter, const QPointF& baseline, const QString& text);
     // How many texts were shaped (not drawn from the cache) so far.
     int shapings() const { return m_shapings; }
 

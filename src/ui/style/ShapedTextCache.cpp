@@ -1,4 +1,4 @@
-#include "ui/common/ShapedTextCache.h"
+#include "ui/style/ShapedTextCache.h"
 
 #include <QPaintDevice>
 #include <QFontMetrics>
@@ -70,6 +70,29 @@ const ShapedTextCache::Entry& ShapedTextCache::entry(const QPainter& painter, Fo
     layout.endLayout();
     ++m_size;
     return *font.shaped.insert(text, std::move(made)).value();
+}
+
+void ShapedTextCache::drawAt(QPainter& painter, const QPointF& baseline, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_size >= m_capacity) {
+        m_fonts.clear();
+        m_size = 0;
+    }
+    if (drawsAsItStands(Qt::AlignVCenter, text)) {
+        painter.drawText(baseline, text);
+        return;
+    }
+    const Entry& shaped = entry(painter, font(painter), text);
+    if (shaped.layout.lineCount() != 1) {
+        painter.drawText(baseline, text);
+        return;
+    }
+    // The line's top, a whole number of its 64ths above the baseline: the baseline it draws at is
+    // the one given, to the same 64th.
+    const QTextLine line = shaped.layout.lineAt(0);
+    line.draw(&painter, QPointF(baseline.x(), baseline.y() - line.ascent()));
 }
 
 void ShapedTextCache::draw(QPainter& painter, const QRectF& box, int flags, const QString& whole,

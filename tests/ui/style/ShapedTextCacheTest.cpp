@@ -1,4 +1,4 @@
-#include "ui/common/ShapedTextCache.h"
+#include "ui/style/ShapedTextCache.h"
 
 #include "ui/style/Theme.h"
 
@@ -81,6 +81,34 @@ TEST(ShapedTextCacheTest, PaintsWhatDrawTextPaints)
             EXPECT_TRUE(drawn(1, font, [&](QPainter& painter) {
                             cache.draw(painter, narrow, flags, longName, Qt::ElideRight);
                         }) == expected);
+    }
+}
+
+// Axis labels and legends draw at a baseline point.
+TEST(ShapedTextCacheTest, PaintsWhatDrawTextPaintsAtABaseline)
+{
+    const struct
+    {
+        const char* what;
+        QString text;
+        QPointF baseline;
+    } cases[] = {
+        {"a time label", QStringLiteral("06:21:00"), {12.37, 18.81}},
+        {"a legend entry", QStringLiteral("CPU Average (fixture)"), {40, 15.5}},
+        {"a unit", QStringLiteral("°C"), {3.9, 20.02}},
+        {"right to left", QStringLiteral("حرارة"), {20.5, 16.3}},
+    };
+    const QFont font = theme::font(theme::TextStyle::caption2);
+    ShapedTextCache cache;
+    for (const auto& c : cases) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(ratio));
+            const QImage expected =
+                drawn(ratio, font, [&](QPainter& painter) { painter.drawText(c.baseline, c.text); });
+            for (int pass = 0; pass < 2; ++pass)
+                EXPECT_TRUE(drawn(ratio, font, [&](QPainter& painter) { cache.drawAt(painter, c.baseline, c.text); }) ==
+                            expected);
+        }
     }
 }
 
