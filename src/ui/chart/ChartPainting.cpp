@@ -59,7 +59,8 @@ std::size_t segmentsPerPiece(std::span<const ChartPathElement> run)
     const double spacing = (run.back().to.x - run.front().to.x) / double(run.size() - 1);
     if (!(spacing > 0))
         return lineSegmentsPerPiece;
-    return std::clamp(static_cast<std::size_t>(linePieceWidth / spacing), lineSegmentsPerPiece, std::size_t(64));
+    // Clamped before the conversion: points a hair apart would overflow it.
+    return static_cast<std::size_t>(std::clamp(linePieceWidth / spacing, double(lineSegmentsPerPiece), 64.0));
 }
 
 void appendElement(QPainterPath& out, const ChartPathElement& e)

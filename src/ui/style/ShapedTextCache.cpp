@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QTextLine>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavelin {
 
 namespace {
@@ -105,7 +108,8 @@ void ShapedTextCache::draw(QPainter& painter, const QRectF& box, int flags, cons
     Font& font = this->font(painter);
     QString text = whole;
     if (elide != Qt::ElideNone) {
-        const int width = int(box.width());
+        const double boxWidth = box.width();
+        const int width = std::isfinite(boxWidth) ? int(std::clamp(boxWidth, -1e6, 1e6)) : 0;
         const QString key = QString::number(width) + u'\x1f' + QString::number(int(elide)) + u'\x1f' + whole;
         auto found = font.elided.constFind(key);
         if (found == font.elided.constEnd()) {
