@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <system_error>
 #include <string_view>
 #include <utility>
@@ -257,42 +259,48 @@ namespace {
 // Writes the stored form straight into text, in the bytes a JSON tree would dump (keys sorted,
 // nlohmann's number and string forms), without building the tree: a day of a few dozen series is
 // a few hundred thousand numbers, and a tree of them costs many times the store's own memory.
-// With a sink, the text goes out in pieces of about 64 KiB as it is made.
+// The text is made in one buffer of fixed size and handed to the sink whenever it fills, so a
+// bucket costs a few copies of bytes and no check of a growing string per field.
 class HistoryTextWriter
 {
 public:
     using Sink = std::function<bool(std::string_view)>;
 
-    HistoryTextWriter(std::size_t expectedBytes, Sink sink)
-        : m_sink(std::move(sink))
+    explicit HistoryTextWriter(const Sink& sink)
+        : m_sink(sink)
+        , m_buffer(std::make_unique<char[]>(bufferBytes))
+        , m_end(m_buffer.get())
     {
-        m_text.reserve(m_sink ? pieceBytes + 4096 : expectedBytes);
     }
 
     // False once a number was not finite (such a document has no JSON form) or the sink failed.
     bool ok() const { return m_ok; }
-    // The text not yet handed to the sink; everything without one.
-    std::string take()
+    // Hands over what the buffer still holds.
+    bool finish()
     {
-        if (m_sink && m_ok && !m_text.empty())
-            m_ok = m_sink(m_text);
-        return m_sink ? std::string() : std::move(m_text);
+        drain();
+        return m_ok;
     }
 
-    void raw(std::string_view text)
+    // Room for `bytes` more; none of the calls below writes more than `maxPiece` at once.
+    void reserve(std::size_t bytes)
     {
-        m_text.append(text);
-        if (m_sink && m_text.size() >= pieceBytes) {
-            m_ok = m_ok && m_sink(m_text);
-            m_text.clear();
-        }
+        if (static_cast<std::size_t>(m_buffer.get() + bufferBytes - m_end) < bytes)
+            drain();
+    }
+    template <std::size_t N>
+    void raw(const char (&text)[N])
+    {
+        std::memcpy(m_end, text, N - 1);
+        m_end += N - 1;
     }
     void key(const std::string& name)
     {
         // Names come from the hardware: the tree's own escaping (and replacement of bytes that
         // are not UTF-8) keeps them byte for byte what they were.
-        m_text.append(json::Json(name).dump(-1, ' ', false, json::Json::error_handler_t::replace));
-        m_text.push_back(':');
+        text(json::Json(name).dump(-1, ' ', false, json::Json::error_handler_t::replace));
+        reserve(maxPiece);
+        *m_end++ = ':';
     }
     void number(double value)
     {
@@ -300,28 +308,47 @@ public:
             m_ok = false;
             return;
         }
-        char buffer[64];
         // Whole numbers of at most 15 digits (every minute's start, most counts of speed) come out
         // of the tree as the integer and ".0"; the integer's own conversion is many times faster.
         if (value != 0 && std::abs(value) < 1e15 && std::trunc(value) == value) {
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
-            m_text.append(buffer, static_cast<std::size_t>(result.ptr - buffer)).append(".0");
+            m_end = std::to_chars(m_end, m_end + maxNumber, static_cast<std::int64_t>(value)).ptr;
+            raw(".0");
             return;
         }
-        const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
-        m_text.append(buffer, static_cast<std::size_t>(end - buffer));
+        m_end = nlohmann::detail::to_chars(m_end, m_end + maxNumber, value);
     }
-    void number(std::int64_t value)
-    {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        m_text.append(buffer, result.ptr);
-    }
+    void number(std::int64_t value) { m_end = std::to_chars(m_end, m_end + maxNumber, value).ptr; }
+
+    // The largest piece one call of raw() or number() writes, and what a bucket takes at most.
+    static constexpr std::size_t maxNumber = 32;
+    static constexpr std::size_t maxPiece = 64;
+    static constexpr std::size_t maxBucket = 5 * maxNumber + 64;
 
 private:
-    static constexpr std::size_t pieceBytes = 64 * 1024;
-    Sink m_sink;
-    std::string m_text;
+    static constexpr std::size_t bufferBytes = 256 * 1024;
+
+    void text(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            reserve(1);
+            const auto room = static_cast<std::size_t>(m_buffer.get() + bufferBytes - m_end);
+            const auto part = std::min(room, bytes.size());
+            std::memcpy(m_end, bytes.data(), part);
+            m_end += part;
+            bytes.remove_prefix(part);
+        }
+    }
+    void drain()
+    {
+        if (m_end == m_buffer.get())
+            return;
+        m_ok = m_ok && m_sink(std::string_view(m_buffer.get(), static_cast<std::size_t>(m_end - m_buffer.get())));
+        m_end = m_buffer.get();
+    }
+
+    const Sink& m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    char* m_end;
     bool m_ok = true;
 };
 
@@ -329,42 +356,55 @@ private:
 
 std::string HistoryStore::encode(const DiskPayload& payload)
 {
+    std::size_t bucketCount = 0;
+    for (const auto& [key, buckets] : payload.series)
+        bucketCount += buckets.size();
     std::string text;
-    if (!encode(payload, {}, text))
+    // About 110 bytes a bucket; the reserve spares the copies of a growing string.
+    text.reserve(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64);
+    const std::function<bool(std::string_view)> append = [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    };
+    if (!encode(payload, append))
         return std::string();
     return text;
 }
 
-bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink, std::string& text)
+bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink)
 {
-    std::size_t bucketCount = 0;
-    for (const auto& [key, buckets] : payload.series)
-        bucketCount += buckets.size();
-    // About 110 bytes a bucket; the reserve spares the copies of a growing string.
-    HistoryTextWriter out(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64, sink);
+    HistoryTextWriter out(sink);
 
     // Keys in the order a JSON object sorts them: "persistentPeaks", "schemaVersion", "series";
     // in each bucket "count", "max", "min", "minuteStart", "sum".
+    out.reserve(HistoryTextWriter::maxPiece);
     out.raw("{\"persistentPeaks\":{");
     bool first = true;
     for (const auto& [key, peak] : payload.persistentPeaks) {
+        out.reserve(HistoryTextWriter::maxPiece);
         if (!std::exchange(first, false))
             out.raw(",");
         out.key(key);
         out.number(peak);
     }
+    out.reserve(HistoryTextWriter::maxPiece);
     out.raw("},\"schemaVersion\":");
     out.number(payload.schemaVersion);
     out.raw(",\"series\":{");
     first = true;
     for (const auto& [key, buckets] : payload.series) {
+        out.reserve(HistoryTextWriter::maxPiece);
         if (!std::exchange(first, false))
             out.raw(",");
         out.key(key);
         out.raw("[");
         bool firstBucket = true;
         for (const auto& bucket : buckets) {
-            out.raw(std::exchange(firstBucket, false) ? "{\"count\":" : ",{\"count\":");
+            out.reserve(HistoryTextWriter::maxBucket);
+            if (std::exchange(firstBucket, false))
+                out.raw("{\"count\":");
+            else
+                out.raw(",{\"count\":");
             out.number(bucket.count);
             out.raw(",\"max\":");
             out.number(bucket.max);
@@ -376,11 +416,12 @@ bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(s
             out.number(bucket.sum);
             out.raw("}");
         }
+        out.reserve(HistoryTextWriter::maxPiece);
         out.raw("]");
     }
+    out.reserve(HistoryTextWriter::maxPiece);
     out.raw("}}");
-    text = out.take();
-    return out.ok();
+    return out.finish() && out.ok();
 }
 
 void HistoryStore::write(const DiskPayload& payload,
@@ -411,14 +452,10 @@ void HistoryStore::write(const DiskPayload& payload,
     bool encoded = true;
     bool writeFailed = false;
     const auto written = writeFileAtomically(fileURL, [&](const std::function<bool(std::string_view)>& write) {
-        std::string rest;
-        encoded = encode(
-            payload,
-            [&](std::string_view piece) {
-                writeFailed = writeFailed || !write(piece);
-                return !writeFailed;
-            },
-            rest);
+        encoded = encode(payload, [&](std::string_view piece) {
+            writeFailed = writeFailed || !write(piece);
+            return !writeFailed;
+        });
         return encoded;
     });
     if (!encoded && !writeFailed)

@@ -137,9 +137,9 @@ private:
     void applyPeak(std::size_t key, double value);
     DiskPayload snapshot() const;
     void mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks);
-    // The text into `text`, or handed piece by piece to `sink` when there is one; false when a
-    // number was not finite or the sink refused a piece.
-    static bool encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink, std::string& text);
+    // The text handed piece by piece to `sink`; false when a number was not finite or the sink
+    // refused a piece.
+    static bool encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink);
     // Work queue only.
     static std::optional<DiskPayload> readAndPreserve(const std::optional<std::filesystem::path>& fileURL,
                                                       WallTime now,
