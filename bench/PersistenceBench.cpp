@@ -132,7 +132,7 @@ void BM_CSVLoggerFormat(benchmark::State& state)
 BENCHMARK(BM_CSVLoggerFormat);
 
 // One reading into the minute buckets and peaks, on the main queue. With a file, every 60 s of
-// reading time also copies the whole store into a snapshot for the write queue.
+// reading time also asks the write queue for a write, which then reads the store beside it.
 void BM_HistoryStoreRecord(benchmark::State& state)
 {
     ScratchFolder folder;
@@ -195,7 +195,7 @@ std::int64_t statusKiB(const char* field)
     return 0;
 }
 
-// A flush of a store holding a full day, as the minute timer makes it: the snapshot on the main
+// A flush of a store holding a full day, as the minute timer makes it: the request on the main
 // queue, then encoding and the atomic write on the store's queue (process CPU time counts both).
 // peakOverStoreMiB: how far the resident peak rose above what the loaded store held.
 void BM_HistoryFlush(benchmark::State& state)

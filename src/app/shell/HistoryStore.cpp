@@ -164,13 +164,12 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         m_deferredFlushAfterLoad = true;
         return;
     }
-    auto snapshot = std::make_shared<const DiskPayload>(this->snapshot());
     m_dirty = false;
     if (group)
         group->enter();
     std::lock_guard lock(m_pendingWrite.mutex);
-    // A snapshot still waiting is older than this one and holds nothing it lacks.
-    m_pendingWrite.snapshot = std::move(snapshot);
+    // A write that has not started yet writes what the store holds when it does: this flush
+    // joins it.
     m_pendingWrite.handler = m_onWriteError;
     if (group)
         m_pendingWrite.groups.push_back(std::move(group));
@@ -178,17 +177,15 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         return;
     m_pendingWrite.scheduled = true;
     m_ioQueue.async([this, path = *m_fileURL] {
-        std::shared_ptr<const DiskPayload> newest;
         std::vector<std::shared_ptr<DispatchGroup>> groups;
         WriteErrorHandler handler;
         {
             std::lock_guard taken(m_pendingWrite.mutex);
-            newest = std::move(m_pendingWrite.snapshot);
             groups.swap(m_pendingWrite.groups);
             handler = m_pendingWrite.handler;
             m_pendingWrite.scheduled = false;
         }
-        write(*newest, path, m_fileState, handler);
+        write(path, handler);
         for (const auto& waiting : groups)
             waiting->leave();
     });
@@ -352,26 +349,13 @@ private:
     bool m_ok = true;
 };
 
-} // namespace
-
-std::string HistoryStore::encode(const DiskPayload& payload)
-{
-    std::size_t bucketCount = 0;
-    for (const auto& [key, buckets] : payload.series)
-        bucketCount += buckets.size();
-    std::string text;
-    // About 110 bytes a bucket; the reserve spares the copies of a growing string.
-    text.reserve(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64);
-    const std::function<bool(std::string_view)> append = [&text](std::string_view piece) {
-        text.append(piece);
-        return true;
-    };
-    if (!encode(payload, append))
-        return std::string();
-    return text;
-}
-
-bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink)
+// `forEachPeak(visit)` calls visit(key, peak) and `forEachSeries(visit)` visit(key, buckets),
+// keys ascending.
+template <class Peaks, class Series>
+bool encodeDocument(std::int64_t schemaVersion,
+                    const Peaks& forEachPeak,
+                    const Series& forEachSeries,
+                    const HistoryTextWriter::Sink& sink)
 {
     HistoryTextWriter out(sink);
 
@@ -380,19 +364,19 @@ bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(s
     out.reserve(HistoryTextWriter::maxPiece);
     out.raw("{\"persistentPeaks\":{");
     bool first = true;
-    for (const auto& [key, peak] : payload.persistentPeaks) {
+    forEachPeak([&](const std::string& key, double peak) {
         out.reserve(HistoryTextWriter::maxPiece);
         if (!std::exchange(first, false))
             out.raw(",");
         out.key(key);
         out.number(peak);
-    }
+    });
     out.reserve(HistoryTextWriter::maxPiece);
     out.raw("},\"schemaVersion\":");
-    out.number(payload.schemaVersion);
+    out.number(schemaVersion);
     out.raw(",\"series\":{");
     first = true;
-    for (const auto& [key, buckets] : payload.series) {
+    forEachSeries([&](const std::string& key, const std::vector<HistoryBucket>& buckets) {
         out.reserve(HistoryTextWriter::maxPiece);
         if (!std::exchange(first, false))
             out.raw(",");
@@ -418,17 +402,45 @@ bool HistoryStore::encode(const DiskPayload& payload, const std::function<bool(s
         }
         out.reserve(HistoryTextWriter::maxPiece);
         out.raw("]");
-    }
+    });
     out.reserve(HistoryTextWriter::maxPiece);
     out.raw("}}");
     return out.finish() && out.ok();
 }
 
-void HistoryStore::write(const DiskPayload& payload,
-                         const fs::path& fileURL,
-                         FileState& state,
-                         const WriteErrorHandler& onError)
+} // namespace
+
+std::string HistoryStore::encode(const DiskPayload& payload)
 {
+    std::size_t bucketCount = 0;
+    for (const auto& [key, buckets] : payload.series)
+        bucketCount += buckets.size();
+    std::string text;
+    // About 110 bytes a bucket; the reserve spares the copies of a growing string.
+    text.reserve(bucketCount * 120 + (payload.series.size() + payload.persistentPeaks.size()) * 48 + 64);
+    const std::function<bool(std::string_view)> append = [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    };
+    const auto encoded = encodeDocument(
+        payload.schemaVersion,
+        [&](const auto& visit) {
+            for (const auto& [key, peak] : payload.persistentPeaks)
+                visit(key, peak);
+        },
+        [&](const auto& visit) {
+            for (const auto& [key, buckets] : payload.series)
+                visit(key, buckets);
+        },
+        append);
+    if (!encoded)
+        return std::string();
+    return text;
+}
+
+void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onError)
+{
+    auto& state = m_fileState;
     auto fail = [&](const std::string& description) {
         Log::error(LogCategory::lifecycle, "HistoryStore write failed: " + description);
         if (onError)
@@ -448,14 +460,48 @@ void HistoryStore::write(const DiskPayload& payload,
         }
         state.unreadableInPlace = false;
     }
-    // The text goes to the file as it is made: a day of history never sits whole in memory.
+    // The text goes to the file as it is made, from one series copied at a time: neither the day
+    // nor its text ever sits whole in memory a second time, and recording waits at most for the
+    // copy of one series.
     bool encoded = true;
     bool writeFailed = false;
     const auto written = writeFileAtomically(fileURL, [&](const std::function<bool(std::string_view)>& write) {
-        encoded = encode(payload, [&](std::string_view piece) {
+        // The keys and peaks are few: taken at once.
+        std::vector<std::pair<std::string, double>> peaks;
+        std::vector<std::pair<std::string, std::size_t>> series;
+        {
+            std::lock_guard lock(m_contentsLock);
+            for (const auto& [key, index] : m_keys.sorted()) {
+                if (index < m_persistentPeaks.size() && m_persistentPeaks[index])
+                    peaks.emplace_back(key, *m_persistentPeaks[index]);
+                if (index < m_series.size() && !m_series[index].empty())
+                    series.emplace_back(key, index);
+            }
+        }
+        std::vector<HistoryBucket> buckets;
+        buckets.reserve(maxBucketsPerSeries);
+        const HistoryTextWriter::Sink sink = [&](std::string_view piece) {
             writeFailed = writeFailed || !write(piece);
             return !writeFailed;
-        });
+        };
+        encoded = encodeDocument(
+            DiskPayload().schemaVersion,
+            [&](const auto& visit) {
+                for (const auto& [key, peak] : peaks)
+                    visit(key, peak);
+            },
+            [&](const auto& visit) {
+                for (const auto& [key, index] : series) {
+                    {
+                        std::lock_guard lock(m_contentsLock);
+                        buckets.assign(m_series[index].begin(), m_series[index].end());
+                    }
+                    // Cleared since the keys were taken: left out, as an empty series always is.
+                    if (!buckets.empty())
+                        visit(key, buckets);
+                }
+            },
+            sink);
         return encoded;
     });
     if (!encoded && !writeFailed)
@@ -464,18 +510,6 @@ void HistoryStore::write(const DiskPayload& payload,
         return fail(written.error().message);
     if (onError)
         onError(std::nullopt);
-}
-
-HistoryStore::DiskPayload HistoryStore::snapshot() const
-{
-    DiskPayload payload;
-    for (const auto& [key, index] : m_keys.sorted()) {
-        if (index < m_series.size() && !m_series[index].empty())
-            payload.series.emplace_hint(payload.series.end(), key, m_series[index]);
-        if (index < m_persistentPeaks.size() && m_persistentPeaks[index])
-            payload.persistentPeaks.emplace_hint(payload.persistentPeaks.end(), key, *m_persistentPeaks[index]);
-    }
-    return payload;
 }
 
 // ---- Recording ----
@@ -493,6 +527,7 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     const double t = secondsSinceEpoch(at);
     const double minute = std::floor(t / 60) * 60;
     const double cutoff = minute - windowSeconds;
+    std::unique_lock lock(m_contentsLock);
 
     // Keys by their place in the reading: the same shape every tick, so each resolves at once.
     std::size_t position = 0;
@@ -523,6 +558,7 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     system("sys.battpct",
            stats.batteryPercent ? std::optional<double>(static_cast<double>(*stats.batteryPercent)) : std::nullopt);
     system("sys.thermal", static_cast<double>(rawValue(stats.thermalState)));
+    lock.unlock();
 
     if (m_dirty && (!m_lastFlush || t - *m_lastFlush >= flushIntervalSeconds)) {
         m_lastFlush = t;
@@ -575,6 +611,7 @@ void HistoryStore::applyPeak(std::size_t key, double value)
 
 void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks)
 {
+    std::lock_guard lock(m_contentsLock);
     if (mergeHistory) {
         for (const auto& [key, loaded] : payload.series) {
             const auto index = m_keys.intern(key);
@@ -699,8 +736,11 @@ void HistoryStore::setWriteErrorHandler(WriteErrorHandler handler)
 void HistoryStore::clearHistory()
 {
     ++m_historyEpoch;
-    for (auto& series : m_series)
-        series.clear();
+    {
+        std::lock_guard lock(m_contentsLock);
+        for (auto& series : m_series)
+            series.clear();
+    }
     m_dirty = true;
     flushAsync();
 }
@@ -708,7 +748,10 @@ void HistoryStore::clearHistory()
 void HistoryStore::resetPeaks()
 {
     ++m_peaksEpoch;
-    std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
+    {
+        std::lock_guard lock(m_contentsLock);
+        std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
+    }
     m_dirty = true;
     flushAsync();
 }
@@ -717,9 +760,12 @@ void HistoryStore::clearAll()
 {
     ++m_historyEpoch;
     ++m_peaksEpoch;
-    for (auto& series : m_series)
-        series.clear();
-    std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
+    {
+        std::lock_guard lock(m_contentsLock);
+        for (auto& series : m_series)
+            series.clear();
+        std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
+    }
     m_dirty = true;
     flushAsync();
 }

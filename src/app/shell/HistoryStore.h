@@ -27,8 +27,10 @@ namespace tavelin {
 // The last 24 hours of fan speeds, selected temperatures and eight system figures as one-minute
 // buckets (at most 1440 per series), and the highest value ever seen per fan and sensor, kept in
 // "history-v1.json" so that both survive restarts. Everything is owned and called on the main
-// queue; file reads and writes run on the serial queue "com.pellam.corvane.historystore", which
-// only ever sees copies. Writes are atomic. A file that cannot be read is set aside (".damaged",
+// queue; file reads and writes run on the serial queue "com.pellam.corvane.historystore". A write
+// reads the store itself, one series at a time under a lock that recording takes too, so a flush
+// costs neither a copy of the day nor the main queue's time; each series in the file is whole, the
+// series together span the moments the write took. Writes are atomic. A file that cannot be read is set aside (".damaged",
 // ".damaged-2" …) before anything replaces it, so a flush never destroys what it could not read.
 // With no file location the store lives in memory only. The main queue and clock must outlive it.
 class HistoryStore
@@ -72,10 +74,10 @@ public:
     // queue, where memory wins over the file minute by minute and a clear made meanwhile wins over
     // the file; then `completion` runs on the main queue. Without a file: nothing at all.
     void loadAsync(std::function<void()> beforeRead, std::function<void()> completion);
-    // Hands a snapshot to the work queue for writing; `group` is entered now and left after the
-    // write. At most one snapshot waits for the disk: a newer flush replaces it, so a slow disk
-    // costs writes, never memory. While the initial load is pending the flush waits for it and the
-    // group is not entered.
+    // Asks the work queue to write the store as it is when the write starts; `group` is entered now
+    // and left after the write. At most one write waits for the disk: flushes meanwhile join it, so
+    // a slow disk costs writes, never memory. While the initial load is pending the flush waits for
+    // it and the group is not entered.
     void flushAsync(std::shared_ptr<DispatchGroup> group = nullptr);
 
     // One reading at its wall-clock time: fan speeds, the chart temperatures, the system figures,
@@ -122,12 +124,11 @@ private:
         // A file was there but could not be read, and could not yet be moved aside.
         bool unreadableInPlace = false;
     };
-    // The one snapshot waiting for the work queue, shared between the main queue (which replaces
-    // it) and the work queue (which takes it).
+    // The one write waiting for the work queue, shared between the main queue (which asks for it)
+    // and the work queue (which starts it).
     struct PendingWrite
     {
         std::mutex mutex;
-        std::shared_ptr<const DiskPayload> snapshot;
         std::vector<std::shared_ptr<DispatchGroup>> groups;
         WriteErrorHandler handler;
         bool scheduled = false;
@@ -135,24 +136,21 @@ private:
 
     void addBucket(std::size_t key, std::optional<double> value, double minute, double cutoff);
     void applyPeak(std::size_t key, double value);
-    DiskPayload snapshot() const;
     void mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks);
-    // The text handed piece by piece to `sink`; false when a number was not finite or the sink
-    // refused a piece.
-    static bool encode(const DiskPayload& payload, const std::function<bool(std::string_view)>& sink);
     // Work queue only.
     static std::optional<DiskPayload> readAndPreserve(const std::optional<std::filesystem::path>& fileURL,
                                                       WallTime now,
                                                       FileState& state);
-    static void write(const DiskPayload& payload,
-                      const std::filesystem::path& fileURL,
-                      FileState& state,
-                      const WriteErrorHandler& onError);
+    // Writes what the store holds, reading it under m_contentsLock.
+    void write(const std::filesystem::path& fileURL, const WriteErrorHandler& onError);
 
     const std::optional<std::filesystem::path> m_fileURL;
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     WriteErrorHandler m_onWriteError;
+    // Held by the main queue while it changes the three below, and by the work queue while it
+    // reads them; the main queue reads them without it.
+    std::mutex m_contentsLock;
     // By the index of their key: a key without buckets has no series, one without a peak no peak.
     SeriesKeyIndex m_keys;
     std::vector<std::vector<HistoryBucket>> m_series;

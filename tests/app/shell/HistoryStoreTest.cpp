@@ -395,6 +395,34 @@ TEST(HistoryStoreTest, FlushesWaitingForASlowDiskCollapseToTheNewestSnapshot)
     EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 51u);
 }
 
+TEST(HistoryStoreTest, RecordingWhileWritesReadTheStoreKeepsEveryFileWhole)
+{
+    TempFolder folder;
+    Fixture f(folder / "history-v1.json");
+    std::vector<Sensor> disks;
+    for (int i = 0; i < 30; ++i)
+        disks.push_back({"smc:TH" + std::to_string(i) + "a", "Disk", SensorGroup::storage, 30.5 + i});
+    // Recording asks for a write every minute of reading time. Past a full day, recording trims the
+    // front of every series while writes read them, and a new key appears midway.
+    const int minutes = static_cast<int>(HistoryStore::maxBucketsPerSeries) + 200;
+    for (int m = 0; m < minutes; ++m) {
+        if (m == minutes / 2)
+            disks.push_back({"smc:TH99a", "Disk", SensorGroup::storage, 50});
+        for (int tick = 0; tick < 3; ++tick)
+            f.record(fan(1200 + m), disks, t0 + std::chrono::minutes(m) + std::chrono::seconds(tick * 20));
+    }
+    f.flushAndWait();
+
+    const auto end = t0 + std::chrono::minutes(minutes);
+    const auto stored = HistoryStore::readFromDisk(f.file, end);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->series.at("smc:TH0a").size(), HistoryStore::maxBucketsPerSeries);
+    EXPECT_EQ(stored->series.at("smc:TH99a").size(), static_cast<std::size_t>(minutes - minutes / 2));
+    EXPECT_EQ(stored->series.at("fan.0"), f.store->buckets("fan.0", end - 25h));
+    EXPECT_EQ(stored->persistentPeaks.at("fan.0"), 1200 + minutes - 1);
+    EXPECT_EQ(TempFolder::read(*f.file), HistoryStore::encode(*stored));
+}
+
 TEST(HistoryStoreTest, OpeningRemovesOldLeftoversOfInterruptedWrites)
 {
     TempFolder folder;
