@@ -14,6 +14,7 @@
 
 #include "core/TavelinIdentity.h"
 #include "platform/json/JsonCodec.h"
+#include "platform/json/JsonNumberText.h"
 #include "platform/Log.h"
 #include "platform/files/FileIO.h"
 #include "platform/json/JsonCodec.h"
@@ -305,19 +306,12 @@ public:
             m_ok = false;
             return;
         }
-        // Whole numbers of at most 15 digits (every minute's start, most counts of speed) come out
-        // of the tree as the integer and ".0"; the integer's own conversion is many times faster.
-        if (value != 0 && std::abs(value) < 1e15 && std::trunc(value) == value) {
-            m_end = std::to_chars(m_end, m_end + maxNumber, static_cast<std::int64_t>(value)).ptr;
-            raw(".0");
-            return;
-        }
-        m_end = nlohmann::detail::to_chars(m_end, m_end + maxNumber, value);
+        m_end = json::writeDoubleText(m_end, value);
     }
     void number(std::int64_t value) { m_end = std::to_chars(m_end, m_end + maxNumber, value).ptr; }
 
     // The largest piece one call of raw() or number() writes, and what a bucket takes at most.
-    static constexpr std::size_t maxNumber = 32;
+    static constexpr std::size_t maxNumber = json::maxDoubleTextBytes;
     static constexpr std::size_t maxPiece = 64;
     static constexpr std::size_t maxBucket = 5 * maxNumber + 64;
 
