@@ -271,16 +271,16 @@ public:
     {
     }
 
-    // False once a number was not finite (such a document has no JSON form) or the sink failed.
-    bool ok() const { return m_ok; }
-    // Hands over what the buffer still holds.
+    // Hands over what the buffer still holds. False once a number was not finite (such a document
+    // has no JSON form) or the sink failed.
     bool finish()
     {
         drain();
         return m_ok;
     }
 
-    // Room for `bytes` more; none of the calls below writes more than `maxPiece` at once.
+    // Room for `bytes` more. raw() and number() do not look: the caller reserves for them, a
+    // piece (maxPiece) or a bucket (maxBucket) at a time.
     void reserve(std::size_t bytes)
     {
         if (static_cast<std::size_t>(m_buffer.get() + bufferBytes - m_end) < bytes)
@@ -399,7 +399,7 @@ bool encodeDocument(std::int64_t schemaVersion,
     });
     out.reserve(HistoryTextWriter::maxPiece);
     out.raw("}}");
-    return out.finish() && out.ok();
+    return out.finish();
 }
 
 } // namespace

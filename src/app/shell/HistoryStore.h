@@ -30,8 +30,9 @@ namespace tavelin {
 // queue; file reads and writes run on the serial queue "com.pellam.corvane.historystore". A write
 // reads the store itself, one series at a time under a lock that recording takes too, so a flush
 // costs neither a copy of the day nor the main queue's time; each series in the file is whole, the
-// series together span the moments the write took. Writes are atomic. A file that cannot be read is set aside (".damaged",
-// ".damaged-2" …) before anything replaces it, so a flush never destroys what it could not read.
+// series together span the moments the write took. Writes are atomic. A file that cannot be read
+// is set aside (".damaged", ".damaged-2" …) before anything replaces it, so a flush never destroys
+// what it could not read.
 // With no file location the store lives in memory only. The main queue and clock must outlive it.
 class HistoryStore
 {
