@@ -1,6 +1,7 @@
 #include "app/shell/HistoryStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,9 @@
 #include <system_error>
 #include <string_view>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/TavelinIdentity.h"
 #include "platform/json/JsonCodec.h"
@@ -278,6 +282,11 @@ public:
         drain();
         return m_ok;
     }
+    // How many bytes of text were made so far.
+    std::uint64_t position() const
+    {
+        return m_handedOver + static_cast<std::uint64_t>(m_end - m_buffer.get());
+    }
 
     // Room for `bytes` more. raw() and number() do not look: the caller reserves for them, a
     // piece (maxPiece) or a bucket (maxBucket) at a time.
@@ -291,6 +300,18 @@ public:
     {
         std::memcpy(m_end, text, N - 1);
         m_end += N - 1;
+    }
+    // Text of any length.
+    void text(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            reserve(1);
+            const auto room = static_cast<std::size_t>(m_buffer.get() + bufferBytes - m_end);
+            const auto part = std::min(room, bytes.size());
+            std::memcpy(m_end, bytes.data(), part);
+            m_end += part;
+            bytes.remove_prefix(part);
+        }
     }
     void key(const std::string& name)
     {
@@ -309,42 +330,56 @@ public:
         m_end = json::writeDoubleText(m_end, value);
     }
     void number(std::int64_t value) { m_end = std::to_chars(m_end, m_end + maxNumber, value).ptr; }
+    // One bucket, after a comma unless it is the first of its series; returns the bucket's text
+    // without the comma (valid until the next call).
+    std::string_view bucket(const HistoryBucket& bucket, bool first)
+    {
+        // Keys in the order a JSON object sorts them.
+        reserve(maxBucket);
+        if (!first)
+            *m_end++ = ',';
+        const char* start = m_end;
+        raw("{\"count\":");
+        number(bucket.count);
+        raw(",\"max\":");
+        number(bucket.max);
+        raw(",\"min\":");
+        number(bucket.min);
+        raw(",\"minuteStart\":");
+        number(bucket.minuteStart);
+        raw(",\"sum\":");
+        number(bucket.sum);
+        raw("}");
+        return std::string_view(start, static_cast<std::size_t>(m_end - start));
+    }
 
-    // The largest piece one call of raw() or number() writes, and what a bucket takes at most.
+    // The largest piece one call of raw() or number() writes.
     static constexpr std::size_t maxNumber = json::maxDoubleTextBytes;
     static constexpr std::size_t maxPiece = 64;
-    static constexpr std::size_t maxBucket = 5 * maxNumber + 64;
 
 private:
+    static constexpr std::size_t maxBucket = 5 * maxNumber + 64;
     static constexpr std::size_t bufferBytes = 256 * 1024;
 
-    void text(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            reserve(1);
-            const auto room = static_cast<std::size_t>(m_buffer.get() + bufferBytes - m_end);
-            const auto part = std::min(room, bytes.size());
-            std::memcpy(m_end, bytes.data(), part);
-            m_end += part;
-            bytes.remove_prefix(part);
-        }
-    }
     void drain()
     {
         if (m_end == m_buffer.get())
             return;
-        m_ok = m_ok && m_sink(std::string_view(m_buffer.get(), static_cast<std::size_t>(m_end - m_buffer.get())));
+        const auto size = static_cast<std::size_t>(m_end - m_buffer.get());
+        m_ok = m_ok && m_sink(std::string_view(m_buffer.get(), size));
+        m_handedOver += size;
         m_end = m_buffer.get();
     }
 
     const Sink& m_sink;
     std::unique_ptr<char[]> m_buffer;
     char* m_end;
+    std::uint64_t m_handedOver = 0;
     bool m_ok = true;
 };
 
-// `forEachPeak(visit)` calls visit(key, peak) and `forEachSeries(visit)` visit(key, buckets),
-// keys ascending.
+// `forEachPeak(visit)` calls visit(key, peak) and `forEachSeries(visit)` visit(key, writeBuckets),
+// keys ascending, where writeBuckets(writer) writes the series' buckets.
 template <class Peaks, class Series>
 bool encodeDocument(std::int64_t schemaVersion,
                     const Peaks& forEachPeak,
@@ -353,8 +388,7 @@ bool encodeDocument(std::int64_t schemaVersion,
 {
     HistoryTextWriter out(sink);
 
-    // Keys in the order a JSON object sorts them: "persistentPeaks", "schemaVersion", "series";
-    // in each bucket "count", "max", "min", "minuteStart", "sum".
+    // Keys in the order a JSON object sorts them: "persistentPeaks", "schemaVersion", "series".
     out.reserve(HistoryTextWriter::maxPiece);
     out.raw("{\"persistentPeaks\":{");
     bool first = true;
@@ -370,36 +404,65 @@ bool encodeDocument(std::int64_t schemaVersion,
     out.number(schemaVersion);
     out.raw(",\"series\":{");
     first = true;
-    forEachSeries([&](const std::string& key, const std::vector<HistoryBucket>& buckets) {
+    forEachSeries([&](const std::string& key, const auto& writeBuckets) {
         out.reserve(HistoryTextWriter::maxPiece);
         if (!std::exchange(first, false))
             out.raw(",");
         out.key(key);
         out.raw("[");
-        bool firstBucket = true;
-        for (const auto& bucket : buckets) {
-            out.reserve(HistoryTextWriter::maxBucket);
-            if (std::exchange(firstBucket, false))
-                out.raw("{\"count\":");
-            else
-                out.raw(",{\"count\":");
-            out.number(bucket.count);
-            out.raw(",\"max\":");
-            out.number(bucket.max);
-            out.raw(",\"min\":");
-            out.number(bucket.min);
-            out.raw(",\"minuteStart\":");
-            out.number(bucket.minuteStart);
-            out.raw(",\"sum\":");
-            out.number(bucket.sum);
-            out.raw("}");
-        }
+        writeBuckets(out);
         out.reserve(HistoryTextWriter::maxPiece);
         out.raw("]");
     });
     out.reserve(HistoryTextWriter::maxPiece);
     out.raw("}}");
     return out.finish();
+}
+
+// A hash of one bucket's text, and of a series' bucket texts in order: enough to tell the text a
+// write left in the file from anything else found there later.
+std::uint64_t textHash(std::string_view text)
+{
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    constexpr std::uint64_t mixer = 0xC2B2AE3D27D4EB4Fu;
+    // Four lanes of eight bytes, independent of each other so that they run side by side.
+    std::uint64_t lanes[4] = {multiplier, mixer, multiplier ^ mixer, text.size()};
+    const auto mix = [&](const char* block) {
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, block + 8 * lane, 8);
+            lanes[lane] = std::rotl(lanes[lane] ^ (word * mixer), 31) * multiplier;
+        }
+    };
+    while (text.size() >= 32) {
+        mix(text.data());
+        text.remove_prefix(32);
+    }
+    char tail[32] = {};
+    std::memcpy(tail, text.data(), text.size());
+    mix(tail);
+    const std::uint64_t hash = lanes[0] ^ std::rotl(lanes[1], 17) ^ std::rotl(lanes[2], 29) ^ std::rotl(lanes[3], 43);
+    return (hash ^ (hash >> 31)) * mixer;
+}
+
+std::uint64_t withBucketHash(std::uint64_t seriesHash, std::uint64_t bucketHash)
+{
+    return (std::rotl(seriesHash, 23) ^ bucketHash) * 0xFF51AFD7ED558CCDu;
+}
+
+bool readAt(int fd, char* into, std::size_t size, std::uint64_t offset)
+{
+    while (size > 0) {
+        const auto got = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
 }
 
 } // namespace
@@ -424,7 +487,11 @@ std::string HistoryStore::encode(const DiskPayload& payload)
         },
         [&](const auto& visit) {
             for (const auto& [key, buckets] : payload.series)
-                visit(key, buckets);
+                visit(key, [&](HistoryTextWriter& out) {
+                    bool first = true;
+                    for (const auto& bucket : buckets)
+                        out.bucket(bucket, std::exchange(first, false));
+                });
         },
         append);
     if (!encoded)
@@ -436,6 +503,7 @@ void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onErr
 {
     auto& state = m_fileState;
     auto fail = [&](const std::string& description) {
+        state.written.clear();
         Log::error(LogCategory::lifecycle, "HistoryStore write failed: " + description);
         if (onError)
             onError("History could not be saved: " + description);
@@ -454,17 +522,26 @@ void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onErr
         }
         state.unreadableInPlace = false;
     }
+    // The file the last write left: most of each series' text is there already. Whatever is found
+    // there is used only where its hash matches the text that write made.
+    const int previous = state.written.empty() ? -1 : ::open(fileURL.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const std::unique_ptr<const int, void (*)(const int*)> closePrevious(&previous, [](const int* fd) {
+        if (*fd >= 0)
+            ::close(*fd);
+    });
     // The text goes to the file as it is made, from one series copied at a time: neither the day
     // nor its text ever sits whole in memory a second time, and recording waits at most for the
     // copy of one series.
     bool encoded = true;
     bool writeFailed = false;
-    const auto written = writeFileAtomically(fileURL, [&](const std::function<bool(std::string_view)>& write) {
+    std::vector<WrittenSeries> written;
+    const auto result = writeFileAtomically(fileURL, [&](const std::function<bool(std::string_view)>& write) {
         // The keys and peaks are few: taken at once.
         std::vector<std::pair<std::string, double>> peaks;
         std::vector<std::pair<std::string, std::size_t>> series;
         {
             std::lock_guard lock(m_contentsLock);
+            written.assign(m_keys.size(), WrittenSeries());
             for (const auto& [key, index] : m_keys.sorted()) {
                 if (index < m_persistentPeaks.size() && m_persistentPeaks[index])
                     peaks.emplace_back(key, *m_persistentPeaks[index]);
@@ -474,9 +551,53 @@ void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onErr
         }
         std::vector<HistoryBucket> buckets;
         buckets.reserve(maxBucketsPerSeries);
+        std::vector<char> earlierText;
+        bool earlierFileMatches = previous >= 0;
         const HistoryTextWriter::Sink sink = [&](std::string_view piece) {
             writeFailed = writeFailed || !write(piece);
             return !writeFailed;
+        };
+        // The text of the buckets this series shares with the earlier file, taken from it: those
+        // complete then and not trimmed since. How many of `buckets` it covers; none when the file
+        // no longer holds what the earlier write made.
+        const auto copyEarlierText = [&](HistoryTextWriter& out, std::size_t index, WrittenSeries& now) -> std::size_t {
+            if (!earlierFileMatches || index >= state.written.size())
+                return 0;
+            const auto& before = state.written[index];
+            const auto count = before.ends.size();
+            if (before.revision.generation != now.revision.generation || now.revision.trimmed < before.revision.trimmed)
+                return 0;
+            const auto trimmed = now.revision.trimmed - before.revision.trimmed;
+            if (count < 2 || trimmed + 1 >= count)
+                return 0;
+            const auto shared = std::min<std::size_t>(count - 1 - static_cast<std::size_t>(trimmed), buckets.size());
+            earlierText.resize(before.ends.back());
+            if (!readAt(previous, earlierText.data(), earlierText.size(), before.start)) {
+                earlierFileMatches = false;
+                return 0;
+            }
+            std::uint64_t hash = 0;
+            std::uint64_t sharedHash = 0;
+            std::uint32_t begin = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto end = before.ends[i];
+                const auto bucketHash = textHash(std::string_view(earlierText.data() + begin, end - begin));
+                hash = withBucketHash(hash, bucketHash);
+                if (i >= trimmed && i < trimmed + shared)
+                    sharedHash = withBucketHash(sharedHash, bucketHash);
+                begin = end + 1; // after the comma
+            }
+            if (hash != before.hash) {
+                // Changed behind our back: convert everything, and stop reading it.
+                earlierFileMatches = false;
+                return 0;
+            }
+            const std::uint32_t from = trimmed == 0 ? 0 : before.ends[trimmed - 1] + 1;
+            out.text(std::string_view(earlierText.data() + from, before.ends[trimmed + shared - 1] - from));
+            for (std::size_t i = 0; i < shared; ++i)
+                now.ends.push_back(before.ends[trimmed + i] - from);
+            now.hash = sharedHash;
+            return shared;
         };
         encoded = encodeDocument(
             DiskPayload().schemaVersion,
@@ -486,13 +607,24 @@ void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onErr
             },
             [&](const auto& visit) {
                 for (const auto& [key, index] : series) {
+                    auto& now = written[index];
                     {
                         std::lock_guard lock(m_contentsLock);
                         buckets.assign(m_series[index].begin(), m_series[index].end());
+                        now.revision = m_revisions[index];
                     }
                     // Cleared since the keys were taken: left out, as an empty series always is.
-                    if (!buckets.empty())
-                        visit(key, buckets);
+                    if (buckets.empty())
+                        continue;
+                    visit(key, [&](HistoryTextWriter& out) {
+                        now.start = out.position();
+                        now.ends.reserve(buckets.size());
+                        for (auto i = copyEarlierText(out, index, now); i < buckets.size(); ++i) {
+                            const auto text = out.bucket(buckets[i], i == 0);
+                            now.ends.push_back(static_cast<std::uint32_t>(out.position() - now.start));
+                            now.hash = withBucketHash(now.hash, textHash(text));
+                        }
+                    });
                 }
             },
             sink);
@@ -500,8 +632,9 @@ void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onErr
     });
     if (!encoded && !writeFailed)
         return fail("the history could not be encoded");
-    if (!written)
-        return fail(written.error().message);
+    if (!result)
+        return fail(result.error().message);
+    state.written = std::move(written);
     if (onError)
         onError(std::nullopt);
 }
@@ -564,8 +697,10 @@ void HistoryStore::addBucket(std::size_t key, std::optional<double> value, doubl
 {
     if (!value || !std::isfinite(*value))
         return;
-    if (key >= m_series.size())
+    if (key >= m_series.size()) {
         m_series.resize(key + 1);
+        m_revisions.resize(key + 1);
+    }
     auto& list = m_series[key];
     if (!list.empty() && list.back().minuteStart == minute) {
         auto& last = list.back();
@@ -585,6 +720,7 @@ void HistoryStore::addBucket(std::size_t key, std::optional<double> value, doubl
         auto eraseEnd = firstKept;
         if (static_cast<std::size_t>(list.end() - eraseEnd) > maxBucketsPerSeries)
             eraseEnd = list.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries);
+        m_revisions[key].trimmed += static_cast<std::uint64_t>(eraseEnd - list.begin());
         list.erase(list.begin(), eraseEnd);
     }
     // A value dated before the series' last minute (the clock was set back) is dropped, but the
@@ -609,8 +745,10 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
     if (mergeHistory) {
         for (const auto& [key, loaded] : payload.series) {
             const auto index = m_keys.intern(key);
-            if (index >= m_series.size())
+            if (index >= m_series.size()) {
                 m_series.resize(index + 1);
+                m_revisions.resize(index + 1);
+            }
             std::map<double, HistoryBucket> byMinute;
             for (const auto& bucket : loaded)
                 byMinute[bucket.minuteStart] = bucket;
@@ -623,6 +761,7 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
             if (merged.size() > maxBucketsPerSeries)
                 merged.erase(merged.begin(), merged.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
             m_series[index] = std::move(merged);
+            ++m_revisions[index].generation;
         }
     }
     if (mergePeaks) {
@@ -734,6 +873,8 @@ void HistoryStore::clearHistory()
         std::lock_guard lock(m_contentsLock);
         for (auto& series : m_series)
             series.clear();
+        for (auto& revision : m_revisions)
+            ++revision.generation;
     }
     m_dirty = true;
     flushAsync();
@@ -758,6 +899,8 @@ void HistoryStore::clearAll()
         std::lock_guard lock(m_contentsLock);
         for (auto& series : m_series)
             series.clear();
+        for (auto& revision : m_revisions)
+            ++revision.generation;
         std::fill(m_persistentPeaks.begin(), m_persistentPeaks.end(), std::nullopt);
     }
     m_dirty = true;

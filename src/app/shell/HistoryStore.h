@@ -119,11 +119,31 @@ public:
     bool isDirty() const { return m_dirty; }
 
 private:
+    // How often a series was replaced or emptied as a whole, and how many buckets have left its
+    // front: between two writes with the same generation, the buckets that were complete at the
+    // first are still there, unchanged, after the trimmed ones.
+    struct SeriesRevision
+    {
+        std::uint64_t generation = 0;
+        std::uint64_t trimmed = 0;
+    };
+    // What the last write put in the file for one series.
+    struct WrittenSeries
+    {
+        SeriesRevision revision;
+        std::uint64_t start = 0;          // where its first bucket's text begins in the file
+        std::vector<std::uint32_t> ends;  // where each bucket's text ends, counted from `start`
+        std::uint64_t hash = 0;           // of the buckets' texts, to tell them from anything else
+    };
     // What the work queue alone knows about the file.
     struct FileState
     {
         // A file was there but could not be read, and could not yet be moved aside.
         bool unreadableInPlace = false;
+        // By key index, after a write that succeeded: the next write copies the text of buckets
+        // unchanged since from the file instead of converting their numbers again. Empty ones had
+        // no series.
+        std::vector<WrittenSeries> written;
     };
     // The one write waiting for the work queue, shared between the main queue (which asks for it)
     // and the work queue (which starts it).
@@ -149,12 +169,13 @@ private:
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     WriteErrorHandler m_onWriteError;
-    // Held by the main queue while it changes the three below, and by the work queue while it
+    // Held by the main queue while it changes the four below, and by the work queue while it
     // reads them; the main queue reads them without it.
     std::mutex m_contentsLock;
     // By the index of their key: a key without buckets has no series, one without a peak no peak.
     SeriesKeyIndex m_keys;
     std::vector<std::vector<HistoryBucket>> m_series;
+    std::vector<SeriesRevision> m_revisions; // beside m_series
     std::vector<std::optional<double>> m_persistentPeaks;
     std::uint64_t m_historyEpoch = 0;
     std::uint64_t m_peaksEpoch = 0;

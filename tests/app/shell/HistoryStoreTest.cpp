@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -421,6 +423,62 @@ TEST(HistoryStoreTest, RecordingWhileWritesReadTheStoreKeepsEveryFileWhole)
     EXPECT_EQ(stored->series.at("fan.0"), f.store->buckets("fan.0", end - 25h));
     EXPECT_EQ(stored->persistentPeaks.at("fan.0"), 1200 + minutes - 1);
     EXPECT_EQ(TempFolder::read(*f.file), HistoryStore::encode(*stored));
+}
+
+// A write copies the text of buckets complete at the last write from the file it left; what it
+// copies must still be what the store holds, and still be in the file.
+TEST(HistoryStoreTest, AWriteTakesFromTheLastFileOnlyBucketsThatAreUnchangedThere)
+{
+    const std::vector<Sensor> disks {{"smc:TH0a", "Disk", SensorGroup::storage, 31.25},
+                                     {"smc:TH1a", "Disk", SensorGroup::storage, 32.5}};
+    struct Case
+    {
+        const char* name;
+        std::function<void(Fixture&)> betweenWrites;
+    };
+    const Case cases[] = {
+        {"nothing else", [](Fixture&) {}},
+        {"the file edited in place",
+         [](Fixture& f) {
+             auto text = TempFolder::read(*f.file);
+             const auto at = text.find("\"max\":1203.0");
+             ASSERT_NE(at, std::string::npos);
+             text.replace(at, 13, "\"max\":1208.0");
+             std::ofstream(*f.file, std::ios::binary | std::ios::trunc) << text;
+         }},
+        {"history cleared and recorded again",
+         [&](Fixture& f) {
+             f.store->clearHistory();
+             for (int m = 0; m < 10; ++m)
+                 f.record(fan(2400 + m), disks, t0 + std::chrono::minutes(m));
+         }},
+        {"the file replaced by another copy's",
+         [&](Fixture& f) {
+             Fixture other(f.file->parent_path() / "other.json");
+             for (int m = 0; m < 10; ++m)
+                 other.record(fan(3600 + m), disks, t0 + std::chrono::minutes(m));
+             other.flushAndWait();
+             fs::rename(*other.file, *f.file);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        Fixture f(folder / "history-v1.json");
+        f.main.clock().setWallNow(t0 + 20min);
+        for (int m = 0; m < 10; ++m)
+            f.record(fan(1200 + m), disks, t0 + std::chrono::minutes(m));
+        f.flushAndWait();
+        c.betweenWrites(f);
+        f.record(fan(1300), disks, t0 + 10min);
+        f.flushAndWait();
+
+        const auto stored = HistoryStore::readFromDisk(f.file, t0 + 20min);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->series.at("fan.0"), f.store->buckets("fan.0", t0));
+        EXPECT_EQ(stored->series.at("smc:TH1a"), f.store->buckets("smc:TH1a", t0));
+        EXPECT_EQ(TempFolder::read(*f.file), HistoryStore::encode(*stored));
+    }
 }
 
 TEST(HistoryStoreTest, OpeningRemovesOldLeftoversOfInterruptedWrites)
