@@ -197,6 +197,8 @@ std::int64_t statusKiB(const char* field)
 
 // A flush of a store holding a full day, as the minute timer makes it: the request on the main
 // queue, then encoding and the atomic write on the store's queue (process CPU time counts both).
+// After the first, each write copies the text of complete buckets from the file the last one left,
+// as every flush but the first after launch does; BM_HistoryEncode is the cost of converting all.
 // peakOverStoreMiB: how far the resident peak rose above what the loaded store held.
 void BM_HistoryFlush(benchmark::State& state)
 {

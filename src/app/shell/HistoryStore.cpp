@@ -434,13 +434,18 @@ std::uint64_t textHash(std::string_view text)
             lanes[lane] = std::rotl(lanes[lane] ^ (word * mixer), 31) * multiplier;
         }
     };
-    while (text.size() >= 32) {
-        mix(text.data());
-        text.remove_prefix(32);
+    if (text.size() < 32) {
+        char block[32] = {};
+        std::memcpy(block, text.data(), text.size());
+        mix(block);
+    } else {
+        const char* const last = text.data() + text.size() - 32;
+        for (const char* block = text.data(); block < last; block += 32)
+            mix(block);
+        // The last 32 bytes, overlapping the block before when the length is not a multiple;
+        // the length itself went into the hash at the start.
+        mix(last);
     }
-    char tail[32] = {};
-    std::memcpy(tail, text.data(), text.size());
-    mix(tail);
     const std::uint64_t hash = lanes[0] ^ std::rotl(lanes[1], 17) ^ std::rotl(lanes[2], 29) ^ std::rotl(lanes[3], 43);
     return (hash ^ (hash >> 31)) * mixer;
 }
