@@ -7,6 +7,10 @@ namespace tavelin {
 
 // Short texts shared by several views. C locale whatever the process locale says.
 
+// printf into a string, however long it comes out, in the C locale whatever the process locale
+// says ("12.5 W", never "12,5 W": Qt applies the desktop's LC_NUMERIC to the whole process).
+[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...);
+
 // A process's memory in binary units: "%.1f GB" from 1024 MB up, "%.0f MB" from 1 MB up, "< 1 MB"
 // below that, "0 MB" for nothing at all.
 std::string formatProcessMemory(std::uint64_t bytes);

@@ -1,6 +1,7 @@
 #include "ui/dashboard/OverviewTilesModel.h"
 
 #include "app/control/FanController.h"
+#include "app/dashboard/DisplayFormat.h"
 #include "app/hardware/AdapterSummary.h"
 #include "app/hardware/MachineInfo.h"
 
@@ -14,33 +15,25 @@ namespace {
 constexpr double bytesPerGB = 1073741824.0;
 const char* const peakKeys[] = {"cpu.avg", "gpu.avg", "sys.cpu", "sys.gpu", "sys.power"};
 
-// The tiles' number formats, each written out so the compiler checks it.
+// The tiles' number formats.
 std::string wholePercent(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f%%", value);
-    return text;
+    return formatted("%.0f%%", value);
 }
 
 std::string gigabytes(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f GB", value);
-    return text;
+    return formatted("%.1f GB", value);
 }
 
 std::string watts(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f W", value);
-    return text;
+    return formatted("%.1f W", value);
 }
 
 std::string adapterWatts(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Adapter %.0f W", value);
-    return text;
+    return formatted("Adapter %.0f W", value);
 }
 
 TileKind kindOf(TileKind::Case value)

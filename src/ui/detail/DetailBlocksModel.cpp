@@ -26,29 +26,6 @@ double usable(double value)
 
 } // namespace
 
-std::string formatted(const char* format, ...)
-{
-    // This thread alone switches to the C locale, and only for the call.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    const locale_t previous = cLocale != locale_t{} ? uselocale(cLocale) : locale_t{};
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    std::string text;
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(length));
-    }
-    va_end(again);
-    va_end(args);
-    if (previous != locale_t{})
-        uselocale(previous);
-    return text;
-}
-
 StatsRowModel statsRow(const IntervalFigures& figures, const std::function<std::string(double)>& format)
 {
     return {cell(figures.latest, format), cell(figures.min, format), cell(figures.average, format),

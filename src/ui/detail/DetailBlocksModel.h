@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dashboard/DisplayFormat.h"
 #include "app/hardware/SystemSnapshot.h"
 #include "app/model/Sensor.h"
 #include "app/model/TemperatureUnit.h"
@@ -154,9 +155,5 @@ struct FlowBadgeModel
 };
 FlowBadgeModel flowBadge(SystemSnapshot::BatteryFlow flow);
 Tint flowTint(SystemSnapshot::BatteryFlow flow);
-
-// printf into a string, however long it comes out, in the C locale whatever the process locale
-// says ("12.5 W", never "12,5 W").
-[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...);
 
 } // namespace tavelin

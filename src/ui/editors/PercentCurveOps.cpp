@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/dashboard/DisplayFormat.h"
+
 namespace tavelin {
 
 namespace {
@@ -19,10 +21,8 @@ PercentCurvePoint* storedPoint(SensorCurve& curve, const Uuid& pointID)
 
 std::string wholeNumberText(double value)
 {
-    char text[32];
     // + 0.0 turns a rounded -0 into 0.
-    std::snprintf(text, sizeof text, "%.0f", std::round(value) + 0.0);
-    return text;
+    return formatted("%.0f", std::round(value) + 0.0);
 }
 
 std::vector<PercentCurvePoint> PercentCurveOps::sortedPoints(const SensorCurve& curve)

@@ -1,6 +1,7 @@
 #include "ui/popover/MenuBarModel.h"
 
 #include "app/control/FanController.h"
+#include "app/dashboard/DisplayFormat.h"
 #include "ui/common/ThermalStateStyle.h"
 #include "ui/sensors/SensorRanking.h"
 
@@ -15,23 +16,17 @@ namespace {
 // "%.0f%%" of a fraction, "%.1f W", "%.0f": printf patterns in the C locale.
 std::string percentText(double fraction)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f%%", fraction * 100);
-    return text;
+    return formatted("%.0f%%", fraction * 100);
 }
 
 std::string wattsText(double watts)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f W", watts);
-    return text;
+    return formatted("%.1f W", watts);
 }
 
 std::string wholeText(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
+    return formatted("%.0f", value);
 }
 
 // A speed as a whole number with the fraction dropped; a reading that is not a number shows none.

@@ -1,12 +1,12 @@
 #include "ui/shell/StatusBarModel.h"
 
-#include "app/control/FanController.h"
-#include "app/dashboard/DisplayFormat.h"
-#include "app/hardware/MachineInfo.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "app/control/FanController.h"
+#include "app/dashboard/DisplayFormat.h"
+#include "app/hardware/MachineInfo.h"
 
 namespace tavelin {
 
@@ -45,10 +45,9 @@ StatusBarInput statusBarInput(const FanController& controller)
 StatusBarModel statusBarModel(const StatusBarInput& input, const MachineInfo& machine, WallTime now)
 {
     StatusBarModel model;
-    char memory[64];
-    std::snprintf(memory, sizeof memory, "%.1f GB", static_cast<double>(machine.physicalMemory) / 1073741824.0);
+    const std::string memory = formatted("%.1f GB", static_cast<double>(machine.physicalMemory) / 1073741824.0);
     // A part the machine does not report (no model on many PCs) is left out, not shown empty.
-    for (const std::string& part : {machine.chip, machine.model, std::string(memory)}) {
+    for (const std::string& part : {machine.chip, machine.model, memory}) {
         if (part.empty())
             continue;
         if (!model.machine.empty())

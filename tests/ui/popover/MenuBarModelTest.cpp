@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 #include <limits>
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -176,6 +178,13 @@ TEST(MenuBarModelTest, MetricItems)
         {"Power Mode", "Low Power", "leaf.fill", Tint::orange},
     };
     EXPECT_EQ(items, expected);
+
+    // Qt gives the process the desktop's LC_NUMERIC; the figures keep their point.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        EXPECT_EQ(metricItems(stats)[2].value, "12.3 W");
+        std::setlocale(LC_NUMERIC, previous.c_str());
+    }
 
     const struct
     {
