@@ -1,19 +1,20 @@
 // The profile part of the control tick: for every fan of a reading, evaluate its cooling profile,
-// govern the demand and turn it into a speed. Runs on the main thread each tick.
+// govern the demand and turn it into a speed. Runs on the main thread each tick. The profile is
+// prepared for the machine's sensors once per discovery, as the controller does (BM_Prepare*).
 #include <string>
-#include <unordered_map>
 
 #include <benchmark/benchmark.h>
 
 #include "app/model/CoolingProfile.h"
 #include "app/model/DemandGovernor.h"
+#include "app/model/ProfileEvaluator.h"
 
 namespace tavelin {
 namespace {
 
 struct Reading
 {
-    std::unordered_map<std::string, double> values;
+    std::vector<Sensor> sensors; // in discovery order, as the poller gives them
     std::set<std::string> discovered;
     std::map<std::string, std::vector<std::string>> aggregateInputs;
     std::set<std::string> degraded;
@@ -24,7 +25,7 @@ Reading laptopReading()
 {
     Reading reading;
     const auto add = [&](const std::string& id, double value) {
-        reading.values[id] = value;
+        reading.sensors.push_back(Sensor{id, id, SensorGroup::cpu, value});
         reading.discovered.insert(id);
     };
     std::vector<std::string> cpu;
@@ -61,16 +62,12 @@ void profileTick(benchmark::State& state, const CoolingProfile& profile)
     const Reading reading = laptopReading();
     const std::vector<Fan> fans{{0, "Left", 1200, 6000, 2400, 2400, true}, {1, "Right", 1200, 5800, 2300, 2300, true}};
     std::vector<DemandGovernor> governors(fans.size());
-    const SensorValueLookup lookup = [&](const std::string& id) -> std::optional<double> {
-        const auto found = reading.values.find(id);
-        return found == reading.values.end() ? std::nullopt : std::optional<double>(found->second);
-    };
+    ProfileEvaluator evaluator(profile, reading.discovered, reading.aggregateInputs);
     MonoTime now{};
     for (auto _ : state) {
         now += std::chrono::seconds(2);
         for (std::size_t i = 0; i < fans.size(); ++i) {
-            const auto evaluation = profile.evaluate(lookup, reading.discovered, reading.aggregateInputs,
-                                                     reading.degraded, false, TemperatureUnit::celsius);
+            const auto evaluation = evaluator.evaluate(reading.sensors, reading.degraded, false, TemperatureUnit::celsius);
             const auto output = governors[i].step(evaluation.rawDemand, profile.response, profile.autoAtIdle,
                                                   evaluation.sensorMissing, now);
             benchmark::DoNotOptimize(CoolingProfile::rpm(output.demand, fans[i]));
@@ -105,6 +102,17 @@ void BM_TickPerformanceTwoFans(benchmark::State& state)
     profileTick(state, CoolingProfile::performance());
 }
 BENCHMARK(BM_TickPerformanceTwoFans);
+
+// What a new discovery costs once: the profile judged and its sensors resolved to slots.
+void BM_PrepareQuiet(benchmark::State& state)
+{
+    const Reading reading = laptopReading();
+    for (auto _ : state) {
+        ProfileEvaluator evaluator(CoolingProfile::quiet(), reading.discovered, reading.aggregateInputs);
+        benchmark::DoNotOptimize(evaluator.slotSensorIDs().data());
+    }
+}
+BENCHMARK(BM_PrepareQuiet);
 
 } // namespace
 } // namespace tavelin

@@ -1,4 +1,5 @@
 #include "app/model/CoolingProfile.h"
+#include "app/model/ProfileEvaluator.h"
 #include "platform/json/JsonCodec.h"
 
 #include <cmath>
@@ -192,6 +193,41 @@ TEST(CoolingProfileTest, ChipResolutionUsesAggregateInputs)
     EXPECT_EQ(airflow.evaluate(profileOf({airflowCurve})).winningInput, "Airflow (35°C)");
     airflow.values["smc:TaRP"] = 200;
     EXPECT_TRUE(airflow.evaluate(profileOf({airflowCurve})).sensorMissing);
+}
+
+TEST(CoolingProfileTest, PreparedEvaluationFollowsSensorsThatMoveOrGo)
+{
+    // Prepared once for a discovery; each reading may list the sensors in another order or
+    // without some of them, and must never be read at a position an earlier reading left behind.
+    std::set<std::string> discovered{"smc:L", "smc:R", "smc:c1", "smc:c2", "cpu.max"};
+    const std::map<std::string, std::vector<std::string>> aggregateInputs{{"cpu.max", {"smc:c1", "smc:c2"}}};
+    const CoolingProfile profile = profileOf({curve("Left", "smc:L", {{40, 0}, {80, 80}}),
+                                              curve("Right", "smc:R", {{40, 0}, {80, 100}}, true),
+                                              curve("CPU", "cpu.max", {{40, 0}, {90, 100}})});
+    ProfileEvaluator evaluator(profile, discovered, aggregateInputs);
+    const auto sensor = [](const std::string& id, double value) { return Sensor{id, id, SensorGroup::cpu, value}; };
+    const struct
+    {
+        std::vector<Sensor> sensors;
+        double demand;
+        std::string label;
+    } cases[] = {
+        {{sensor("smc:L", 60), sensor("smc:R", 50), sensor("smc:c1", 45), sensor("smc:c2", 50)}, 40, "Left (60°C)"},
+        {{sensor("smc:c2", 40), sensor("smc:R", 70), sensor("smc:L", 50), sensor("smc:c1", 65)}, 75, "Right (70°C)"},
+        {{sensor("smc:c1", 90), sensor("smc:L", 70), sensor("smc:c2", 41)}, 100, "Right unavailable — max speed"},
+        {{sensor("smc:L", 70), sensor("smc:R", 30), sensor("smc:c1", 60)}, 100, "CPU unavailable — max speed"},
+        {{sensor("smc:c1", 80), sensor("smc:c2", 45), sensor("smc:L", 60), sensor("smc:R", 20)}, 80, "CPU (80°C)"},
+    };
+    for (const auto& c : cases) {
+        const auto result = evaluator.evaluate(c.sensors, {}, false, TemperatureUnit::celsius);
+        EXPECT_EQ(result.rawDemand, c.demand) << c.label;
+        EXPECT_EQ(result.winningInput, c.label);
+        const auto lookup = [&](const std::string& id) -> std::optional<double> {
+            const Sensor* found = findSensor(c.sensors, id);
+            return found ? std::optional(found->value) : std::nullopt;
+        };
+        EXPECT_EQ(result, profile.evaluate(lookup, discovered, aggregateInputs, {}, false, TemperatureUnit::celsius));
+    }
 }
 
 TEST(CoolingProfileTest, ValidationNamesTheFirstProblem)
