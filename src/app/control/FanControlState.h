@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "app/model/DemandGovernor.h"
 #include "app/model/Fan.h"
 #include "app/model/ProfileEvaluation.h"
+#include "app/model/ProfileEvaluator.h"
 
 namespace tavelin {
 
@@ -29,8 +31,15 @@ struct FanEngineState
     std::set<FanId> liveProfileHandedOff;
     ThermalGuard thermalGuard;
     Tracked<bool> thermalGuardActive{false};
-    // One evaluation per distinct profile and reading; emptied by every reading.
-    std::vector<std::pair<CoolingProfile, ProfileEvaluation>> profileCache;
+    // Each distinct profile in use, prepared for the current sensor discovery, with its one
+    // evaluation of the latest reading once made. A new discovery prepares them again; a reading
+    // drops the evaluations, and the profiles the reading before did not use.
+    struct PreparedProfile
+    {
+        ProfileEvaluator evaluator;
+        std::optional<ProfileEvaluation> evaluation;
+    };
+    std::vector<PreparedProfile> preparedProfiles;
 };
 
 // The commands sent to the helper for each fan and what their replies said.

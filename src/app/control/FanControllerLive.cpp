@@ -56,11 +56,10 @@ double fanFraction(const Fan& fan)
 void FanController::applyReading(HardwareReading reading)
 {
     m_display.controlSupport.set(reading.support);
-    m_engine.profileCache.clear();
-
     const bool hadChassisSensors = hasChassisSensors();
     // Sensors rarely come or go; checking first spares a set insertion per sensor per reading.
     auto& discovered = m_live.discoveredSensorIDs;
+    const std::size_t discoveredBefore = discovered.size();
     if (!std::includes(discovered.begin(), discovered.end(), reading.presentSensorIDs.begin(),
                        reading.presentSensorIDs.end()))
         discovered.insert(reading.presentSensorIDs.begin(), reading.presentSensorIDs.end());
@@ -70,8 +69,23 @@ void FanController::applyReading(HardwareReading reading)
     // The built-in presets a shortcut may name depend on whether this machine has chassis sensors.
     if (hasChassisSensors() != hadChassisSensors && !m_settings.globalShortcuts.peek().empty())
         syncGlobalShortcuts();
-    for (const auto& [aggregate, inputs] : reading.aggregateInputs)
-        m_live.aggregateInputs[aggregate] = inputs;
+    bool rediscovered = discovered.size() != discoveredBefore;
+    for (const auto& [aggregate, inputs] : reading.aggregateInputs) {
+        // A newly listed aggregate counts even without inputs: listed, it no longer falls back.
+        const auto [kept, added] = m_live.aggregateInputs.try_emplace(aggregate, inputs);
+        if (!added && kept->second != inputs)
+            kept->second = inputs;
+        else if (!added)
+            continue;
+        rediscovered = true;
+    }
+    // Profiles are prepared for what was discovered; they are prepared again when it changes.
+    auto& prepared = m_engine.preparedProfiles;
+    if (rediscovered)
+        prepared.clear();
+    std::erase_if(prepared, [](const auto& each) { return !each.evaluation; });
+    for (auto& each : prepared)
+        each.evaluation.reset();
 
     m_live.degradedAggregates = std::move(reading.degradedAggregates);
     m_live.gpuPowerGated = reading.gpuPowerGated;

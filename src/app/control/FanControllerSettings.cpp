@@ -15,7 +15,8 @@ void FanController::setUnit(TemperatureUnit unit)
 {
     m_settings.unit.set(unit, [this] {
         storePlainSetting(m_defaults, settingsKey::unit, std::string(rawValue(m_settings.unit.peek())));
-        m_engine.profileCache.clear();
+        for (auto& prepared : m_engine.preparedProfiles)
+            prepared.evaluation.reset();
         updateMenuBarText();
     });
 }

@@ -1,5 +1,7 @@
 // Desired speeds: the per-pass hand-off, profile and thermal-guard steps over the live reading.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "app/control/FanController.h"
@@ -22,20 +24,17 @@ ControlInputs inputsOf(const std::vector<Sensor>& sensors,
 ProfileEvaluation FanController::evaluateProfile(const CoolingProfile& profile)
 {
     // Two fans on one profile, and the fault test and the speed of one fan, share one evaluation.
-    for (const auto& [cached, evaluation] : m_engine.profileCache)
-        if (cached == profile)
-            return evaluation;
-    const auto& sensors = m_live.sensors;
-    auto evaluation = profile.evaluate(
-        [&sensors](const std::string& sensorID) -> std::optional<double> {
-            if (const Sensor* sensor = findSensor(sensors, sensorID))
-                return sensor->value;
-            return std::nullopt;
-        },
-        m_live.discoveredSensorIDs, m_live.aggregateInputs, m_live.degradedAggregates, m_live.gpuPowerGated,
-        m_settings.unit.peek());
-    m_engine.profileCache.emplace_back(profile, evaluation);
-    return evaluation;
+    auto& prepared = m_engine.preparedProfiles;
+    auto found = std::find_if(prepared.begin(), prepared.end(),
+                              [&](const auto& each) { return each.evaluator.profile() == profile; });
+    if (found == prepared.end()) {
+        prepared.push_back({ProfileEvaluator(profile, m_live.discoveredSensorIDs, m_live.aggregateInputs), std::nullopt});
+        found = std::prev(prepared.end());
+    }
+    if (!found->evaluation)
+        found->evaluation = found->evaluator.evaluate(m_live.sensors, m_live.degradedAggregates, m_live.gpuPowerGated,
+                                                      m_settings.unit.peek());
+    return *found->evaluation;
 }
 
 bool FanController::isSensorFaulted(const Fan& fan)

@@ -177,6 +177,48 @@ TEST(FanControllerTickTest, AConnectedHelperIsPingedSoItsDeathIsNoticed)
     EXPECT_FALSE(controller.menuBarControlling());
 }
 
+TEST(FanControllerTickTest, AProfileIsPreparedAgainForANewDiscoveryOrAnEditedCurve)
+{
+    ControllerFixture fixture;
+    auto& reading = fixture.poller.reading;
+    reading.sensors = {Sensor{"cpu.max", "CPU Hottest", SensorGroup::cpu, 60},
+                       Sensor{"gpu.max", "GPU Hottest", SensorGroup::gpu, 70}};
+    reading.presentSensorIDs = {"cpu.max", "gpu.max"};
+    reading.aggregateInputs["chip.max"] = {"cpu.max"};
+    auto& controller = fixture.start();
+    SensorCurve chip;
+    chip.name = "Chip";
+    chip.sensorID = "chip.max";
+    chip.points = {{Uuid::random(), 40, 0}, {Uuid::random(), 80, 80}};
+    CoolingProfile profile;
+    profile.name = "Mine";
+    profile.curves = {chip};
+    controller.setModes({{0, FanMode::Profile{profile}}});
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "Chip (60°C)");
+
+    // The chip is now taken over both processors.
+    reading.aggregateInputs["chip.max"] = {"cpu.max", "gpu.max"};
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "Chip (70°C)");
+
+    // The sensors come in another order, then one of them is gone.
+    reading.sensors = {Sensor{"gpu.max", "GPU Hottest", SensorGroup::gpu, 75},
+                       Sensor{"cpu.max", "CPU Hottest", SensorGroup::cpu, 62}};
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "Chip (75°C)");
+    reading.sensors.pop_back();
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "Chip unavailable — max speed");
+
+    // The same profile with a curve edited so that its temperatures no longer rise.
+    reading.sensors.push_back(Sensor{"cpu.max", "CPU Hottest", SensorGroup::cpu, 62});
+    profile.curves[0].points[1].temp = 30;
+    controller.setModes({{0, FanMode::Profile{profile}}});
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "Chip curve invalid — max speed");
+}
+
 TEST(FanControllerTickTest, ConnectedHelperIsNotAskedByTheTick)
 {
     ControllerFixture fixture;
