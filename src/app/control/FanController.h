@@ -416,6 +416,7 @@ private:
         double energyWh = 0;
         LiveDisplayGate displays;
         std::set<std::string> discoveredSensorIDs;
+        std::set<std::string> presentSensorIDs; // the latest reading's
         std::map<std::string, std::vector<std::string>> aggregateInputs;
         std::set<std::string> degradedAggregates;
         bool gpuPowerGated = false;

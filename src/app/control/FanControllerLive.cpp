@@ -43,6 +43,12 @@ std::optional<double> fanFigure(const std::vector<Fan>& fans,
     return figure(fans[static_cast<std::size_t>(fanIndex)]);
 }
 
+// Whether two readings list the same sensors in the same order.
+bool sameSensorIDs(const std::vector<Sensor>& a, const std::vector<Sensor>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Sensor& x, const Sensor& y) { return x.id == y.id; });
+}
+
 double fanFraction(const Fan& fan)
 {
     if (!(fan.minRPM < fan.maxRPM))
@@ -56,19 +62,24 @@ double fanFraction(const Fan& fan)
 void FanController::applyReading(HardwareReading reading)
 {
     m_display.controlSupport.set(reading.support);
-    const bool hadChassisSensors = hasChassisSensors();
-    // Sensors rarely come or go; checking first spares a set insertion per sensor per reading.
     auto& discovered = m_live.discoveredSensorIDs;
     const std::size_t discoveredBefore = discovered.size();
-    if (!std::includes(discovered.begin(), discovered.end(), reading.presentSensorIDs.begin(),
-                       reading.presentSensorIDs.end()))
-        discovered.insert(reading.presentSensorIDs.begin(), reading.presentSensorIDs.end());
-    for (const auto& sensor : reading.sensors)
-        if (!reading.presentSensorIDs.count(sensor.id))
-            discovered.insert(sensor.id);
-    // The built-in presets a shortcut may name depend on whether this machine has chassis sensors.
-    if (hasChassisSensors() != hadChassisSensors && !m_settings.globalShortcuts.peek().empty())
-        syncGlobalShortcuts();
+    // Sensors rarely come or go: a reading that lists the sensors of the one before, in the same
+    // order, discovers nothing, and finding that out costs one comparison per sensor rather than a
+    // search per sensor.
+    if (reading.presentSensorIDs != m_live.presentSensorIDs || !sameSensorIDs(reading.sensors, m_live.sensors)) {
+        const bool hadChassisSensors = hasChassisSensors();
+        if (!std::includes(discovered.begin(), discovered.end(), reading.presentSensorIDs.begin(),
+                           reading.presentSensorIDs.end()))
+            discovered.insert(reading.presentSensorIDs.begin(), reading.presentSensorIDs.end());
+        for (const auto& sensor : reading.sensors)
+            if (!reading.presentSensorIDs.count(sensor.id))
+                discovered.insert(sensor.id);
+        // The built-in presets a shortcut may name depend on whether this machine has chassis sensors.
+        if (hasChassisSensors() != hadChassisSensors && !m_settings.globalShortcuts.peek().empty())
+            syncGlobalShortcuts();
+        m_live.presentSensorIDs = std::move(reading.presentSensorIDs);
+    }
     bool rediscovered = discovered.size() != discoveredBefore;
     for (const auto& [aggregate, inputs] : reading.aggregateInputs) {
         // A newly listed aggregate counts even without inputs: listed, it no longer falls back.

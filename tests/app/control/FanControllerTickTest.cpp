@@ -219,6 +219,38 @@ TEST(FanControllerTickTest, AProfileIsPreparedAgainForANewDiscoveryOrAnEditedCur
     EXPECT_EQ(controller.profileWinningInput(0), "Chip curve invalid — max speed");
 }
 
+TEST(FanControllerTickTest, ASensorSeenOnceStaysDiscovered)
+{
+    // An optional curve is skipped on a machine without its sensor, but once the sensor has been
+    // seen, a reading without it sends the fan to full speed.
+    ControllerFixture fixture;
+    auto& reading = fixture.poller.reading;
+    auto& controller = fixture.start();
+    SensorCurve palm;
+    palm.name = "Palm Rest";
+    palm.sensorID = "smc:Ts0P";
+    palm.optionalOnHardware = true;
+    palm.points = {{Uuid::random(), 20, 0}, {Uuid::random(), 40, 100}};
+    SensorCurve cpu = palm;
+    cpu.name = "CPU";
+    cpu.sensorID = "cpu.avg";
+    cpu.optionalOnHardware = false;
+    CoolingProfile profile;
+    profile.curves = {cpu, palm};
+    controller.setModes({{0, FanMode::Profile{profile}}});
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "CPU (50°C)");
+
+    // As many sensors as before, the same present set, one of them new.
+    const Sensor graphics = reading.sensors[1];
+    reading.sensors[1] = Sensor{"smc:Ts0P", "Palm Rest", SensorGroup::other, 30};
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "CPU (50°C)");
+    reading.sensors[1] = graphics;
+    fixture.tick();
+    EXPECT_EQ(controller.profileWinningInput(0), "Palm Rest unavailable — max speed");
+}
+
 TEST(FanControllerTickTest, ConnectedHelperIsNotAskedByTheTick)
 {
     ControllerFixture fixture;
