@@ -680,6 +680,9 @@ private:
     HistoryStore* m_historyStore;
     std::unique_ptr<CSVLogger> m_csvLogger;
     AlertEngine m_alertEngine;
+    // What the alert engine reads, every field assigned afresh on each reading: assigning over
+    // the last one reuses its storage, where a new one copied the sensors into new allocations.
+    AlertEngine::Input m_alertInput;
 
     LiveState m_live;
     DisplayState m_display;

@@ -285,7 +285,7 @@ void FanController::evaluateAlerts()
             continue;
         driven.emplace(fan, target);
     }
-    AlertEngine::Input input;
+    AlertEngine::Input& input = m_alertInput;
     input.fans = m_live.fans;
     input.sensors = m_live.sensors;
     input.stats = m_live.stats;
