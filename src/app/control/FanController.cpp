@@ -172,11 +172,12 @@ const Fan* FanController::liveFan(FanId fan) const
     return nullptr;
 }
 
-FanMode FanController::modeOf(FanId fan) const
+const FanMode& FanController::modeOf(FanId fan) const
 {
+    static const FanMode automatic;
     const auto& modes = m_modes.peek();
     const auto found = modes.find(fan);
-    return found != modes.end() ? found->second : FanMode{};
+    return found != modes.end() ? found->second : automatic;
 }
 
 std::string_view helperStateName(const HelperState& state)

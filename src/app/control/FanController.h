@@ -577,7 +577,9 @@ private:
     bool settleHandBack(FanId fan, std::uint64_t token);
     void markHelperUnreachable();
     const Fan* liveFan(FanId fan) const;
-    FanMode modeOf(FanId fan) const;
+    // The fan's mode, automatic when it has none. Valid until the modes change: the mode pass asks
+    // several times per fan and reading, and a copy each time copied a whole cooling profile.
+    const FanMode& modeOf(FanId fan) const;
 
     // Desired speed (FanControllerSpeeds.cpp)
     ProfileEvaluation evaluateProfile(const CoolingProfile& profile);

@@ -73,7 +73,7 @@ std::map<FanId, ProfileEvaluation> FanController::updateProfiles(MonoTime at)
 {
     std::map<FanId, ProfileEvaluation> evaluations;
     for (const auto& fan : m_live.fans) {
-        const FanMode mode = modeOf(fan.id);
+        const FanMode& mode = modeOf(fan.id);
         const auto* profile = mode.as<FanMode::Profile>();
         if (!profile) {
             m_engine.governors.erase(fan.id);
