@@ -44,6 +44,8 @@ struct CoolingProfile
     // evaluation at 100 % with `sensorMissing` and a label ending " — max speed".
     // `aggregateInputs` maps an aggregate ("chip.max", "cpu.max", …) to the identifiers it is
     // computed from; `degradedAggregates` holds those with a failed input in this reading.
+    // Each call prepares the profile afresh (a few microseconds); the control tick keeps a
+    // ProfileEvaluator per profile and discovery instead.
     ProfileEvaluation evaluate(const SensorValueLookup& sensorValue,
                                const std::set<std::string>& discoveredSensorIDs,
                                const std::map<std::string, std::vector<std::string>>& aggregateInputs,
