@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -144,6 +145,55 @@ private:
     HelperTransport& m_inner;
 };
 
+// The application's controller on the running helper, through the client the application uses.
+struct ControllerOnHelper
+{
+    ManualMainQueue main;
+    MemoryPreferencesStore defaults;
+    HelperClient client;
+    TimedTransport timed;
+    HardwarePollerAdapter poller;
+    std::optional<FanController> controller;
+
+    explicit ControllerOnHelper(const Daemons& daemons)
+        : client(main, clientOptions(daemons))
+        , timed(client)
+        , poller(std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), main, main.clock(),
+                                                  HardwarePoller::Environment{}))
+    {
+        FanController::Options options;
+        options.runsHardware = true;
+        FanController::Dependencies dependencies {.defaults = defaults,
+                                                  .helper = timed,
+                                                  .mainQueue = main,
+                                                  .clock = main.clock(),
+                                                  .calendar = *Calendar::inTimeZone("UTC")};
+        dependencies.poller = &poller;
+        controller.emplace(std::move(dependencies), options);
+    }
+
+    // True once the helper trusts this program and its first SET has unlocked manual control (the
+    // waits happen there, so measurements start after it).
+    bool start()
+    {
+        if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller->helperState()); }))
+            return false;
+        controller->setModes({{0, FanMode::Constant{3000}}});
+        main.runUntil([&] { return timed.replies >= 2; });
+        return true;
+    }
+
+private:
+    static HelperClient::Options clientOptions(const Daemons& daemons)
+    {
+        HelperClient::Options options;
+        options.enabled = true;
+        options.socketPath = daemons.helperSocket;
+        options.installedPath = daemons.helperSocket;
+        return options;
+    }
+};
+
 void BM_ModeChangeToSmc(benchmark::State& state)
 {
     Daemons daemons;
@@ -151,32 +201,14 @@ void BM_ModeChangeToSmc(benchmark::State& state)
         state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
         return;
     }
-    ManualMainQueue main;
-    MemoryPreferencesStore defaults;
-    HelperClient::Options options;
-    options.enabled = true;
-    options.socketPath = daemons.helperSocket;
-    options.installedPath = daemons.helperSocket;
-    HelperClient client(main, options);
-    TimedTransport timed(client);
-    HardwarePollerAdapter poller(std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), main, main.clock(),
-                                                                  HardwarePoller::Environment{}));
-    FanController::Options controllerOptions;
-    controllerOptions.runsHardware = true;
-    FanController::Dependencies dependencies {.defaults = defaults,
-                                              .helper = timed,
-                                              .mainQueue = main,
-                                              .clock = main.clock(),
-                                              .calendar = *Calendar::inTimeZone("UTC")};
-    dependencies.poller = &poller;
-    FanController controller(std::move(dependencies), controllerOptions);
-    if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller.helperState()); })) {
+    ControllerOnHelper connected(daemons);
+    if (!connected.start()) {
         state.SkipWithError("the helper did not trust this program");
         return;
     }
-    // The first SET unlocks manual control (the waits happen there); the loop measures after it.
-    controller.setModes({{0, FanMode::Constant{3000}}});
-    main.runUntil([&] { return timed.replies >= 2; });
+    ManualMainQueue& main = connected.main;
+    TimedTransport& timed = connected.timed;
+    FanController& controller = *connected.controller;
 
     std::vector<double> microseconds;
     double setModesUs = 0;
@@ -243,31 +275,14 @@ void BM_ModeChangeAgainstBaseline(benchmark::State& state)
         state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
         return;
     }
-    ManualMainQueue main;
-    MemoryPreferencesStore defaults;
-    HelperClient::Options options;
-    options.enabled = true;
-    options.socketPath = daemons.helperSocket;
-    options.installedPath = daemons.helperSocket;
-    HelperClient client(main, options);
-    TimedTransport timed(client);
-    HardwarePollerAdapter poller(std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), main, main.clock(),
-                                                                  HardwarePoller::Environment{}));
-    FanController::Options controllerOptions;
-    controllerOptions.runsHardware = true;
-    FanController::Dependencies dependencies {.defaults = defaults,
-                                              .helper = timed,
-                                              .mainQueue = main,
-                                              .clock = main.clock(),
-                                              .calendar = *Calendar::inTimeZone("UTC")};
-    dependencies.poller = &poller;
-    FanController controller(std::move(dependencies), controllerOptions);
-    if (!main.runUntil([&] { return std::holds_alternative<HelperStateConnected>(controller.helperState()); })) {
+    ControllerOnHelper connected(daemons);
+    if (!connected.start()) {
         state.SkipWithError("the helper did not trust this program");
         return;
     }
-    controller.setModes({{0, FanMode::Constant{3000}}});
-    main.runUntil([&] { return timed.replies >= 2; });
+    ManualMainQueue& main = connected.main;
+    TimedTransport& timed = connected.timed;
+    FanController& controller = *connected.controller;
     LineSocketClient ping(daemons.helperSocket);
     smc_write_number("Ftst", 1);
     smc_write_number("F1Md", 1);
