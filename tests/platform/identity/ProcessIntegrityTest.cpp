@@ -113,6 +113,33 @@ TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrit
     ::close(self);
 }
 
+// Forks a child that runs `setUp` and then waits, checks the child as the helper would, and ends
+// it. Gives whether the set-up succeeded and the check's verdict.
+template <class SetUp> auto checkChild(SetUp setUp)
+{
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char done = setUp() ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_GT(child, 0);
+    char done = 0;
+    EXPECT_EQ(::read(ready[0], &done, 1), 1);
+    const std::string path = "/proc/" + std::to_string(child);
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto checked = checkProcessIntegrity(dir, 0);
+    ::close(dir);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return std::pair {done == 'y', checked};
+}
+
 // A process that moved into a namespace of its own is refused, whichever namespace it is.
 TEST(ProcessIntegrityTest, ProcessInANamespaceOfItsOwnIsRefused)
 {
@@ -120,27 +147,8 @@ TEST(ProcessIntegrityTest, ProcessInANamespaceOfItsOwnIsRefused)
         GTEST_SKIP() << "a mount namespace of its own needs root";
     for (const int kind : {0, CLONE_NEWUSER, CLONE_NEWNS}) {
         SCOPED_TRACE(kind);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const char moved = kind == 0 || ::unshare(kind) == 0 ? 'y' : 'n';
-            (void)::write(ready[1], &moved, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        ASSERT_GT(child, 0);
-        char moved = 0;
-        ASSERT_EQ(::read(ready[0], &moved, 1), 1);
-        const std::string path = "/proc/" + std::to_string(child);
-        const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const auto checked = checkProcessIntegrity(dir, 0);
-        ::close(dir);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(ready[0]);
-        ::close(ready[1]);
-        ASSERT_EQ(moved, 'y');
+        const auto [moved, checked] = checkChild([kind] { return kind == 0 || ::unshare(kind) == 0; });
+        ASSERT_TRUE(moved);
         if (kind == 0)
             EXPECT_TRUE(checked.has_value());
         else
@@ -179,27 +187,8 @@ TEST(ProcessIntegrityTest, MemoOfAnUntracedProcessSeesATracerAttachLaterAndItsEn
 // A child that asked to be traced by this process.
 TEST(ProcessIntegrityTest, TracedProcessIsRefused)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const char traced = ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &traced, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ASSERT_GT(child, 0);
-    char traced = 0;
-    ASSERT_EQ(::read(ready[0], &traced, 1), 1);
-    const std::string path = "/proc/" + std::to_string(child);
-    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto checked = checkProcessIntegrity(dir, 0);
-    ::close(dir);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ASSERT_EQ(traced, 'y');
+    const auto [traced, checked] = checkChild([] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; });
+    ASSERT_TRUE(traced);
     EXPECT_EQ(checked.error(), CodeIdentityError::traced);
 }
 
