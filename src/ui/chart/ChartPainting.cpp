@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include <QDateTime>
@@ -82,6 +83,8 @@ void strokeRunInPieces(QPainter& painter, std::span<const ChartPathElement> run,
     const std::size_t last = run.size() - 1;
     const std::size_t perPiece = segmentsPerPiece(run);
     constexpr int far = 1 << 24;
+    // A chart painted in part (scrolled mostly out of sight) strokes only the pieces that show.
+    const std::optional<QRectF> shown = painter.hasClipping() ? std::optional(painter.clipBoundingRect()) : std::nullopt;
     int coreLeft = -far;
     for (std::size_t start = 0; start < last;) {
         const std::size_t end = std::min(start + perPiece, last);
@@ -92,6 +95,24 @@ void strokeRunInPieces(QPainter& painter, std::span<const ChartPathElement> run,
         std::size_t to = end;
         while (to < last && run[to].to.x < coreRight + reach)
             ++to;
+        const auto reaches = [&] {
+            if (!shown)
+                return true;
+            double top = run[from].to.y;
+            double bottom = top;
+            for (std::size_t i = from + 1; i <= to; ++i) {
+                const ChartPathElement& e = run[i];
+                top = std::min({top, e.to.y, e.kind == ChartPathElement::Kind::cubicTo ? std::min(e.c1.y, e.c2.y) : e.to.y});
+                bottom = std::max({bottom, e.to.y, e.kind == ChartPathElement::Kind::cubicTo ? std::max(e.c1.y, e.c2.y) : e.to.y});
+            }
+            return shown->intersects(QRectF(QPointF(std::max<double>(coreLeft, -far), top - reach),
+                                            QPointF(std::min<double>(coreRight, far), bottom + reach)));
+        };
+        if (!reaches()) {
+            coreLeft = coreRight;
+            start = end;
+            continue;
+        }
         QPainterPath piece;
         piece.moveTo(qPoint(run[from].to));
         for (std::size_t i = from + 1; i <= to; ++i)

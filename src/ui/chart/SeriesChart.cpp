@@ -161,7 +161,7 @@ void SeriesChart::paintPlot(QPainter& painter)
     drawChartGrid(painter, mapping, xTicks, m_plot.yTicks, pal);
 
     painter.save();
-    painter.setClipRect(QRectF(area.left, area.top, area.width, area.height).adjusted(-1, -1, 1, 1));
+    painter.setClipRect(QRectF(area.left, area.top, area.width, area.height).adjusted(-1, -1, 1, 1), Qt::IntersectClip);
     if (m_config.area) {
         const QColor base = theme::tintColor(m_config.tint.value_or(Tint::accent), pal);
         for (const ChartLine& line : m_plot.lines) {

@@ -110,7 +110,7 @@ void PercentCurveChart::paintPlot(QPainter& painter)
     painter.restore();
 
     painter.save();
-    painter.setClipRect(QRectF(area.left, area.top, area.width, area.height).adjusted(-8, -8, 8, 8));
+    painter.setClipRect(QRectF(area.left, area.top, area.width, area.height).adjusted(-8, -8, 8, 8), Qt::IntersectClip);
     for (const PercentChartModel::Line& line : m_model.others)
         drawChartLine(painter, chartLinePath(toPixels(map, line.points), ChartInterpolation::linear),
                       theme::tintColor(line.tint, pal, 0.32), 1.5);
@@ -128,7 +128,7 @@ void PercentCurveChart::paintOverlay(QPainter& painter)
     const QFont caption2 = theme::font(theme::TextStyle::caption2);
     const QFontMetricsF metrics(caption2);
     painter.save();
-    painter.setClipRect(QRectF(area.left, area.top, area.width, area.height).adjusted(-8, -8, 8, 8));
+    painter.setClipRect(QRectF(area.left, area.top, area.width, area.height).adjusted(-8, -8, 8, 8), Qt::IntersectClip);
     const double bottom = area.top + area.height;
     if (m_model.hasActive) {
         const QColor colour = theme::tintColor(m_model.active.tint, pal);

@@ -58,7 +58,7 @@ void drawHandOff(QPainter& painter, const ChartMapping& mapping, ChartRange regi
     if (natural > rect.width() - 4 && natural > 0)
         font.setPointSizeF(font.pointSizeF() * std::max(0.7, (rect.width() - 4) / natural));
     painter.save();
-    painter.setClipRect(rect);
+    painter.setClipRect(rect, Qt::IntersectClip);
     painter.setFont(font);
     painter.setPen(theme::tintColor(Tint::secondary, pal));
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
@@ -184,7 +184,7 @@ void RpmCurveChart::paintOverlay(QPainter& painter)
 
     const QColor accent = theme::tintColor(Tint::accent, pal);
     painter.save();
-    painter.setClipRect(QRectF(plot.left, plot.top, plot.width, plot.height).adjusted(-1, -1, 1, 1));
+    painter.setClipRect(QRectF(plot.left, plot.top, plot.width, plot.height).adjusted(-1, -1, 1, 1), Qt::IntersectClip);
     if (!m_chart.curve.empty()) {
         const std::vector<ChartPoint> pixels = toPixels(map, m_chart.curve);
         drawChartArea(painter, chartAreaPath(pixels, ChartInterpolation::linear, map.pixelY(m_chart.areaBase)), plot,

@@ -73,6 +73,39 @@ TEST(PlotWidgetTest, RepaintsFromTheCacheUntilDataSizePaletteOrRatioChange)
     switchApplicationPalette(light, plain);
 }
 
+// A chart scrolled mostly out of sight draws only the strip that shows; the rest, drawn when it
+// comes into view, must join it without a seam or a strip drawn twice (antialiased edges and the
+// translucent area would darken).
+TEST(PlotWidgetTest, PlotDrawnInStripsLooksTheSameAsOneDrawnWhole)
+{
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        SamplePlot whole;
+        whole.resize(480, 200);
+        const QImage expected = paintAt(whole, ratio);
+
+        SamplePlot strips;
+        strips.resize(480, 200);
+        QImage image((QSizeF(strips.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(strips.palette().color(QPalette::Window));
+        strips.render(&image, QPoint(), QRegion(0, 0, 480, 37));
+        EXPECT_EQ(strips.plotRenders(), 1);
+        strips.render(&image, QPoint(), QRegion(0, 0, 480, 37));
+        EXPECT_EQ(strips.plotRenders(), 1) << "the strip drawn is blitted again";
+        strips.render(&image, QPoint(), QRegion(0, 20, 480, 130));
+        strips.render(&image, QPoint(), QRegion(0, 0, 480, 200));
+        EXPECT_EQ(strips.plotRenders(), 3);
+        EXPECT_EQ(image, expected);
+
+        strips.setShift(5);
+        whole.setShift(5);
+        strips.render(&image, QPoint(), QRegion(0, 100, 480, 100));
+        strips.render(&image, QPoint(), QRegion(0, 0, 480, 200));
+        EXPECT_EQ(image, paintAt(whole, ratio)) << "new data drops every strip";
+    }
+}
+
 TEST(PlotWidgetTest, CachedPlotLooksTheSameAsAFreshOne)
 {
     SamplePlot plot;
