@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -12,6 +13,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 
+#include "ui/chart/LineRaster.h"
 #include "ui/style/ShapedTextCache.h"
 #include "ui/style/Theme.h"
 
@@ -48,115 +50,176 @@ QPainterPath toPainterPath(const ChartPath& path)
 
 namespace {
 
-// Segments per piece of a long line: the rasterizer walks a stroke's whole outline once per band of
-// rows it fills, so one long line costs far more than the same line in short pieces. A piece also
-// strokes its neighbours' ends as far as the pen reaches, so dense points (a sparkline's, a pixel or
-// two apart) take more segments, for pieces about as wide as sparse ones.
-constexpr std::size_t lineSegmentsPerPiece = 8;
-constexpr double linePieceWidth = 32;
+// Curves are drawn as segments about this long, in device pixels: shorter than the pen's edge ramp
+// can show.
+constexpr double flatSegmentLength = 2;
+// A layer larger than this (device pixels) is left to Qt's stroker rather than allocated.
+constexpr qint64 largestLayer = qint64(4096) * 4096;
 
-std::size_t segmentsPerPiece(std::span<const ChartPathElement> run)
+LineRaster::Point devicePoint(const QTransform& device, ChartPoint p)
 {
-    const double spacing = (run.back().to.x - run.front().to.x) / double(run.size() - 1);
-    if (!(spacing > 0))
-        return lineSegmentsPerPiece;
-    // Clamped before the conversion: points a hair apart would overflow it.
-    return static_cast<std::size_t>(std::clamp(linePieceWidth / spacing, double(lineSegmentsPerPiece), 64.0));
+    const QPointF mapped = device.map(QPointF(p.x, p.y));
+    return {mapped.x(), mapped.y()};
 }
 
-void appendElement(QPainterPath& out, const ChartPathElement& e)
+// The path in device pixels, curves flattened, runs apart by a non-finite point.
+std::vector<LineRaster::Point> flattened(const ChartPath& path, const QTransform& device)
 {
-    if (e.kind == ChartPathElement::Kind::cubicTo)
-        out.cubicTo(qPoint(e.c1), qPoint(e.c2), qPoint(e.to));
-    else
-        out.lineTo(qPoint(e.to));
-}
-
-// One run (a moveTo and what follows) whose points advance in x, in pieces. A piece owns the
-// columns from its first point to its last (rounded down; the first and last pieces reach past the
-// ends) and is clipped to them; it strokes its neighbours' points as well, as far as the pen reaches
-// into its columns, so every pixel is painted once, by a piece that holds all of the line near it:
-// the same coverage as one stroke of the whole run, without a seam.
-void strokeRunInPieces(QPainter& painter, std::span<const ChartPathElement> run, qreal width)
-{
-    const qreal reach = width / 2 + 2;
-    const std::size_t last = run.size() - 1;
-    const std::size_t perPiece = segmentsPerPiece(run);
-    constexpr int far = 1 << 24;
-    // A chart painted in part (scrolled mostly out of sight) strokes only the pieces that show.
-    const std::optional<QRectF> shown = painter.hasClipping() ? std::optional(painter.clipBoundingRect()) : std::nullopt;
-    int coreLeft = -far;
-    for (std::size_t start = 0; start < last;) {
-        const std::size_t end = std::min(start + perPiece, last);
-        const int coreRight = end == last ? far : static_cast<int>(std::floor(run[end].to.x));
-        std::size_t from = start;
-        while (from > 0 && run[from].to.x > coreLeft - reach)
-            --from;
-        std::size_t to = end;
-        while (to < last && run[to].to.x < coreRight + reach)
-            ++to;
-        const auto reaches = [&] {
-            if (!shown)
-                return true;
-            double top = run[from].to.y;
-            double bottom = top;
-            for (std::size_t i = from + 1; i <= to; ++i) {
-                const ChartPathElement& e = run[i];
-                top = std::min({top, e.to.y, e.kind == ChartPathElement::Kind::cubicTo ? std::min(e.c1.y, e.c2.y) : e.to.y});
-                bottom = std::max({bottom, e.to.y, e.kind == ChartPathElement::Kind::cubicTo ? std::max(e.c1.y, e.c2.y) : e.to.y});
-            }
-            return shown->intersects(QRectF(QPointF(std::max<double>(coreLeft, -far), top - reach),
-                                            QPointF(std::min<double>(coreRight, far), bottom + reach)));
-        };
-        if (!reaches()) {
-            coreLeft = coreRight;
-            start = end;
+    constexpr double apart = std::numeric_limits<double>::quiet_NaN();
+    std::vector<LineRaster::Point> points;
+    points.reserve(path.size() * 4);
+    for (const ChartPathElement& e : path) {
+        const LineRaster::Point to = devicePoint(device, e.to);
+        if (e.kind == ChartPathElement::Kind::moveTo && !points.empty())
+            points.push_back({apart, apart});
+        if (e.kind != ChartPathElement::Kind::cubicTo || points.empty() || !std::isfinite(points.back().x)) {
+            points.push_back(to);
             continue;
         }
-        QPainterPath piece;
-        piece.moveTo(qPoint(run[from].to));
-        for (std::size_t i = from + 1; i <= to; ++i)
-            appendElement(piece, run[i]);
-        painter.save();
-        painter.setClipRect(QRect(coreLeft, -far, coreRight - coreLeft, 2 * far), Qt::IntersectClip);
-        painter.drawPath(piece);
-        painter.restore();
-        coreLeft = coreRight;
-        start = end;
+        const LineRaster::Point from = points.back();
+        const LineRaster::Point c1 = devicePoint(device, e.c1);
+        const LineRaster::Point c2 = devicePoint(device, e.c2);
+        const double hull = std::hypot(c1.x - from.x, c1.y - from.y) + std::hypot(c2.x - c1.x, c2.y - c1.y)
+                            + std::hypot(to.x - c2.x, to.y - c2.y);
+        // Clamped before the conversion: a curve over a huge span would overflow it.
+        const int steps = static_cast<int>(std::ceil(std::clamp(hull / flatSegmentLength, 1.0, 64.0)));
+        for (int i = 1; i <= steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            const double u = 1 - t;
+            const double w0 = u * u * u;
+            const double w1 = 3 * u * u * t;
+            const double w2 = 3 * u * t * t;
+            const double w3 = t * t * t;
+            points.push_back({w0 * from.x + w1 * c1.x + w2 * c2.x + w3 * to.x,
+                              w0 * from.y + w1 * c1.y + w2 * c2.y + w3 * to.y});
+        }
     }
+    return points;
 }
 
-bool advancesInX(std::span<const ChartPathElement> run)
+// Where the layer may paint, in device pixels: the points' bounds, widened by the pen, within the
+// clip and the device. Empty when nothing of the line can show; none when the layer would be too
+// large to allocate.
+std::optional<QRect> layerBounds(const QPainter& painter, const std::vector<LineRaster::Point>& points, double reach)
 {
-    // Far columns would overflow the clips' integers: such a line is stroked whole.
-    for (std::size_t i = 0; i < run.size(); ++i)
-        if (!(std::abs(run[i].to.x) < static_cast<double>(1 << 23)) || (i > 0 && !(run[i].to.x >= run[i - 1].to.x)))
-            return false;
-    return true;
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    for (const LineRaster::Point& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    if (!(left <= right))
+        return QRect();
+    // The device's own rectangle, placed where the painter puts it: a widget painted into its
+    // window's backing store, or grabbed with its parent, lies at its offset there.
+    const QPaintDevice* device = painter.device();
+    const QTransform placed = painter.worldTransform().inverted() * painter.deviceTransform();
+    QRectF allowed = placed.mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        allowed &= painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    const QRectF reached = QRectF(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach)) & allowed;
+    if (reached.isEmpty())
+        return QRect();
+    const QRect bounds = reached.toAlignedRect();
+    if (qint64(bounds.width()) * bounds.height() > largestLayer)
+        return std::nullopt;
+    return bounds;
+}
+
+// Qt's own stroke, for a painter the layer cannot be blitted to pixel for pixel (rotated, sheared
+// or stretched unevenly) or a line too large for one.
+void strokeWithQt(QPainter& painter, const ChartPath& path, const QColor& color, qreal width)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(toPainterPath(path));
+    painter.restore();
+}
+
+} // namespace
+
+namespace {
+
+// The painter's device transform, when a layer at the device's resolution can be blitted to it
+// pixel for pixel: no rotation, shear or uneven stretch.
+std::optional<QTransform> blittable(const QPainter& painter)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || !(device.m11() > 0) || !qFuzzyCompare(device.m11(), device.m22()))
+        return std::nullopt;
+    return device;
+}
+
+void blit(QPainter& painter, const QTransform& device, const LineRaster& layer)
+{
+    const QImage image(reinterpret_cast<const uchar*>(layer.pixels().data()), layer.width(), layer.height(),
+                       layer.width() * 4, QImage::Format_ARGB32_Premultiplied);
+    painter.save();
+    // Device pixels one for one: the layer is already at the device's resolution.
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    painter.drawImage(QPoint(layer.left(), layer.top()), image);
+    painter.restore();
 }
 
 } // namespace
 
 void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color, qreal width)
 {
-    if (path.size() < 2)
+    if (path.size() < 2 || !(width > 0))
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // Only a plain scaled painter maps the pieces' column clips onto whole device pixels, and only a
-    // single run is cut (runs split at gaps may lie within a pixel of each other).
-    const bool oneRun = std::count_if(path.begin(), path.end(), [](const ChartPathElement& e) {
-                            return e.kind == ChartPathElement::Kind::moveTo;
-                        }) == 1;
-    if (oneRun && path.front().kind == ChartPathElement::Kind::moveTo && path.size() > lineSegmentsPerPiece + 1 &&
-        painter.transform().type() <= QTransform::TxScale && advancesInX(path))
-        strokeRunInPieces(painter, path, width);
-    else
-        painter.drawPath(toPainterPath(path));
-    painter.restore();
+    const std::optional<QTransform> device = blittable(painter);
+    if (!device) {
+        strokeWithQt(painter, path, color, width);
+        return;
+    }
+    const double penWidth = width * device->m11();
+    const std::vector<LineRaster::Point> points = flattened(path, *device);
+    const std::optional<QRect> bounds = layerBounds(painter, points, penWidth / 2 + 1);
+    if (!bounds) {
+        strokeWithQt(painter, path, color, width);
+        return;
+    }
+    if (bounds->isEmpty())
+        return;
+    LineRaster layer(bounds->left(), bounds->top(), bounds->width(), bounds->height());
+    layer.stroke(points, penWidth, color.rgba());
+    blit(painter, *device, layer);
 }
+
+namespace {
+
+// Whether `area` is one line run closed along a baseline, as chartAreaPath makes it: down from the
+// line's last point, back along the baseline to below its first, and up to it. Gives the line and
+// the baseline's y.
+std::optional<std::pair<ChartPath, double>> areaUnderALine(const ChartPath& area)
+{
+    const std::size_t n = area.size();
+    if (n < 5 || area.front().kind != ChartPathElement::Kind::moveTo)
+        return std::nullopt;
+    const ChartPathElement& down = area[n - 3];
+    const ChartPathElement& back = area[n - 2];
+    const ChartPathElement& up = area[n - 1];
+    for (const ChartPathElement* e : {&down, &back, &up})
+        if (e->kind != ChartPathElement::Kind::lineTo)
+            return std::nullopt;
+    if (!(down.to.x == area[n - 4].to.x && back.to.y == down.to.y && back.to.x == area.front().to.x
+          && up.to == area.front().to))
+        return std::nullopt;
+    for (std::size_t i = 1; i + 3 < n; ++i)
+        if (area[i].kind == ChartPathElement::Kind::moveTo)
+            return std::nullopt;
+    return std::pair {ChartPath(area.begin(), area.end() - 3), back.to.y};
+}
+
+} // namespace
 
 void drawChartArea(QPainter& painter,
                    const ChartPath& area,
@@ -167,6 +230,28 @@ void drawChartArea(QPainter& painter,
 {
     if (area.size() < 2)
         return;
+    const std::optional<QTransform> device = blittable(painter);
+    if (const auto under = areaUnderALine(area); under && device) {
+        const std::vector<LineRaster::Point> points = flattened(under->first, *device);
+        const bool advances = std::is_sorted(points.begin(), points.end(), [](const auto& a, const auto& b) {
+            return a.x < b.x;
+        }) && std::all_of(points.begin(), points.end(), [](const auto& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+        const double baseline = device->map(QPointF(0, under->second)).y();
+        std::vector<LineRaster::Point> extent = points;
+        if (!points.empty()) {
+            extent.push_back({points.front().x, baseline});
+            extent.push_back({points.back().x, baseline});
+        }
+        if (const std::optional<QRect> bounds = layerBounds(painter, extent, 1); advances && bounds) {
+            if (bounds->isEmpty())
+                return;
+            LineRaster layer(bounds->left(), bounds->top(), bounds->width(), bounds->height());
+            layer.fillUnder(points, baseline, color.rgb() & 0xffffffu, topOpacity, device->map(QPointF(0, plot.top)).y(),
+                            bottomOpacity, device->map(QPointF(0, plot.top + plot.height)).y());
+            blit(painter, *device, layer);
+            return;
+        }
+    }
     QLinearGradient gradient(0, plot.top, 0, plot.top + plot.height);
     QColor top = color;
     top.setAlphaF(static_cast<float>(topOpacity));

@@ -22,8 +22,8 @@ namespace tavelin {
 
 QPainterPath toPainterPath(const ChartPath& path);
 
-// A series line: round caps and joins, antialiased. A long line whose points advance in x is
-// stroked in short pieces, each clipped to its own columns, with the same pixels as one stroke.
+// A series line: round caps and joins, antialiased, in `width` logical pixels. Drawn by LineRaster
+// at the device's resolution and blitted, unless the painter rotates, shears or stretches unevenly.
 void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color, qreal width);
 // An area under a line, filled with a vertical gradient from `color` at `topOpacity` at the plot's
 // top edge to `bottomOpacity` at its bottom edge.

@@ -7,9 +7,7 @@
 #include "ui/chart/ChartPath.h"
 #include "ui/style/Theme.h"
 
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -89,29 +87,15 @@ void HistorySparkline::paintEvent(QPaintEvent*)
     if (points.empty())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = theme::tintColor(m_tint, palette());
-    QPainterPath line;
-    line.moveTo(points.front().x, points.front().y);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        line.lineTo(points[i].x, points[i].y);
-    QPainterPath area = line;
-    area.lineTo(width(), height());
-    area.lineTo(0, height());
-    area.closeSubpath();
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, theme::tintColor(m_tint, palette(), 0.32));
-    gradient.setColorAt(1, theme::tintColor(m_tint, palette(), 0.02));
-    painter.fillPath(area, gradient);
-    // The chart kit's line: round caps and joins, stroked in pieces however long the sparkline.
-    ChartPath stroke;
-    stroke.reserve(points.size());
-    for (const SparklinePoint& point : points) {
-        ChartPathElement element;
-        element.kind = stroke.empty() ? ChartPathElement::Kind::moveTo : ChartPathElement::Kind::lineTo;
-        element.to = {point.x, point.y};
-        stroke.push_back(element);
-    }
+    // The chart kit's line and area: round caps and joins, at the device's resolution.
+    std::vector<ChartPoint> pixels;
+    pixels.reserve(points.size());
+    for (const SparklinePoint& point : points)
+        pixels.push_back({point.x, point.y});
+    const ChartPath stroke = chartLinePath(pixels, ChartInterpolation::linear);
+    drawChartArea(painter, chartAreaPath(pixels, ChartInterpolation::linear, height()),
+                  {0, 0, double(width()), double(height())}, color, 0.32, 0.02);
     drawChartLine(painter, stroke, color, 1.5);
 }
 
