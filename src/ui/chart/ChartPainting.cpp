@@ -50,9 +50,9 @@ QPainterPath toPainterPath(const ChartPath& path)
 
 namespace {
 
-// Curves are drawn as segments about this long, in device pixels: shorter than the pen's edge ramp
-// can show.
-constexpr double flatSegmentLength = 2;
+// How far, in device pixels, the segments a curve is drawn as may stray from it: less than the
+// pen's edge ramp can show.
+constexpr double flatness = 0.1;
 // A layer larger than this (device pixels) is left to Qt's stroker rather than allocated.
 constexpr qint64 largestLayer = qint64(4096) * 4096;
 
@@ -79,10 +79,13 @@ std::vector<LineRaster::Point> flattened(const ChartPath& path, const QTransform
         const LineRaster::Point from = points.back();
         const LineRaster::Point c1 = devicePoint(device, e.c1);
         const LineRaster::Point c2 = devicePoint(device, e.c2);
-        const double hull = std::hypot(c1.x - from.x, c1.y - from.y) + std::hypot(c2.x - c1.x, c2.y - c1.y)
-                            + std::hypot(to.x - c2.x, to.y - c2.y);
+        // Segments n to a curve stray from it by at most 3/4 of its largest second difference over
+        // n squared: as many as keep that under a tenth of a pixel, which a gently bending series
+        // line meets with one or two.
+        const double bend = std::max(std::hypot(from.x - 2 * c1.x + c2.x, from.y - 2 * c1.y + c2.y),
+                                     std::hypot(c1.x - 2 * c2.x + to.x, c1.y - 2 * c2.y + to.y));
         // Clamped before the conversion: a curve over a huge span would overflow it.
-        const int steps = static_cast<int>(std::ceil(std::clamp(hull / flatSegmentLength, 1.0, 64.0)));
+        const int steps = static_cast<int>(std::ceil(std::clamp(std::sqrt(0.75 * bend / flatness), 1.0, 64.0)));
         for (int i = 1; i <= steps; ++i) {
             const double t = static_cast<double>(i) / steps;
             const double u = 1 - t;

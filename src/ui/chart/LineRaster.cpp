@@ -13,8 +13,6 @@ LineRaster::LineRaster(int left, int top, int width, int height)
     , m_height(std::max(height, 0))
     , m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0)
     , m_coverage(m_pixels.size(), 0.0f)
-    , m_first(static_cast<std::size_t>(m_height), std::numeric_limits<int>::max())
-    , m_last(static_cast<std::size_t>(m_height), 0)
 {
 }
 
@@ -27,18 +25,66 @@ double nearLayer(double v, int size)
     return std::clamp(v, -2.0, static_cast<double>(size) + 2.0);
 }
 
+// Each of the four channels times share / 255, rounded, two channels at a time.
+std::uint32_t scaled(std::uint32_t pixel, std::uint32_t share)
+{
+    std::uint32_t redBlue = (pixel & 0x00ff00ffu) * share + 0x00800080u;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * share + 0x00800080u;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return redBlue | alphaGreen;
+}
+
+std::uint32_t premultiply(std::uint32_t argb)
+{
+    return scaled(argb | 0xff000000u, argb >> 24);
+}
+
+// Cuts the segment to the part within `box` (Liang–Barsky); false when none of it is.
+bool clipSegment(LineRaster::Point& a, LineRaster::Point& b, double left, double top, double right, double bottom)
+{
+    double enter = 0;
+    double leave = 1;
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const auto edge = [&](double towards, double room) {
+        if (towards == 0)
+            return room >= 0;
+        const double t = room / towards;
+        if (towards < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!edge(-dx, a.x - left) || !edge(dx, right - a.x) || !edge(-dy, a.y - top) || !edge(dy, bottom - a.y))
+        return false;
+    const LineRaster::Point start = a;
+    a = {start.x + dx * enter, start.y + dy * enter};
+    b = {start.x + dx * leave, start.y + dy * leave};
+    return true;
+}
+
 } // namespace
 
 void LineRaster::coverSegment(Point a, Point b, double halfWidth)
 {
     const double reach = halfWidth + 0.5;
+    // Only the part near the layer matters, and cutting a segment that reaches far off keeps the
+    // float arithmetic below precise.
+    if (!clipSegment(a, b, -reach - 1, -reach - 1, m_width + reach + 1, m_height + reach + 1))
+        return;
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length2 = dx * dx + dy * dy;
     const int firstRow = static_cast<int>(std::floor(nearLayer(std::min(a.y, b.y) - reach, m_height)));
     const int lastRow = static_cast<int>(std::floor(nearLayer(std::max(a.y, b.y) + reach, m_height)));
-    const double reach2 = reach * reach;
     const double inverseLength2 = length2 > 0 ? 1 / length2 : 0;
+    const double reach2 = reach * reach;
+    const double inverseDy = dy != 0 ? 1 / dy : 0;
+    // Within this distance a pixel is covered whole, and its square root need not be taken.
+    const double inside = std::max(0.0, reach - 1);
+    const double inside2 = inside * inside;
     const float ceiling = static_cast<float>(std::min(1.0, 2 * halfWidth));
     for (int y = std::max(firstRow, 0); y <= std::min(lastRow, m_height - 1); ++y) {
         const double py = y + 0.5;
@@ -46,8 +92,8 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
         double from = 0;
         double to = 1;
         if (dy != 0) {
-            from = (py - reach - a.y) / dy;
-            to = (py + reach - a.y) / dy;
+            from = (py - reach - a.y) * inverseDy;
+            to = (py + reach - a.y) * inverseDy;
             if (from > to)
                 std::swap(from, to);
             from = std::clamp(from, 0.0, 1.0);
@@ -61,7 +107,8 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
             std::min(m_width - 1, static_cast<int>(std::floor(nearLayer(std::max(x0, x1) + reach, m_width))));
         if (firstColumn > lastColumn)
             continue;
-        float* row = m_coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+        const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+        float* row = m_coverage.data() + rowStart;
         const double ry = py - a.y;
         for (int x = firstColumn; x <= lastColumn; ++x) {
             const double rx = x + 0.5 - a.x;
@@ -71,12 +118,12 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
             const double distance2 = ex * ex + ey * ey;
             if (distance2 >= reach2)
                 continue;
-            const float covered = std::min(ceiling, static_cast<float>(reach - std::sqrt(distance2)));
+            const float covered =
+                distance2 <= inside2 ? ceiling : std::min(ceiling, static_cast<float>(reach - std::sqrt(distance2)));
+            if (row[x] == 0)
+                m_touched.push_back(static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x)));
             row[x] = std::max(row[x], covered);
         }
-        const auto index = static_cast<std::size_t>(y);
-        m_first[index] = std::min(m_first[index], firstColumn);
-        m_last[index] = std::max(m_last[index], lastColumn + 1);
     }
 }
 
@@ -103,34 +150,20 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
     if (!any)
         return;
 
-    const float alpha = static_cast<float>((argb >> 24) & 0xff) / 255.0f;
-    const auto red = static_cast<float>((argb >> 16) & 0xff);
-    const auto green = static_cast<float>((argb >> 8) & 0xff);
-    const auto blue = static_cast<float>(argb & 0xff);
-    for (int y = 0; y < m_height; ++y) {
-        const auto index = static_cast<std::size_t>(y);
-        const std::size_t base = index * static_cast<std::size_t>(m_width);
-        for (int x = m_first[index]; x < m_last[index]; ++x) {
-            float& covered = m_coverage[base + static_cast<std::size_t>(x)];
-            if (covered <= 0)
-                continue;
-            blend(m_pixels[base + static_cast<std::size_t>(x)], red, green, blue, alpha, covered);
-            covered = 0;
-        }
-        m_first[index] = std::numeric_limits<int>::max();
-        m_last[index] = 0;
+    const std::uint32_t colour = premultiply(argb);
+    for (const std::uint32_t index : m_touched) {
+        float& covered = m_coverage[index];
+        blend(m_pixels[index], colour, covered);
+        covered = 0;
     }
+    m_touched.clear();
 }
 
-void LineRaster::blend(std::uint32_t& pixel, float red, float green, float blue, float alpha, float covered)
+void LineRaster::blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered)
 {
-    const float opacity = alpha * covered;
-    const float keep = 1.0f - opacity;
-    const auto channel = [&](float source, int shift) {
-        const float below = static_cast<float>((pixel >> shift) & 0xff);
-        return static_cast<std::uint32_t>(std::min(255.0f, source * opacity + below * keep) + 0.5f) << shift;
-    };
-    pixel = channel(255.0f, 24) | channel(red, 16) | channel(green, 8) | channel(blue, 0);
+    const auto share = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
+    const std::uint32_t source = share >= 255 ? premultiplied : scaled(premultiplied, share);
+    pixel = source + scaled(pixel, 255 - (source >> 24));
 }
 
 void LineRaster::fillUnder(std::span<const Point> points,
@@ -151,14 +184,16 @@ void LineRaster::fillUnder(std::span<const Point> points,
     baseline -= m_top;
     fadeTop -= m_top;
     fadeBottom -= m_top;
-    const auto red = static_cast<float>((rgb >> 16) & 0xff);
-    const auto green = static_cast<float>((rgb >> 8) & 0xff);
-    const auto blue = static_cast<float>(rgb & 0xff);
+    // The colour of each row at full cover: the fade depends on the row alone.
     const double fadeSpan = fadeBottom - fadeTop;
-    const auto opacityAt = [&](double y) {
-        const double t = fadeSpan != 0 && std::isfinite(fadeSpan) ? std::clamp((y - fadeTop) / fadeSpan, 0.0, 1.0) : 0.0;
-        return static_cast<float>(std::clamp(topOpacity + (bottomOpacity - topOpacity) * t, 0.0, 1.0));
-    };
+    std::vector<std::uint32_t> rowColour(static_cast<std::size_t>(m_height));
+    for (int y = 0; y < m_height; ++y) {
+        const double t =
+            fadeSpan != 0 && std::isfinite(fadeSpan) ? std::clamp((y + 0.5 - fadeTop) / fadeSpan, 0.0, 1.0) : 0.0;
+        const double opacity = std::clamp(topOpacity + (bottomOpacity - topOpacity) * t, 0.0, 1.0);
+        rowColour[static_cast<std::size_t>(y)] =
+            premultiply((rgb & 0xffffffu) | (static_cast<std::uint32_t>(opacity * 255 + 0.5) << 24));
+    }
     const int firstColumn = std::max(0, static_cast<int>(std::floor(nearLayer(line.front().x, m_width))));
     const int lastColumn = std::min(m_width - 1, static_cast<int>(std::floor(nearLayer(line.back().x, m_width))));
     std::size_t segment = 0;
@@ -183,7 +218,7 @@ void LineRaster::fillUnder(std::span<const Point> points,
             if (!(down > 0))
                 continue;
             blend(m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)],
-                  red, green, blue, opacityAt(y + 0.5), static_cast<float>(std::min(1.0, down) * std::min(1.0, across)));
+                  rowColour[static_cast<std::size_t>(y)], static_cast<float>(std::min(1.0, down) * std::min(1.0, across)));
         }
     }
 }

@@ -58,19 +58,18 @@ public:
 
 private:
     void coverSegment(Point a, Point b, double halfWidth);
-    // Lays `red`, `green`, `blue` at `alpha` (0…1, not premultiplied), `covered` (0…1) of it, over
-    // the pixel.
-    static void blend(std::uint32_t& pixel, float red, float green, float blue, float alpha, float covered);
+    // Lays `premultiplied` (0xAARRGGBB), `covered` (0…1) of it, over the pixel.
+    static void blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered);
 
     int m_left;
     int m_top;
     int m_width;
     int m_height;
     std::vector<std::uint32_t> m_pixels;
-    // The line being stroked: coverage per pixel, and per row the columns touched [first, last).
+    // The line being stroked: coverage per pixel (all zero between strokes), and the pixels it
+    // covers, each once.
     std::vector<float> m_coverage;
-    std::vector<int> m_first;
-    std::vector<int> m_last;
+    std::vector<std::uint32_t> m_touched;
 };
 
 } // namespace tavelin
