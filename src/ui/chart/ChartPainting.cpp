@@ -52,7 +52,7 @@ namespace {
 
 // How far, in device pixels, the segments a curve is drawn as may stray from it: less than the
 // pen's edge ramp can show.
-constexpr double flatness = 0.1;
+constexpr double flatness = 0.25;
 // A layer larger than this (device pixels) is left to Qt's stroker rather than allocated.
 constexpr qint64 largestLayer = qint64(4096) * 4096;
 
@@ -80,7 +80,7 @@ std::vector<LineRaster::Point> flattened(const ChartPath& path, const QTransform
         const LineRaster::Point c1 = devicePoint(device, e.c1);
         const LineRaster::Point c2 = devicePoint(device, e.c2);
         // Segments n to a curve stray from it by at most 3/4 of its largest second difference over
-        // n squared: as many as keep that under a tenth of a pixel, which a gently bending series
+        // n squared: as many as keep that under a quarter of a pixel, which a gently bending series
         // line meets with one or two.
         const double bend = std::max(std::hypot(from.x - 2 * c1.x + c2.x, from.y - 2 * c1.y + c2.y),
                                      std::hypot(c1.x - 2 * c2.x + to.x, c1.y - 2 * c2.y + to.y));
