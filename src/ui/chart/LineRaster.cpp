@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavelin {
 
 LineRaster::LineRaster(int left, int top, int width, int height)
@@ -69,25 +73,25 @@ bool clipSegment(LineRaster::Point& a, LineRaster::Point& b, double left, double
 
 void LineRaster::coverSegment(Point a, Point b, double halfWidth)
 {
+    // In device pixels throughout, never relative to the layer: a line must cover the same pixels
+    // however the layer is placed (a chart drawn in strips, or whole).
     const double reach = halfWidth + 0.5;
-    // Only the part near the layer matters, and cutting a segment that reaches far off keeps the
-    // float arithmetic below precise.
-    if (!clipSegment(a, b, -reach - 1, -reach - 1, m_width + reach + 1, m_height + reach + 1))
+    // A segment reaching far off is cut near the layer first, so that the float arithmetic below
+    // stays precise; segments near it are left whole, for the same reason as above.
+    constexpr double far = 4096;
+    if (!clipSegment(a, b, m_left - far, m_top - far, m_left + m_width + far, m_top + m_height + far))
         return;
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length2 = dx * dx + dy * dy;
-    const int firstRow = static_cast<int>(std::floor(nearLayer(std::min(a.y, b.y) - reach, m_height)));
-    const int lastRow = static_cast<int>(std::floor(nearLayer(std::max(a.y, b.y) + reach, m_height)));
-    const double inverseLength2 = length2 > 0 ? 1 / length2 : 0;
-    const double reach2 = reach * reach;
+    const int firstRow = static_cast<int>(std::floor(nearLayer(std::min(a.y, b.y) - reach - m_top, m_height)));
+    const int lastRow = static_cast<int>(std::floor(nearLayer(std::max(a.y, b.y) + reach - m_top, m_height)));
+    // A segment shorter than float can tell apart is a dot.
+    const double inverseLength2 = length2 > 1e-9 ? 1 / length2 : 0;
     const double inverseDy = dy != 0 ? 1 / dy : 0;
-    // Within this distance a pixel is covered whole, and its square root need not be taken.
-    const double inside = std::max(0.0, reach - 1);
-    const double inside2 = inside * inside;
     const float ceiling = static_cast<float>(std::min(1.0, 2 * halfWidth));
     for (int y = std::max(firstRow, 0); y <= std::min(lastRow, m_height - 1); ++y) {
-        const double py = y + 0.5;
+        const double py = m_top + y + 0.5;
         // Only the stretch of the segment within reach of this row can cover one of its pixels.
         double from = 0;
         double to = 1;
@@ -99,8 +103,8 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
             from = std::clamp(from, 0.0, 1.0);
             to = std::clamp(to, 0.0, 1.0);
         }
-        const double x0 = a.x + dx * from;
-        const double x1 = a.x + dx * to;
+        const double x0 = a.x + dx * from - m_left;
+        const double x1 = a.x + dx * to - m_left;
         const int firstColumn =
             std::max(0, static_cast<int>(std::floor(nearLayer(std::min(x0, x1) - reach, m_width))));
         const int lastColumn =
@@ -108,22 +112,64 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
         if (firstColumn > lastColumn)
             continue;
         const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
-        float* row = m_coverage.data() + rowStart;
-        const double ry = py - a.y;
-        for (int x = firstColumn; x <= lastColumn; ++x) {
-            const double rx = x + 0.5 - a.x;
-            const double t = std::clamp((rx * dx + ry * dy) * inverseLength2, 0.0, 1.0);
-            const double ex = rx - t * dx;
-            const double ey = ry - t * dy;
-            const double distance2 = ex * ex + ey * ey;
-            if (distance2 >= reach2)
-                continue;
-            const float covered =
-                distance2 <= inside2 ? ceiling : std::min(ceiling, static_cast<float>(reach - std::sqrt(distance2)));
-            if (row[x] == 0)
-                m_touched.push_back(static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x)));
-            row[x] = std::max(row[x], covered);
-        }
+        coverRow(rowStart, firstColumn, lastColumn, m_left + 0.5 - a.x, static_cast<float>(py - a.y),
+                 static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(inverseLength2),
+                 static_cast<float>(reach), ceiling);
+    }
+}
+
+void LineRaster::coverRow(std::size_t rowStart, int first, int last, double offsetX, float ry, float dx, float dy,
+                          float inverseLength2, float reach, float ceiling)
+{
+    float* row = m_coverage.data() + rowStart;
+    const auto cover = [&](int x, float covered) {
+        if (covered <= 0)
+            return;
+        if (row[x] == 0)
+            m_touched.push_back(static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x)));
+        row[x] = std::max(row[x], covered);
+    };
+    int x = first;
+#if defined(__SSE2__)
+    // Four pixels at a time: the distance, its square root and the clamps are the whole cost.
+    const __m128 vDx = _mm_set1_ps(dx);
+    const __m128 vDy = _mm_set1_ps(dy);
+    const __m128 vRy = _mm_set1_ps(ry);
+    const __m128 vRyDy = _mm_set1_ps(ry * dy);
+    const __m128 vInverse = _mm_set1_ps(inverseLength2);
+    const __m128 vReach = _mm_set1_ps(reach);
+    const __m128 vCeiling = _mm_set1_ps(ceiling);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128d twoSteps = _mm_set_pd(1, 0);
+    for (; x + 3 <= last; x += 4) {
+        // Each column's offset from the segment's start rounded on its own, as the loop below
+        // rounds it: the same pixel comes out the same whichever block it falls in.
+        const __m128 rx = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_set1_pd(x + offsetX), twoSteps)),
+                                        _mm_cvtpd_ps(_mm_add_pd(_mm_set1_pd(x + 2 + offsetX), twoSteps)));
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(rx, vDx), vRyDy), vInverse);
+        t = _mm_min_ps(one, _mm_max_ps(zero, t));
+        const __m128 ex = _mm_sub_ps(rx, _mm_mul_ps(t, vDx));
+        const __m128 ey = _mm_sub_ps(vRy, _mm_mul_ps(t, vDy));
+        const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const __m128 covered = _mm_min_ps(vCeiling, _mm_sub_ps(vReach, distance));
+        const int reached = _mm_movemask_ps(_mm_cmpgt_ps(covered, zero));
+        if (reached == 0)
+            continue;
+        const __m128 before = _mm_loadu_ps(row + x);
+        const int fresh = reached & _mm_movemask_ps(_mm_cmpeq_ps(before, zero));
+        for (int lane = 0; lane < 4; ++lane)
+            if (fresh & (1 << lane))
+                m_touched.push_back(static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x + lane)));
+        _mm_storeu_ps(row + x, _mm_max_ps(before, _mm_max_ps(covered, zero)));
+    }
+#endif
+    for (; x <= last; ++x) {
+        const auto rx = static_cast<float>(x + offsetX);
+        const float t = std::min(1.0f, std::max(0.0f, (rx * dx + ry * dy) * inverseLength2));
+        const float ex = rx - t * dx;
+        const float ey = ry - t * dy;
+        cover(x, std::min(ceiling, reach - std::sqrt(ex * ex + ey * ey)));
     }
 }
 
@@ -140,10 +186,9 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
             inRun = false;
             continue;
         }
-        const Point local {device.x - m_left, device.y - m_top};
         // A run of one point is a dot, as a round cap draws it.
-        coverSegment(inRun ? previous : local, local, halfWidth);
-        previous = local;
+        coverSegment(inRun ? previous : device, device, halfWidth);
+        previous = device;
         inRun = true;
         any = true;
     }

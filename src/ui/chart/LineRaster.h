@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -58,6 +59,10 @@ public:
 
 private:
     void coverSegment(Point a, Point b, double halfWidth);
+    // Columns first…last of the row at rowStart, for a segment from its start along (dx, dy), the
+    // row's centre `ry` below its start and column x's centre x + offsetX to its right.
+    void coverRow(std::size_t rowStart, int first, int last, double offsetX, float ry, float dx, float dy,
+                  float inverseLength2, float reach, float ceiling);
     // Lays `premultiplied` (0xAARRGGBB), `covered` (0…1) of it, over the pixel.
     static void blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered);
 
