@@ -29,6 +29,13 @@ double nearLayer(double v, int size)
     return std::clamp(v, -2.0, static_cast<double>(size) + 2.0);
 }
 
+// The floor of a coordinate brought near the layer: the conversion truncates, which for numbers
+// above −4 shifted up by 4 is the floor, without a call.
+int floorNear(double v, int size)
+{
+    return static_cast<int>(nearLayer(v, size) + 4) - 4;
+}
+
 // Each of the four channels times share / 255, rounded, two channels at a time.
 std::uint32_t scaled(std::uint32_t pixel, std::uint32_t share)
 {
@@ -42,6 +49,14 @@ std::uint32_t scaled(std::uint32_t pixel, std::uint32_t share)
 std::uint32_t premultiply(std::uint32_t argb)
 {
     return scaled(argb | 0xff000000u, argb >> 24);
+}
+
+// Lays `premultiplied` (0xAARRGGBB), `covered` (0…1) of it, over the pixel.
+inline void blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered)
+{
+    const auto share = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
+    const std::uint32_t source = share >= 255 ? premultiplied : scaled(premultiplied, share);
+    pixel = source + scaled(pixel, 255 - (source >> 24));
 }
 
 // Cuts the segment to the part within `box` (Liang–Barsky); false when none of it is.
@@ -84,8 +99,8 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length2 = dx * dx + dy * dy;
-    const int firstRow = static_cast<int>(std::floor(nearLayer(std::min(a.y, b.y) - reach - m_top, m_height)));
-    const int lastRow = static_cast<int>(std::floor(nearLayer(std::max(a.y, b.y) + reach - m_top, m_height)));
+    const int firstRow = floorNear(std::min(a.y, b.y) - reach - m_top, m_height);
+    const int lastRow = floorNear(std::max(a.y, b.y) + reach - m_top, m_height);
     // A segment shorter than float can tell apart is a dot.
     const double inverseLength2 = length2 > 1e-9 ? 1 / length2 : 0;
     const double inverseDy = dy != 0 ? 1 / dy : 0;
@@ -106,9 +121,9 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
         const double x0 = a.x + dx * from - m_left;
         const double x1 = a.x + dx * to - m_left;
         const int firstColumn =
-            std::max(0, static_cast<int>(std::floor(nearLayer(std::min(x0, x1) - reach, m_width))));
+            std::max(0, floorNear(std::min(x0, x1) - reach, m_width));
         const int lastColumn =
-            std::min(m_width - 1, static_cast<int>(std::floor(nearLayer(std::max(x0, x1) + reach, m_width))));
+            std::min(m_width - 1, floorNear(std::max(x0, x1) + reach, m_width));
         if (firstColumn > lastColumn)
             continue;
         const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
@@ -204,12 +219,6 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
     m_touched.clear();
 }
 
-void LineRaster::blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered)
-{
-    const auto share = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
-    const std::uint32_t source = share >= 255 ? premultiplied : scaled(premultiplied, share);
-    pixel = source + scaled(pixel, 255 - (source >> 24));
-}
 
 void LineRaster::fillUnder(std::span<const Point> points,
                            double baseline,
@@ -239,8 +248,8 @@ void LineRaster::fillUnder(std::span<const Point> points,
         rowColour[static_cast<std::size_t>(y)] =
             premultiply((rgb & 0xffffffu) | (static_cast<std::uint32_t>(opacity * 255 + 0.5) << 24));
     }
-    const int firstColumn = std::max(0, static_cast<int>(std::floor(nearLayer(line.front().x, m_width))));
-    const int lastColumn = std::min(m_width - 1, static_cast<int>(std::floor(nearLayer(line.back().x, m_width))));
+    const int firstColumn = std::max(0, floorNear(line.front().x, m_width));
+    const int lastColumn = std::min(m_width - 1, floorNear(line.back().x, m_width));
     std::size_t segment = 0;
     for (int x = firstColumn; x <= lastColumn; ++x) {
         // The share of the column that lies within the line's span: less than all at its ends.
@@ -256,7 +265,7 @@ void LineRaster::fillUnder(std::span<const Point> points,
         const double edge = a.y + (b.y - a.y) * t;
         const double from = std::min(edge, baseline);
         const double to = std::max(edge, baseline);
-        const int firstRow = std::max(0, static_cast<int>(std::floor(nearLayer(from, m_height))));
+        const int firstRow = std::max(0, floorNear(from, m_height));
         const int lastRow = std::min(m_height - 1, static_cast<int>(std::ceil(nearLayer(to, m_height))) - 1);
         for (int y = firstRow; y <= lastRow; ++y) {
             const double down = std::min<double>(y + 1, to) - std::max<double>(y, from);

@@ -63,8 +63,6 @@ private:
     // row's centre `ry` below its start and column x's centre x + offsetX to its right.
     void coverRow(std::size_t rowStart, int first, int last, double offsetX, float ry, float dx, float dy,
                   float inverseLength2, float reach, float ceiling);
-    // Lays `premultiplied` (0xAARRGGBB), `covered` (0…1) of it, over the pixel.
-    static void blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered);
 
     int m_left;
     int m_top;
