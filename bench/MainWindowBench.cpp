@@ -77,9 +77,15 @@ struct Window
 
     std::vector<double> baseValues;
 
-    explicit Window(bool bound = true)
+    explicit Window(bool bound = true, bool twoFans = false)
     {
         fixture.poller.reading.sensors = sixtySensors(fixture.poller.reading.sensors);
+        if (twoFans) {
+            Fan second = fixture.poller.reading.fans[0];
+            second.id = 1;
+            second.name = "Right Fan";
+            fixture.poller.reading.fans.push_back(second);
+        }
         for (const Sensor& sensor : fixture.poller.reading.sensors)
             baseValues.push_back(sensor.value);
         if (bound)
@@ -111,6 +117,20 @@ void BM_MainWindowPerReading(benchmark::State& state)
         w.reading();
 }
 BENCHMARK(BM_MainWindowPerReading)->Unit(benchmark::kMicrosecond);
+
+// The same with two fans, as most machines have: a second card with its gauge and sparkline, and
+// the history chart pushed down, its bottom out of sight in the window's first size (a chart draws
+// only the part that shows).
+void BM_MainWindowPerReadingTwoFans(benchmark::State& state)
+{
+    application();
+    Window w(true, true);
+    for (int i = 0; i < 5; ++i)
+        w.reading();
+    for (auto _ : state)
+        w.reading();
+}
+BENCHMARK(BM_MainWindowPerReadingTwoFans)->Unit(benchmark::kMicrosecond);
 
 // A fixed count of readings after a warm-up, for instruction counts, which the machine's load does
 // not change:
