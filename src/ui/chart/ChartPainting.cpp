@@ -147,10 +147,6 @@ void strokeWithQt(QPainter& painter, const ChartPath& path, const QColor& color,
     painter.restore();
 }
 
-} // namespace
-
-namespace {
-
 // The painter's device transform, when a layer at the device's resolution can be blitted to it
 // pixel for pixel: no rotation, shear or uneven stretch.
 std::optional<QTransform> blittable(const QPainter& painter)
@@ -170,6 +166,29 @@ void blit(QPainter& painter, const QTransform& device, const LineRaster& layer)
     painter.setWorldTransform(device.inverted() * painter.worldTransform());
     painter.drawImage(QPoint(layer.left(), layer.top()), image);
     painter.restore();
+}
+
+// Whether `area` is one line run closed along a baseline, as chartAreaPath makes it: down from the
+// line's last point, back along the baseline to below its first, and up to it. Gives the line and
+// the baseline's y.
+std::optional<std::pair<ChartPath, double>> areaUnderALine(const ChartPath& area)
+{
+    const std::size_t n = area.size();
+    if (n < 5 || area.front().kind != ChartPathElement::Kind::moveTo)
+        return std::nullopt;
+    const ChartPathElement& down = area[n - 3];
+    const ChartPathElement& back = area[n - 2];
+    const ChartPathElement& up = area[n - 1];
+    for (const ChartPathElement* e : {&down, &back, &up})
+        if (e->kind != ChartPathElement::Kind::lineTo)
+            return std::nullopt;
+    if (!(down.to.x == area[n - 4].to.x && back.to.y == down.to.y && back.to.x == area.front().to.x
+          && up.to == area.front().to))
+        return std::nullopt;
+    for (std::size_t i = 1; i + 3 < n; ++i)
+        if (area[i].kind == ChartPathElement::Kind::moveTo)
+            return std::nullopt;
+    return std::pair {ChartPath(area.begin(), area.end() - 3), back.to.y};
 }
 
 } // namespace
@@ -196,33 +215,6 @@ void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color
     layer.stroke(points, penWidth, color.rgba());
     blit(painter, *device, layer);
 }
-
-namespace {
-
-// Whether `area` is one line run closed along a baseline, as chartAreaPath makes it: down from the
-// line's last point, back along the baseline to below its first, and up to it. Gives the line and
-// the baseline's y.
-std::optional<std::pair<ChartPath, double>> areaUnderALine(const ChartPath& area)
-{
-    const std::size_t n = area.size();
-    if (n < 5 || area.front().kind != ChartPathElement::Kind::moveTo)
-        return std::nullopt;
-    const ChartPathElement& down = area[n - 3];
-    const ChartPathElement& back = area[n - 2];
-    const ChartPathElement& up = area[n - 1];
-    for (const ChartPathElement* e : {&down, &back, &up})
-        if (e->kind != ChartPathElement::Kind::lineTo)
-            return std::nullopt;
-    if (!(down.to.x == area[n - 4].to.x && back.to.y == down.to.y && back.to.x == area.front().to.x
-          && up.to == area.front().to))
-        return std::nullopt;
-    for (std::size_t i = 1; i + 3 < n; ++i)
-        if (area[i].kind == ChartPathElement::Kind::moveTo)
-            return std::nullopt;
-    return std::pair {ChartPath(area.begin(), area.end() - 3), back.to.y};
-}
-
-} // namespace
 
 void drawChartArea(QPainter& painter,
                    const ChartPath& area,
