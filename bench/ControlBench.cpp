@@ -5,6 +5,7 @@
 // BM_ModeChangeToSmc: a mode change until the helper's "OK" is back (controller -> helper client
 // -> corvane-helper -> smcsim), against BM_PingPlusDirectSetWrites: one "PING" round trip to the
 // same helper plus the SMC reads and writes a "SET" makes, done here directly through CSMC.
+// BM_BareSetAgainstBaseline: the helper's own part of a mode change, without the application.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -329,5 +330,59 @@ void BM_ModeChangeAgainstBaseline(benchmark::State& state)
     state.counters["ratio_p99"] = at(modeChange, 0.99) / at(baseline, 0.99);
 }
 BENCHMARK(BM_ModeChangeAgainstBaseline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The helper's share alone: a "SET" from a bare blocking connection (no application, no thread
+// hand-off), interleaved with the same baseline. Its ratio is the floor of the mode change's.
+void BM_BareSetAgainstBaseline(benchmark::State& state)
+{
+    Daemons daemons;
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    LineSocketClient setter(daemons.helperSocket);
+    LineSocketClient ping(daemons.helperSocket);
+    smc_write_number("Ftst", 1);
+    smc_write_number("F1Md", 1);
+
+    std::vector<double> bareSet;
+    std::vector<double> baseline;
+    double rpm = 3000;
+    for (auto _ : state) {
+        rpm = rpm >= 4000 ? 3000 : rpm + 100;
+        auto start = std::chrono::steady_clock::now();
+        if (setter.request("SET 1 " + std::to_string(static_cast<int>(rpm))) != "OK") {
+            state.SkipWithError("the helper refused the speed");
+            return;
+        }
+        bareSet.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+
+        start = std::chrono::steady_clock::now();
+        if (ping.request("PING") != "OK") {
+            state.SkipWithError("PING went unanswered");
+            return;
+        }
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("F1Mn");
+        (void)smc_read_number("F1Mx");
+        (void)smc_read_number("F1Md");
+        (void)smc_read_number("F1Md");
+        smc_write_number("F1Tg", rpm);
+        baseline.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(bareSet.begin(), bareSet.end());
+    std::sort(baseline.begin(), baseline.end());
+    const auto at = [](const std::vector<double>& sorted, double p) {
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+    };
+    state.counters["set_p50_us"] = at(bareSet, 0.5);
+    state.counters["set_p99_us"] = at(bareSet, 0.99);
+    state.counters["base_p50_us"] = at(baseline, 0.5);
+    state.counters["base_p99_us"] = at(baseline, 0.99);
+    state.counters["ratio_p50"] = at(bareSet, 0.5) / at(baseline, 0.5);
+    state.counters["ratio_p99"] = at(bareSet, 0.99) / at(baseline, 0.99);
+}
+BENCHMARK(BM_BareSetAgainstBaseline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
