@@ -41,7 +41,7 @@ HelperClient::HelperClient(MainQueue& mainQueue, Options options)
 
 HelperClient::~HelperClient()
 {
-    sync([this] { closeConnection(); });
+    m_queue.sync([this] { closeConnection(); });
 }
 
 bool HelperClient::isInstalled() const
@@ -54,19 +54,8 @@ bool HelperClient::isInstalled() const
 
 void HelperClient::send(std::string command, Completion completion)
 {
-    std::size_t written = 0;
-    {
-        std::lock_guard lock(m_stateMutex);
-        // Idle and connected: the worker touches nothing until the job below is queued, so the
-        // request goes out now and the worker's wake overlaps the helper's work.
-        if (m_pending == 0 && m_fd >= 0 && m_options.enabled)
-            written = writeDirectly(command);
-        ++m_pending;
-    }
-    m_queue.async([this, command = std::move(command), completion = std::move(completion), written]() mutable {
-        auto reply = roundTrip(command, written);
-        // Idle again before the completion can run: a send from it may write directly.
-        finished();
+    m_queue.async([this, command = std::move(command), completion = std::move(completion)]() mutable {
+        auto reply = roundTrip(command);
         if (completion)
             m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
     });
@@ -80,41 +69,14 @@ std::optional<std::string> HelperClient::sendSync(const std::string& command,
         m_deadlineNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
     }
     std::optional<std::string> reply;
-    sync([&] { reply = roundTrip(command, 0); });
+    m_queue.sync([&] { reply = roundTrip(command); });
     m_deadlineNs.store(std::numeric_limits<std::int64_t>::max());
     return reply;
 }
 
 void HelperClient::disconnect()
 {
-    sync([this] { closeConnection(); });
-}
-
-void HelperClient::sync(const std::function<void()>& task)
-{
-    {
-        std::lock_guard lock(m_stateMutex);
-        ++m_pending;
-    }
-    m_queue.sync(task);
-    finished();
-}
-
-void HelperClient::finished()
-{
-    std::lock_guard lock(m_stateMutex);
-    --m_pending;
-}
-
-std::size_t HelperClient::writeDirectly(const std::string& command)
-{
-    const std::string line = command + "\n";
-    ssize_t result = -1;
-    do
-        result = ::send(m_fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    while (result < 0 && errno == EINTR);
-    // Nothing written (a full socket buffer, a closed helper): the worker does it all as before.
-    return result > 0 ? static_cast<std::size_t>(result) : 0;
+    m_queue.sync([this] { closeConnection(); });
 }
 
 Expected<void, std::string> HelperClient::install()
@@ -131,32 +93,25 @@ Expected<void, std::string> HelperClient::uninstall()
     return m_options.installer->uninstall(*this);
 }
 
-std::optional<std::string> HelperClient::roundTrip(const std::string& command, std::size_t alreadyWritten)
+std::optional<std::string> HelperClient::roundTrip(const std::string& command)
 {
     if (!m_options.enabled)
         return std::nullopt;
-    // The whole line or nothing: a short write would leave the helper reading half a request.
-    const std::string line = command + "\n";
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A helper that did not answer in time gets no second chance: the caller is waiting.
         if (pastDeadline())
             break;
-        // The start of the line is already on this connection: the rest follows it there.
-        const bool resumed = attempt == 0 && alreadyWritten > 0;
-        if (!resumed && (m_fd < 0 || attempt == 1)) {
+        if (m_fd < 0 || attempt == 1) {
             closeConnection();
             if (!connect())
                 return std::nullopt;
         }
-        if (sendAll(m_fd, std::string_view(line).substr(resumed ? alreadyWritten : 0))) {
-            if (auto reply = readLine())
-                return reply;
+        if (writeLine(command)) {
+            if (auto line = readLine())
+                return line;
         }
         closeConnection();
     }
-    // A request given up on before its reply was read must not leave that reply to the next one.
-    if (alreadyWritten > 0)
-        closeConnection();
     return std::nullopt;
 }
 
@@ -184,6 +139,12 @@ bool HelperClient::connect()
     }
     m_fd = fd;
     return true;
+}
+
+bool HelperClient::writeLine(const std::string& command)
+{
+    // The whole line or nothing: a short write would leave the helper reading half a request.
+    return sendAll(m_fd, command + "\n");
 }
 
 namespace {

@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -55,8 +53,6 @@ public:
     }
     int connections() const { return m_connections; }
     bool trickle = false;
-    // How long the server reads nothing after each reply: what a busy helper does.
-    std::chrono::milliseconds pauseAfterReply{0};
 
 private:
     void serve()
@@ -87,22 +83,15 @@ private:
     }
     bool answer(int fd)
     {
-        // Up to the line end and no further: what follows belongs to the next request.
         std::string line;
-        for (;;) {
-            std::array<char, 65536> piece;
-            const ssize_t peeked = ::recv(fd, piece.data(), piece.size(), MSG_PEEK);
-            if (peeked <= 0)
-                return false;
-            const auto* end = std::find(piece.data(), piece.data() + peeked, '\n');
-            const auto take = static_cast<std::size_t>(end - piece.data()) + (end != piece.data() + peeked ? 1 : 0);
-            if (::recv(fd, piece.data(), take, 0) != static_cast<ssize_t>(take))
-                return false;
-            line.append(piece.data(), take);
-            if (line.back() == '\n')
+        char byte = 0;
+        while (::recv(fd, &byte, 1, 0) == 1) {
+            if (byte == '\n')
                 break;
+            line.push_back(byte);
         }
-        line.pop_back();
+        if (byte != '\n')
+            return false;
         {
             std::lock_guard lock(m_mutex);
             m_received.push_back(line);
@@ -110,17 +99,13 @@ private:
         const auto reply = m_script(line);
         if (!reply)
             return false;
-        bool sent = true;
-        if (!trickle) {
-            sent = ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL) >= 0;
-        } else {
-            for (char c : *reply) {
-                ::send(fd, &c, 1, MSG_NOSIGNAL);
-                std::this_thread::sleep_for(2ms);
-            }
+        if (!trickle)
+            return ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL) >= 0;
+        for (char c : *reply) {
+            ::send(fd, &c, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(2ms);
         }
-        std::this_thread::sleep_for(pauseAfterReply);
-        return sent;
+        return true;
     }
 
     std::string m_path;
@@ -206,29 +191,7 @@ TEST_F(HelperClientTest, HelperRestartCostsOneRetryOnAFreshConnection)
     EXPECT_EQ(second.connections(), 1);
 }
 
-// On an idle open connection send() writes the request itself; everything behind an exchange
-// still pending goes through the queue. Either way the helper sees the requests in send order.
-TEST_F(HelperClientTest, RequestsWrittenAtOnceOrQueuedKeepTheirOrder)
-{
-    ScriptedServer server(socketPath, [](const std::string& line) { return "re " + line + "\n"; });
-    server.trickle = true;
-    HelperClient client(main, options());
-    ASSERT_EQ(client.sendSync("OPEN", std::nullopt), "re OPEN");
-    std::vector<std::string> replies;
-    const auto note = [&](std::optional<std::string> reply) { replies.push_back(reply.value_or("none")); };
-    client.send("A", [&](std::optional<std::string> reply) {
-        note(reply);
-        client.send("D", note);
-    });
-    client.send("B", note);
-    EXPECT_EQ(client.sendSync("C", std::nullopt), "re C");
-    ASSERT_TRUE(main.runUntil([&] { return replies.size() == 3; }));
-    EXPECT_EQ(replies, (std::vector<std::string>{"re A", "re B", "re D"}));
-    EXPECT_EQ(server.received(), (std::vector<std::string>{"OPEN", "A", "B", "C", "D"}));
-    EXPECT_EQ(server.connections(), 1);
-}
-
-TEST_F(HelperClientTest, ARequestWrittenAtOnceAndDroppedIsRepeatedWholeOnAFreshConnection)
+TEST_F(HelperClientTest, AnExchangeDroppedAfterItsRequestIsRepeatedWholeOnAFreshConnection)
 {
     int sets = 0;
     ScriptedServer server(socketPath, [&](const std::string& line) -> std::optional<std::string> {
@@ -245,24 +208,7 @@ TEST_F(HelperClientTest, ARequestWrittenAtOnceAndDroppedIsRepeatedWholeOnAFreshC
     EXPECT_EQ(server.connections(), 2);
 }
 
-// A request longer than the socket takes at once: what send() could not write follows on the
-// queue, so the helper reads the line whole and once.
-TEST_F(HelperClientTest, ALineTheSocketTakesOnlyInPartArrivesWholeAndOnce)
-{
-    ScriptedServer server(socketPath, [](const std::string& line) { return "got " + std::to_string(line.size()) + "\n"; });
-    server.pauseAfterReply = 100ms;
-    HelperClient client(main, options());
-    ASSERT_EQ(client.sendSync("PING", std::nullopt), "got 4");
-    const std::string longLine = "SET " + std::string(1 << 20, '7');
-    EXPECT_EQ(exchange(client, longLine), "got " + std::to_string(longLine.size()));
-    EXPECT_EQ(exchange(client, "PING"), "got 4");
-    const auto received = server.received();
-    ASSERT_EQ(received.size(), 3u);
-    EXPECT_TRUE(received[1] == longLine) << "torn or doubled";
-    EXPECT_EQ(server.connections(), 1);
-}
-
-TEST_F(HelperClientTest, AClientDestroyedWithARequestInFlightStillCompletesIt)
+TEST_F(HelperClientTest, AClientDestroyedWithAnExchangeInFlightStillCompletesIt)
 {
     ScriptedServer server(socketPath, [](const std::string& line) -> std::optional<std::string> {
         if (line == "SLOW")
