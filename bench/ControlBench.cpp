@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -102,14 +103,49 @@ struct Daemons
     bool ready = false;
 };
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& microseconds)
+double percentile(const std::vector<double>& sorted, double p)
+{
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& microseconds, const std::string& prefix = "")
 {
     std::sort(microseconds.begin(), microseconds.end());
-    auto at = [&](double p) {
-        return microseconds[std::min(microseconds.size() - 1, static_cast<std::size_t>(p * static_cast<double>(microseconds.size())))];
-    };
-    state.counters["p50_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
+    state.counters[prefix + "p50_us"] = percentile(microseconds, 0.5);
+    state.counters[prefix + "p99_us"] = percentile(microseconds, 0.99);
+}
+
+// Both sets' percentiles, and their ratios to the baseline's.
+void reportAgainstBaseline(benchmark::State& state, std::vector<double>& measured, const std::string& name,
+                           std::vector<double>& baseline)
+{
+    reportPercentiles(state, measured, name + "_");
+    reportPercentiles(state, baseline, "base_");
+    state.counters["ratio_p50"] = percentile(measured, 0.5) / percentile(baseline, 0.5);
+    state.counters["ratio_p99"] = percentile(measured, 0.99) / percentile(baseline, 0.99);
+}
+
+// The baseline's one step: a "PING" round trip to the helper, then what the helper's "SET" does
+// once manual control is unlocked, directly through CSMC: the fan count (twice), the fan's range,
+// its mode key (found, then read as manual) and the target write. False when the PING went
+// unanswered.
+bool pingPlusDirectSetWrites(LineSocketClient& ping, double rpm)
+{
+    if (ping.request("PING") != "OK")
+        return false;
+    (void)smc_read_number("FNum");
+    (void)smc_read_number("FNum");
+    (void)smc_read_number("F1Mn");
+    (void)smc_read_number("F1Mx");
+    (void)smc_read_number("F1Md");
+    (void)smc_read_number("F1Md");
+    smc_write_number("F1Tg", rpm);
+    return true;
+}
+
+double microsecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Forwards to the live client and notes when each reply has reached the main queue.
@@ -222,7 +258,7 @@ void BM_ModeChangeToSmc(benchmark::State& state)
         const auto sent = std::chrono::steady_clock::now();
         main.runUntil([&] { return timed.replies > before; });
         setModesUs += std::chrono::duration<double, std::micro>(sent - start).count();
-        microseconds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        microseconds.push_back(microsecondsSince(start));
         if (timed.lastReply != "OK") {
             state.SkipWithError("the helper refused the speed");
             return;
@@ -248,20 +284,11 @@ void BM_PingPlusDirectSetWrites(benchmark::State& state)
     for (auto _ : state) {
         rpm = rpm >= 4000 ? 3000 : rpm + 100;
         const auto start = std::chrono::steady_clock::now();
-        if (ping.request("PING") != "OK") {
+        if (!pingPlusDirectSetWrites(ping, rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
         }
-        // What the helper's "SET" does once manual control is unlocked: the fan count (twice), the
-        // fan's range, its mode key (found, then read as manual) and the target write.
-        (void)smc_read_number("FNum");
-        (void)smc_read_number("FNum");
-        (void)smc_read_number("F1Mn");
-        (void)smc_read_number("F1Mx");
-        (void)smc_read_number("F1Md");
-        (void)smc_read_number("F1Md");
-        smc_write_number("F1Tg", rpm);
-        microseconds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        microseconds.push_back(microsecondsSince(start));
     }
     reportPercentiles(state, microseconds);
 }
@@ -297,37 +324,20 @@ void BM_ModeChangeAgainstBaseline(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         controller.setModes({{0, FanMode::Constant{rpm}}});
         main.runUntil([&] { return timed.replies > before; });
-        modeChange.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        modeChange.push_back(microsecondsSince(start));
         if (timed.lastReply != "OK") {
             state.SkipWithError("the helper refused the speed");
             return;
         }
 
         start = std::chrono::steady_clock::now();
-        if (ping.request("PING") != "OK") {
+        if (!pingPlusDirectSetWrites(ping, rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
         }
-        (void)smc_read_number("FNum");
-        (void)smc_read_number("FNum");
-        (void)smc_read_number("F1Mn");
-        (void)smc_read_number("F1Mx");
-        (void)smc_read_number("F1Md");
-        (void)smc_read_number("F1Md");
-        smc_write_number("F1Tg", rpm);
-        baseline.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        baseline.push_back(microsecondsSince(start));
     }
-    std::sort(modeChange.begin(), modeChange.end());
-    std::sort(baseline.begin(), baseline.end());
-    const auto at = [](const std::vector<double>& sorted, double p) {
-        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
-    };
-    state.counters["change_p50_us"] = at(modeChange, 0.5);
-    state.counters["change_p99_us"] = at(modeChange, 0.99);
-    state.counters["base_p50_us"] = at(baseline, 0.5);
-    state.counters["base_p99_us"] = at(baseline, 0.99);
-    state.counters["ratio_p50"] = at(modeChange, 0.5) / at(baseline, 0.5);
-    state.counters["ratio_p99"] = at(modeChange, 0.99) / at(baseline, 0.99);
+    reportAgainstBaseline(state, modeChange, "change", baseline);
 }
 BENCHMARK(BM_ModeChangeAgainstBaseline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -355,33 +365,16 @@ void BM_BareSetAgainstBaseline(benchmark::State& state)
             state.SkipWithError("the helper refused the speed");
             return;
         }
-        bareSet.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        bareSet.push_back(microsecondsSince(start));
 
         start = std::chrono::steady_clock::now();
-        if (ping.request("PING") != "OK") {
+        if (!pingPlusDirectSetWrites(ping, rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
         }
-        (void)smc_read_number("FNum");
-        (void)smc_read_number("FNum");
-        (void)smc_read_number("F1Mn");
-        (void)smc_read_number("F1Mx");
-        (void)smc_read_number("F1Md");
-        (void)smc_read_number("F1Md");
-        smc_write_number("F1Tg", rpm);
-        baseline.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        baseline.push_back(microsecondsSince(start));
     }
-    std::sort(bareSet.begin(), bareSet.end());
-    std::sort(baseline.begin(), baseline.end());
-    const auto at = [](const std::vector<double>& sorted, double p) {
-        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
-    };
-    state.counters["set_p50_us"] = at(bareSet, 0.5);
-    state.counters["set_p99_us"] = at(bareSet, 0.99);
-    state.counters["base_p50_us"] = at(baseline, 0.5);
-    state.counters["base_p99_us"] = at(baseline, 0.99);
-    state.counters["ratio_p50"] = at(bareSet, 0.5) / at(baseline, 0.5);
-    state.counters["ratio_p99"] = at(bareSet, 0.99) / at(baseline, 0.99);
+    reportAgainstBaseline(state, bareSet, "set", baseline);
 }
 BENCHMARK(BM_BareSetAgainstBaseline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
