@@ -219,7 +219,6 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
     m_touched.clear();
 }
 
-
 void LineRaster::fillUnder(std::span<const Point> points,
                            double baseline,
                            std::uint32_t rgb,
@@ -244,7 +243,9 @@ void LineRaster::fillUnder(std::span<const Point> points,
     for (int y = 0; y < m_height; ++y) {
         const double t =
             fadeSpan != 0 && std::isfinite(fadeSpan) ? std::clamp((y + 0.5 - fadeTop) / fadeSpan, 0.0, 1.0) : 0.0;
-        const double opacity = std::clamp(topOpacity + (bottomOpacity - topOpacity) * t, 0.0, 1.0);
+        const double faded = topOpacity + (bottomOpacity - topOpacity) * t;
+        // Converted to an integer below: an opacity that is not a number fills nothing.
+        const double opacity = std::isfinite(faded) ? std::clamp(faded, 0.0, 1.0) : 0.0;
         rowColour[static_cast<std::size_t>(y)] =
             premultiply((rgb & 0xffffffu) | (static_cast<std::uint32_t>(opacity * 255 + 0.5) << 24));
     }

@@ -118,6 +118,10 @@ TEST(LineRasterTest, FillsUnderALineWithAFade)
     EXPECT_EQ(alphaAt(half, 5, 7), 255u);
     EXPECT_EQ(alphaAt(half, 5, 8), 0u);
 
+    LineRaster unknown(0, 0, 10, 12);
+    unknown.fillUnder(std::vector<Point> {{0, 2}, {10, 2}}, 12, 0xffffff, nan, 0, 1, 12);
+    EXPECT_EQ(alphaAt(unknown, 5, 3), 0u) << "an opacity that is not a number fills nothing";
+
     LineRaster below(0, 0, 10, 12);
     below.fillUnder(std::vector<Point> {{0, 10}, {10, 10}}, 6, 0xffffff, 1, 0, 1, 12);
     EXPECT_EQ(alphaAt(below, 5, 5), 0u);
