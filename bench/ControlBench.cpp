@@ -182,6 +182,14 @@ private:
     HelperTransport& m_inner;
 };
 
+// True when smcsim and the helper run; else the benchmark is skipped, saying so.
+bool running(benchmark::State& state, const Daemons& daemons)
+{
+    if (!daemons.ready)
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+    return daemons.ready;
+}
+
 // The application's controller on the running helper, through the client the application uses.
 struct ControllerOnHelper
 {
@@ -220,6 +228,36 @@ struct ControllerOnHelper
         return true;
     }
 
+    // True when the helper trusts this program; else the benchmark is skipped, saying so.
+    bool trusted(benchmark::State& state)
+    {
+        if (!start()) {
+            state.SkipWithError("the helper did not trust this program");
+            return false;
+        }
+        return true;
+    }
+
+    struct ModeChange
+    {
+        // Until setModes returned, and until the helper's reply reached the main queue.
+        double setModesMicroseconds = 0;
+        double microseconds = 0;
+    };
+    // One mode change to a fixed speed; none when the helper refused it.
+    std::optional<ModeChange> changeMode(double rpm)
+    {
+        const int before = timed.replies;
+        const auto start = std::chrono::steady_clock::now();
+        controller->setModes({{0, FanMode::Constant{rpm}}});
+        const double returned = microsecondsSince(start);
+        main.runUntil([&] { return timed.replies > before; });
+        const double replied = microsecondsSince(start);
+        if (timed.lastReply != "OK")
+            return std::nullopt;
+        return ModeChange {returned, replied};
+    }
+
 private:
     static HelperClient::Options clientOptions(const Daemons& daemons)
     {
@@ -234,35 +272,24 @@ private:
 void BM_ModeChangeToSmc(benchmark::State& state)
 {
     Daemons daemons;
-    if (!daemons.ready) {
-        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+    if (!running(state, daemons))
         return;
-    }
     ControllerOnHelper connected(daemons);
-    if (!connected.start()) {
-        state.SkipWithError("the helper did not trust this program");
+    if (!connected.trusted(state))
         return;
-    }
-    ManualMainQueue& main = connected.main;
-    TimedTransport& timed = connected.timed;
-    FanController& controller = *connected.controller;
 
     std::vector<double> microseconds;
     double setModesUs = 0;
     double rpm = 3000;
     for (auto _ : state) {
         rpm = rpm >= 4000 ? 3000 : rpm + 100;
-        const int before = timed.replies;
-        const auto start = std::chrono::steady_clock::now();
-        controller.setModes({{0, FanMode::Constant{rpm}}});
-        const auto sent = std::chrono::steady_clock::now();
-        main.runUntil([&] { return timed.replies > before; });
-        setModesUs += std::chrono::duration<double, std::micro>(sent - start).count();
-        microseconds.push_back(microsecondsSince(start));
-        if (timed.lastReply != "OK") {
+        const auto change = connected.changeMode(rpm);
+        if (!change) {
             state.SkipWithError("the helper refused the speed");
             return;
         }
+        setModesUs += change->setModesMicroseconds;
+        microseconds.push_back(change->microseconds);
     }
     reportPercentiles(state, microseconds);
     state.counters["set_modes_us"] = setModesUs / static_cast<double>(microseconds.size());
@@ -272,10 +299,8 @@ BENCHMARK(BM_ModeChangeToSmc)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 void BM_PingPlusDirectSetWrites(benchmark::State& state)
 {
     Daemons daemons;
-    if (!daemons.ready) {
-        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+    if (!running(state, daemons))
         return;
-    }
     LineSocketClient ping(daemons.helperSocket);
     smc_write_number("Ftst", 1);
     smc_write_number("F1Md", 1);
@@ -299,18 +324,11 @@ BENCHMARK(BM_PingPlusDirectSetWrites)->Iterations(2000)->Unit(benchmark::kMicros
 void BM_ModeChangeAgainstBaseline(benchmark::State& state)
 {
     Daemons daemons;
-    if (!daemons.ready) {
-        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+    if (!running(state, daemons))
         return;
-    }
     ControllerOnHelper connected(daemons);
-    if (!connected.start()) {
-        state.SkipWithError("the helper did not trust this program");
+    if (!connected.trusted(state))
         return;
-    }
-    ManualMainQueue& main = connected.main;
-    TimedTransport& timed = connected.timed;
-    FanController& controller = *connected.controller;
     LineSocketClient ping(daemons.helperSocket);
     smc_write_number("Ftst", 1);
     smc_write_number("F1Md", 1);
@@ -320,17 +338,14 @@ void BM_ModeChangeAgainstBaseline(benchmark::State& state)
     double rpm = 3000;
     for (auto _ : state) {
         rpm = rpm >= 4000 ? 3000 : rpm + 100;
-        const int before = timed.replies;
-        auto start = std::chrono::steady_clock::now();
-        controller.setModes({{0, FanMode::Constant{rpm}}});
-        main.runUntil([&] { return timed.replies > before; });
-        modeChange.push_back(microsecondsSince(start));
-        if (timed.lastReply != "OK") {
+        const auto change = connected.changeMode(rpm);
+        if (!change) {
             state.SkipWithError("the helper refused the speed");
             return;
         }
+        modeChange.push_back(change->microseconds);
 
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         if (!pingPlusDirectSetWrites(ping, rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
@@ -346,10 +361,8 @@ BENCHMARK(BM_ModeChangeAgainstBaseline)->Iterations(2000)->Unit(benchmark::kMicr
 void BM_BareSetAgainstBaseline(benchmark::State& state)
 {
     Daemons daemons;
-    if (!daemons.ready) {
-        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+    if (!running(state, daemons))
         return;
-    }
     LineSocketClient setter(daemons.helperSocket);
     LineSocketClient ping(daemons.helperSocket);
     smc_write_number("Ftst", 1);
