@@ -125,23 +125,38 @@ void reportAgainstBaseline(benchmark::State& state, std::vector<double>& measure
     state.counters["ratio_p99"] = percentile(measured, 0.99) / percentile(baseline, 0.99);
 }
 
-// The baseline's one step: a "PING" round trip to the helper, then what the helper's "SET" does
-// once manual control is unlocked, directly through CSMC: the fan count (twice), the fan's range,
-// its mode key (found, then read as manual) and the target write. False when the PING went
-// unanswered.
-bool pingPlusDirectSetWrites(LineSocketClient& ping, double rpm)
+// The baseline. Opening it unlocks manual control of the fan directly, as the helper's first "SET"
+// does. One step: a "PING" round trip to the helper, then what the helper's "SET" does once manual
+// control is unlocked, directly through CSMC: the fan count (twice), the fan's range, its mode key
+// (found, then read as manual) and the target write.
+class DirectSetBaseline
 {
-    if (ping.request("PING") != "OK")
-        return false;
-    (void)smc_read_number("FNum");
-    (void)smc_read_number("FNum");
-    (void)smc_read_number("F1Mn");
-    (void)smc_read_number("F1Mx");
-    (void)smc_read_number("F1Md");
-    (void)smc_read_number("F1Md");
-    smc_write_number("F1Tg", rpm);
-    return true;
-}
+public:
+    explicit DirectSetBaseline(const Daemons& daemons)
+        : m_ping(daemons.helperSocket)
+    {
+        smc_write_number("Ftst", 1);
+        smc_write_number("F1Md", 1);
+    }
+
+    // False when the PING went unanswered.
+    bool step(double rpm)
+    {
+        if (m_ping.request("PING") != "OK")
+            return false;
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("FNum");
+        (void)smc_read_number("F1Mn");
+        (void)smc_read_number("F1Mx");
+        (void)smc_read_number("F1Md");
+        (void)smc_read_number("F1Md");
+        smc_write_number("F1Tg", rpm);
+        return true;
+    }
+
+private:
+    LineSocketClient m_ping;
+};
 
 double microsecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -301,15 +316,13 @@ void BM_PingPlusDirectSetWrites(benchmark::State& state)
     Daemons daemons;
     if (!running(state, daemons))
         return;
-    LineSocketClient ping(daemons.helperSocket);
-    smc_write_number("Ftst", 1);
-    smc_write_number("F1Md", 1);
+    DirectSetBaseline base(daemons);
     std::vector<double> microseconds;
     double rpm = 3000;
     for (auto _ : state) {
         rpm = rpm >= 4000 ? 3000 : rpm + 100;
         const auto start = std::chrono::steady_clock::now();
-        if (!pingPlusDirectSetWrites(ping, rpm)) {
+        if (!base.step(rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
         }
@@ -329,9 +342,7 @@ void BM_ModeChangeAgainstBaseline(benchmark::State& state)
     ControllerOnHelper connected(daemons);
     if (!connected.trusted(state))
         return;
-    LineSocketClient ping(daemons.helperSocket);
-    smc_write_number("Ftst", 1);
-    smc_write_number("F1Md", 1);
+    DirectSetBaseline base(daemons);
 
     std::vector<double> modeChange;
     std::vector<double> baseline;
@@ -346,7 +357,7 @@ void BM_ModeChangeAgainstBaseline(benchmark::State& state)
         modeChange.push_back(change->microseconds);
 
         const auto start = std::chrono::steady_clock::now();
-        if (!pingPlusDirectSetWrites(ping, rpm)) {
+        if (!base.step(rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
         }
@@ -364,9 +375,7 @@ void BM_BareSetAgainstBaseline(benchmark::State& state)
     if (!running(state, daemons))
         return;
     LineSocketClient setter(daemons.helperSocket);
-    LineSocketClient ping(daemons.helperSocket);
-    smc_write_number("Ftst", 1);
-    smc_write_number("F1Md", 1);
+    DirectSetBaseline base(daemons);
 
     std::vector<double> bareSet;
     std::vector<double> baseline;
@@ -381,7 +390,7 @@ void BM_BareSetAgainstBaseline(benchmark::State& state)
         bareSet.push_back(microsecondsSince(start));
 
         start = std::chrono::steady_clock::now();
-        if (!pingPlusDirectSetWrites(ping, rpm)) {
+        if (!base.step(rpm)) {
             state.SkipWithError("PING went unanswered");
             return;
         }
