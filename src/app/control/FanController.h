@@ -237,6 +237,9 @@ public:
     // an unknown key): what a sparkline draws, without copying the whole series.
     std::vector<double> recentValues(const std::string& key, std::size_t limit) const;
     double peakValue(const std::string& key) const;
+    // The lowest value one live series ever held (+infinity for an unknown key or none yet),
+    // without copying the series: the sensors pane asks it of every sensor on every reading.
+    double lowestValue(const std::string& key) const;
     void resetPeaks();
     void clearHistory();
     std::optional<Sensor> sensor(const std::string& sensorID) const;

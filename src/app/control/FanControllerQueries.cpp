@@ -62,6 +62,13 @@ std::vector<double> FanController::recentValues(const std::string& key, std::siz
     return found ? found->recentValues(limit) : std::vector<double> {};
 }
 
+double FanController::lowestValue(const std::string& key) const
+{
+    m_display.displayRevision.get();
+    const History* found = m_live.history.find(key);
+    return found ? found->low : emptyHistory().low;
+}
+
 double FanController::peakValue(const std::string& key) const
 {
     m_display.displayRevision.get();

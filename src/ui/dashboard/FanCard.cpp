@@ -9,8 +9,12 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace tavelin {
 
@@ -49,8 +53,19 @@ void FanGauge::applyColour()
     m_icon->update(m_rpm, theme::tintColor(m_active ? Tint::accent : Tint::secondary, palette()));
 }
 
-void FanGauge::paintEvent(QPaintEvent*)
+void FanGauge::paintEvent(QPaintEvent* event)
 {
+    // The spinning icon in the middle repaints with every reading, and so does what lies under
+    // it; that is all inside the ring's hole, where stroking the ring (clipped away) would still
+    // cost more than the rest of the card.
+    const QPointF centre = QRectF(rect()).center();
+    const qreal hole = gaugeSize / 2.0 - ringWidth - 1;
+    const auto inHole = [&](const QPointF& corner) { return QLineF(centre, corner).length() < hole; };
+    if (std::all_of(event->region().begin(), event->region().end(), [&](const QRect& r) {
+            const QRectF box(r);
+            return inHole(box.topLeft()) && inHole(box.topRight()) && inHole(box.bottomLeft()) && inHole(box.bottomRight());
+        }))
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2);

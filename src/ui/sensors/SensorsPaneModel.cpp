@@ -111,7 +111,7 @@ SensorsPaneInput sensorsPaneInput(const FanController& controller)
     const std::vector<Sensor>& sensors = controller.liveSensors();
     input.readings.reserve(sensors.size());
     for (const Sensor& sensor : sensors)
-        input.readings.push_back({sensor, controller.peakValue(sensor.id), controller.history(sensor.id).low});
+        input.readings.push_back({sensor, controller.peakValue(sensor.id), controller.lowestValue(sensor.id)});
     input.unit = controller.unit();
     for (HardwareHealthReport::Item& item : controller.healthReport().items) {
         if (item.severity == HardwareHealthReport::Severity::warning)
