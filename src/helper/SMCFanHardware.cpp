@@ -152,6 +152,7 @@ bool SMCFanHardware::releaseManualUnlock()
 
 void SMCFanHardware::clearControl()
 {
+    m_marker = UniqueFd();
     std::error_code ignored;
     std::filesystem::remove(m_controlMarker, ignored);
 }
@@ -237,22 +238,22 @@ bool SMCFanHardware::setAutoLegacy(int fan)
 
 void SMCFanHardware::createControlMarker()
 {
+    struct stat info {};
+    if (m_marker.valid() && ::fstat(m_marker.get(), &info) == 0 && info.st_nlink > 0)
+        return;
+    m_marker = UniqueFd();
     // Never follows a link planted at the marker's path, and never waits on a FIFO or device
     // planted there (this runs under the SMC lock): anything but a regular file is replaced by
     // one. The contents do not matter.
     constexpr int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(m_controlMarker.c_str(), flags, 0600);
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        ::close(fd);
+    UniqueFd found(::open(m_controlMarker.c_str(), flags, 0600));
+    if (found.valid() && ::fstat(found.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        m_marker = std::move(found);
         return;
     }
-    if (fd >= 0)
-        ::close(fd);
+    found = UniqueFd();
     ::unlink(m_controlMarker.c_str());
-    fd = ::open(m_controlMarker.c_str(), flags | O_EXCL, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    m_marker = UniqueFd(::open(m_controlMarker.c_str(), flags | O_EXCL, 0600));
 }
 
 bool SMCFanHardware::pollUntil(const std::string& key, int attempts, const std::function<bool(double)>& accept)

@@ -2,6 +2,7 @@
 
 #include "core/FanHardware.h"
 #include "helper/SmcKeyAccess.h"
+#include "platform/files/UniqueFd.h"
 
 #include <chrono>
 #include <filesystem>
@@ -60,6 +61,9 @@ private:
     std::filesystem::path m_controlMarker;
     Sleep m_sleep;
     bool m_didUnlock = false;
+    // The marker this process made, kept open: while it still has a name, every "SET" finds it
+    // with one fstat instead of looking the path up again.
+    UniqueFd m_marker;
 };
 
 } // namespace tavelin

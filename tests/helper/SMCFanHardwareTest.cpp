@@ -218,6 +218,29 @@ TEST_F(SMCFanHardwareTest, MarkerIsNeverFollowedThroughALink)
     EXPECT_EQ(TempFolder::read(target), "keep");
 }
 
+// The marker is made once and then only checked; one removed or swapped for a link behind the
+// helper's back is made again by the next write, without following the link.
+TEST_F(SMCFanHardwareTest, AMarkerRemovedWhileControllingIsMadeAgain)
+{
+    ASSERT_TRUE(hardware.set(0, 2000));
+    std::filesystem::remove(marker);
+    ASSERT_TRUE(hardware.set(0, 2100));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(marker)));
+
+    const auto target = folder.write("victim", "keep");
+    std::filesystem::remove(marker);
+    std::filesystem::create_symlink(target, marker);
+    ASSERT_TRUE(hardware.set(0, 2200));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(marker)));
+    EXPECT_EQ(TempFolder::read(target), "keep");
+
+    ASSERT_TRUE(hardware.automatic(0));
+    ASSERT_TRUE(hardware.releaseManualUnlock());
+    EXPECT_FALSE(markerExists());
+    ASSERT_TRUE(hardware.set(0, 2000));
+    EXPECT_TRUE(markerExists()) << "made again after a release";
+}
+
 // A FIFO at the marker's path must not hold the SMC lock for ever: the write goes through and the
 // FIFO gives way to a regular marker.
 TEST_F(SMCFanHardwareTest, MarkerNeverWaitsOnAFifo)

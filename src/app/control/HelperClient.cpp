@@ -41,7 +41,7 @@ HelperClient::HelperClient(MainQueue& mainQueue, Options options)
 
 HelperClient::~HelperClient()
 {
-    m_queue.sync([this] { closeConnection(); });
+    enqueueSync([this] { closeConnection(); });
 }
 
 bool HelperClient::isInstalled() const
@@ -54,11 +54,74 @@ bool HelperClient::isInstalled() const
 
 void HelperClient::send(std::string command, Completion completion)
 {
-    m_queue.async([this, command = std::move(command), completion = std::move(completion)]() mutable {
+    if (m_options.callerWait.count() > 0 && m_queued.load() == 0) {
+        std::unique_lock lock(m_exchange, std::try_to_lock);
+        if (lock.owns_lock() && m_queued.load() == 0 && sendFromCaller(lock, command, completion))
+            return;
+    }
+    enqueue([this, command = std::move(command), completion = std::move(completion)]() mutable {
         auto reply = roundTrip(command);
         if (completion)
             m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
     });
+}
+
+bool HelperClient::sendFromCaller(std::unique_lock<std::mutex>& lock, const std::string& command, Completion& completion)
+{
+    // Opening a connection, or finding the last one gone, is the queue's: it may take long.
+    if (!m_options.enabled || m_fd < 0 || pastDeadline())
+        return false;
+    const bool written = writeLine(command);
+    bool slow = false;
+    std::optional<std::string> reply;
+    if (written)
+        reply = readLine(m_options.callerWait, &slow);
+    if (reply) {
+        lock.unlock();
+        if (completion)
+            m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
+        return true;
+    }
+    if (written && !slow)
+        closeConnection();
+    lock.unlock();
+    // A slow helper's reply is read on the queue; a failed exchange is repeated there on a fresh
+    // connection, as the queue repeats its own.
+    enqueue([this, command, completion = std::move(completion), slow]() mutable {
+        std::optional<std::string> answer;
+        if (slow)
+            answer = readLine();
+        if (!answer) {
+            if (slow)
+                closeConnection();
+            answer = roundTrip(command, 1);
+        }
+        if (completion)
+            m_mainQueue.post([completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
+    });
+    return true;
+}
+
+void HelperClient::enqueue(std::function<void()> task)
+{
+    ++m_queued;
+    m_queue.async([this, task = std::move(task)] {
+        {
+            std::lock_guard lock(m_exchange);
+            task();
+        }
+        --m_queued;
+    });
+}
+
+void HelperClient::enqueueSync(const std::function<void()>& task)
+{
+    ++m_queued;
+    m_queue.sync([&] {
+        std::lock_guard lock(m_exchange);
+        task();
+    });
+    --m_queued;
 }
 
 std::optional<std::string> HelperClient::sendSync(const std::string& command,
@@ -69,14 +132,14 @@ std::optional<std::string> HelperClient::sendSync(const std::string& command,
         m_deadlineNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
     }
     std::optional<std::string> reply;
-    m_queue.sync([&] { reply = roundTrip(command); });
+    enqueueSync([&] { reply = roundTrip(command); });
     m_deadlineNs.store(std::numeric_limits<std::int64_t>::max());
     return reply;
 }
 
 void HelperClient::disconnect()
 {
-    m_queue.sync([this] { closeConnection(); });
+    enqueueSync([this] { closeConnection(); });
 }
 
 Expected<void, std::string> HelperClient::install()
@@ -93,11 +156,11 @@ Expected<void, std::string> HelperClient::uninstall()
     return m_options.installer->uninstall(*this);
 }
 
-std::optional<std::string> HelperClient::roundTrip(const std::string& command)
+std::optional<std::string> HelperClient::roundTrip(const std::string& command, int firstAttempt)
 {
     if (!m_options.enabled)
         return std::nullopt;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = firstAttempt; attempt < 2; ++attempt) {
         // A helper that did not answer in time gets no second chance: the caller is waiting.
         if (pastDeadline())
             break;
@@ -151,7 +214,7 @@ namespace {
 constexpr std::size_t maxReplyBytes = 4096;
 } // namespace
 
-std::optional<std::string> HelperClient::readLine()
+std::optional<std::string> HelperClient::readLine(std::optional<std::chrono::microseconds> limit, bool* timedOut)
 {
     for (;;) {
         const std::size_t end = m_received.find('\n');
@@ -164,7 +227,7 @@ std::optional<std::string> HelperClient::readLine()
             m_received.erase(0, end + 1);
             return line;
         }
-        if (!waitReadable())
+        if (!waitReadable(limit, timedOut))
             return std::nullopt;
         // In pieces, not byte by byte: a reply usually comes in one.
         std::array<char, 512> piece;
@@ -184,20 +247,24 @@ bool HelperClient::pastDeadline() const
     return now.count() >= m_deadlineNs.load();
 }
 
-bool HelperClient::waitReadable()
+bool HelperClient::waitReadable(std::optional<std::chrono::microseconds> limit, bool* timedOut)
 {
     // In short slices, so that a deadline set while this waits (a quit behind a stuck exchange)
     // is seen within one slice.
     constexpr std::chrono::milliseconds slice{100};
-    const auto giveUp = std::chrono::steady_clock::now() + std::max(m_options.receiveTimeout, std::chrono::milliseconds(1));
+    const auto now = std::chrono::steady_clock::now();
+    const auto giveUp = limit ? now + *limit : now + std::max(m_options.receiveTimeout, std::chrono::milliseconds(1));
     for (;;) {
         if (pastDeadline())
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (timedOut)
+                *timedOut = true;
             return false;
+        }
         pollfd watched{m_fd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, slice).count()));
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(slice)).count()));
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,10 +19,17 @@
 namespace tavelin {
 
 // The live helper transport: one persistent connection to the helper's Unix socket, opened on
-// first use, every exchange on the serial queue "com.pellam.corvane.helper-client" in send order.
-// A failed write or read closes the connection and the exchange is repeated once on a fresh one
-// (the helper may have restarted); a failed connect is not repeated. Completions are posted to the
-// main queue. Disabled, every exchange fails at once and nothing is ever opened.
+// first use, exchanges in send order. A failed write or read closes the connection and the
+// exchange is repeated once on a fresh one (the helper may have restarted); a failed connect is
+// not repeated. Completions are posted to the main queue, never run inside send(). Disabled, every
+// exchange fails at once and nothing is ever opened.
+//
+// An exchange runs on the serial queue "com.pellam.corvane.helper-client", except that send() on
+// an open connection with nothing queued writes the request itself and waits for the reply for
+// at most `callerWait`: a helper that answers in time (it takes about 0.1 ms) costs no hand-off
+// to the queue's thread and back, which on a busy or single-core machine is a third of a mode
+// change. A reply not there by then is read on the queue, as is every exchange that needs a
+// connection opened or repeated.
 //
 // TAVELIN_HELPER_SOCKET (read by fromEnvironment) points the client at a helper that is not
 // installed system-wide, as tests and scripts/run start it: "installed" then means that socket
@@ -35,6 +44,9 @@ public:
         // The file whose presence means "installed".
         std::filesystem::path installedPath;
         std::chrono::milliseconds receiveTimeout{60000};
+        // How long send() may wait for a reply on the caller's thread; zero sends every exchange
+        // through the queue.
+        std::chrono::microseconds callerWait{2000};
         // Installs and removes the helper; none for a helper that tests or scripts started, which
         // no service manager owns.
         std::shared_ptr<const HelperInstaller> installer;
@@ -60,18 +72,31 @@ public:
     [[nodiscard]] Expected<void, std::string> uninstall() override;
 
 private:
-    // Queue only.
-    std::optional<std::string> roundTrip(const std::string& command);
-    // Waits up to the receive timeout, or until the deadline of a bounded sendSync, for a byte.
-    bool waitReadable();
+    // With m_exchange held. `firstAttempt` 1 starts on a fresh connection.
+    std::optional<std::string> roundTrip(const std::string& command, int firstAttempt = 0);
+    // The exchange on the caller's thread; false when it is left to the queue (the lock released
+    // by then), true when the completion was posted.
+    bool sendFromCaller(std::unique_lock<std::mutex>& lock, const std::string& command, Completion& completion);
+    // Run on the queue with m_exchange held; m_queued counts them until they end.
+    void enqueue(std::function<void()> task);
+    void enqueueSync(const std::function<void()>& task);
+    // Waits up to the receive timeout (or `limit` when given), or until the deadline of a bounded
+    // sendSync, for a byte; `timedOut` tells a wait that ran out from a connection that failed.
+    bool waitReadable(std::optional<std::chrono::microseconds> limit = std::nullopt, bool* timedOut = nullptr);
     bool pastDeadline() const;
     bool connect();
     bool writeLine(const std::string& command);
-    std::optional<std::string> readLine();
+    std::optional<std::string> readLine(std::optional<std::chrono::microseconds> limit = std::nullopt,
+                                        bool* timedOut = nullptr);
     void closeConnection();
 
     MainQueue& m_mainQueue;
     const Options m_options;
+    // Held by whoever exchanges on the connection: the queue, or send() on the caller's thread.
+    std::mutex m_exchange;
+    // Exchanges handed to the queue and not yet ended: send() does one itself only when there are
+    // none, so that it never overtakes one.
+    std::atomic<int> m_queued{0};
     int m_fd = -1;
     // Bytes read from the connection and not yet returned as a line.
     std::string m_received;

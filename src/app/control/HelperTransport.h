@@ -22,7 +22,9 @@ public:
 
     // The helper is installed where this transport expects it; asks nothing of the helper.
     virtual bool isInstalled() const = 0;
-    // One exchange, returning at once; a null completion ignores the reply.
+    // One exchange, returning at once or after a brief bounded wait (the live client waits about
+    // 2 ms for a quick reply); the completion never runs inside the call. A null one ignores the
+    // reply.
     virtual void send(std::string command, Completion completion) = 0;
     // One exchange that blocks the caller, after every exchange sent before it. With a timeout the
     // call returns within about that long, waiting for the earlier exchanges included; whatever is

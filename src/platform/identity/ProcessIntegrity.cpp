@@ -471,8 +471,12 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
             return makeUnexpected(CodeIdentityError::groupUnmet);
     }
 
-    if (!inSystemNamespaces(procDirFd))
-        return makeUnexpected(CodeIdentityError::foreignNamespace);
+    if (!memo || !memo->inSystemNamespaces) {
+        if (!inSystemNamespaces(procDirFd))
+            return makeUnexpected(CodeIdentityError::foreignNamespace);
+        if (memo)
+            memo->inSystemNamespaces = true;
+    }
 
     // Opened afresh each time: a maps file shows the memory its process had when it was opened.
     UniqueFd mapsFile(::openat(procDirFd, "maps", O_RDONLY | O_CLOEXEC));

@@ -43,10 +43,13 @@ using GroupPolicy = std::function<bool(gid_t effective, gid_t saved)>;
 // executable mappings last seen (the same again need no look at any mapping) and the mapped files
 // found trusted, by the device and inode maps names them with. Also the process's status file,
 // kept open with the room its text is read into: the text is made afresh for every read, always of
-// the process the file was opened for (once that process is gone, reading fails). One per process,
-// used by one thread.
+// the process the file was opened for (once that process is gone, reading fails). And whether its
+// namespaces were found to be the system's: only the process itself can leave them (setns,
+// unshare), which needs privileges it lacks, or for the user namespace a single thread, so they
+// are looked at once. One per process, used by one thread.
 struct MappingMemo
 {
+    bool inSystemNamespaces = false;
     std::string executable;
     std::set<std::pair<std::string, std::uint64_t>> trustedFiles;
     UniqueFd status;

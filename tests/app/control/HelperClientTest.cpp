@@ -180,6 +180,31 @@ TEST_F(HelperClientTest, RepliesArriveInSendOrderOverOneConnection)
     EXPECT_EQ(server.connections(), 1);
 }
 
+// send() waits for a quick reply itself, a little while at most: a slower one is read on the
+// queue, and what is sent meanwhile queues behind it on the same connection.
+TEST_F(HelperClientTest, ASlowReplyIsLeftToTheQueueAndKeepsItsPlace)
+{
+    ScriptedServer server(socketPath, [](const std::string& line) -> std::optional<std::string> {
+        if (line == "SLOW")
+            std::this_thread::sleep_for(60ms);
+        return "re " + line + "\n";
+    });
+    HelperClient client(main, options());
+    ASSERT_EQ(client.sendSync("PING", std::nullopt), "re PING") << "connected";
+    std::vector<std::string> replies;
+    const auto record = [&](std::optional<std::string> reply) { replies.push_back(reply.value_or("none")); };
+    const auto start = std::chrono::steady_clock::now();
+    client.send("SLOW", record);
+    client.send("NEXT", record);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms) << "the caller does not wait out a slow helper";
+    EXPECT_TRUE(replies.empty());
+    ASSERT_TRUE(main.runUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies, (std::vector<std::string>{"re SLOW", "re NEXT"}));
+    EXPECT_EQ(exchange(client, "QUICK"), "re QUICK");
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"PING", "SLOW", "NEXT", "QUICK"}));
+    EXPECT_EQ(server.connections(), 1);
+}
+
 TEST_F(HelperClientTest, HelperRestartCostsOneRetryOnAFreshConnection)
 {
     auto first = std::make_unique<ScriptedServer>(socketPath, [](const std::string&) { return "OK\n"; });
