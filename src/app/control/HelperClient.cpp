@@ -183,10 +183,16 @@ bool HelperClient::connect()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const auto timeoutMs = std::max<std::int64_t>(m_options.receiveTimeout.count(), 1);
+    // What a blocking recv waits: the caller's wait for a quick reply. The queue polls before
+    // every recv, so there it only bounds a read the poll found ready.
+    const auto timeoutUs = std::max<std::int64_t>(
+        m_options.callerWait.count() > 0
+            ? m_options.callerWait.count()
+            : std::chrono::duration_cast<std::chrono::microseconds>(m_options.receiveTimeout).count(),
+        1000);
     timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(timeoutMs / 1000);
-    timeout.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    timeout.tv_sec = static_cast<time_t>(timeoutUs / 1000000);
+    timeout.tv_usec = static_cast<suseconds_t>(timeoutUs % 1000000);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 
     sockaddr_un address{};
@@ -216,6 +222,10 @@ constexpr std::size_t maxReplyBytes = 4096;
 
 std::optional<std::string> HelperClient::readLine(std::optional<std::chrono::microseconds> limit, bool* timedOut)
 {
+    // The caller's wait blocks in recv itself (the socket's receive timeout is that wait), one
+    // system call fewer than polling first; it ends once `limit` has passed, a reply in pieces
+    // included.
+    const auto giveUp = std::chrono::steady_clock::now() + limit.value_or(std::chrono::microseconds(0));
     for (;;) {
         const std::size_t end = m_received.find('\n');
         // Every reply the helper sends is one short line; an endless one is no reply.
@@ -227,13 +237,24 @@ std::optional<std::string> HelperClient::readLine(std::optional<std::chrono::mic
             m_received.erase(0, end + 1);
             return line;
         }
-        if (!waitReadable(limit, timedOut))
+        if (limit && !m_received.empty() && std::chrono::steady_clock::now() >= giveUp) {
+            if (timedOut)
+                *timedOut = true;
+            return std::nullopt;
+        }
+        if (!limit && !waitReadable())
             return std::nullopt;
         // In pieces, not byte by byte: a reply usually comes in one.
         std::array<char, 512> piece;
         const ssize_t result = ::recv(m_fd, piece.data(), piece.size(), 0);
         if (result < 0 && errno == EINTR)
             continue;
+        // The receive timeout ran out (EAGAIN, which is EWOULDBLOCK here).
+        if (result < 0 && limit && errno == EAGAIN) {
+            if (timedOut)
+                *timedOut = true;
+            return std::nullopt;
+        }
         if (result <= 0)
             return std::nullopt;
         m_received.append(piece.data(), static_cast<std::size_t>(result));
@@ -247,24 +268,20 @@ bool HelperClient::pastDeadline() const
     return now.count() >= m_deadlineNs.load();
 }
 
-bool HelperClient::waitReadable(std::optional<std::chrono::microseconds> limit, bool* timedOut)
+bool HelperClient::waitReadable()
 {
     // In short slices, so that a deadline set while this waits (a quit behind a stuck exchange)
     // is seen within one slice.
     constexpr std::chrono::milliseconds slice{100};
-    const auto now = std::chrono::steady_clock::now();
-    const auto giveUp = limit ? now + *limit : now + std::max(m_options.receiveTimeout, std::chrono::milliseconds(1));
+    const auto giveUp = std::chrono::steady_clock::now() + std::max(m_options.receiveTimeout, std::chrono::milliseconds(1));
     for (;;) {
         if (pastDeadline())
             return false;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            if (timedOut)
-                *timedOut = true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return false;
-        }
         pollfd watched{m_fd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(slice)).count()));
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, slice).count()));
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)

@@ -80,12 +80,13 @@ private:
     // Run on the queue with m_exchange held; m_queued counts them until they end.
     void enqueue(std::function<void()> task);
     void enqueueSync(const std::function<void()>& task);
-    // Waits up to the receive timeout (or `limit` when given), or until the deadline of a bounded
-    // sendSync, for a byte; `timedOut` tells a wait that ran out from a connection that failed.
-    bool waitReadable(std::optional<std::chrono::microseconds> limit = std::nullopt, bool* timedOut = nullptr);
+    // Waits up to the receive timeout, or until the deadline of a bounded sendSync, for a byte.
+    bool waitReadable();
     bool pastDeadline() const;
     bool connect();
     bool writeLine(const std::string& command);
+    // One reply line. With a limit (the caller's wait) it gives up once that has passed, and says
+    // so in `timedOut` (else the connection failed).
     std::optional<std::string> readLine(std::optional<std::chrono::microseconds> limit = std::nullopt,
                                         bool* timedOut = nullptr);
     void closeConnection();
