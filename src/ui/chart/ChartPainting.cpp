@@ -168,6 +168,23 @@ void blit(QPainter& painter, const QTransform& device, const LineRaster& layer)
     painter.restore();
 }
 
+// A layer larger than this (device pixels) is given back once drawn rather than kept for the next.
+constexpr qint64 largestKeptLayer = qint64(1) << 20;
+
+// Draws on a transparent layer covering `bounds`, then blits it. The layer's memory is kept from
+// one line to the next (charts paint on the main thread only), so a line costs what it paints,
+// not its layer's whole area.
+template <typename Draw>
+void drawOnLayer(QPainter& painter, const QTransform& device, const QRect& bounds, Draw draw)
+{
+    static LineRaster layer(0, 0, 0, 0);
+    layer.reset(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    draw(layer);
+    blit(painter, device, layer);
+    if (qint64(bounds.width()) * bounds.height() > largestKeptLayer)
+        layer = LineRaster(0, 0, 0, 0);
+}
+
 // Whether `area` is one line run closed along a baseline, as chartAreaPath makes it: down from the
 // line's last point, back along the baseline to below its first, and up to it. Gives the line and
 // the baseline's y.
@@ -211,9 +228,8 @@ void drawChartLine(QPainter& painter, const ChartPath& path, const QColor& color
     }
     if (bounds->isEmpty())
         return;
-    LineRaster layer(bounds->left(), bounds->top(), bounds->width(), bounds->height());
-    layer.stroke(points, penWidth, color.rgba());
-    blit(painter, *device, layer);
+    drawOnLayer(painter, *device, *bounds,
+                [&](LineRaster& layer) { layer.stroke(points, penWidth, color.rgba()); });
 }
 
 void drawChartArea(QPainter& painter,
@@ -240,10 +256,11 @@ void drawChartArea(QPainter& painter,
         if (const std::optional<QRect> bounds = layerBounds(painter, extent, 1); advances && bounds) {
             if (bounds->isEmpty())
                 return;
-            LineRaster layer(bounds->left(), bounds->top(), bounds->width(), bounds->height());
-            layer.fillUnder(points, baseline, color.rgb() & 0xffffffu, topOpacity, device->map(QPointF(0, plot.top)).y(),
-                            bottomOpacity, device->map(QPointF(0, plot.top + plot.height)).y());
-            blit(painter, *device, layer);
+            drawOnLayer(painter, *device, *bounds, [&](LineRaster& layer) {
+                layer.fillUnder(points, baseline, color.rgb() & 0xffffffu, topOpacity,
+                                device->map(QPointF(0, plot.top)).y(), bottomOpacity,
+                                device->map(QPointF(0, plot.top + plot.height)).y());
+            });
             return;
         }
     }

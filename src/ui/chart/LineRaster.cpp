@@ -20,6 +20,27 @@ LineRaster::LineRaster(int left, int top, int width, int height)
 {
 }
 
+void LineRaster::reset(int left, int top, int width, int height)
+{
+    for (const std::uint32_t index : m_touched)
+        m_pixels[index] = 0;
+    m_touched.clear();
+    for (int y = m_filledTop; y <= m_filledBottom; ++y) {
+        const auto rowStart = m_pixels.begin() + static_cast<std::ptrdiff_t>(y) * m_width;
+        std::fill(rowStart + m_filledLeft, rowStart + m_filledRight + 1, 0u);
+    }
+    m_filledLeft = m_filledTop = 0;
+    m_filledRight = m_filledBottom = -1;
+    m_left = left;
+    m_top = top;
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    // Every pixel and coverage kept is zero now, and growing adds zeros.
+    const std::size_t size = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    m_pixels.resize(size);
+    m_coverage.resize(size);
+}
+
 namespace {
 
 // A coordinate far outside the layer, brought near enough that converting it to an int is safe
@@ -56,7 +77,8 @@ inline void blend(std::uint32_t& pixel, std::uint32_t premultiplied, float cover
 {
     const auto share = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
     const std::uint32_t source = share >= 255 ? premultiplied : scaled(premultiplied, share);
-    pixel = source + scaled(pixel, 255 - (source >> 24));
+    // Over a transparent pixel, as most of a fresh layer is, the source is the result.
+    pixel = pixel == 0 ? source : source + scaled(pixel, 255 - (source >> 24));
 }
 
 // Cuts the segment to the part within `box` (Liang–Barsky); false when none of it is.
@@ -193,6 +215,7 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
     if (!(penWidth > 0) || !std::isfinite(penWidth) || m_pixels.empty())
         return;
     const double halfWidth = penWidth / 2;
+    const std::size_t earlier = m_touched.size();
     Point previous;
     bool inRun = false;
     bool any = false;
@@ -211,12 +234,12 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
         return;
 
     const std::uint32_t colour = premultiply(argb);
-    for (const std::uint32_t index : m_touched) {
+    for (std::size_t i = earlier; i < m_touched.size(); ++i) {
+        const std::uint32_t index = m_touched[i];
         float& covered = m_coverage[index];
         blend(m_pixels[index], colour, covered);
         covered = 0;
     }
-    m_touched.clear();
 }
 
 void LineRaster::fillUnder(std::span<const Point> points,
@@ -227,8 +250,8 @@ void LineRaster::fillUnder(std::span<const Point> points,
                            double bottomOpacity,
                            double fadeBottom)
 {
-    std::vector<Point> line;
-    line.reserve(points.size());
+    std::vector<Point>& line = m_line;
+    line.clear();
     for (const Point& p : points)
         if (std::isfinite(p.x) && std::isfinite(p.y))
             line.push_back({p.x - m_left, p.y - m_top});
@@ -239,7 +262,8 @@ void LineRaster::fillUnder(std::span<const Point> points,
     fadeBottom -= m_top;
     // The colour of each row at full cover: the fade depends on the row alone.
     const double fadeSpan = fadeBottom - fadeTop;
-    std::vector<std::uint32_t> rowColour(static_cast<std::size_t>(m_height));
+    std::vector<std::uint32_t>& rowColour = m_rowColour;
+    rowColour.resize(static_cast<std::size_t>(m_height));
     for (int y = 0; y < m_height; ++y) {
         const double t =
             fadeSpan != 0 && std::isfinite(fadeSpan) ? std::clamp((y + 0.5 - fadeTop) / fadeSpan, 0.0, 1.0) : 0.0;
@@ -268,6 +292,18 @@ void LineRaster::fillUnder(std::span<const Point> points,
         const double to = std::max(edge, baseline);
         const int firstRow = std::max(0, floorNear(from, m_height));
         const int lastRow = std::min(m_height - 1, static_cast<int>(std::ceil(nearLayer(to, m_height))) - 1);
+        if (firstRow <= lastRow) {
+            if (m_filledLeft > m_filledRight) {
+                m_filledLeft = m_filledRight = x;
+                m_filledTop = firstRow;
+                m_filledBottom = lastRow;
+            } else {
+                m_filledLeft = std::min(m_filledLeft, x);
+                m_filledRight = std::max(m_filledRight, x);
+                m_filledTop = std::min(m_filledTop, firstRow);
+                m_filledBottom = std::max(m_filledBottom, lastRow);
+            }
+        }
         for (int y = firstRow; y <= lastRow; ++y) {
             const double down = std::min<double>(y + 1, to) - std::max<double>(y, from);
             if (!(down > 0))

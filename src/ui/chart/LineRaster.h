@@ -29,6 +29,12 @@ public:
     // Sizes below zero count as zero.
     LineRaster(int left, int top, int width, int height);
 
+    // Makes this a transparent layer of the new size and place, keeping its memory: only the
+    // pixels that stroke and fillUnder painted since the last reset are cleared, not the whole
+    // layer, so a caller that draws many lines can keep one layer for all of them. Pixels written
+    // through pixels() are the caller's to clear.
+    void reset(int left, int top, int width, int height);
+
     // Strokes the polyline through `points` (device pixels), `penWidth` wide, in `argb`
     // (0xAARRGGBB, not premultiplied), over what the layer holds. A non-finite point ends one run
     // of the line and the next point starts another; where runs or segments of one line overlap,
@@ -70,9 +76,17 @@ private:
     int m_height;
     std::vector<std::uint32_t> m_pixels;
     // The line being stroked: coverage per pixel (all zero between strokes), and the pixels it
-    // covers, each once.
+    // covers, each once, after those earlier strokes painted (kept for reset).
     std::vector<float> m_coverage;
     std::vector<std::uint32_t> m_touched;
+    // The box fillUnder painted in, columns and rows, first and last; empty when first > last.
+    int m_filledLeft = 0;
+    int m_filledRight = -1;
+    int m_filledTop = 0;
+    int m_filledBottom = -1;
+    // fillUnder's working memory, kept between calls.
+    std::vector<Point> m_line;
+    std::vector<std::uint32_t> m_rowColour;
 };
 
 } // namespace tavelin

@@ -129,5 +129,29 @@ TEST(LineRasterTest, FillsUnderALineWithAFade)
     EXPECT_EQ(alphaAt(below, 5, 10), 0u);
 }
 
+// A layer kept for the next line and reset to another size and place holds nothing of what was
+// painted before: the same pixels as a fresh layer.
+TEST(LineRasterTest, ResetIsAFreshLayer)
+{
+    LineRaster kept(0, 0, 40, 12);
+    kept.fillUnder(std::vector<Point> {{0, 3}, {40, 5}}, 12, 0x336699, 1, 0, 0.2, 12);
+    kept.stroke(std::vector<Point> {{2, 2}, {38, 10}, {2, 10}}, 3, 0xc0ff8000);
+    const struct
+    {
+        int left, top, width, height;
+    } places[] {{0, 0, 40, 12}, {5, -3, 30, 20}, {0, 0, 60, 8}, {0, 0, 0, 0}, {1, 1, 40, 12}};
+    for (const auto& p : places) {
+        kept.reset(p.left, p.top, p.width, p.height);
+        LineRaster fresh(p.left, p.top, p.width, p.height);
+        EXPECT_TRUE(kept.pixels() == fresh.pixels()) << p.width << "x" << p.height << " reset";
+        const std::vector<Point> line {{1, 7}, {20, 1}, {39, 6}};
+        kept.stroke(line, 2, 0x80204080);
+        fresh.stroke(line, 2, 0x80204080);
+        kept.fillUnder(line, 11, 0x102030, 0.5, 0, 0.1, 12);
+        fresh.fillUnder(line, 11, 0x102030, 0.5, 0, 0.1, 12);
+        EXPECT_TRUE(kept.pixels() == fresh.pixels()) << p.width << "x" << p.height << " drawn";
+    }
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID
