@@ -22,9 +22,9 @@ LineRaster::LineRaster(int left, int top, int width, int height)
 
 void LineRaster::reset(int left, int top, int width, int height)
 {
-    for (const std::uint32_t index : m_touched)
-        m_pixels[index] = 0;
-    m_touched.clear();
+    for (std::size_t i = 0; i < m_touchedCount; ++i)
+        m_pixels[m_touched[i]] = 0;
+    m_touchedCount = 0;
     for (int y = m_filledTop; y <= m_filledBottom; ++y) {
         const auto rowStart = m_pixels.begin() + static_cast<std::ptrdiff_t>(y) * m_width;
         std::fill(rowStart + m_filledLeft, rowStart + m_filledRight + 1, 0u);
@@ -121,13 +121,17 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length2 = dx * dx + dy * dy;
-    const int firstRow = floorNear(std::min(a.y, b.y) - reach - m_top, m_height);
-    const int lastRow = floorNear(std::max(a.y, b.y) + reach - m_top, m_height);
+    const int firstRow = std::max(0, floorNear(std::min(a.y, b.y) - reach - m_top, m_height));
+    const int lastRow = std::min(m_height - 1, floorNear(std::max(a.y, b.y) + reach - m_top, m_height));
+    if (firstRow > lastRow)
+        return;
     // A segment shorter than float can tell apart is a dot.
     const double inverseLength2 = length2 > 1e-9 ? 1 / length2 : 0;
     const double inverseDy = dy != 0 ? 1 / dy : 0;
-    const float ceiling = static_cast<float>(std::min(1.0, 2 * halfWidth));
-    for (int y = std::max(firstRow, 0); y <= std::min(lastRow, m_height - 1); ++y) {
+    const Span span {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(inverseLength2),
+                     static_cast<float>(reach), static_cast<float>(std::min(1.0, 2 * halfWidth)),
+                     m_left + 0.5 - a.x};
+    for (int y = firstRow; y <= lastRow; ++y) {
         const double py = m_top + y + 0.5;
         // Only the stretch of the segment within reach of this row can cover one of its pixels.
         double from = 0;
@@ -148,42 +152,37 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
             std::min(m_width - 1, floorNear(std::max(x0, x1) + reach, m_width));
         if (firstColumn > lastColumn)
             continue;
-        const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
-        coverRow(rowStart, firstColumn, lastColumn, m_left + 0.5 - a.x, static_cast<float>(py - a.y),
-                 static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(inverseLength2),
-                 static_cast<float>(reach), ceiling);
+        coverRow(static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width), firstColumn, lastColumn,
+                 static_cast<float>(py - a.y), span);
     }
 }
 
-void LineRaster::coverRow(std::size_t rowStart, int first, int last, double offsetX, float ry, float dx, float dy,
-                          float inverseLength2, float reach, float ceiling)
+// Inlined into the row loop: a row is a handful of pixels, and the call and the constants set up
+// for each row cost as much as covering them.
+[[gnu::always_inline]] inline void LineRaster::coverRow(std::size_t rowStart, int first, int last, float ry,
+                                                       const Span& span)
 {
+    // Room for every pixel of the row to be new.
+    const std::size_t room = m_touchedCount + static_cast<std::size_t>(last - first) + 1;
+    if (m_touched.size() < room)
+        m_touched.resize(std::max(room, 2 * m_touched.size()));
+    std::uint32_t* touched = m_touched.data();
+    std::size_t count = m_touchedCount;
     float* row = m_coverage.data() + rowStart;
-    const auto cover = [&](int x, float covered) {
-        if (covered <= 0)
-            return;
-        if (row[x] == 0)
-            m_touched.push_back(static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x)));
-        row[x] = std::max(row[x], covered);
-    };
+    const auto index = [&](int x) { return static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x)); };
     int x = first;
 #if defined(__SSE2__)
     // Four pixels at a time: the distance, its square root and the clamps are the whole cost.
-    const __m128 vDx = _mm_set1_ps(dx);
-    const __m128 vDy = _mm_set1_ps(dy);
+    const __m128 vDx = _mm_set1_ps(span.dx);
+    const __m128 vDy = _mm_set1_ps(span.dy);
     const __m128 vRy = _mm_set1_ps(ry);
-    const __m128 vRyDy = _mm_set1_ps(ry * dy);
-    const __m128 vInverse = _mm_set1_ps(inverseLength2);
-    const __m128 vReach = _mm_set1_ps(reach);
-    const __m128 vCeiling = _mm_set1_ps(ceiling);
+    const __m128 vRyDy = _mm_set1_ps(ry * span.dy);
+    const __m128 vInverse = _mm_set1_ps(span.inverseLength2);
+    const __m128 vReach = _mm_set1_ps(span.reach);
+    const __m128 vCeiling = _mm_set1_ps(span.ceiling);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128d twoSteps = _mm_set_pd(1, 0);
-    for (; x + 3 <= last; x += 4) {
-        // Each column's offset from the segment's start rounded on its own, as the loop below
-        // rounds it: the same pixel comes out the same whichever block it falls in.
-        const __m128 rx = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_set1_pd(x + offsetX), twoSteps)),
-                                        _mm_cvtpd_ps(_mm_add_pd(_mm_set1_pd(x + 2 + offsetX), twoSteps)));
+    const auto coverFour = [&](__m128 rx) {
         __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(rx, vDx), vRyDy), vInverse);
         t = _mm_min_ps(one, _mm_max_ps(zero, t));
         const __m128 ex = _mm_sub_ps(rx, _mm_mul_ps(t, vDx));
@@ -192,22 +191,34 @@ void LineRaster::coverRow(std::size_t rowStart, int first, int last, double offs
         const __m128 covered = _mm_min_ps(vCeiling, _mm_sub_ps(vReach, distance));
         const int reached = _mm_movemask_ps(_mm_cmpgt_ps(covered, zero));
         if (reached == 0)
-            continue;
+            return;
         const __m128 before = _mm_loadu_ps(row + x);
-        const int fresh = reached & _mm_movemask_ps(_mm_cmpeq_ps(before, zero));
-        for (int lane = 0; lane < 4; ++lane)
-            if (fresh & (1 << lane))
-                m_touched.push_back(static_cast<std::uint32_t>(rowStart + static_cast<std::size_t>(x + lane)));
+        for (int fresh = reached & _mm_movemask_ps(_mm_cmpeq_ps(before, zero)); fresh != 0; fresh &= fresh - 1)
+            touched[count++] = index(x + __builtin_ctz(static_cast<unsigned>(fresh)));
         _mm_storeu_ps(row + x, _mm_max_ps(before, _mm_max_ps(covered, zero)));
+    };
+    const __m128d twoSteps = _mm_set_pd(1, 0);
+    for (; x + 3 <= last; x += 4) {
+        // Each column's offset from the segment's start rounded on its own, as the loop below
+        // rounds it: the same pixel comes out the same whichever block it falls in.
+        const __m128 rx = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_set1_pd(x + span.offsetX), twoSteps)),
+                                        _mm_cvtpd_ps(_mm_add_pd(_mm_set1_pd(x + 2 + span.offsetX), twoSteps)));
+        coverFour(rx);
     }
 #endif
     for (; x <= last; ++x) {
-        const auto rx = static_cast<float>(x + offsetX);
-        const float t = std::min(1.0f, std::max(0.0f, (rx * dx + ry * dy) * inverseLength2));
-        const float ex = rx - t * dx;
-        const float ey = ry - t * dy;
-        cover(x, std::min(ceiling, reach - std::sqrt(ex * ex + ey * ey)));
+        const auto rx = static_cast<float>(x + span.offsetX);
+        const float t = std::min(1.0f, std::max(0.0f, (rx * span.dx + ry * span.dy) * span.inverseLength2));
+        const float ex = rx - t * span.dx;
+        const float ey = ry - t * span.dy;
+        const float covered = std::min(span.ceiling, span.reach - std::sqrt(ex * ex + ey * ey));
+        if (covered <= 0)
+            continue;
+        if (row[x] == 0)
+            touched[count++] = index(x);
+        row[x] = std::max(row[x], covered);
     }
+    m_touchedCount = count;
 }
 
 void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uint32_t argb)
@@ -215,7 +226,7 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
     if (!(penWidth > 0) || !std::isfinite(penWidth) || m_pixels.empty())
         return;
     const double halfWidth = penWidth / 2;
-    const std::size_t earlier = m_touched.size();
+    const std::size_t earlier = m_touchedCount;
     Point previous;
     bool inRun = false;
     bool any = false;
@@ -234,7 +245,7 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
         return;
 
     const std::uint32_t colour = premultiply(argb);
-    for (std::size_t i = earlier; i < m_touched.size(); ++i) {
+    for (std::size_t i = earlier; i < m_touchedCount; ++i) {
         const std::uint32_t index = m_touched[i];
         float& covered = m_coverage[index];
         blend(m_pixels[index], colour, covered);

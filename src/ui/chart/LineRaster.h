@@ -64,11 +64,22 @@ public:
     std::vector<std::uint32_t>& pixels() { return m_pixels; }
 
 private:
+    // A segment as its rows see it: its direction, the inverse of its length squared, how far
+    // the pen reaches and how much it covers at most, and how far right of the segment's start
+    // column 0's centre lies.
+    struct Span
+    {
+        float dx;
+        float dy;
+        float inverseLength2;
+        float reach;
+        float ceiling;
+        double offsetX;
+    };
+
     void coverSegment(Point a, Point b, double halfWidth);
-    // Columns first…last of the row at rowStart, for a segment from its start along (dx, dy), the
-    // row's centre `ry` below its start and column x's centre x + offsetX to its right.
-    void coverRow(std::size_t rowStart, int first, int last, double offsetX, float ry, float dx, float dy,
-                  float inverseLength2, float reach, float ceiling);
+    // Columns first…last of the row at rowStart, the row's centre `ry` below the segment's start.
+    void coverRow(std::size_t rowStart, int first, int last, float ry, const Span& span);
 
     int m_left;
     int m_top;
@@ -76,9 +87,11 @@ private:
     int m_height;
     std::vector<std::uint32_t> m_pixels;
     // The line being stroked: coverage per pixel (all zero between strokes), and the pixels it
-    // covers, each once, after those earlier strokes painted (kept for reset).
+    // covers, each once, after those earlier strokes painted (kept for reset): the first
+    // m_touchedCount of m_touched, which is written through a pointer, its room made per row.
     std::vector<float> m_coverage;
     std::vector<std::uint32_t> m_touched;
+    std::size_t m_touchedCount = 0;
     // The box fillUnder painted in, columns and rows, first and last; empty when first > last.
     int m_filledLeft = 0;
     int m_filledRight = -1;
