@@ -315,12 +315,25 @@ void LineRaster::fillUnder(std::span<const Point> points,
                 m_filledBottom = std::max(m_filledBottom, lastRow);
             }
         }
-        for (int y = firstRow; y <= lastRow; ++y) {
+        const auto pixel = [&](int y) -> std::uint32_t& {
+            return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
+        };
+        const auto fillRow = [&](int y) {
             const double down = std::min<double>(y + 1, to) - std::max<double>(y, from);
-            if (!(down > 0))
-                continue;
-            blend(m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)],
-                  rowColour[static_cast<std::size_t>(y)], static_cast<float>(std::min(1.0, down) * std::min(1.0, across)));
+            if (down > 0)
+                blend(pixel(y), rowColour[static_cast<std::size_t>(y)],
+                      static_cast<float>(std::min(1.0, down) * std::min(1.0, across)));
+        };
+        if (across >= 1 && lastRow - firstRow >= 2) {
+            // The rows strictly between the first and the last lie wholly within the area: each
+            // takes its colour at full cover.
+            fillRow(firstRow);
+            for (int y = firstRow + 1; y < lastRow; ++y)
+                blend(pixel(y), rowColour[static_cast<std::size_t>(y)], 1.0f);
+            fillRow(lastRow);
+        } else {
+            for (int y = firstRow; y <= lastRow; ++y)
+                fillRow(y);
         }
     }
 }
