@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineF>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavelin {
 
@@ -69,9 +71,31 @@ void FanGauge::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2);
-    QPen track(theme::tintColor(Tint::primary, palette(), 0.12), ringWidth, Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(track);
-    painter.drawEllipse(ring);
+    const QColor trackColour = theme::tintColor(Tint::primary, palette(), 0.12);
+    const auto drawTrack = [&](QPainter& on) {
+        on.setPen(QPen(trackColour, ringWidth, Qt::SolidLine, Qt::FlatCap));
+        on.drawEllipse(ring);
+    };
+    // The track is the same ring on every reading: stroked once into a picture at the device's
+    // resolution and blitted, where the gauge lies on whole device pixels.
+    const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio
+        && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy())) {
+        if (m_track.isNull() || m_track.devicePixelRatio() != ratio || m_trackColour != trackColour.rgba()) {
+            m_track = QPixmap((QSizeF(size()) * ratio).toSize());
+            m_track.setDevicePixelRatio(ratio);
+            m_track.fill(Qt::transparent);
+            QPainter on(&m_track);
+            on.setRenderHint(QPainter::Antialiasing);
+            drawTrack(on);
+            m_trackColour = trackColour.rgba();
+        }
+        painter.drawPixmap(0, 0, m_track);
+    } else {
+        drawTrack(painter);
+    }
     if (!drawsArc())
         return;
     QPen arc(theme::tintColor(m_active ? Tint::accent : Tint::secondary, palette(), 0.85), ringWidth, Qt::SolidLine,

@@ -3,6 +3,8 @@
 #include "ui/common/CardBackground.h"
 #include "ui/dashboard/FanCardModel.h"
 
+#include <QPixmap>
+
 class QLabel;
 class QPushButton;
 
@@ -38,6 +40,9 @@ private:
     double m_fraction = 0;
     bool m_active = false;
     double m_rpm = 0;
+    // The track ring as last stroked, and its colour.
+    QPixmap m_track;
+    QRgb m_trackColour = 0;
 };
 
 // One live fan's card, keyed by the fan's id ("fanCard-<id>"): gauge, name, mode badge, speed,

@@ -10,6 +10,7 @@
 #include "ui/dashboard/FanCard.h"
 #include "ui/dashboard/FanSpeedControls.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -154,6 +155,25 @@ TEST(FanCardTest, IconsTurnOnOneClockOnlyWhileShown)
     second->update(3000, Qt::gray);
     delete second;
     EXPECT_FALSE(SpinningFan::clockRunning()) << "a destroyed icon leaves the clock";
+}
+
+// The gauge's track ring is kept as a picture between readings: switched from light to dark, the
+// gauge shows the dark ring, as one made dark does.
+TEST(FanCardTest, GaugeRingFollowsThePalette)
+{
+    const auto picture = [](FanGauge& gauge) {
+        QImage image(gauge.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        static_cast<QWidget&>(gauge).render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    FanGauge switched;
+    const QImage light = picture(switched);
+    switched.setPalette(darkPalette());
+    FanGauge dark;
+    dark.setPalette(darkPalette());
+    EXPECT_TRUE(picture(switched) == picture(dark));
+    EXPECT_FALSE(picture(switched) == light);
 }
 
 } // namespace
