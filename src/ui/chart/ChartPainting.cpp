@@ -56,10 +56,11 @@ constexpr double flatness = 0.25;
 // A layer larger than this (device pixels) is left to Qt's stroker rather than allocated.
 constexpr qint64 largestLayer = qint64(4096) * 4096;
 
+// `device` scales and moves at most (blittable below): mapped as QTransform maps such a one, to
+// the same numbers, without a call for each of a line's points.
 LineRaster::Point devicePoint(const QTransform& device, ChartPoint p)
 {
-    const QPointF mapped = device.map(QPointF(p.x, p.y));
-    return {mapped.x(), mapped.y()};
+    return {device.m11() * p.x + device.dx(), device.m22() * p.y + device.dy()};
 }
 
 // The path in device pixels, curves flattened, runs apart by a non-finite point.
