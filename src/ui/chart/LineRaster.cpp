@@ -121,8 +121,10 @@ void LineRaster::coverSegment(Point a, Point b, double halfWidth)
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length2 = dx * dx + dy * dy;
-    const int firstRow = std::max(0, floorNear(std::min(a.y, b.y) - reach - m_top, m_height));
-    const int lastRow = std::min(m_height - 1, floorNear(std::max(a.y, b.y) + reach - m_top, m_height));
+    // Only rows whose centre lies within reach of the segment's height can be covered: the row
+    // either side, however near, is at least the pen's reach away.
+    const int firstRow = std::max(0, floorNear(std::min(a.y, b.y) - reach - m_top - 0.5, m_height) + 1);
+    const int lastRow = std::min(m_height - 1, floorNear(std::max(a.y, b.y) + reach - m_top - 0.5, m_height));
     if (firstRow > lastRow)
         return;
     // A segment shorter than float can tell apart is a dot.
