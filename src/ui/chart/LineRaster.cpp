@@ -35,10 +35,12 @@ void LineRaster::reset(int left, int top, int width, int height)
     m_top = top;
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
-    // Every pixel and coverage kept is zero now, and growing adds zeros.
+    // Every pixel and coverage kept is zero now, and growing adds zeros. The coverage, which no
+    // one else sees, only grows: shrunk, it would be cleared again when the next layer is larger.
     const std::size_t size = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     m_pixels.resize(size);
-    m_coverage.resize(size);
+    if (m_coverage.size() < size)
+        m_coverage.resize(size);
 }
 
 namespace {
