@@ -248,11 +248,21 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
     if (!any)
         return;
 
+    // The colour at each of the 256 shares of cover, worked out once for the line's thousands of
+    // pixels: the same source blend() lays, looked up.
     const std::uint32_t colour = premultiply(argb);
+    std::uint32_t shares[256];
+    for (std::uint32_t share = 0; share < 255; ++share)
+        shares[share] = scaled(colour, share);
+    shares[255] = colour;
     for (std::size_t i = earlier; i < m_touchedCount; ++i) {
         const std::uint32_t index = m_touched[i];
         float& covered = m_coverage[index];
-        blend(m_pixels[index], colour, covered);
+        // Cover is above 0 here and never above 1: every cover is the least of the pen's ceiling
+        // (at most 1) and the distance's, and only one above 0 is kept.
+        const std::uint32_t source = shares[static_cast<std::uint32_t>(covered * 255.0f + 0.5f)];
+        std::uint32_t& pixel = m_pixels[index];
+        pixel = pixel == 0 ? source : source + scaled(pixel, 255 - (source >> 24));
         covered = 0;
     }
 }
