@@ -1,5 +1,7 @@
 #include "ui/chart/LineRaster.h"
 
+#include "ui/chart/PremultipliedPixel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -59,28 +61,13 @@ int floorNear(double v, int size)
     return static_cast<int>(nearLayer(v, size) + 4) - 4;
 }
 
-// Each of the four channels times share / 255, rounded, two channels at a time.
-std::uint32_t scaled(std::uint32_t pixel, std::uint32_t share)
-{
-    std::uint32_t redBlue = (pixel & 0x00ff00ffu) * share + 0x00800080u;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * share + 0x00800080u;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return redBlue | alphaGreen;
-}
-
-std::uint32_t premultiply(std::uint32_t argb)
-{
-    return scaled(argb | 0xff000000u, argb >> 24);
-}
-
 // Lays `premultiplied` (0xAARRGGBB), `covered` (0…1) of it, over the pixel.
 inline void blend(std::uint32_t& pixel, std::uint32_t premultiplied, float covered)
 {
     const auto share = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
-    const std::uint32_t source = share >= 255 ? premultiplied : scaled(premultiplied, share);
+    const std::uint32_t source = share >= 255 ? premultiplied : scaledPixel(premultiplied, share);
     // Over a transparent pixel, as most of a fresh layer is, the source is the result.
-    pixel = pixel == 0 ? source : source + scaled(pixel, 255 - (source >> 24));
+    pixel = pixel == 0 ? source : source + scaledPixel(pixel, 255 - (source >> 24));
 }
 
 // Cuts the segment to the part within `box` (Liang–Barsky); false when none of it is.
@@ -250,10 +237,10 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
 
     // The colour at each of the 256 shares of cover, worked out once for the line's thousands of
     // pixels: the same source blend() lays, looked up.
-    const std::uint32_t colour = premultiply(argb);
+    const std::uint32_t colour = premultipliedPixel(argb);
     std::uint32_t shares[256];
     for (std::uint32_t share = 0; share < 255; ++share)
-        shares[share] = scaled(colour, share);
+        shares[share] = scaledPixel(colour, share);
     shares[255] = colour;
     for (std::size_t i = earlier; i < m_touchedCount; ++i) {
         const std::uint32_t index = m_touched[i];
@@ -262,7 +249,7 @@ void LineRaster::stroke(std::span<const Point> points, double penWidth, std::uin
         // (at most 1) and the distance's, and only one above 0 is kept.
         const std::uint32_t source = shares[static_cast<std::uint32_t>(covered * 255.0f + 0.5f)];
         std::uint32_t& pixel = m_pixels[index];
-        pixel = pixel == 0 ? source : source + scaled(pixel, 255 - (source >> 24));
+        pixel = pixel == 0 ? source : source + scaledPixel(pixel, 255 - (source >> 24));
         covered = 0;
     }
 }
@@ -296,7 +283,7 @@ void LineRaster::fillUnder(std::span<const Point> points,
         // Converted to an integer below: an opacity that is not a number fills nothing.
         const double opacity = std::isfinite(faded) ? std::clamp(faded, 0.0, 1.0) : 0.0;
         rowColour[static_cast<std::size_t>(y)] =
-            premultiply((rgb & 0xffffffu) | (static_cast<std::uint32_t>(opacity * 255 + 0.5) << 24));
+            premultipliedPixel((rgb & 0xffffffu) | (static_cast<std::uint32_t>(opacity * 255 + 0.5) << 24));
     }
     const int firstColumn = std::max(0, floorNear(line.front().x, m_width));
     const int lastColumn = std::min(m_width - 1, floorNear(line.back().x, m_width));

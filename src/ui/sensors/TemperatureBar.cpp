@@ -1,5 +1,6 @@
 #include "ui/sensors/TemperatureBar.h"
 
+#include "ui/chart/PremultipliedPixel.h"
 #include "ui/sensors/SensorRanking.h"
 #include "ui/style/Theme.h"
 
@@ -16,20 +17,10 @@ namespace tavelin {
 
 namespace {
 
-// Each of the four channels times share / 255, rounded, two channels at a time.
-std::uint32_t scaled(std::uint32_t pixel, std::uint32_t share)
-{
-    std::uint32_t redBlue = (pixel & 0x00ff00ffu) * share + 0x00800080u;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * share + 0x00800080u;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return redBlue | alphaGreen;
-}
-
 // Lays `source` (premultiplied) over the pixel.
 inline void layOver(std::uint32_t& pixel, std::uint32_t source)
 {
-    pixel = pixel == 0 ? source : source + scaled(pixel, 255 - (source >> 24));
+    pixel = pixel == 0 ? source : source + scaledPixel(pixel, 255 - (source >> 24));
 }
 
 std::uint32_t share(double covered)
@@ -111,7 +102,7 @@ void paintShapeRow(std::uint32_t* row, int width, const BarRow& bar, const Shape
         for (int k = 0; k < samples; ++k)
             across += std::max(0.0, std::min<double>(x + 1, rights[k]) - std::max<double>(x, lefts[k]));
         if (const std::uint32_t s = share(across / samples * bar.vertical))
-            lay(row[x], scaled(colour, s));
+            lay(row[x], scaledPixel(colour, s));
     };
     const int firstColumn = std::max(0, column(outerLeft));
     const int lastColumn = std::min(width - 1, column(std::ceil(outerRight)) - 1);
@@ -125,7 +116,7 @@ void paintShapeRow(std::uint32_t* row, int width, const BarRow& bar, const Shape
     for (int x = firstColumn; x < innerFirst; ++x)
         edge(x);
     const std::uint32_t s = share(bar.vertical);
-    const std::uint32_t inner = s >= 255 ? colour : scaled(colour, s);
+    const std::uint32_t inner = s >= 255 ? colour : scaledPixel(colour, s);
     if (first || inner >> 24 == 255)
         std::fill(row + innerFirst, row + innerLast + 1, inner);
     else
@@ -137,15 +128,18 @@ void paintShapeRow(std::uint32_t* row, int width, const BarRow& bar, const Shape
 
 std::uint32_t premultiplied(const QColor& colour)
 {
-    const QRgb argb = colour.rgba();
-    return scaled(argb | 0xff000000u, static_cast<std::uint32_t>(qAlpha(argb)));
+    return premultipliedPixel(colour.rgba());
 }
 
-// The bar drawn by Qt's own antialiased shapes: for a painter that is rotated, sheared or
-// stretched unevenly, where the bar cannot be drawn at the device's pixels.
-void paintWithShapes(QPainter& painter, const QRectF& rect, const TemperatureBarGeometry& geometry,
-                     const QPalette& palette)
+} // namespace
+
+void paintTemperatureBarWithShapes(QPainter& painter,
+                                   const QRectF& rect,
+                                   double value,
+                                   double peak,
+                                   const QPalette& palette)
 {
+    const TemperatureBarGeometry geometry = temperatureBarGeometry(rect.width(), value, peak);
     const qreal radius = rect.height() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -161,8 +155,6 @@ void paintWithShapes(QPainter& painter, const QRectF& rect, const TemperatureBar
     painter.restore();
 }
 
-} // namespace
-
 void paintTemperatureBar(QPainter& painter, const QRectF& rect, double value, double peak, const QPalette& palette)
 {
     if (!(rect.width() > 0 && rect.height() > 0))
@@ -177,7 +169,7 @@ void paintTemperatureBar(QPainter& painter, const QRectF& rect, double value, do
     if (device.type() > QTransform::TxScale || !(device.m11() > 0) || !qFuzzyCompare(device.m11(), device.m22())
         || !(std::abs(placed.left()) < largest && std::abs(placed.top()) < largest && placed.width() < largest
              && placed.height() < largest)) {
-        paintWithShapes(painter, rect, geometry, palette);
+        paintTemperatureBarWithShapes(painter, rect, value, peak, palette);
         return;
     }
     if (placed.isEmpty())

@@ -12,6 +12,14 @@ namespace tavelin {
 // band and, when the peak is finite, the peak marker. Both values in °C. Colours come from the
 // palette given, so callers pass the one they are painting with.
 void paintTemperatureBar(QPainter& painter, const QRectF& rect, double value, double peak, const QPalette& palette);
+// The same bar as Qt's antialiased rounded rectangles draw it: what paintTemperatureBar falls
+// back to for a painter rotated, sheared or stretched unevenly, where it cannot draw at the
+// device's pixels (and the look its own drawing is held to).
+void paintTemperatureBarWithShapes(QPainter& painter,
+                                   const QRectF& rect,
+                                   double value,
+                                   double peak,
+                                   const QPalette& palette);
 
 // The bar as a widget, for hosts that lay out widgets rather than paint rows.
 class TemperatureBar final : public QWidget

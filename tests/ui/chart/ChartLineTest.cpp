@@ -1,5 +1,6 @@
 #include "ui/chart/ChartPainting.h"
 #include "ui/chart/ChartPath.h"
+#include "qtsupport/TestCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ namespace {
 
 QImage canvas(qreal ratio)
 {
-    QImage image((QSizeF(640, 180) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
+    return testCanvas(QSizeF(640, 180), ratio, Qt::transparent);
 }
 
 // A series line, stroked the plain way: the path whole, in one go.

@@ -1,6 +1,7 @@
 #include "ui/sensors/SensorRanking.h"
 #include "ui/sensors/TemperatureBar.h"
 #include "ui/style/Theme.h"
+#include "qtsupport/TestCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ namespace {
 
 QImage canvas(qreal ratio)
 {
-    QImage image((QSizeF(100, 20) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    return image;
+    return testCanvas(QSizeF(100, 20), ratio, Qt::white);
 }
 
 // The bar as Qt's antialiased rounded rectangles draw it: track, fill, peak.
@@ -28,18 +26,7 @@ QImage drawnWithShapes(const QRectF& rect, double value, double peak, qreal rati
 {
     QImage image = canvas(ratio);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const TemperatureBarGeometry geometry = temperatureBarGeometry(rect.width(), value, peak);
-    const qreal radius = rect.height() / 2;
-    painter.setBrush(theme::tintColor(Tint::secondary, palette, 0.18));
-    painter.drawRoundedRect(rect, radius, radius);
-    painter.setBrush(theme::tintColor(geometry.fill, palette));
-    painter.drawRoundedRect(QRectF(rect.left(), rect.top(), geometry.fillWidth, rect.height()), radius, radius);
-    if (geometry.peakOffset) {
-        painter.setBrush(theme::tintColor(Tint::primary, palette, 0.4));
-        painter.drawRect(QRectF(rect.left() + *geometry.peakOffset, rect.top(), temperatureBarPeakWidth, rect.height()));
-    }
+    paintTemperatureBarWithShapes(painter, rect, value, peak, palette);
     return image;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/style/ShapedTextCache.h"
 
 #include "ui/style/Theme.h"
+#include "qtsupport/TestCanvas.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -15,10 +16,7 @@ namespace {
 
 QImage blank(qreal ratio)
 {
-    QImage image((QSizeF(160, 30) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    return image;
+    return testCanvas(QSizeF(160, 30), ratio, Qt::white);
 }
 
 template <typename Draw>
