@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -142,13 +144,18 @@ void measurePanes(SettingsFixture& f, int rules, double budgetMs)
     for (const SettingsPane pane :
          {SettingsPane::general, SettingsPane::automation, SettingsPane::alertsLogs, SettingsPane::menuBar}) {
         SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
-        f.window->view()->select(SettingsPane::updates);
-        f.settle();
-        // Processor time of this thread: the machine may be busy with other work.
-        const double start = threadMilliseconds();
-        f.window->view()->select(pane);
-        f.window->grab(); // laid out, and what shows of it drawn once
-        const double ms = threadMilliseconds() - start;
+        // Processor time of this thread, the best of three builds (each visit builds the pane
+        // anew): a busy machine still slows one build through caches and page faults shared with
+        // other work, and the first visit also pays for fonts and style caches every pane shares.
+        double ms = std::numeric_limits<double>::infinity();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            f.window->view()->select(SettingsPane::updates);
+            f.settle();
+            const double start = threadMilliseconds();
+            f.window->view()->select(pane);
+            f.window->grab(); // laid out, and what shows of it drawn once
+            ms = std::min(ms, threadMilliseconds() - start);
+        }
         std::printf("[ settings ] %s with %d app rules built in %.1f ms\n",
                     std::string(settingsPaneTitle(pane)).c_str(), rules, ms);
         EXPECT_LT(ms, budgetMs);
