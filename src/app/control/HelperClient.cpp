@@ -84,9 +84,9 @@ bool HelperClient::sendFromCaller(std::unique_lock<std::mutex>& lock, const std:
     }
     if (written && !slow)
         closeConnection();
-    lock.unlock();
     // A slow helper's reply is read on the queue; a failed exchange is repeated there on a fresh
-    // connection, as the queue repeats its own.
+    // connection, as the queue repeats its own. Queued before the exchange is let go, so that a
+    // send from another thread cannot take the connection first and read this request's reply.
     enqueue([this, command, completion = std::move(completion), slow]() mutable {
         std::optional<std::string> answer;
         if (slow)
@@ -99,6 +99,7 @@ bool HelperClient::sendFromCaller(std::unique_lock<std::mutex>& lock, const std:
         if (completion)
             m_mainQueue.post([completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
     });
+    lock.unlock();
     return true;
 }
 
