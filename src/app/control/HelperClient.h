@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -74,8 +75,9 @@ public:
 private:
     // With m_exchange held. `firstAttempt` 1 starts on a fresh connection.
     std::optional<std::string> roundTrip(const std::string& command, int firstAttempt = 0);
-    // The exchange on the caller's thread; false when it is left to the queue (the lock released
-    // by then), true when the completion was posted.
+    // The exchange on the caller's thread, with m_exchange held and released before it returns
+    // true: the reply's completion posted, or what is left of the exchange queued. False when it
+    // wrote nothing (no open connection), for the caller to queue the whole exchange.
     bool sendFromCaller(std::unique_lock<std::mutex>& lock, const std::string& command, Completion& completion);
     // Run on the queue with m_exchange held; m_queued counts them until they end.
     void enqueue(std::function<void()> task);
