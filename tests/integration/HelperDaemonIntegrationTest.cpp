@@ -273,11 +273,13 @@ protected:
         ASSERT_EQ(::chown(attackerHome.c_str(), attackerUid, attackerUid), 0);
     }
 
-    // Runs a program as the attacker.
+    // Runs a program as the attacker, with `realGroup` as its real, effective and saved group.
     std::unique_ptr<ChildProcess> runAsAttacker(const std::vector<std::string>& command,
-                                                const std::map<std::string, std::string>& environment = {})
+                                                const std::map<std::string, std::string>& environment = {},
+                                                gid_t realGroup = attackerUid)
     {
-        std::vector<std::string> arguments {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        std::vector<std::string> arguments {"/usr/bin/setpriv", "--reuid=65534",
+                                            "--regid=" + std::to_string(realGroup), "--clear-groups"};
         arguments.insert(arguments.end(), command.begin(), command.end());
         return std::make_unique<ChildProcess>(arguments, environment, (folder / "attacker.err").string());
     }
@@ -458,6 +460,35 @@ TEST_F(HelperAttackTest, NoAttackOfTheUserWhoStartsTheClientIsObeyed)
                  EXPECT_TRUE(run->wait(60s).has_value()) << "attempt " << attempt;
                  EXPECT_EQ(key("F0Md"), 0) << "attempt " << attempt;
              }
+         }},
+        {"write a request, then exec the client again untraced and stop it in its loader",
+         [&] {
+             // Traced at its first exec, the process holds no group when it connects; its second
+             // exec gives it the group, the same pid and the same file, and leaves the connection
+             // open for as long as it stays stopped before the client's own code runs.
+             int stopped = 0;
+             for (int attempt = 0; attempt < 10; ++attempt) {
+                 auto run = runAsAttacker({attacker.string(), "reexec", helperSocket, client.string()});
+                 const auto result = run->readLine(10s);
+                 ASSERT_TRUE(result.has_value()) << TempFolder::read(folder / "attacker.err");
+                 stopped += *result == "stopped" ? 1 : 0;
+                 EXPECT_FALSE(waitUntil([] { return key("F0Md") == 1; }, 300ms)) << "attempt " << attempt;
+                 run->closeInput();
+                 EXPECT_TRUE(run->wait().has_value());
+                 ASSERT_TRUE(waitUntil([] { return key("F0Md") == 0; }));
+             }
+             EXPECT_GT(stopped, 0) << "the attack never got as far as the client's loader";
+         }},
+        {"make the group its real one, then start the client",
+         [&] {
+             // With the group as its real group, the client's setgid start changes no id: the
+             // kernel does not start it protected, and its user could have run anything as it.
+             auto plain = runAsAttacker({client.string(), helperSocket}, {}, group);
+             EXPECT_EQ(plain->request("VERSION"), "DENIED 2") << TempFolder::read(folder / "attacker.err");
+             auto traced = runAsAttacker({attacker.string(), "trace-exec", helperSocket, client.string(), "code"}, {},
+                                         group);
+             EXPECT_EQ(traced->readLine(10s), "tampered") << TempFolder::read(folder / "attacker.err");
+             EXPECT_EQ(traced->request("SET 0 5123"), "ERR unauthorized client");
          }},
         {"hold every trusted connection",
          [&] {
