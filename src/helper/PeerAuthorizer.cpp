@@ -64,7 +64,7 @@ std::unique_ptr<TrustedPeer> RequirementPeerAuthorizer::authorize(int socketFd, 
     check.imageAtConnection = peer.image;
     // The identity file's claims decide first; verification then binds them to the process.
     check.worthVerifying = [this](const CodeIdentity& claimed) { return m_requirement->isSatisfiedBy(claimed); };
-    check.groupAllows = [this](gid_t effective, gid_t saved) { return m_requirement->groupsAllow(effective, saved); };
+    check.isRequiredGroup = [this](gid_t gid) { return m_requirement->isRequiredGroup(gid); };
     auto verified = verifyPeerCodeIdentity(socketFd, check);
     if (!verified)
         return refuse(codeIdentityErrorText(verified.error()));

@@ -50,7 +50,8 @@ public:
 // Trusts a peer whose verified code identity satisfies the client requirement and whose process
 // passes the integrity checks (ProcessIntegrity.h); without a requirement nobody is trusted. A
 // peer running as another ordinary user than the helper must also meet the requirement's group
-// clause (effective and saved group); with none, no such peer is trusted. Each refusal, at the
+// clause: started setgid to that group by the kernel, holding it still, and holding it already
+// when it connected; with no such clause, no such peer is trusted. Each refusal, at the
 // connection or at a later re-check, goes to `refusals` when given.
 // Requirement clauses are matched against the identity file before the executable is hashed, and
 // hashes are cached, so a flood of connections from an untrusted program costs little.

@@ -83,6 +83,10 @@ std::string_view codeIdentityErrorText(CodeIdentityError error)
         return "The process did not open the connection itself.";
     case CodeIdentityError::groupUnmet:
         return "The process does not run with the application's group.";
+    case CodeIdentityError::groupNotHeldAtConnection:
+        return "The process did not hold the application's group when it connected.";
+    case CodeIdentityError::notStartedSetgid:
+        return "The kernel did not start the process setgid to the application's group.";
     }
     return "The code identity could not be checked.";
 }

@@ -51,6 +51,8 @@ enum class CodeIdentityError
     untrustedMapping,
     foreignConnection,
     groupUnmet,
+    groupNotHeldAtConnection,
+    notStartedSetgid,
 };
 
 std::string_view codeIdentityErrorText(CodeIdentityError error);

@@ -285,7 +285,7 @@ bool CodeRequirement::isSatisfiedBy(const CodeIdentity& identity) const
                 else if constexpr (std::is_same_v<T, TeamIdentifier>)
                     return identity.team && identity.team->teamIdentifier == c.teamIdentifier;
                 else
-                    return true; // a property of the process, checked by groupsAllow()
+                    return true; // a property of the process, checked by isRequiredGroup()
             },
             clause);
         if (!satisfied)
@@ -308,12 +308,12 @@ bool CodeRequirement::namesGroup() const
                        [](const Clause& clause) { return std::holds_alternative<Group>(clause); });
 }
 
-bool CodeRequirement::groupsAllow(gid_t effective, gid_t saved) const
+bool CodeRequirement::isRequiredGroup(gid_t gid) const
 {
     bool any = false;
     for (const auto& clause : m_clauses) {
         if (const auto* group = std::get_if<Group>(&clause)) {
-            if (!group->gid || *group->gid != effective || *group->gid != saved)
+            if (!group->gid || *group->gid != gid)
                 return false;
             any = true;
         }

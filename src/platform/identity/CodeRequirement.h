@@ -28,9 +28,10 @@ namespace tavelin {
 // the hash. anchor: the identity carries a valid team signature made with the Ed25519 public key
 // given as the hash. certificate leaf[subject.OU]: the identity carries a valid team signature
 // under this team identifier; on its own it pins no key, so pair it with anchor. group: a group
-// name, or a decimal group id; it is about the running process, not its file (see groupsAllow):
-// a client running as another, ordinary user is trusted only while its effective and saved group
-// ids are that group, the group a setgid installation gives it. A name is looked up once
+// name, or a decimal group id; it is about the running process, not its file (see
+// isRequiredGroup): a client running as another, ordinary user is trusted only when the kernel
+// started it setgid to that group, the group a setgid installation gives it, and it still holds it
+// (checkProcessIntegrity and verifyPeerCodeIdentity say what that takes). A name is looked up once
 // (resolveGroups); an unknown one is never satisfied. A group in
 // parentheses is what the installer writes around the application's own requirement; with "and"
 // as the only operator it flattens into the clause list. Anything else ("or", "not", other
@@ -82,9 +83,8 @@ public:
     // Looks up every group clause given by name; a name the lookup does not know stays unresolved.
     void resolveGroups(const std::function<std::optional<gid_t>(const std::string&)>& lookup);
     bool namesGroup() const;
-    // Whether a process with these effective and saved group ids meets every group clause; false
-    // when there is none.
-    bool groupsAllow(gid_t effective, gid_t saved) const;
+    // Whether `gid` is the group every group clause names; false when there is none.
+    bool isRequiredGroup(gid_t gid) const;
     const std::vector<Clause>& clauses() const { return m_clauses; }
 
 private:

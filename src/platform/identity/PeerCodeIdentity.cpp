@@ -73,7 +73,7 @@ VerifiedPeer::VerifiedPeer(pid_t pid,
                            UniqueFd procDir,
                            CodeIdentity identity,
                            ProcessImage image,
-                           GroupPolicy groupAllows,
+                           GroupPolicy isRequiredGroup,
                            MappingMemo mappings)
     : m_pid(pid)
     , m_uid(uid)
@@ -81,7 +81,7 @@ VerifiedPeer::VerifiedPeer(pid_t pid,
     , m_procDir(std::move(procDir))
     , m_identity(std::move(identity))
     , m_image(image)
-    , m_groupAllows(std::move(groupAllows))
+    , m_isRequiredGroup(std::move(isRequiredGroup))
     , m_mappings(std::move(mappings))
 {
 }
@@ -99,7 +99,7 @@ Expected<void, CodeIdentityError> VerifiedPeer::recheck(uid_t trustedOwner) cons
         return makeUnexpected(CodeIdentityError::processChanged);
     // The mappings are looked at again only when the maps text changed (a library loaded or
     // unloaded since), and then only the files not already found trusted.
-    return checkProcessIntegrity(m_procDir.get(), trustedOwner, m_groupAllows, &m_mappings);
+    return checkProcessIntegrity(m_procDir.get(), trustedOwner, m_isRequiredGroup, &m_mappings);
 }
 
 std::optional<ProcessImage> currentProcessImage(pid_t pid)
@@ -156,8 +156,16 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
     if (check.worthVerifying && !check.worthVerifying(*identity))
         return makeUnexpected(CodeIdentityError::requirementUnmet);
     MappingMemo mappings;
-    if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner, check.groupAllows, &mappings); !intact)
+    if (auto intact = checkProcessIntegrity(procDir.get(), check.trustedOwner, check.isRequiredGroup, &mappings);
+        !intact)
         return makeUnexpected(intact.error());
+    // SO_PEERCRED holds the effective group the peer had when it connected. A process may connect
+    // and write without the group (traced at exec, the kernel withholds it) and then exec the
+    // setgid program again, untraced: the same pid and file, now with the group, and its bytes
+    // still in the connection.
+    if (credentials.uid != 0 && credentials.uid != check.trustedOwner
+        && (!check.isRequiredGroup || !check.isRequiredGroup(credentials.gid)))
+        return makeUnexpected(CodeIdentityError::groupNotHeldAtConnection);
     // Seen non-dumpable above, the process had closed what it inherited (protectProcessAtStart
     // does that first); if it holds its end of this connection now, it opened the connection
     // itself, and no other program it was before can have written into it.
@@ -180,7 +188,8 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
     if (!verified)
         return makeUnexpected(verified.error());
     return VerifiedPeer(credentials.pid, credentials.uid, std::move(pidFd), std::move(procDir), std::move(*verified),
-                        ProcessImage {imageInfo.st_dev, imageInfo.st_ino}, check.groupAllows, std::move(mappings));
+                        ProcessImage {imageInfo.st_dev, imageInfo.st_ino}, check.isRequiredGroup,
+                        std::move(mappings));
 }
 
 } // namespace tavelin

@@ -34,7 +34,7 @@ public:
                  UniqueFd procDir,
                  CodeIdentity identity,
                  ProcessImage image,
-                 GroupPolicy groupAllows,
+                 GroupPolicy isRequiredGroup,
                  MappingMemo mappings);
 
     pid_t pid() const { return m_pid; }
@@ -58,7 +58,7 @@ private:
     UniqueFd m_procDir;
     CodeIdentity m_identity;
     ProcessImage m_image;
-    GroupPolicy m_groupAllows;
+    GroupPolicy m_isRequiredGroup;
     // Only the connection's own thread re-checks.
     mutable MappingMemo m_mappings;
 };
@@ -82,14 +82,17 @@ struct PeerCheck
     // processChanged, and so does none (the image could not be read then: it may have been
     // another program's).
     std::optional<ProcessImage> imageAtConnection;
-    // For a peer running as neither root nor trustedOwner (see checkProcessIntegrity).
-    GroupPolicy groupAllows;
+    // The group a peer running as neither root nor trustedOwner must hold (see
+    // checkProcessIntegrity), and must have held when it connected.
+    GroupPolicy isRequiredGroup;
 };
 
 // Verifies the process at the other end of a connected Unix-domain socket. The peer is found by
 // its credentials (a pidfd from the socket where the kernel offers one, else SO_PEERCRED's pid);
 // its identity file, read from beside its running image's path, is offered to worthVerifying;
-// the process must pass checkProcessIntegrity and hold its own end of the connection (a peer that
+// the process must pass checkProcessIntegrity, and one that needs the group must have held it when
+// it connected (its credentials the kernel recorded then), so that nothing it wrote before it
+// became the program it is now can be in the connection; it must hold its own end of the connection (a peer that
 // inherited the connection from the program it was before did not open it, see
 // protectProcessAtStart); its running image (/proc/<pid>/exe) is hashed and
 // matched against the identity. The process is then checked again: still the same process (pidfd

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
@@ -21,6 +22,8 @@ namespace {
 
 // Maps of a large program run to a few hundred kilobytes.
 constexpr std::size_t maxProcTextBytes = 4 * 1024 * 1024;
+// The auxiliary vector is a few dozen pairs of words.
+constexpr std::size_t maxAuxvBytes = 4096;
 
 // The index-th number on the line "<field>:" of a /proc status text; the numbers are separated by
 // blanks or tabs and the line must hold nothing else up to that one.
@@ -415,14 +418,34 @@ std::optional<uid_t> effectiveUid(std::string_view statusText)
     return static_cast<uid_t>(*uid);
 }
 
-std::optional<std::pair<gid_t, gid_t>> effectiveAndSavedGid(std::string_view statusText)
+std::optional<ProcessGroups> processGroups(std::string_view statusText)
 {
-    const auto effective = statusNumber(statusText, "Gid", 1);
-    const auto saved = statusNumber(statusText, "Gid", 2);
-    if (!effective || !saved || *effective > std::numeric_limits<gid_t>::max()
-        || *saved > std::numeric_limits<gid_t>::max())
-        return std::nullopt;
-    return std::pair {static_cast<gid_t>(*effective), static_cast<gid_t>(*saved)};
+    // Real, effective, saved and file-system ids, in this order.
+    gid_t ids[3] = {};
+    for (int index = 0; index < 3; ++index) {
+        const auto id = statusNumber(statusText, "Gid", index);
+        if (!id || *id > std::numeric_limits<gid_t>::max())
+            return std::nullopt;
+        ids[index] = static_cast<gid_t>(*id);
+    }
+    return ProcessGroups {ids[0], ids[1], ids[2]};
+}
+
+std::optional<bool> secureExecution(std::string_view auxvText)
+{
+    // Pairs of native words, type then value, up to the one of type AT_NULL.
+    constexpr std::uint64_t atNull = 0;
+    constexpr std::uint64_t atSecure = 23;
+    std::optional<bool> secure;
+    for (std::size_t at = 0; at + 2 * sizeof(std::uint64_t) <= auxvText.size(); at += 2 * sizeof(std::uint64_t)) {
+        std::uint64_t entry[2];
+        std::memcpy(entry, auxvText.data() + at, sizeof(entry));
+        if (entry[0] == atNull)
+            return secure;
+        if (entry[0] == atSecure)
+            secure = entry[1] != 0;
+    }
+    return std::nullopt;
 }
 
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
@@ -435,7 +458,7 @@ bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner)
 
 Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
                                                         uid_t trustedOwner,
-                                                        const GroupPolicy& groupAllows,
+                                                        const GroupPolicy& isRequiredGroup,
                                                         MappingMemo* memo)
 {
     // Kept open across re-checks when there is a memo. Its owner, below, is asked by name: the
@@ -464,11 +487,23 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
     if (*user != 0 && file.st_uid != 0)
         return makeUnexpected(CodeIdentityError::attachable);
     if (*user != 0 && *user != trustedOwner) {
-        const auto groups = effectiveAndSavedGid(*status);
+        const auto groups = processGroups(*status);
         if (!groups)
             return makeUnexpected(CodeIdentityError::processChanged);
-        if (!groupAllows || !groupAllows(groups->first, groups->second))
+        if (!isRequiredGroup || !isRequiredGroup(groups->effective) || !isRequiredGroup(groups->saved))
             return makeUnexpected(CodeIdentityError::groupUnmet);
+        if (isRequiredGroup(groups->real))
+            return makeUnexpected(CodeIdentityError::notStartedSetgid);
+        if (!memo || !memo->startedSecure) {
+            const auto auxv = readProcText(procDirFd, "auxv", maxAuxvBytes);
+            const auto secure = auxv ? secureExecution(*auxv) : std::nullopt;
+            if (!secure)
+                return makeUnexpected(CodeIdentityError::processChanged);
+            if (!*secure)
+                return makeUnexpected(CodeIdentityError::notStartedSetgid);
+            if (memo)
+                memo->startedSecure = true;
+        }
     }
 
     if (!memo || !memo->inSystemNamespaces) {

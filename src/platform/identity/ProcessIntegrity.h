@@ -24,10 +24,13 @@ namespace tavelin {
 // - it is not being traced (a tracer can change its memory and registers at will), and unless it
 //   runs as root it has made itself non-dumpable (protectProcessAtStart), so that no process of
 //   its user can attach to it from now on;
-// - unless it runs as root or as `trustedOwner`, its effective and saved group ids are the ones
-//   `groupAllows` accepts (the group a setgid installation gives it): only then did the kernel
-//   start it protected from its own user (no tracing at exec, non-dumpable from exec, loader in
-//   secure mode); without `groupAllows` such a process is refused;
+// - unless it runs as root or as `trustedOwner`, the kernel started it setgid to the group
+//   `isRequiredGroup` names (the group a setgid installation gives it), which is what protects it
+//   from its own user (no tracing at exec, non-dumpable from exec, loader in secure mode): its
+//   effective and saved group are that group, its real group is not (the group has no members, so
+//   only a process that already holds it can make it its real one, and then a setgid start
+//   changes no id and the kernel protects nothing), and its auxiliary vector says AT_SECURE.
+//   Without `isRequiredGroup` such a process is refused;
 // - it lives in the system's user, pid and mount namespaces, those of PID 1 (inside a namespace
 //   of its own a user can claim any pid in the credentials it sends, and mount files of its own as
 //   "root's"; the helper's own may be a service manager's sandbox);
@@ -37,7 +40,7 @@ namespace tavelin {
 //   path or dlopen from anywhere a user can write makes the process untrusted;
 // - no executable memory is anonymous (code written into the process at run time).
 // `procDirFd` is an open /proc/<pid> folder. Reading another process's mappings needs root.
-using GroupPolicy = std::function<bool(gid_t effective, gid_t saved)>;
+using GroupPolicy = std::function<bool(gid_t gid)>;
 
 // What one process's earlier checks found, so that checking it again costs little: the
 // executable mappings last seen (the same again need no look at any mapping) and the mapped files
@@ -46,10 +49,15 @@ using GroupPolicy = std::function<bool(gid_t effective, gid_t saved)>;
 // the process the file was opened for (once that process is gone, reading fails). And whether its
 // namespaces were found to be the system's: only the process itself can leave them (setns,
 // unshare), which needs privileges it lacks, or for the user namespace a single thread, so they
-// are looked at once. One per process, used by one thread.
+// are looked at once. Likewise whether it was started in secure mode: its auxiliary vector
+// changes only at an exec, and an exec that leaves it with the group as effective and not as real
+// group is always in secure mode (the kernel turns it on whenever the new effective group differs
+// from the real one), which the status read of every check sees. One per process, used by one
+// thread.
 struct MappingMemo
 {
     bool inSystemNamespaces = false;
+    bool startedSecure = false;
     std::string executable;
     std::set<std::pair<std::string, std::uint64_t>> trustedFiles;
     UniqueFd status;
@@ -58,7 +66,7 @@ struct MappingMemo
 
 [[nodiscard]] Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
                                                                       uid_t trustedOwner,
-                                                                      const GroupPolicy& groupAllows = {},
+                                                                      const GroupPolicy& isRequiredGroup = {},
                                                                       MappingMemo* memo = nullptr);
 
 // The whole text of a file in a /proc folder, at most maxBytes; absent when it cannot be read.
@@ -84,8 +92,18 @@ std::optional<std::vector<ExecutableMapping>> executableMappings(std::string_vie
 std::optional<pid_t> tracerPid(std::string_view statusText);
 // The effective user of a /proc/<pid>/status text.
 std::optional<uid_t> effectiveUid(std::string_view statusText);
-// The effective and saved groups of a /proc/<pid>/status text.
-std::optional<std::pair<gid_t, gid_t>> effectiveAndSavedGid(std::string_view statusText);
+// The real, effective and saved groups of a /proc/<pid>/status text.
+struct ProcessGroups
+{
+    gid_t real = 0;
+    gid_t effective = 0;
+    gid_t saved = 0;
+    bool operator==(const ProcessGroups&) const = default;
+};
+std::optional<ProcessGroups> processGroups(std::string_view statusText);
+// Whether a /proc/<pid>/auxv text (the auxiliary vector the kernel gave the process at its last
+// exec) says AT_SECURE; absent when it is malformed or has no such entry.
+std::optional<bool> secureExecution(std::string_view auxvText);
 // A mapped file that no other user could have written.
 bool isTrustedCodeFile(const struct stat& file, uid_t trustedOwner);
 

@@ -117,7 +117,7 @@ TEST(CodeRequirementTest, EveryClauseMustHold)
 
 // The group clause is about the running process: its effective and saved group ids, by number or
 // by a name looked up once. Clauses on the file do not look at it.
-TEST(CodeRequirementTest, GroupClauseNeedsBothEffectiveAndSavedGroup)
+TEST(CodeRequirementTest, GroupClauseNamesOneGroup)
 {
     const CodeIdentity identity {"com.pellam.corvane", hashA, std::nullopt};
     const auto lookup = [](const std::string& name) -> std::optional<gid_t> {
@@ -128,26 +128,24 @@ TEST(CodeRequirementTest, GroupClauseNeedsBothEffectiveAndSavedGroup)
     struct Case
     {
         std::string requirement;
-        gid_t effective;
-        gid_t saved;
-        bool allowed;
+        gid_t gid;
+        bool required;
     };
     const Case cases[] = {
-        {R"(identifier "com.pellam.corvane" and group 4242)", 4242, 4242, true},
-        {R"(identifier "com.pellam.corvane" and group "corvane")", 4242, 4242, true},
-        {R"(identifier "com.pellam.corvane" and group 4242)", 4242, 100, false},
-        {R"(identifier "com.pellam.corvane" and group 4242)", 100, 4242, false},
-        {R"(identifier "com.pellam.corvane" and group "unknown")", 4242, 4242, false},
-        {R"(identifier "com.pellam.corvane" and group 4242 and group 4243)", 4242, 4242, false},
-        {R"(identifier "com.pellam.corvane")", 4242, 4242, false},
+        {R"(identifier "com.pellam.corvane" and group 4242)", 4242, true},
+        {R"(identifier "com.pellam.corvane" and group "corvane")", 4242, true},
+        {R"(identifier "com.pellam.corvane" and group 4242)", 100, false},
+        {R"(identifier "com.pellam.corvane" and group "unknown")", 4242, false},
+        {R"(identifier "com.pellam.corvane" and group 4242 and group 4243)", 4242, false},
+        {R"(identifier "com.pellam.corvane")", 4242, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.requirement + " " + std::to_string(c.effective) + "/" + std::to_string(c.saved));
+        SCOPED_TRACE(c.requirement + " " + std::to_string(c.gid));
         auto requirement = CodeRequirement::parse(c.requirement);
         ASSERT_TRUE(requirement.has_value());
         requirement->resolveGroups(lookup);
         EXPECT_TRUE(requirement->isSatisfiedBy(identity));
-        EXPECT_EQ(requirement->groupsAllow(c.effective, c.saved), c.allowed);
+        EXPECT_EQ(requirement->isRequiredGroup(c.gid), c.required);
     }
 }
 

@@ -6,10 +6,13 @@
 #include "platform/identity/SocketOwnership.h"
 
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <grp.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -48,8 +51,41 @@ TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
     EXPECT_EQ(tracerPid("Name:\tTracerPid:\t0\n"), std::nullopt);
     EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\t65534\t1000\t1000\n"), 65534U);
     EXPECT_EQ(effectiveUid("Name:\tx\nUid:\t1000\n"), std::nullopt);
-    EXPECT_EQ(effectiveAndSavedGid("Name:\tx\nGid:\t1000\t4242\t4241\t4242\n"), std::make_pair(4242U, 4241U));
-    EXPECT_EQ(effectiveAndSavedGid("Name:\tx\nGid:\t1000\t4242\n"), std::nullopt);
+    EXPECT_EQ(processGroups("Name:\tx\nGid:\t1000\t4242\t4241\t4242\n"), (ProcessGroups {1000, 4242, 4241}));
+    EXPECT_EQ(processGroups("Name:\tx\nGid:\t1000\t4242\n"), std::nullopt);
+}
+
+// The auxiliary vector as the kernel writes it: pairs of native words up to a pair of type 0.
+TEST(ProcessIntegrityTest, ReadsSecureModeFromTheAuxiliaryVector)
+{
+    const auto auxv = [](std::vector<std::uint64_t> words) {
+        return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(std::uint64_t));
+    };
+    constexpr std::uint64_t atSecure = 23;
+    constexpr std::uint64_t atUid = 11;
+    struct Case
+    {
+        std::string name;
+        std::string text;
+        std::optional<bool> secure;
+    };
+    const Case cases[] = {
+        {"secure", auxv({atUid, 65534, atSecure, 1, 0, 0}), true},
+        {"not secure", auxv({atUid, 65534, atSecure, 0, 0, 0}), false},
+        {"no such entry", auxv({atUid, 65534, 0, 0}), std::nullopt},
+        {"an entry after the end", auxv({atUid, 65534, 0, 0, atSecure, 1}), std::nullopt},
+        {"no end", auxv({atUid, 65534, atSecure, 1}), std::nullopt},
+        {"cut short", auxv({atSecure, 1, 0, 0}).substr(0, 28), std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(secureExecution(c.text), c.secure) << c.name;
+    // This program's own, as the kernel wrote it.
+    const int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto own = readProcText(self, "auxv", 4096);
+    ::close(self);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(secureExecution(*own), ::getauxval(AT_SECURE) != 0);
 }
 
 // This test program runs from root's files, so it passes; each case then maps one piece of code
@@ -113,9 +149,10 @@ TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrit
     ::close(self);
 }
 
-// Forks a child that runs `setUp` and then waits, checks the child as the helper would, and ends
-// it. Gives whether the set-up succeeded and the check's verdict.
-template <class SetUp> auto checkChild(SetUp setUp)
+// Forks a child that runs `setUp` and then waits, checks the child as the helper would (with
+// `isRequiredGroup` for the group it must hold), and ends it. Gives whether the set-up succeeded
+// and the check's verdict.
+template <class SetUp> auto checkChild(SetUp setUp, const GroupPolicy& isRequiredGroup = {})
 {
     int ready[2];
     EXPECT_EQ(::pipe(ready), 0);
@@ -131,7 +168,7 @@ template <class SetUp> auto checkChild(SetUp setUp)
     EXPECT_EQ(::read(ready[0], &done, 1), 1);
     const std::string path = "/proc/" + std::to_string(child);
     const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto checked = checkProcessIntegrity(dir, 0);
+    const auto checked = checkProcessIntegrity(dir, 0, isRequiredGroup);
     ::close(dir);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
@@ -224,20 +261,22 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         }
         int status = -1;
         ASSERT_EQ(::waitpid(attacker, &status, 0), attacker);
-        // The helper's view: only the protected process can be trusted.
+        // The helper's view, running as that user (no group needed): only the protected process
+        // can be trusted.
         const std::string folder = "/proc/" + std::to_string(target);
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const auto nobodyGroup = [](gid_t effective, gid_t saved) { return effective == 65534 && saved == 65534; };
-        const auto checked = checkProcessIntegrity(dir, 0, nobodyGroup);
-        // An ordinary user's process the kernel did not start as a member of the required group
-        // was exposed to its user until it protected itself.
+        const auto checked = checkProcessIntegrity(dir, 65534);
+        // As root: an ordinary user's process the kernel did not start setgid to the required
+        // group was exposed to its user until it protected itself, whatever group it names.
         const auto withoutGroup = checkProcessIntegrity(dir, 0);
-        const auto otherGroup = checkProcessIntegrity(dir, 0, [](gid_t, gid_t) { return false; });
+        const auto otherGroup = checkProcessIntegrity(dir, 0, [](gid_t) { return false; });
+        const auto ownGroup = checkProcessIntegrity(dir, 0, [](gid_t gid) { return gid == 65534; });
         ::close(dir);
         if (protect) {
             EXPECT_TRUE(checked.has_value());
             EXPECT_EQ(withoutGroup.error(), CodeIdentityError::groupUnmet);
             EXPECT_EQ(otherGroup.error(), CodeIdentityError::groupUnmet);
+            EXPECT_EQ(ownGroup.error(), CodeIdentityError::notStartedSetgid);
         } else {
             EXPECT_EQ(checked.error(), CodeIdentityError::attachable);
         }
@@ -246,6 +285,42 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         ::close(ready[0]);
         ::close(ready[1]);
         EXPECT_EQ(WEXITSTATUS(status), protect ? 1 : 0);
+    }
+}
+
+// An ordinary user's process that holds the required group without the kernel having started it
+// setgid: with the group as its real one too, or as effective and saved group with secure mode
+// off (root gave it the group here; nobody else can). Neither is trusted, nor is one that holds
+// the group only in part.
+TEST(ProcessIntegrityTest, GroupPeerMustHaveBeenStartedSetgid)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a process the group";
+    constexpr gid_t group = 4242;
+    struct Case
+    {
+        gid_t real;
+        gid_t effective;
+        gid_t saved;
+        CodeIdentityError refusal;
+    };
+    const Case cases[] = {
+        {65534, group, group, CodeIdentityError::notStartedSetgid},
+        {group, group, group, CodeIdentityError::notStartedSetgid},
+        {65534, group, 65534, CodeIdentityError::groupUnmet},
+        {65534, 65534, group, CodeIdentityError::groupUnmet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.real) + " " + std::to_string(c.effective) + " " + std::to_string(c.saved));
+        const auto [ready, checked] = checkChild(
+            [&c] {
+                return ::setgroups(0, nullptr) == 0 && ::setresgid(c.real, c.effective, c.saved) == 0
+                    && ::setresuid(65534, 65534, 65534) == 0 && ::prctl(PR_SET_DUMPABLE, 0) == 0;
+            },
+            [](gid_t gid) { return gid == group; });
+        ASSERT_TRUE(ready);
+        ASSERT_FALSE(checked.has_value());
+        EXPECT_EQ(checked.error(), c.refusal);
     }
 }
 
