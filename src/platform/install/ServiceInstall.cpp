@@ -39,6 +39,13 @@ std::string digestCheck(const std::string& file, std::string_view sha256)
 // Sockets: its own Unix socket and the kernel's socket diagnostics (netlink). Writes: the socket
 // and its control marker in /run, crash reports in its state folder. Its mount namespace is then
 // not the system's, which is why clients' namespaces are compared with PID 1's.
+// The rest takes away what it never uses: devices (the SMC device is a Unix socket), the kernel's
+// tunables, modules, log and clock, control groups, the host name, set-id files, real-time
+// scheduling, IP traffic, /proc beyond the processes, and every system call outside what a service
+// needs (those that change ids, privileges or resource limits included), which fail rather than
+// end it. Not its network namespace: the server end of a Unix connection lives in the client's,
+// and the socket diagnostics see only their own. Not ProtectProc=: it reads other users'
+// processes.
 constexpr std::string_view helperSandbox = "NoNewPrivileges=yes\n"
                                            "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE\n"
                                            "RestrictAddressFamilies=AF_UNIX AF_NETLINK\n"
@@ -48,10 +55,25 @@ constexpr std::string_view helperSandbox = "NoNewPrivileges=yes\n"
                                            "StateDirectoryMode=0700\n"
                                            "ProtectHome=yes\n"
                                            "PrivateTmp=yes\n"
+                                           "PrivateDevices=yes\n"
+                                           "PrivateMounts=yes\n"
+                                           "ProtectKernelTunables=yes\n"
+                                           "ProtectKernelModules=yes\n"
+                                           "ProtectKernelLogs=yes\n"
+                                           "ProtectControlGroups=yes\n"
+                                           "ProtectClock=yes\n"
+                                           "ProtectHostname=yes\n"
+                                           "ProcSubset=pid\n"
                                            "RestrictNamespaces=yes\n"
+                                           "RestrictSUIDSGID=yes\n"
+                                           "RestrictRealtime=yes\n"
+                                           "IPAddressDeny=any\n"
                                            "MemoryDenyWriteExecute=yes\n"
                                            "LockPersonality=yes\n"
                                            "SystemCallArchitectures=native\n"
+                                           "SystemCallFilter=@system-service\n"
+                                           "SystemCallFilter=~@privileged @resources\n"
+                                           "SystemCallErrorNumber=EPERM\n"
                                            "UMask=0077\n";
 
 // Service units are small text files.

@@ -83,9 +83,17 @@ TEST(ServiceInstallTest, UnitRunsAtBootAndRestartsWithTheRequirementAsOneArgumen
     for (const char* line : {"NoNewPrivileges=yes", "RestrictAddressFamilies=AF_UNIX AF_NETLINK", "ProtectSystem=strict",
                              "ReadWritePaths=/run", "ProtectHome=yes", "PrivateTmp=yes", "RestrictNamespaces=yes",
                              "MemoryDenyWriteExecute=yes", "LockPersonality=yes", "SystemCallArchitectures=native",
-                             "UMask=0077",
-                             "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE"})
+                             "UMask=0077", "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE",
+                             "PrivateDevices=yes", "PrivateMounts=yes", "ProtectKernelTunables=yes",
+                             "ProtectKernelModules=yes", "ProtectKernelLogs=yes", "ProtectControlGroups=yes",
+                             "ProtectClock=yes", "ProtectHostname=yes", "ProcSubset=pid", "RestrictSUIDSGID=yes",
+                             "RestrictRealtime=yes", "IPAddressDeny=any", "SystemCallFilter=@system-service",
+                             "SystemCallFilter=~@privileged @resources", "SystemCallErrorNumber=EPERM"})
         EXPECT_NE(unit->find("\n" + std::string(line) + "\n"), std::string::npos) << line;
+    // It reads other users' processes and checks connections whose server end is in the client's
+    // network namespace.
+    for (const char* setting : {"ProtectProc=", "PrivateNetwork=", "PrivateUsers="})
+        EXPECT_EQ(unit->find(std::string("\n") + setting), std::string::npos) << setting;
     // A line break would end the ExecStart line and start a directive of the argument's choosing.
     EXPECT_FALSE(systemdUnit("com.pellam.corvane.helper", {"/x", "a\nExecStartPre=/bin/evil"}));
     EXPECT_FALSE(systemdUnit("bad\nlabel", {"/x"}));
