@@ -44,8 +44,8 @@ std::string digestCheck(const std::string& file, std::string_view sha256)
 // scheduling, IP traffic, /proc beyond the processes, and every system call outside what a service
 // needs (those that change ids, privileges or resource limits included), which fail rather than
 // end it. Not its network namespace: the server end of a Unix connection lives in the client's,
-// and the socket diagnostics see only their own. Not ProtectProc=: it reads other users'
-// processes.
+// and the socket diagnostics see only their own. Not ProtectProc=: it reads its clients' and PID
+// 1's /proc folders, which would then be visible only as far as the ptrace capability reaches.
 constexpr std::string_view helperSandbox = "NoNewPrivileges=yes\n"
                                            "CapabilityBoundingSet=CAP_SYS_PTRACE CAP_KILL CAP_CHECKPOINT_RESTORE\n"
                                            "RestrictAddressFamilies=AF_UNIX AF_NETLINK\n"
