@@ -90,12 +90,12 @@ struct PeerCheck
 // Verifies the process at the other end of a connected Unix-domain socket. The peer is found by
 // its credentials (a pidfd from the socket where the kernel offers one, else SO_PEERCRED's pid);
 // its identity file, read from beside its running image's path, is offered to worthVerifying;
-// the process must pass checkProcessIntegrity, and one that needs the group must have held it when
-// it connected (its credentials the kernel recorded then), so that nothing it wrote before it
-// became the program it is now can be in the connection; it must hold its own end of the connection (a peer that
-// inherited the connection from the program it was before did not open it, see
-// protectProcessAtStart); its running image (/proc/<pid>/exe) is hashed and
-// matched against the identity. The process is then checked again: still the same process (pidfd
+// the process must pass checkProcessIntegrity, one that needs the group must have held it when it
+// connected (the credentials the kernel recorded then), so that nothing it wrote before it became
+// the program it is now can be in the connection, and it must hold its own end of the connection
+// (a peer that inherited the connection from the program it was before did not open it, see
+// protectProcessAtStart); its running image (/proc/<pid>/exe) is hashed and matched against the
+// identity. The process is then checked again: still the same process (pidfd
 // alive, same start time) running the same image, so a peer that exits, is replaced under its
 // pid or execs another program meanwhile fails with processChanged. Needs root (another user's
 // image and mappings). Blocking; call it from the connection's own thread.

@@ -434,11 +434,11 @@ std::optional<ProcessGroups> processGroups(std::string_view statusText)
 std::optional<bool> secureExecution(std::string_view auxvText)
 {
     // Pairs of native words, type then value, up to the one of type AT_NULL.
-    constexpr std::uint64_t atNull = 0;
-    constexpr std::uint64_t atSecure = 23;
+    constexpr unsigned long atNull = 0;
+    constexpr unsigned long atSecure = 23;
     std::optional<bool> secure;
-    for (std::size_t at = 0; at + 2 * sizeof(std::uint64_t) <= auxvText.size(); at += 2 * sizeof(std::uint64_t)) {
-        std::uint64_t entry[2];
+    for (std::size_t at = 0; at + 2 * sizeof(unsigned long) <= auxvText.size(); at += 2 * sizeof(unsigned long)) {
+        unsigned long entry[2];
         std::memcpy(entry, auxvText.data() + at, sizeof(entry));
         if (entry[0] == atNull)
             return secure;

@@ -6,7 +6,6 @@
 #include "platform/identity/SocketOwnership.h"
 
 #include <csignal>
-#include <cstdint>
 #include <fcntl.h>
 #include <grp.h>
 #include <functional>
@@ -58,11 +57,11 @@ TEST(ProcessIntegrityTest, ReadsMapsAndStatusTexts)
 // The auxiliary vector as the kernel writes it: pairs of native words up to a pair of type 0.
 TEST(ProcessIntegrityTest, ReadsSecureModeFromTheAuxiliaryVector)
 {
-    const auto auxv = [](std::vector<std::uint64_t> words) {
-        return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(std::uint64_t));
+    const auto auxv = [](std::vector<unsigned long> words) {
+        return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(unsigned long));
     };
-    constexpr std::uint64_t atSecure = 23;
-    constexpr std::uint64_t atUid = 11;
+    constexpr unsigned long atSecure = 23;
+    constexpr unsigned long atUid = 11;
     struct Case
     {
         std::string name;
@@ -75,7 +74,7 @@ TEST(ProcessIntegrityTest, ReadsSecureModeFromTheAuxiliaryVector)
         {"no such entry", auxv({atUid, 65534, 0, 0}), std::nullopt},
         {"an entry after the end", auxv({atUid, 65534, 0, 0, atSecure, 1}), std::nullopt},
         {"no end", auxv({atUid, 65534, atSecure, 1}), std::nullopt},
-        {"cut short", auxv({atSecure, 1, 0, 0}).substr(0, 28), std::nullopt},
+        {"cut short", auxv({atSecure, 1, 0, 0}).substr(0, 3 * sizeof(unsigned long) + 4), std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const auto& c : cases)
