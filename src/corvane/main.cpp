@@ -13,6 +13,7 @@
 #include "platform/identity/SelfProtection.h"
 #include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
+#include "platform/linux/SpawnChild.h"
 #include "platform/runtime/Clock.h"
 #include "platform/settings/PreferencesStore.h"
 #include "ui/app/CorvaneApp.h"
@@ -21,12 +22,13 @@
 #include <QApplication>
 #include <QDBusConnection>
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 // The application: the composition root builds the shared controller (live, or the fixture one
 // for interface tests), the update controller and the crash-report window, and the Qt application
@@ -41,7 +43,13 @@ int main(int argc, char** argv)
     const StartEnvironment start = prepareEnvironmentAtStart();
     protectProcessAtStart(); // before anything the helper will trust it with
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
-    QApplication application(argc, argv);
+    // The application has no options of its own. Qt's (-platformpluginpath, -platform, -style,
+    // -plugin, -qmljsdebugger...) load code from where they say, so in secure mode Qt sees the
+    // program's name and nothing else.
+    static char programName[] = "corvane";
+    char* secureArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+    int qtArgumentCount = start.secureMode ? 1 : argc;
+    QApplication application(qtArgumentCount, start.secureMode ? secureArguments : argv);
     QApplication::setApplicationName("Tavelin");
     QApplication::setApplicationDisplayName("Tavelin");
     QApplication::setDesktopFileName(QString::fromUtf8(TavelinIdentity::bundleID));
@@ -56,8 +64,11 @@ int main(int argc, char** argv)
         DesktopServices::installLogSink();
         DesktopServices::Options options;
         // libdbus finds no session bus in secure mode (it reads no environment then); the address
-        // this process reads itself is the user's own bus.
-        if (start.secureMode) {
+        // this process reads itself is the user's own bus, unless the one it was given was refused.
+        const bool sessionBusRefused =
+            std::find(start.refusedBuses.begin(), start.refusedBuses.end(), "DBUS_SESSION_BUS_ADDRESS")
+            != start.refusedBuses.end();
+        if (start.secureMode && !sessionBusRefused) {
             if (const auto address = sessionBusAddress())
                 options.sessionBus = QDBusConnection::connectToBus(QString::fromStdString(*address),
                                                                    QStringLiteral("com.pellam.corvane.session"));
@@ -72,11 +83,15 @@ int main(int argc, char** argv)
         environment.keyboardLayout = desktop->keyboardLayout;
     }
     if (start.secureMode) {
-        std::string cleared;
-        for (const auto& name : start.cleared)
-            cleared += (cleared.empty() ? "" : ", ") + name;
-        Log::notice(LogCategory::lifecycle, "Started setgid (secure mode); environment variables that load code cleared: "
-                                                + (cleared.empty() ? std::string("none") : cleared));
+        std::string dropped;
+        for (const auto& name : start.dropped)
+            dropped += (dropped.empty() ? "" : ", ") + name;
+        Log::notice(LogCategory::lifecycle, "Started setgid (secure mode); environment variables dropped: "
+                                                + (dropped.empty() ? std::string("none") : dropped));
+        for (const auto& name : start.refusedBuses)
+            Log::error(LogCategory::lifecycle,
+                       name + " refused: in secure mode only unix:path= and unix:abstract= bus addresses are used; "
+                              "running without that bus");
     }
     ApplicationControllerFactory::installSharedEnvironment(environment);
     ControllerComposition& composition = ApplicationControllerFactory::sharedComposition();
@@ -119,11 +134,17 @@ int main(int argc, char** argv)
     composition.controller.reset();
     composition.helper.reset();
     if (relaunchRequested && installation) {
-        // The new program sits where the old one was; it closes what it inherits on its own.
+        // The new program sits where the old one was; it closes what it inherits on its own, and
+        // is given the group again by the kernel only as the setgid installation.
         const std::string program = (*installation / "corvane").string();
-        ::execv(program.c_str(), argv);
+        std::vector<std::string> environment = environmentForChildren();
+        std::vector<char*> variables;
+        for (auto& variable : environment)
+            variables.push_back(variable.data());
+        variables.push_back(nullptr);
+        const int failure = execWithoutGroup(program.c_str(), argv, variables.data());
         Log::error(LogCategory::lifecycle,
-                   "Relaunch after the update failed: " + program + ": " + std::strerror(errno));
+                   "Relaunch after the update failed: " + program + ": " + std::strerror(failure));
         return EXIT_FAILURE;
     }
     return status;

@@ -637,5 +637,145 @@ TEST_F(HelperDaemonIntegrationTest, UnreachableSmcIsFatalBeforeTheSocketExists)
     EXPECT_FALSE(std::filesystem::exists(helperSocket));
 }
 
+// The installed application itself, and programs that start children as it does, each installed
+// setgid and started by the user: whatever that user puts in the environment or on the command
+// line, no program or library of the user's runs with the product group, every program the
+// application starts runs without it, and the helper obeys nothing. The user's program and library
+// record the group ids they ran with beside themselves.
+TEST_F(HelperAttackTest, NoCodeOfTheUserRunsWithTheApplicationsGroup)
+{
+    const auto identity = readCodeIdentityFile(integrationPrograms::applicationProgram() + ".identity");
+    ASSERT_TRUE(identity.has_value());
+    startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\" and group "
+                 + std::to_string(group)});
+    const auto application = folder / "corvane";
+    installSetgid(integrationPrograms::applicationProgram(), application, group);
+    const auto spawner = folder / "spawner";
+    std::filesystem::copy_file(integrationPrograms::helperTestSpawner(), spawner);
+    ASSERT_EQ(::chown(spawner.c_str(), 0, group), 0);
+    ASSERT_EQ(::chmod(spawner.c_str(), 02755), 0);
+
+    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", "1280x800x24"}, {},
+                      (folder / "xvfb.err").string());
+    const auto displayNumber = xvfb.readLine(30s);
+    ASSERT_TRUE(displayNumber.has_value()) << TempFolder::read(folder / "xvfb.err");
+    const std::string display = ":" + *displayNumber;
+
+    const auto recorder = plant(integrationPrograms::groupRecorder(), "recorder");
+    const auto recorded = std::filesystem::path(recorder.string() + ".ran");
+    const auto pluginFolder = attackerHome / "plugins";
+    std::filesystem::create_directory(pluginFolder);
+    ASSERT_EQ(::chown(pluginFolder.c_str(), attackerUid, attackerUid), 0);
+    const auto plugin = pluginFolder / "libplanted.so";
+    std::filesystem::copy_file(integrationPrograms::plantedPlugin(), plugin);
+    ASSERT_EQ(::chown(plugin.c_str(), attackerUid, attackerUid), 0);
+    const auto pluginRan = std::filesystem::path(plugin.string() + ".ran");
+    // The user's URL handler, for xdg-open, is the recorder.
+    for (const auto& sub : {".config", ".local", ".local/share", ".local/share/applications"}) {
+        std::filesystem::create_directory(attackerHome / sub);
+        ASSERT_EQ(::chown((attackerHome / sub).c_str(), attackerUid, attackerUid), 0);
+    }
+    std::ofstream(attackerHome / ".local/share/applications/recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder.string()
+        << " --with-parent %u\nMimeType=x-scheme-handler/https;\n";
+    std::ofstream(attackerHome / ".config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=recorder.desktop\n";
+
+    // "unixexec:" makes libdbus start the program as the bus.
+    const std::string unixexec = "unixexec:path=" + recorder.string() + ",argv0=recorder";
+    const std::map<std::string, std::string> user {
+        {"DISPLAY", display},
+        {"HOME", attackerHome.string()},
+        {"PATH", "/usr/bin:/bin"},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"TAVELIN_HELPER_SOCKET", helperSocket},
+        {SMC_DEVICE_ENV, smcSocket},
+    };
+    const auto heldTheGroup = [&](const std::filesystem::path& record) {
+        std::istringstream lines(TempFolder::read(record));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line.substr(line.find(':') + 1));
+            for (gid_t id = 0; fields >> id;)
+                if (id == group)
+                    return true;
+        }
+        return false;
+    };
+    const auto windowShown = [&](pid_t pid) {
+        ChildProcess search({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
+                            {{"DISPLAY", display}}, (folder / "xdotool.err").string());
+        return search.wait(10s) == std::optional<int>(0);
+    };
+    const bool canSeeWindows = std::filesystem::exists("/usr/bin/xdotool");
+
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> command;
+        std::map<std::string, std::string> environment;
+        // The line the application logs, when it refuses what it was given.
+        std::string refusal;
+        // For the programs that start a child: whether it must have run (without the group).
+        bool childRuns;
+    };
+    // The URL opener is xdg-open, where the system has one.
+    const bool canOpenUrls = std::filesystem::exists("/usr/bin/xdg-open");
+    const Case cases[] = {
+        {"a unixexec: session bus", {application.string()}, {{"DBUS_SESSION_BUS_ADDRESS", unixexec}},
+         "DBUS_SESSION_BUS_ADDRESS refused", false},
+        {"a session bus address after a ';' in the runtime folder", {application.string()},
+         {{"XDG_RUNTIME_DIR", "/tmp/none;" + unixexec}}, "", false},
+        {"a unixexec: accessibility bus", {application.string()}, {{"AT_SPI_BUS_ADDRESS", unixexec}},
+         "AT_SPI_BUS_ADDRESS refused", false},
+        {"Qt's options for a plugin folder and a platform",
+         {application.string(), "-platformpluginpath", pluginFolder.string(), "-platform", "planted"}, {}, "", false},
+        {"the command runner's child", {spawner.string(), "runner", recorder.string()}, {}, "", true},
+        {"the installer's child", {spawner.string(), "script", recorder.string()}, {}, "", true},
+        {"the relaunch", {spawner.string(), "relaunch", recorder.string()}, {}, "", true},
+        {"the URL opener's child", {spawner.string(), "url", "https://example.com/"},
+         {{"BROWSER", recorder.string()}}, "", canOpenUrls},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(recorded);
+        std::filesystem::remove(pluginRan);
+        std::filesystem::remove(folder / "attacker.err");
+        auto environment = user;
+        environment.insert(c.environment.begin(), c.environment.end());
+        auto run = runAsAttacker(c.command, environment);
+        if (c.command.front() == application.string()) {
+            // Up to its first window, by when Qt's accessibility bridge has connected; the
+            // application runs on without what it refused.
+            const bool shown = waitUntil(
+                [&] {
+                    return canSeeWindows ? windowShown(run->pid())
+                                         : TempFolder::read(folder / "attacker.err").find("Started setgid")
+                                               != std::string::npos;
+                },
+                90s);
+            std::this_thread::sleep_for(canSeeWindows ? 1s : 5s);
+            EXPECT_TRUE(shown) << TempFolder::read(folder / "attacker.err");
+            run->signal(SIGTERM);
+            run->wait(30s);
+        } else {
+            const bool mayFail = c.command.at(1) == "url" && !canOpenUrls;
+            const auto reply = run->readLine(30s);
+            EXPECT_TRUE(reply == "started" || (mayFail && reply == "failed")) << TempFolder::read(folder / "attacker.err");
+            if (c.childRuns) {
+                EXPECT_TRUE(waitUntil([&] { return TempFolder::read(recorded).ends_with('\n'); }, 20s));
+            }
+            run->wait(30s);
+        }
+        EXPECT_FALSE(heldTheGroup(recorded)) << TempFolder::read(recorded);
+        EXPECT_FALSE(heldTheGroup(pluginRan)) << TempFolder::read(pluginRan);
+        if (!c.refusal.empty()) {
+            EXPECT_NE(TempFolder::read(folder / "attacker.err").find(c.refusal), std::string::npos)
+                << TempFolder::read(folder / "attacker.err");
+        }
+        EXPECT_EQ(key("F0Md"), 0);
+        EXPECT_NE(key("F0Tg"), 5123);
+    }
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID

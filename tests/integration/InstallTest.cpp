@@ -241,8 +241,15 @@ TEST(InstallTest, InstalledHelperTrustsTheInstalledApplication)
     if (root)
         command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     command.push_back((installed / "bin/corvane").string());
+    // Started setgid, the application takes no Qt variable from its environment (offscreen
+    // included): it draws on a display of its own.
+    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", "1280x800x24"},
+                      {}, (folder / "xvfb.err").string());
+    const auto displayNumber = xvfb.readLine(30s);
+    ASSERT_TRUE(displayNumber.has_value()) << TempFolder::read(folder / "xvfb.err");
     ChildProcess app(command,
                      {{"QT_QPA_PLATFORM", "offscreen"},
+                      {"DISPLAY", ":" + *displayNumber},
                       {"HOME", home.string()},
                       {"XDG_CONFIG_HOME", (home / ".config").string()},
                       {"XDG_STATE_HOME", (home / ".local/state").string()},

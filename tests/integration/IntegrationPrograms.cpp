@@ -37,4 +37,24 @@ std::string helperTestHttpsClient()
     return TAVELIN_HELPER_TEST_HTTPS_CLIENT;
 }
 
+std::string applicationProgram()
+{
+    return TAVELIN_APPLICATION_PROGRAM;
+}
+
+std::string groupRecorder()
+{
+    return TAVELIN_GROUP_RECORDER;
+}
+
+std::string plantedPlugin()
+{
+    return TAVELIN_PLANTED_PLUGIN;
+}
+
+std::string helperTestSpawner()
+{
+    return TAVELIN_HELPER_TEST_SPAWNER;
+}
+
 } // namespace tavelin::integrationPrograms

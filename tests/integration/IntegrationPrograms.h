@@ -13,6 +13,14 @@ std::string helperTestClient();
 std::string helperTestAttacker();
 std::string helperTestPreload();
 std::string helperTestHttpsClient();
+// The application itself, with its identity beside it.
+std::string applicationProgram();
+// What a user brings: a program that records its group ids, a library that claims to be a Qt
+// platform plugin and records them when loaded; and a program that starts children as the
+// application does.
+std::string groupRecorder();
+std::string plantedPlugin();
+std::string helperTestSpawner();
 // The cmake that configured this build, which installs it.
 std::string cmakeProgram();
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavelin {
@@ -12,26 +13,51 @@ namespace tavelin {
 //   writable and executable anonymous memory, and the helper refuses a client whose process holds
 //   executable memory that no file backs (Qt's TLS back end compiles a pattern on the first HTTPS
 //   request).
-// - In secure mode (a setgid installation: the loader then ignores LD_PRELOAD and the like), every
-//   variable that makes Qt or a library it loads take code from a path or module of the user's
-//   choosing is removed.
+// - In secure mode (a setgid installation: the process holds the product group, which its user
+//   does not), the environment is cut down to the variables the application needs, and these
+//   name only data (display, folders, locale, time zone, its own settings). Every other variable
+//   is removed: what the user does not put there, no library can take code from. A bus address
+//   stays only when each address in it is a local socket (`unix:path=` or `unix:abstract=`): libdbus
+//   starts a program for `unixexec:`, and that program would hold the group. Without a checked
+//   accessibility bus address, GTK's accessibility bridge is turned off (NO_AT_BRIDGE=1), since it
+//   would take an address from the X root window, where any program of the user may write one.
 struct StartEnvironment
 {
     bool secureMode = false;
-    // The variables removed, in the order checked; empty outside secure mode.
-    std::vector<std::string> cleared;
+    // The variables removed, in the order the environment held them; empty outside secure mode.
+    std::vector<std::string> dropped;
+    // The bus address variables removed because an address in them is not a local socket.
+    std::vector<std::string> refusedBuses;
 };
 
 StartEnvironment prepareEnvironmentAtStart();
 // The same with the mode given, for tests.
 StartEnvironment prepareEnvironmentAtStart(bool secureMode);
 
+// Whether the secure-mode environment keeps the variable `name` (bus addresses aside: those are
+// kept by their value, see isLocalBusAddress).
+bool keepsVariableInSecureMode(std::string_view name);
+
+// Whether `address` is a D-Bus address list (`;`-separated) of which every entry connects to a
+// local socket: transport `unix` with exactly one `path=` or `abstract=` key, a `guid=` of 32 hex
+// digits at most once besides, and values in D-Bus's escaping (unescaped only [-0-9A-Za-z_/.\*],
+// else %XX, never %00). Anything else (other transports, listening keys such as `tmpdir=` or
+// `runtime=`, an empty entry, an unknown key) is refused.
+bool isLocalBusAddress(std::string_view address);
+
 // Whether the kernel started this process in secure mode (AT_SECURE).
 bool runsInSecureMode();
 
 // The session bus's address as this process reads it: DBUS_SESSION_BUS_ADDRESS, else the bus
-// socket in XDG_RUNTIME_DIR. In secure mode libdbus reads neither (nor autolaunches), so the
-// application connects by this address itself. Absent when neither gives one.
+// socket in XDG_RUNTIME_DIR (escaped, so a folder name cannot add an address of its own). In
+// secure mode libdbus reads neither (nor autolaunches), so the application connects by this
+// address itself. Absent when neither gives one that isLocalBusAddress accepts.
 std::optional<std::string> sessionBusAddress();
+
+// The environment for a program this process starts to run as its user (see SpawnChild.h): this
+// process's own, and in secure mode with the PATH it started with back, and without the
+// NO_AT_BRIDGE it set for itself. Such a program holds no product group, so what the user chose
+// is the user's business again.
+std::vector<std::string> environmentForChildren();
 
 } // namespace tavelin

@@ -1,15 +1,14 @@
 #include "platform/install/PrivilegedRunner.h"
 
-#include "platform/linux/SpawnCapturing.h"
+#include "platform/identity/SecureStart.h"
+#include "platform/linux/SpawnChild.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tavelin {
 
@@ -34,26 +33,25 @@ std::string lastLine(const std::string& text)
 Expected<void, std::string> runShellScript(const std::string& script, bool throughPkexec, const std::string& extraPath)
 {
     std::vector<std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view variable(*entry);
+    std::optional<std::string> path;
+    for (auto& variable : environmentForChildren()) {
         if (!extraPath.empty() && variable.starts_with("PATH="))
-            continue;
-        environment.emplace_back(variable);
+            path = variable.substr(5);
+        else
+            environment.push_back(std::move(variable));
     }
-    if (!extraPath.empty()) {
-        const char* path = std::getenv("PATH");
-        environment.push_back("PATH=" + extraPath + ":" + (path ? path : "/usr/sbin:/usr/bin:/sbin:/bin"));
-    }
+    if (!extraPath.empty())
+        environment.push_back("PATH=" + extraPath + ":" + path.value_or("/usr/sbin:/usr/bin:/sbin:/bin"));
     std::vector<std::string> argv;
     if (throughPkexec)
         argv.emplace_back("/usr/bin/pkexec");
     argv.insert(argv.end(), {"/bin/sh", "-c", script});
     // Standard output stays the caller's: only the error text is read back.
-    const auto spawned = spawnCapturing(argv, environment, STDERR_FILENO, false);
+    const auto spawned = spawnChild({argv, environment, ChildStream::inherited, ChildStream::pipe});
     if (!spawned)
         return makeUnexpected(std::string(fallbackMessage));
     const pid_t child = spawned->pid;
-    const int errorFd = spawned->output;
+    const int errorFd = spawned->pipe;
 
     std::string errors;
     char buffer[4096];

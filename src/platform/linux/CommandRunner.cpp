@@ -1,6 +1,6 @@
 #include "platform/linux/CommandRunner.h"
 
-#include "platform/linux/SpawnCapturing.h"
+#include "platform/linux/SpawnChild.h"
 
 #include <cerrno>
 #include <csignal>
@@ -83,12 +83,13 @@ Expected<CommandRunner::Output, CommandRunner::Error> SubprocessRunner::run(cons
     if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
         return makeUnexpected(Error::notFound);
     }
-    const auto child = spawnCapturing(argv, {"LC_ALL=C", "PATH=/usr/bin:/bin"}, STDOUT_FILENO, true);
+    const auto child =
+        spawnChild({argv, {"LC_ALL=C", "PATH=/usr/bin:/bin"}, ChildStream::pipe, ChildStream::nullDevice});
     if (!child) {
         return makeUnexpected(Error::notFound);
     }
     const pid_t pid = child->pid;
-    const int outputFd = child->output;
+    const int outputFd = child->pipe;
 
     Output output;
     const auto deadline = std::chrono::steady_clock::now() + timeout;

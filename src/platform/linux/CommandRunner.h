@@ -36,8 +36,8 @@ public:
 
 std::string commandRunnerErrorText(CommandRunner::Error error);
 
-// posix_spawn with stdin and stderr on /dev/null, a fixed environment (C locale) and the child
-// killed when the time limit passes.
+// spawnChild (SpawnChild.h) with stdin and stderr on /dev/null, a fixed environment (C locale) and
+// the child killed when the time limit passes.
 class SubprocessRunner final : public CommandRunner
 {
 public:

@@ -1,7 +1,9 @@
 #include "ui/common/DialogSeams.h"
 
+#include "platform/identity/SecureStart.h"
+#include "platform/linux/SpawnChild.h"
+
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -68,7 +70,14 @@ void LiveClipboard::setText(const QString& text)
 
 bool LiveUrlOpener::openWebAddress(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    // Not QDesktopServices: its opener would be a child that keeps the product group, and the
+    // opener runs whatever handler the user configured.
+    return spawnChild({{"/usr/bin/xdg-open", url.toString(QUrl::FullyEncoded).toStdString()},
+                       environmentForChildren(),
+                       ChildStream::nullDevice,
+                       ChildStream::nullDevice,
+                       true})
+        .has_value();
 }
 
 void LiveConfirm::ask(QWidget* parent, const ConfirmRequest& request, std::function<void(bool)> answer)

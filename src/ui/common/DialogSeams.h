@@ -103,8 +103,8 @@ struct DialogSeams
     std::function<std::vector<RunningAppInfo>()> userApps;
 };
 
-// The desktop's own: Qt's file dialogs, QGuiApplication's clipboard, QDesktopServices, a
-// window-modal QMessageBox.
+// The desktop's own: Qt's file dialogs, QGuiApplication's clipboard, xdg-open (started without the
+// product group, see SpawnChild.h), a window-modal QMessageBox.
 class LiveFileDialogs final : public FileDialogs
 {
 public:
