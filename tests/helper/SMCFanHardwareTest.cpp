@@ -363,13 +363,13 @@ TEST_F(SMCFanHardwareTest, WaitsBetweenAttemptsLetTheLockGo)
     int freeWaits = 0;
     duringSleep = [&] {
         // Another thread, as another connection would: this one holds the lock when it runs.
-        const bool free = std::async(std::launch::async, [&] {
+        const bool lockFree = std::async(std::launch::async, [&] {
                               if (!lock.try_lock())
                                   return false;
                               lock.unlock();
                               return true;
                           }).get();
-        freeWaits += free ? 1 : 0;
+        freeWaits += lockFree ? 1 : 0;
     };
     std::lock_guard held(lock);
     smc.refusedWrites = {"F1Md"};
