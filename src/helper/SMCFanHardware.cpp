@@ -22,8 +22,8 @@ constexpr int briefManualAttempts = 3;
 constexpr int backedOffAttempts = 1;
 constexpr std::chrono::seconds firstBackOff {1};
 constexpr std::chrono::seconds longestBackOff {60};
-// Locking again when no fan is forced is retried every second, so it need not wait long.
-constexpr int relockReads = 5;
+// Locking again when no fan is forced is tried every second: one read tells, without a wait.
+constexpr int relockReads = 1;
 constexpr int automaticReads = 100;
 constexpr int stayReads = 15;
 constexpr int lockReads = 100;

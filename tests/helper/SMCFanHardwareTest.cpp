@@ -424,14 +424,16 @@ TEST_F(SMCFanHardwareTest, LocksAgainOnceNoFanIsForced)
     EXPECT_TRUE(markerExists()) << "the marker is the processor's to remove";
     EXPECT_TRUE(hardware.setAuto(1)) << "the quick answer again";
 
-    // A lock that does not take is tried briefly: the daemon tries again each second.
+    // A lock that does not take is not waited for: the daemon tries again each second.
     ASSERT_TRUE(hardware.set(0, 2000));
     smc.values["F0Md"] = 0;
     smc.ignoredWrites = {"Ftst"};
     sleeps = 0;
     EXPECT_FALSE(hardware.lockWhenNoFanIsForced());
-    EXPECT_LE(sleeps, 5);
+    EXPECT_EQ(sleeps, 0);
     EXPECT_TRUE(hardware.didUnlock());
+    smc.ignoredWrites.clear();
+    EXPECT_TRUE(hardware.lockWhenNoFanIsForced());
 }
 
 TEST_F(SMCFanHardwareTest, RecoveryReturnsFansOnlyWhenTheMarkerExists)

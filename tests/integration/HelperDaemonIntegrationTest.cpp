@@ -595,7 +595,8 @@ TEST_F(HelperDaemonIntegrationTest, AFanThatRefusesItsModeHoldsUpNoOtherFan)
     EXPECT_EQ(key("F0Tg"), 5700);
     auto other = trustedClient();
     EXPECT_EQ(other->request("VERSION"), "OK 2");
-    EXPECT_EQ(other->request("SET 1 2000"), "ERR fan controlled by another connection");
+    // Handed back after each refusal (it never left automatic), so free for anyone to try.
+    EXPECT_EQ(other->request("SET 1 2000"), "ERR fan write failed");
 
     // The refusing fan never left automatic: nothing of it is left to hand back.
     EXPECT_EQ(app->request("AUTOALL"), "OK");
