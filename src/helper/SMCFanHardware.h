@@ -38,10 +38,10 @@ public:
     SMCFanHardware(SmcKeyAccess& smc, std::filesystem::path controlMarker, const Clock& clock, Sleep sleep);
 
     // From now on the waits between a fan's attempts at manual mode release `lock`, which the
-    // caller of every routine holds, so other requests go on meanwhile; each fan stays another
-    // sequence's alone through its ownership. Once `exiting()` holds the waits keep the lock, and
-    // a wait that ends to find it set gives up its attempts. Other waits (the unlock, the return
-    // to automatic) keep the lock: they touch what every fan shares, or fans nobody owns.
+    // caller of every routine holds, so other requests go on meanwhile; the fan's ownership keeps
+    // every other sequence off it. Once `exiting()` holds the waits keep the lock, and a wait that
+    // ends to find it set gives up its attempts. Other waits (the unlock, the return to automatic)
+    // keep the lock: they touch what every fan shares, or fans nobody owns.
     void releaseBetweenAttempts(std::mutex& lock, std::function<bool()> exiting);
 
     std::int64_t fanCount() override;
@@ -55,6 +55,8 @@ public:
     // The fan's mode key: "F<n>Md", else "F<n>md", whichever reads as a number first.
     std::optional<std::string> modeKey(int fan);
     bool forceManual(int fan);
+    // A fan this process never got into manual mode whose mode key refuses the write but reads
+    // automatic counts as returned: there is nothing of it to hand back.
     bool setAuto(int fan);
     void clearControl();
     // When the control marker exists, a previous run may have left fans forced: return every fan
