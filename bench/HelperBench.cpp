@@ -2,7 +2,8 @@
 // clients each on its own persistent connection sending "PING" as fast as replies come back.
 // Reports round trips per second, the 50th and 99th percentile round-trip latency, and the
 // daemon's resident memory with all 32 connections open (VmRSS) and at its peak (VmHWM); and the
-// same figures for a bare thread-per-connection echo server, the yardstick for the latency.
+// same figures for a bare thread-per-connection echo server, the yardstick for the latency. And
+// how long requests wait when one fan refuses manual mode (BM_HelperWithAFanThatRefusesItsMode).
 // This program trusts itself: it writes its own code identity beside itself and hands the
 // helper a requirement naming its cdhash.
 #include "fakes/LineSocketClient.h"
@@ -89,11 +90,11 @@ std::optional<std::string> writeOwnIdentity()
     return hash;
 }
 
-// Both processes on temporary sockets, for the life of the benchmark.
+// Both processes on temporary sockets, for the life of the benchmark; `faults` go to smcsim.
 class Daemons
 {
 public:
-    Daemons()
+    explicit Daemons(const std::vector<std::string>& faults = {})
     {
         char folder[] = "/tmp/helperbench.XXXXXX";
         if (::mkdtemp(folder) == nullptr)
@@ -101,9 +102,14 @@ public:
         m_folder = folder;
         const std::string smcSocket = m_folder + "/smc.sock";
         helperSocket = m_folder + "/helper.sock";
-        m_smcsim = spawn({tavelin::testPaths::binaryDir() + "/bin/smcsim", "--profile",
-                          tavelin::testPaths::sourceDir() + "/profiles/two-fan-apple-silicon-laptop.json",
-                          "--socket", smcSocket, "--load", "0"});
+        const std::string profile = tavelin::testPaths::sourceDir() + "/profiles/two-fan-apple-silicon-laptop.json";
+        std::vector<std::string> smcsim {tavelin::testPaths::binaryDir() + "/bin/smcsim", "--profile", profile,
+                                         "--socket", smcSocket, "--load", "0"};
+        for (const auto& fault : faults) {
+            smcsim.push_back("--fault");
+            smcsim.push_back(fault);
+        }
+        m_smcsim = spawn(smcsim);
         if (!LineSocketClient(smcSocket).connected())
             return;
 
@@ -266,6 +272,72 @@ void BM_EchoServerPingWith32Clients(benchmark::State& state)
 }
 BENCHMARK(BM_EchoServerPingWith32Clients)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One fan that will not take manual mode (its mode key refuses every write) beside one that does,
+// as the application meets them: its connection forces fan 0, then keeps asking for fan 1 and,
+// right behind each such request, changes fan 0 (a safety response: back to automatic, then to its
+// maximum); another connection asks "VERSION" meanwhile. Reports, in milliseconds, the refused
+// "SET 1" and the fan 0 request queued behind it on the same connection, the other connection's
+// "VERSION", and a relaunch: a new connection's "VERSION" and "SET 0" once the first has closed.
+void BM_HelperWithAFanThatRefusesItsMode(benchmark::State& state)
+{
+    Daemons daemons({"refuse-write=F1Md"});
+    if (!daemons.ready) {
+        state.SkipWithError("smcsim or corvane-helper did not start (build them first)");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); };
+    double refusedSetMs = 0;
+    double fanZeroBehindItMs = 0;
+    double otherVersionMs = 0;
+    double relaunchMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        auto app = std::make_unique<LineSocketClient>(daemons.helperSocket);
+        LineSocketClient other(daemons.helperSocket);
+        if (app->request("VERSION") != "OK 2" || app->request("SET 0 2400") != "OK"
+            || other.request("VERSION") != "OK 2") {
+            state.SkipWithError("the clients were not trusted");
+            return;
+        }
+        const auto started = Clock::now();
+        for (const char* response : {"AUTO 0", "SET 0 5700", "SET 0 2400", "AUTO 0", "SET 0 5700"}) {
+            const auto sent = Clock::now();
+            app->send("SET 1 2400\n");
+            app->send(std::string(response) + "\n");
+            std::thread asker([&] {
+                const auto asked = Clock::now();
+                if (other.request("VERSION", 60s) == "OK 2")
+                    otherVersionMs = std::max(otherVersionMs, ms(Clock::now() - asked));
+            });
+            const auto refused = app->readLine(60s);
+            refusedSetMs = std::max(refusedSetMs, ms(Clock::now() - sent));
+            const auto answered = app->readLine(60s);
+            fanZeroBehindItMs = std::max(fanZeroBehindItMs, ms(Clock::now() - sent));
+            asker.join();
+            if (refused != "ERR fan write failed" || !answered || answered->rfind("OK", 0) != 0) {
+                state.SkipWithError("unexpected reply");
+                return;
+            }
+            ++rounds;
+        }
+        app.reset();
+        const auto relaunched = Clock::now();
+        LineSocketClient next(daemons.helperSocket);
+        if (next.request("VERSION", 60s) != "OK 2" || next.request("SET 0 2400", 60s) != "OK") {
+            state.SkipWithError("the relaunch got no control");
+            return;
+        }
+        relaunchMs = ms(Clock::now() - relaunched);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    state.counters["refused_set_max_ms"] = refusedSetMs;
+    state.counters["fan0_behind_it_max_ms"] = fanZeroBehindItMs;
+    state.counters["other_version_max_ms"] = otherVersionMs;
+    state.counters["relaunch_to_fan0_ms"] = relaunchMs;
+    state.counters["rounds"] = rounds;
+}
+BENCHMARK(BM_HelperWithAFanThatRefusesItsMode)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the helper adds to every request that trust matters to: the re-check of a verified peer
 // (this process, through a socket pair), its mappings unchanged since the last one.

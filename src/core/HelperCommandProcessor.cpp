@@ -171,13 +171,25 @@ void HelperCommandProcessor::disconnect(std::uint32_t client)
 
 void HelperCommandProcessor::retryDisconnected()
 {
-    (void)returnOwnedFans([this](int, std::uint32_t owner) { return m_disconnected.count(owner) != 0; });
+    // A fan another retry is working on (waiting between its attempts) is that retry's.
+    const auto snapshot = m_owners;
+    for (const auto& [fan, owner] : snapshot) {
+        if (m_disconnected.count(owner) == 0 || m_retrying.count(fan) != 0)
+            continue;
+        const auto owned = m_owners.find(fan);
+        if (owned == m_owners.end() || owned->second != owner)
+            continue;
+        m_retrying.insert(fan);
+        if (m_hardware.automatic(fan))
+            m_owners.erase(fan);
+        else
+            runAtMaximum(m_hardware, fan);
+        m_retrying.erase(fan);
+    }
     std::set<std::uint32_t> stillOwning;
     for (const auto& entry : m_owners) {
-        if (m_disconnected.count(entry.second) != 0) {
+        if (m_disconnected.count(entry.second) != 0)
             stillOwning.insert(entry.second);
-            runAtMaximum(m_hardware, entry.first);
-        }
     }
     m_disconnected = std::move(stillOwning);
     if (m_owners.empty())
@@ -187,7 +199,8 @@ void HelperCommandProcessor::retryDisconnected()
 void HelperCommandProcessor::shutdown()
 {
     (void)returnOwnedFans([](int, std::uint32_t) { return true; });
-    for (const auto& entry : m_owners)
+    const auto leftForced = m_owners;
+    for (const auto& entry : leftForced)
         runAtMaximum(m_hardware, entry.first);
     if (m_owners.empty())
         (void)m_hardware.releaseManualUnlock();

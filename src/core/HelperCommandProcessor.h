@@ -17,6 +17,9 @@ namespace tavelin {
 // passes its checks until its return to automatic is confirmed; the fans of a closed connection
 // stay owned and are retried until they are back. No lock of its own: the caller serialises every
 // call (the helper's SMC lock), which also covers the hardware calls made from here. Never throws.
+// The hardware may let the lock go while forcing a fan (the helper's does, between attempts), so
+// other calls can run in the middle of one: a fan is only touched by its owner's requests or by
+// one retry at a time, and loops walk over copies of the ownership map.
 class HelperCommandProcessor
 {
 public:
@@ -44,6 +47,8 @@ private:
     FanHardware& m_hardware;
     std::map<int, std::uint32_t> m_owners;
     std::set<std::uint32_t> m_disconnected;
+    // Fans of closed connections a retry is working on right now.
+    std::set<int> m_retrying;
 };
 
 } // namespace tavelin

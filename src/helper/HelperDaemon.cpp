@@ -13,6 +13,7 @@ HelperDaemon::HelperDaemon(SMCFanHardware& hardware,
     , m_processor(hardware)
     , m_server(std::move(serverOptions), authorizer, m_smcLock, m_processor)
 {
+    m_hardware.releaseBetweenAttempts(m_smcLock, [this] { return m_exiting; });
 }
 
 HelperDaemon::~HelperDaemon()
@@ -49,11 +50,13 @@ void HelperDaemon::cleanup()
         m_orphanedControl = !m_hardware.recoverOrphanedControl(owned);
     }
     m_processor.retryDisconnected();
+    (void)m_hardware.lockWhenNoFanIsForced();
 }
 
 void HelperDaemon::terminate()
 {
     m_heldForExit = std::unique_lock(m_smcLock);
+    m_exiting = true;
     m_processor.shutdown();
 }
 

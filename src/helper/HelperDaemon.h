@@ -11,8 +11,10 @@
 namespace tavelin {
 
 // CorvaneHelper's life: recover control a previous run left behind, serve the socket, return the
-// fans of closed connections every second, and return every owned fan before exiting. One lock
-// (smcLock) serialises every SMC access and every use of the processor. The cleanup timer runs on
+// fans of closed connections every second (and lock manual control again once no fan is forced),
+// and return every owned fan before exiting. One lock (smcLock) serialises every SMC access and
+// every use of the processor; a fan waiting between its attempts at manual mode lets it go, so
+// one fan that will not be forced holds up no other request. The cleanup timer runs on
 // `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
 class HelperDaemon
 {
@@ -46,6 +48,8 @@ private:
     HelperCommandProcessor m_processor;
     HelperServer m_server;
     bool m_orphanedControl = false;
+    // Set, under the lock, once terminate() holds it for good: waits keep it from then on.
+    bool m_exiting = false;
     TimerId m_cleanupTimer = 0;
     // Declared last so it is released first: the server's threads then finish before the lock goes.
     std::unique_lock<std::mutex> m_heldForExit;

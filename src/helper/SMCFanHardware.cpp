@@ -2,6 +2,7 @@
 
 #include "core/HelperProtocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -15,6 +16,14 @@ namespace {
 constexpr std::chrono::milliseconds pollInterval {100};
 constexpr int unlockReads = 100;
 constexpr int manualAttempts = 150;
+// How long a fresh unlock may take before the SMC lets fans into manual mode: the patient attempts.
+constexpr std::chrono::milliseconds unlockSettleTime = manualAttempts * pollInterval;
+constexpr int briefManualAttempts = 3;
+constexpr int backedOffAttempts = 1;
+constexpr std::chrono::seconds firstBackOff {1};
+constexpr std::chrono::seconds longestBackOff {60};
+// Locking again when no fan is forced is tried every second: one read tells, without a wait.
+constexpr int relockReads = 1;
 constexpr int automaticReads = 100;
 constexpr int stayReads = 15;
 constexpr int lockReads = 100;
@@ -48,11 +57,21 @@ std::optional<std::int64_t> truncated(double value)
 
 } // namespace
 
-SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc, std::filesystem::path controlMarker, Sleep sleep)
+SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc,
+                               std::filesystem::path controlMarker,
+                               const Clock& clock,
+                               Sleep sleep)
     : m_smc(smc)
     , m_controlMarker(std::move(controlMarker))
+    , m_clock(clock)
     , m_sleep(std::move(sleep))
 {
+}
+
+void SMCFanHardware::releaseBetweenAttempts(std::mutex& lock, std::function<bool()> exiting)
+{
+    m_releasedLock = &lock;
+    m_exiting = std::move(exiting);
 }
 
 std::int64_t SMCFanHardware::fanCount()
@@ -101,16 +120,69 @@ bool SMCFanHardware::forceManual(int fan)
     const auto mode = modeKey(fan);
     if (!mode)
         return forceLegacy(fan);
-    if (m_smc.readNumber(*mode) == 1)
+    if (m_smc.readNumber(*mode) == 1) {
+        tookManualMode(fan);
         return true;
+    }
     if (!unlockManualControl())
         return false;
-    for (int attempt = 0; attempt < manualAttempts; ++attempt) {
-        if (m_smc.writeNumber(*mode, 1) == 0 && m_smc.readNumber(*mode) == 1)
-            return true;
-        m_sleep(pollInterval);
+    const int attempts = manualAttemptsFor(fan);
+    const bool backingOff = attempts == backedOffAttempts;
+    ++m_forcing;
+    bool forced = false;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (m_smc.writeNumber(*mode, 1) == 0 && m_smc.readNumber(*mode) == 1) {
+            forced = true;
+            break;
+        }
+        if (attempt + 1 < attempts && !waitBetweenAttempts())
+            break;
     }
-    return false;
+    --m_forcing;
+    if (forced)
+        tookManualMode(fan);
+    else if (!backingOff)
+        refusedManualMode(fan);
+    return forced;
+}
+
+int SMCFanHardware::manualAttemptsFor(int fan) const
+{
+    const MonoTime now = m_clock.monotonicNow();
+    const auto refusal = m_refusals.find(fan);
+    if (refusal != m_refusals.end())
+        return now < refusal->second.backOffUntil ? backedOffAttempts : briefManualAttempts;
+    if (m_unlockSettling && now - *m_unlockSettling < unlockSettleTime)
+        return manualAttempts;
+    return briefManualAttempts;
+}
+
+void SMCFanHardware::tookManualMode(int fan)
+{
+    m_forcedFans.insert(fan);
+    m_refusals.erase(fan);
+    // The SMC lets fans into manual mode now: one that will not go is refusing on its own.
+    m_unlockSettling.reset();
+}
+
+void SMCFanHardware::refusedManualMode(int fan)
+{
+    Refusal& refusal = m_refusals[fan];
+    refusal.failures = std::min(refusal.failures + 1, 16);
+    const auto backOff = std::min<std::chrono::seconds>(firstBackOff * (1 << (refusal.failures - 1)), longestBackOff);
+    refusal.backOffUntil = m_clock.monotonicNow() + backOff;
+}
+
+bool SMCFanHardware::waitBetweenAttempts()
+{
+    if (m_releasedLock == nullptr || m_holdLock || (m_exiting && m_exiting())) {
+        m_sleep(pollInterval);
+        return true;
+    }
+    m_releasedLock->unlock();
+    m_sleep(pollInterval);
+    m_releasedLock->lock();
+    return !(m_exiting && m_exiting());
 }
 
 bool SMCFanHardware::setAuto(int fan)
@@ -124,8 +196,11 @@ bool SMCFanHardware::setAuto(int fan)
         return true;
     if (!unlockManualControl())
         return false;
-    if (m_smc.writeNumber(*mode, 0) != 0)
-        return false;
+    if (m_smc.writeNumber(*mode, 0) != 0) {
+        // A mode key that refuses writes on a fan this process never got into manual mode: if it
+        // reads automatic, the fan is where a hand-back would put it, and stays there.
+        return m_forcedFans.count(fan) == 0 && isAutomaticMode(m_smc.readNumber(*mode));
+    }
     if (!pollUntil(*mode, automaticReads, isAutomaticMode))
         return false;
     // The SMC may flip a fan back to manual shortly after accepting automatic; watch for it.
@@ -134,6 +209,7 @@ bool SMCFanHardware::setAuto(int fan)
             return false;
         m_sleep(pollInterval);
     }
+    m_forcedFans.erase(fan);
     return true;
 }
 
@@ -145,9 +221,36 @@ bool SMCFanHardware::releaseManualUnlock()
         if (!pollUntil(unlockKey, lockReads, [](double value) { return value == 0; }))
             return false;
         m_didUnlock = false;
+        m_unlockSettling.reset();
     }
     clearControl();
     return true;
+}
+
+bool SMCFanHardware::lockWhenNoFanIsForced()
+{
+    if (!m_didUnlock || m_forcing > 0)
+        return false;
+    const std::int64_t count = std::clamp<std::int64_t>(fanCount(), 0, HelperProtocol::maxFanCount);
+    for (int fan = 0; fan < static_cast<int>(count); ++fan) {
+        if (mayBeForced(fan))
+            return false;
+    }
+    if (m_smc.writeNumber(unlockKey, 0) != 0)
+        return false;
+    if (!pollUntil(unlockKey, relockReads, [](double value) { return value == 0; }))
+        return false;
+    m_didUnlock = false;
+    m_unlockSettling.reset();
+    return true;
+}
+
+bool SMCFanHardware::mayBeForced(int fan)
+{
+    if (const auto mode = modeKey(fan))
+        return !isAutomaticMode(m_smc.readNumber(*mode));
+    const auto mask = readLegacyMask();
+    return !mask || (fan <= 15 && (*mask & (std::int64_t {1} << fan)) != 0);
 }
 
 void SMCFanHardware::clearControl()
@@ -158,6 +261,15 @@ void SMCFanHardware::clearControl()
 }
 
 bool SMCFanHardware::recoverOrphanedControl(const std::set<int>& ownedFans)
+{
+    // It forces fans nobody owns: a request for one of them must not slip in between attempts.
+    m_holdLock = true;
+    const bool recovered = recoverHoldingLock(ownedFans);
+    m_holdLock = false;
+    return recovered;
+}
+
+bool SMCFanHardware::recoverHoldingLock(const std::set<int>& ownedFans)
 {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(m_controlMarker, error);
@@ -198,7 +310,10 @@ bool SMCFanHardware::unlockManualControl()
     m_didUnlock = true;
     if (m_smc.writeNumber(unlockKey, 1) != 0)
         return false;
-    return pollUntil(unlockKey, unlockReads, [](double value) { return value == 1; });
+    if (!pollUntil(unlockKey, unlockReads, [](double value) { return value == 1; }))
+        return false;
+    m_unlockSettling = m_clock.monotonicNow();
+    return true;
 }
 
 std::optional<std::int64_t> SMCFanHardware::readLegacyMask()

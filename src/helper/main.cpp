@@ -84,7 +84,8 @@ int main(int argc, char** argv)
     RefusalLog refusals([](std::string_view line) { Log::notice(LogCategory::helper, line); });
 
     CsmcKeyAccess smc;
-    SMCFanHardware hardware(smc, path + ".control", [](std::chrono::milliseconds wait) {
+    SystemClock clock;
+    SMCFanHardware hardware(smc, path + ".control", clock, [](std::chrono::milliseconds wait) {
         std::this_thread::sleep_for(wait);
     });
     RequirementPeerAuthorizer authorizer(std::move(requirement), &refusals);

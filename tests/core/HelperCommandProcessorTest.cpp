@@ -253,6 +253,36 @@ TEST_F(HelperCommandProcessorTest, ClosedConnectionsFansAreRetriedUntilReturned)
     EXPECT_EQ(processor.handle("SET 0 2000", 4, true), "OK");
 }
 
+// The helper lets its lock go while a fan waits between attempts at manual mode, so another
+// connection's close may retry closed connections' fans in the middle of one retry: the fan that
+// retry is forcing stays its own, and fans returned meanwhile are not visited again.
+TEST_F(HelperCommandProcessorTest, ARetryInTheMiddleOfAnotherLeavesItsFanAlone)
+{
+    ASSERT_EQ(processor.handle("SET 0 2000", 3, true), "OK");
+    ASSERT_EQ(processor.handle("SET 1 2000", 3, true), "OK");
+    ASSERT_EQ(processor.handle("SET 1 2000", 4, true), "ERR fan controlled by another connection");
+    hardware.failAutomatic = {0};
+    bool inner = false;
+    hardware.whileForcing = [&](int) {
+        if (inner)
+            return;
+        inner = true;
+        processor.disconnect(4);
+        inner = false;
+    };
+    processor.disconnect(3);
+    EXPECT_EQ(count("automatic 0"), 1);
+    EXPECT_EQ(count("set 0 5000"), 1);
+    EXPECT_EQ(count("automatic 1"), 1);
+    EXPECT_EQ(processor.owners(), (std::map<int, std::uint32_t> {{0, 3}}));
+
+    hardware.whileForcing = nullptr;
+    hardware.failAutomatic.clear();
+    processor.retryDisconnected();
+    EXPECT_TRUE(processor.owners().empty());
+    EXPECT_FALSE(hardware.unlocked);
+}
+
 TEST_F(HelperCommandProcessorTest, DisconnectLeavesOtherConnectionsFansAlone)
 {
     ASSERT_EQ(processor.handle("SET 0 2000", 1, true), "OK");

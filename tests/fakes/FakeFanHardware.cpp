@@ -34,6 +34,8 @@ bool FakeFanHardware::set(int fan, double rpm)
 {
     if (recordCalls)
         calls.push_back("set " + std::to_string(fan) + " " + number(rpm));
+    if (whileForcing)
+        whileForcing(fan);
     if (failSet.count(fan) != 0 || fan < 0 || static_cast<std::size_t>(fan) >= fans.size())
         return false;
     unlocked = true;

@@ -3,6 +3,7 @@
 #include "core/FanHardware.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +41,9 @@ public:
     bool unlocked = false;
     bool recordCalls = true;
     std::vector<std::string> calls;
+    // Runs inside set(), as another thread's request would while a live fan waits between its
+    // attempts with the helper's lock released.
+    std::function<void(int fan)> whileForcing;
 };
 
 } // namespace tavelin

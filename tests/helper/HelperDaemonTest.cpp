@@ -6,7 +6,9 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -45,9 +47,19 @@ protected:
     std::string socketPath = (folder / "helper.sock").string();
     std::filesystem::path marker = socketPath + ".control";
     FakeSmcKeys smc;
-    SMCFanHardware hardware {smc, marker, [](std::chrono::milliseconds) {}};
-    FixedPeerAuthorizer authorizer {true};
     ManualMainQueue queue;
+    // Waits take no time unless a test makes them; a test may hold them at a gate (members, so
+    // that they outlive the daemon's threads).
+    std::function<void()> duringSleep;
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool gateWaiting = false;
+    bool gateOpen = false;
+    SMCFanHardware hardware {smc, marker, queue.clock(), [this](std::chrono::milliseconds) {
+                                 if (duringSleep)
+                                     duringSleep();
+                             }};
+    FixedPeerAuthorizer authorizer {true};
     HelperDaemon daemon {hardware, authorizer, queue, HelperServerOptions {socketPath}};
 };
 
@@ -167,6 +179,68 @@ TEST_F(HelperDaemonTest, ClosedConnectionsFanIsRetriedEverySecond)
     EXPECT_FALSE(std::filesystem::exists(marker));
     std::lock_guard lock(daemon.smcLock());
     EXPECT_TRUE(daemon.processor().owners().empty());
+}
+
+// A fan that will not take manual mode waits between its attempts with the SMC lock let go: other
+// connections are answered and control their fans meanwhile.
+TEST_F(HelperDaemonTest, AFanThatWillNotBeForcedHoldsUpNoOtherConnection)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    smc.refusedWrites = {"F1Md"};
+    duringSleep = [this] {
+        std::unique_lock gate(gateMutex);
+        gateWaiting = true;
+        gateChanged.notify_all();
+        // Bounded, so that a lock held through the wait fails the test rather than hanging it.
+        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
+    };
+    LineSocketClient stuck(socketPath);
+    ASSERT_TRUE(stuck.send("SET 1 3000\n"));
+    {
+        std::unique_lock gate(gateMutex);
+        ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
+    }
+
+    LineSocketClient other(socketPath);
+    EXPECT_EQ(other.request("VERSION", 2s), "OK 2");
+    EXPECT_EQ(other.request("SET 0 2000", 2s), "OK");
+    EXPECT_EQ(other.request("AUTO 1", 2s), "ERR fan controlled by another connection");
+    {
+        std::lock_guard gate(gateMutex);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    EXPECT_EQ(stuck.readLine(), "ERR fan write failed");
+    EXPECT_EQ(key("F0Md"), 1);
+    EXPECT_EQ(key("F0Tg"), 2000);
+}
+
+// A connection's failed forcing leaves its fan owned while the hand-back is not confirmed; once no
+// fan is forced, manual control is locked again within a tick, not when that connection ends.
+TEST_F(HelperDaemonTest, ManualControlIsLockedAgainOnceNoFanIsForced)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    LineSocketClient client(socketPath);
+    {
+        std::lock_guard lock(daemon.smcLock());
+        smc.ignoredWrites = {"Ftst"}; // the unlock is stuck
+    }
+    EXPECT_EQ(client.request("SET 1 3000"), "ERR fan write failed");
+    {
+        std::lock_guard lock(daemon.smcLock());
+        smc.ignoredWrites.clear();
+        EXPECT_EQ(daemon.processor().owners().count(1), 1U);
+    }
+    ASSERT_EQ(client.request("SET 0 3000"), "OK");
+    ASSERT_EQ(client.request("AUTO 0"), "OK");
+    EXPECT_EQ(key("Ftst"), 1);
+    EXPECT_EQ(key("F0Md"), 0);
+    EXPECT_EQ(key("F1Md"), 0);
+
+    queue.advanceBy(1s);
+    EXPECT_EQ(key("Ftst"), 0);
+    EXPECT_EQ(client.request("AUTO 1"), "OK");
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(HelperDaemonTest, TerminateReturnsEveryOwnedFan)

@@ -1,18 +1,22 @@
 #include "helper/SMCFanHardware.h"
 
 #include "FakeSmcKeys.h"
+#include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <future>
 #include <limits>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
+using namespace std::chrono_literals;
 using Writes = std::vector<std::string>;
 
 class SMCFanHardwareTest : public testing::Test
@@ -26,13 +30,24 @@ protected:
 
     bool markerExists() const { return std::filesystem::exists(marker); }
 
+    int writesTo(const std::string& key) const
+    {
+        return static_cast<int>(std::count(smc.log.begin(), smc.log.end(), "write " + key + " 1"));
+    }
+
     FakeSmcKeys smc;
     TempFolder folder;
     std::filesystem::path marker = folder / "helper.sock.control";
     int sleeps = 0;
-    SMCFanHardware hardware {smc, marker, [this](std::chrono::milliseconds interval) {
+    std::function<void()> duringSleep;
+    // Virtual time: each wait moves it on.
+    ManualMainQueue time;
+    SMCFanHardware hardware {smc, marker, time.clock(), [this](std::chrono::milliseconds interval) {
                                  EXPECT_EQ(interval.count(), 100);
                                  ++sleeps;
+                                 time.advanceBy(interval);
+                                 if (duringSleep)
+                                     duringSleep();
                              }};
 };
 
@@ -183,14 +198,14 @@ TEST_F(SMCFanHardwareTest, TimeoutsGiveUpAndKeepTheTrace)
     EXPECT_TRUE(hardware.didUnlock());
     EXPECT_TRUE(markerExists());
 
-    // The mode never reads 1: 150 attempts, then give up.
+    // The mode never reads 1 under the unlock just made: 150 attempts, then give up.
     smc.ignoredWrites = {"F0Md"};
-    smc.values["Ftst"] = 1;
     smc.log.clear();
     sleeps = 0;
     EXPECT_FALSE(hardware.forceManual(0));
-    EXPECT_EQ(smc.writes().size(), 150U);
-    EXPECT_EQ(sleeps, 150);
+    EXPECT_EQ(smc.writes().size(), 1U + 150U);
+    EXPECT_EQ(writesTo("F0Md"), 150);
+    EXPECT_EQ(sleeps, 149);
 
     // Automatic never confirmed, and a refused unlock write.
     smc.values["F0Md"] = 1;
@@ -256,6 +271,169 @@ TEST_F(SMCFanHardwareTest, MarkerNeverWaitsOnAFifo)
     }
     EXPECT_TRUE(forced.get());
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(marker)));
+}
+
+// Once the SMC has let one fan into manual mode, a fan that will not go is refusing on its own: it
+// gets a brief try, then a single attempt until its back-off (1 s, doubling) ends, never the 15 s
+// that a fresh unlock may need.
+TEST_F(SMCFanHardwareTest, AFanThatWillNotBeForcedBacksOffAlone)
+{
+    ASSERT_TRUE(hardware.set(0, 2000));
+    smc.refusedWrites = {"F1Md"};
+    struct Step
+    {
+        std::chrono::milliseconds after;
+        int attempts;
+    };
+    // Back-offs of 1, 2 and 4 s after the three brief tries.
+    const Step steps[] = {{0ms, 3},    {0ms, 1},    {800ms, 1},  {1000ms, 3},
+                          {1000ms, 1}, {2000ms, 3}, {3000ms, 1}, {1000ms, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.after.count()) + " ms on");
+        time.advanceBy(step.after);
+        smc.log.clear();
+        sleeps = 0;
+        EXPECT_FALSE(hardware.set(1, 3000));
+        EXPECT_EQ(writesTo("F1Md"), step.attempts);
+        EXPECT_EQ(sleeps, step.attempts - 1);
+    }
+    EXPECT_TRUE(hardware.set(0, 2500)) << "the other fan is untouched by the refusals";
+
+    // A fan that takes manual mode again starts afresh.
+    smc.refusedWrites.clear();
+    ASSERT_TRUE(hardware.set(1, 3000));
+    smc.values["F1Md"] = 0;
+    smc.refusedWrites = {"F1Md"};
+    smc.log.clear();
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 3);
+}
+
+// A mode key that refuses every write leaves nothing to hand back on a fan this process never got
+// into manual mode and that reads automatic; a fan it did force, or one reading manual, is not
+// taken for returned.
+TEST_F(SMCFanHardwareTest, RefusedHandBackOfAFanNeverForcedIsNoFailure)
+{
+    ASSERT_TRUE(hardware.set(0, 2000));
+    smc.refusedWrites = {"F0Md", "F1Md"};
+    sleeps = 0;
+    EXPECT_TRUE(hardware.setAuto(1));
+    EXPECT_EQ(sleeps, 0);
+    smc.values["F1Md"] = 1;
+    EXPECT_FALSE(hardware.setAuto(1));
+    smc.values["F0Md"] = 0;
+    EXPECT_FALSE(hardware.setAuto(0)) << "forced by this process: its return must be written";
+}
+
+// Right after this process unlocked, the SMC may need up to 15 s before it lets fans into manual
+// mode: the first fan gets every attempt. Failing even so, it is never that patient again until
+// it has been forced once.
+TEST_F(SMCFanHardwareTest, PatientOnlyWhileAFreshUnlockSettles)
+{
+    smc.refusedWrites = {"F1Md"};
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 150);
+    ASSERT_TRUE(hardware.releaseManualUnlock());
+
+    for (const auto& [after, attempts] : {std::pair {0s, 1}, std::pair {2s, 3}}) {
+        time.advanceBy(after);
+        smc.log.clear();
+        EXPECT_FALSE(hardware.set(1, 3000)) << "unlocked afresh";
+        EXPECT_EQ(smc.log.front(), "write Ftst 1");
+        EXPECT_EQ(writesTo("F1Md"), attempts);
+        ASSERT_TRUE(hardware.releaseManualUnlock());
+    }
+
+    // Another fan forced under a fresh unlock settles it at once.
+    ASSERT_TRUE(hardware.set(0, 2000));
+    smc.refusedWrites = {"F0Md"};
+    smc.values["F0Md"] = 0;
+    smc.log.clear();
+    EXPECT_FALSE(hardware.set(0, 2000));
+    EXPECT_EQ(writesTo("F0Md"), 3);
+}
+
+// The waits between one fan's attempts let the daemon's lock go, so other requests run; once the
+// daemon exits they keep it, and a wait that finds it exiting ends the attempts.
+TEST_F(SMCFanHardwareTest, WaitsBetweenAttemptsLetTheLockGo)
+{
+    std::mutex lock;
+    bool exiting = false;
+    hardware.releaseBetweenAttempts(lock, [&] { return exiting; });
+    int freeWaits = 0;
+    duringSleep = [&] {
+        // Another thread, as another connection would: this one holds the lock when it runs.
+        const bool lockFree = std::async(std::launch::async, [&] {
+                              if (!lock.try_lock())
+                                  return false;
+                              lock.unlock();
+                              return true;
+                          }).get();
+        freeWaits += lockFree ? 1 : 0;
+    };
+    std::lock_guard held(lock);
+    smc.refusedWrites = {"F1Md"};
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(sleeps, 149);
+    EXPECT_EQ(freeWaits, 149);
+
+    // Waits that find the daemon exiting end the attempts.
+    time.advanceBy(60s);
+    smc.log.clear();
+    sleeps = 0;
+    duringSleep = [&] { exiting = true; };
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 1);
+
+    // While it exits, they keep the lock.
+    time.advanceBy(60s);
+    sleeps = 0;
+    freeWaits = 0;
+    duringSleep = [&] {
+        freeWaits += std::async(std::launch::async, [&] {
+                         if (!lock.try_lock())
+                             return 0;
+                         lock.unlock();
+                         return 1;
+                     }).get();
+    };
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(sleeps, 2);
+    EXPECT_EQ(freeWaits, 0);
+}
+
+// After an unlock that this process made, manual control is locked again as soon as no fan reads
+// manual, even while a fan whose forcing failed is still owned; a forced fan, or one whose mode
+// cannot be read, keeps it.
+TEST_F(SMCFanHardwareTest, LocksAgainOnceNoFanIsForced)
+{
+    EXPECT_FALSE(hardware.lockWhenNoFanIsForced()) << "never unlocked";
+    EXPECT_TRUE(smc.writes().empty());
+
+    ASSERT_TRUE(hardware.set(0, 2000));
+    EXPECT_FALSE(hardware.lockWhenNoFanIsForced());
+    smc.values["F0Md"] = 0;
+    smc.scriptedReads["F1Md"] = {0, std::nan("")};
+    EXPECT_FALSE(hardware.lockWhenNoFanIsForced()) << "fan 1's mode could not be read";
+
+    smc.log.clear();
+    EXPECT_TRUE(hardware.lockWhenNoFanIsForced());
+    EXPECT_EQ(smc.writes(), (Writes {"write Ftst 0"}));
+    EXPECT_EQ(smc.values["Ftst"], 0);
+    EXPECT_FALSE(hardware.didUnlock());
+    EXPECT_TRUE(markerExists()) << "the marker is the processor's to remove";
+    EXPECT_TRUE(hardware.setAuto(1)) << "the quick answer again";
+
+    // A lock that does not take is not waited for: the daemon tries again each second.
+    ASSERT_TRUE(hardware.set(0, 2000));
+    smc.values["F0Md"] = 0;
+    smc.ignoredWrites = {"Ftst"};
+    sleeps = 0;
+    EXPECT_FALSE(hardware.lockWhenNoFanIsForced());
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_TRUE(hardware.didUnlock());
+    smc.ignoredWrites.clear();
+    EXPECT_TRUE(hardware.lockWhenNoFanIsForced());
 }
 
 TEST_F(SMCFanHardwareTest, RecoveryReturnsFansOnlyWhenTheMarkerExists)

@@ -194,6 +194,25 @@ TEST_F(FanControllerIntegrationTest, AFanThatCannotGoBackToAutomaticRunsAtItsMax
     EXPECT_EQ(key("F1Md"), 0);
 }
 
+// Fan 1's mode key refuses every write from the start: fan 0 is still controlled, handed back under
+// serious thermal pressure, and nothing is left forced once the controller ends.
+TEST_F(FanControllerIntegrationTest, AFanThatRefusesItsModeLeavesTheOtherUnderControl)
+{
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "RWRT", 1, "F1Md"));
+    startController();
+    controller->setModes({{0, FanMode::Constant{2400}}, {1, FanMode::Constant{2400}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced && fan(0).targetRPM == 2400; }))
+        << TempFolder::read(folder / "helper.err");
+    EXPECT_FALSE(fan(1).isForced);
+
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "PRES", 2, ""));
+    EXPECT_TRUE(tickUntil([&] { return !fan(0).isForced; }));
+    EXPECT_EQ(key("F0Md"), 0);
+
+    endController();
+    EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0 && key("F1Md") == 0 && key("Ftst") == 0; }));
+}
+
 TEST_F(FanControllerIntegrationTest, AHelperKilledWhileSpeedsAreSteadyIsNoticed)
 {
     startController();

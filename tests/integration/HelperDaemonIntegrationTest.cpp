@@ -15,6 +15,7 @@
 #include "ChildProcess.h"
 #include "csmc/smc.h"
 #include "fakes/LineSocketClient.h"
+#include "fakes/SmcsimProcess.h"
 #include "fakes/TempFolder.h"
 #include "platform/identity/CodeIdentity.h"
 #include "fakes/TestPaths.h"
@@ -609,6 +610,36 @@ TEST_F(HelperDaemonIntegrationTest, KilledHelperReturnsTheFanAtItsNextStart)
     EXPECT_FALSE(std::filesystem::exists(marker));
     auto next = trustedClient();
     EXPECT_EQ(next->request("SET 0 2000"), "OK");
+}
+
+// Fan 1's mode key refuses every write: forcing it fails at once once fan 0 is forced, and
+// nothing of it holds up fan 0, another connection, the hand-back at quit or a relaunch.
+TEST_F(HelperDaemonIntegrationTest, AFanThatRefusesItsModeHoldsUpNoOtherFan)
+{
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "RWRT", 1, "F1Md"));
+    startHelper({requirement});
+    auto app = trustedClient();
+    ASSERT_EQ(app->request("SET 0 3000"), "OK");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(app->request("SET 1 3000"), "ERR fan write failed") << "attempt " << attempt;
+    EXPECT_EQ(app->request("SET 0 5700"), "OK");
+    EXPECT_EQ(key("F0Tg"), 5700);
+    auto other = trustedClient();
+    EXPECT_EQ(other->request("VERSION"), "OK 2");
+    // Handed back after each refusal (it never left automatic), so free for anyone to try.
+    EXPECT_EQ(other->request("SET 1 2000"), "ERR fan write failed");
+
+    // The refusing fan never left automatic: nothing of it is left to hand back.
+    EXPECT_EQ(app->request("AUTOALL"), "OK");
+    EXPECT_EQ(key("F0Md"), 0);
+    app->closeInput();
+    auto relaunched = trustedClient();
+    EXPECT_EQ(relaunched->request("SET 0 2500"), "OK");
+    EXPECT_EQ(key("F0Tg"), 2500);
+    relaunched->closeInput();
+    other->closeInput();
+    EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0 && key("Ftst") == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(marker); }));
 }
 
 TEST_F(HelperDaemonIntegrationTest, TerminatedHelperReturnsItsFansAndExitsCleanly)
