@@ -8,10 +8,12 @@
 #include "app/hardware/LiveHardware.h"
 #include "app/hardware/ShutdownCauseLoader.h"
 #include "app/shell/HistoryStore.h"
+#include "app/shell/LaunchJournal.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/linux/PowerSupplyEvents.h"
 #include "platform/login/LoginItemService.h"
+#include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
 
 #include <unistd.h>
@@ -142,6 +144,8 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
     dependencies.sleepWake = environment.sleepWake;
     dependencies.channel = configuration.channel;
     dependencies.historyFile = HistoryStore::defaultFileURL();
+    if (const auto* settings = dynamic_cast<const FilePreferencesStore*>(composition->defaults.get()))
+        dependencies.launchRecordFile = LaunchJournal::recordFileFor(settings->path());
     dependencies.makeLiveHotKeyBackend = environment.makeHotKeyBackend;
     dependencies.keyboardLayout = environment.keyboardLayout;
     dependencies.workspace = environment.workspace;

@@ -111,6 +111,9 @@ public:
         // The history file, used only when the controller runs the hardware outside the test
         // channel and no history store is given (then loaded in the background).
         std::optional<std::filesystem::path> historyFile {};
+        // Where the launch journal keeps its marks beside the settings, so that a full disk cannot
+        // lose them; without one they are kept in the settings alone.
+        std::optional<std::filesystem::path> launchRecordFile {};
         // A registrar is built over an injected backend always; over makeLiveHotKeyBackend only
         // when the controller runs the hardware outside the test channel.
         std::shared_ptr<HotKeyBackend> hotKeyBackend {};
@@ -710,6 +713,7 @@ private:
     const AppConfiguration::Channel m_channel;
     const bool m_allowsLoginRegistration;
     const json::Json m_bundleInfo;
+    const std::optional<std::filesystem::path> m_launchRecordFile;
     std::unique_ptr<NotificationDelivering> m_ownNotifications;
     std::shared_ptr<KeyboardLayoutSource> m_keyboardLayout;
     LoginItemService* m_loginItems;

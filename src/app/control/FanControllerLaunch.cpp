@@ -33,7 +33,7 @@ void FanController::openLaunchJournal()
 {
     if (!m_runsHardware)
         return;
-    const LaunchJournal journal(m_defaults);
+    const LaunchJournal journal(m_defaults, m_launchRecordFile);
     const LaunchJournal::BeginResult begun = journal.begin();
     if (begun.safeMode)
         storePlainSetting(m_defaults, settingsKey::showAllSensors, false);
@@ -124,7 +124,7 @@ void FanController::restoreSavedProfile()
     }
 
     if (m_runsHardware)
-        m_launch.journal.emplace(m_defaults);
+        m_launch.journal.emplace(m_defaults, m_launchRecordFile);
     m_launch.safeMode.set(m_launch.journal && m_defaults.integerForKey(LaunchJournal::startupCrashesKey) > 1);
     m_launch.requiresExplicitRestore.set(m_defaults.boolForKey(settingsKey::requiresExplicitProfileRestore)
                                          || m_launch.safeMode.peek());

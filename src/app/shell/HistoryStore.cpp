@@ -210,10 +210,9 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::o
 
     DiskPayload result;
     const double cutoff = secondsSinceEpoch(now) - windowSeconds;
-    // A bucket dated well after now (a clock that was set back, or an edited file) would make every
-    // new reading of its series look older than the series and be dropped, so that chart would stay
-    // frozen until the user cleared history. The next minute is still allowed for clock jitter.
-    const double latest = secondsSinceEpoch(now) + 60;
+    // Buckets dated after now were recorded before the clock was set back: they are kept, and new
+    // readings go in before them. Beyond a day they cannot belong to the last day on any clock.
+    const double latest = secondsSinceEpoch(now) + windowSeconds;
     for (auto& [key, buckets] : decoded->series) {
         std::vector<HistoryBucket> kept;
         for (const auto& bucket : buckets)
@@ -692,7 +691,14 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     system("sys.thermal", static_cast<double>(rawValue(stats.thermalState)));
     lock.unlock();
 
-    if (m_dirty && (!m_lastFlush || t - *m_lastFlush >= flushIntervalSeconds)) {
+    if (m_lastReading && t < *m_lastReading - 60)
+        Log::notice(LogCategory::lifecycle, "History: the clock went back " +
+                                                std::to_string(std::lround(*m_lastReading - t)) +
+                                                " s; readings go into the minutes they are dated");
+    m_lastReading = t;
+    // A clock set back starts the minute over, rather than holding every flush until it has
+    // caught up with the last one.
+    if (m_dirty && (!m_lastFlush || t - *m_lastFlush >= flushIntervalSeconds || t < *m_lastFlush)) {
         m_lastFlush = t;
         flushAsync();
     }
@@ -707,18 +713,41 @@ void HistoryStore::addBucket(std::size_t key, std::optional<double> value, doubl
         m_revisions.resize(key + 1);
     }
     auto& list = m_series[key];
-    if (!list.empty() && list.back().minuteStart == minute) {
-        auto& last = list.back();
+    const auto addTo = [value](HistoryBucket& bucket) {
         // An infinite sum could never be saved, and every later flush of the day would fail.
-        if (!std::isfinite(last.sum + *value))
+        if (!std::isfinite(bucket.sum + *value))
+            return false;
+        if (*value < bucket.min)
+            bucket.min = *value;
+        if (*value >= bucket.max)
+            bucket.max = *value;
+        bucket.sum += *value;
+        bucket.count += 1;
+        return true;
+    };
+    if (!list.empty() && list.back().minuteStart == minute) {
+        if (!addTo(list.back()))
             return;
-        if (*value < last.min)
-            last.min = *value;
-        if (*value >= last.max)
-            last.max = *value;
-        last.sum += *value;
-        last.count += 1;
-    } else if (list.empty() || list.back().minuteStart < minute) {
+    } else if (!list.empty() && list.back().minuteStart > minute) {
+        // The clock was set back: the value goes into its own minute among the earlier ones, so
+        // nothing recorded before or after the step is lost. Buckets more than a day after it
+        // cannot be part of the last day on the corrected clock.
+        const auto after = std::upper_bound(list.begin(), list.end(), minute + windowSeconds,
+                                            [](double limit, const HistoryBucket& b) { return limit < b.minuteStart; });
+        list.erase(after, list.end());
+        // Buckets before the last change: the next write converts the series anew.
+        ++m_revisions[key].generation;
+        auto at = std::lower_bound(list.begin(), list.end(), minute,
+                                   [](const HistoryBucket& b, double limit) { return b.minuteStart < limit; });
+        if (at != list.end() && at->minuteStart == minute) {
+            if (!addTo(*at))
+                return;
+        } else {
+            list.insert(at, {minute, *value, *value, 1, *value});
+            if (list.size() > maxBucketsPerSeries)
+                list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
+        }
+    } else {
         list.push_back({minute, *value, *value, 1, *value});
         const auto firstKept = std::find_if(list.begin(), list.end(),
                                             [cutoff](const HistoryBucket& b) { return b.minuteStart >= cutoff; });
@@ -728,8 +757,6 @@ void HistoryStore::addBucket(std::size_t key, std::optional<double> value, doubl
         m_revisions[key].trimmed += static_cast<std::uint64_t>(eraseEnd - list.begin());
         list.erase(list.begin(), eraseEnd);
     }
-    // A value dated before the series' last minute (the clock was set back) is dropped, but the
-    // store still counts as changed.
     m_dirty = true;
 }
 

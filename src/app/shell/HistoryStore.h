@@ -83,8 +83,10 @@ public:
 
     // One reading at its wall-clock time: fan speeds, the chart temperatures, the system figures,
     // and the peaks of every fan and sensor. Non-finite values are ignored, as is a value that
-    // would take its bucket's sum beyond the finite range (the file could not hold it). At most one
-    // flush per 60 s of reading time.
+    // would take its bucket's sum beyond the finite range (the file could not hold it). A reading
+    // dated before a series' last minute (the clock was set back) goes into its own minute among
+    // the earlier ones, and buckets more than a day after it are dropped. At most one flush per
+    // 60 s of reading time, counted afresh when the clock went back.
     void record(const HardwareReading& reading, WallTime at);
     // The same from the parts of a reading that the store uses.
     void record(const std::vector<Fan>& fans,
@@ -109,8 +111,9 @@ public:
     void clearAll();
 
     // The stored file's contents, or none: missing, unreadable, damaged, too large or another
-    // schema version. Buckets older than 24 hours before `now`, with non-finite values or without
-    // a positive count are dropped one by one, as are non-finite peaks.
+    // schema version. Buckets older than 24 hours before `now` or more than 24 hours after it
+    // (kept up to then: a clock set back dates them later than now), with non-finite values or
+    // without a positive count are dropped one by one, as are non-finite peaks.
     static std::optional<DiskPayload> readFromDisk(const std::optional<std::filesystem::path>& fileURL, WallTime now);
     // The file's text; empty when a number is not finite.
     static std::string encode(const DiskPayload& payload);
@@ -182,6 +185,7 @@ private:
     bool m_pendingInitialLoad = false;
     bool m_deferredFlushAfterLoad = false;
     std::optional<double> m_lastFlush; // seconds since 1970 of the reading; none: the distant past
+    std::optional<double> m_lastReading; // seconds since 1970 of the last reading recorded
     bool m_dirty = false;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
     FileState m_fileState; // touched on m_ioQueue only (and during construction)

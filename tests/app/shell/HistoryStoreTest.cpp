@@ -93,10 +93,10 @@ TEST(HistoryStoreTest, RecordsOneBucketPerMinuteAndSkipsWhatCannotBeCharted)
     EXPECT_EQ(f.store->persistentPeak("smc:Tz99"), std::nullopt) << "non-finite values never enter";
     EXPECT_EQ(f.store->persistentPeak("sys.cpu"), std::nullopt) << "system series have no peaks";
 
-    // A reading from before the last minute (clock set back) changes no bucket but still raises peaks.
+    // A reading from before the last minute (clock set back) goes into the minute it is dated.
     f.record(fan(4000), {}, t0 + 5s);
     EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 2u);
-    EXPECT_EQ(f.store->buckets("fan.0", t0).front().count, 2);
+    EXPECT_EQ(f.store->buckets("fan.0", t0).front(), (HistoryBucket{minute0, 1000, 7000, 3, 4000}));
     EXPECT_EQ(f.store->persistentPeak("fan.0"), 4000);
     f.record(fan(std::numeric_limits<double>::infinity()), {}, t0 + 120s);
     EXPECT_EQ(f.store->buckets("fan.0", t0).size(), 2u);
@@ -298,17 +298,65 @@ TEST(HistoryStoreTest, DropsStaleOrEmptyBucketsOneByOne)
     EXPECT_FALSE(HistoryStore::readFromDisk(std::nullopt, t0));
 }
 
-TEST(HistoryStoreTest, BucketsDatedAfterTheClockAreDroppedSoTheSeriesKeepsRecording)
+TEST(HistoryStoreTest, BucketsUpToADayAfterTheClockAreKeptAndTheSeriesKeepsRecordingBeforeThem)
 {
     TempFolder folder;
     Fixture fixture(folder.write("history-v1.json",
                                  R"({"schemaVersion":1,"series":{
                                      "fan.0":[{"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3},
-                                              {"minuteStart":1800360000,"min":9,"sum":9,"count":1,"max":9}]},
+                                              {"minuteStart":1800003600,"min":8,"sum":8,"count":1,"max":8},
+                                              {"minuteStart":1800090060,"min":9,"sum":9,"count":1,"max":9}]},
                                     "persistentPeaks":{}})"));
     fixture.record(fan(2000), {}, t0 + 60s);
     EXPECT_EQ(fixture.store->buckets("fan.0", t0 - 1h),
-              (std::vector<HistoryBucket>{{minute0, 3, 3, 1, 3}, {minute0 + 60, 2000, 2000, 1, 2000}}));
+              (std::vector<HistoryBucket>{
+                  {minute0, 3, 3, 1, 3}, {minute0 + 60, 2000, 2000, 1, 2000}, {minute0 + 3600, 8, 8, 1, 8}}));
+}
+
+// The time service sets the clock back an hour after an hour of readings, every 10 s; the
+// application is relaunched half an hour later.
+TEST(HistoryStoreTest, AClockSetBackLosesNoReadingNowOrAtTheNextLaunch)
+{
+    TempFolder folder;
+    Fixture f(folder / "history-v1.json");
+    const std::vector<Sensor> disk{{"smc:TH0a", "Disk", SensorGroup::storage, 40}};
+    const auto countOf = [](const std::vector<HistoryBucket>& buckets) {
+        std::int64_t count = 0;
+        double sum = 0;
+        for (const auto& bucket : buckets) {
+            count += bucket.count;
+            sum += bucket.sum;
+        }
+        return std::pair(count, sum);
+    };
+    int readings = 0;
+    double sum = 0;
+    const auto recordUntil = [&](WallTime from, std::chrono::seconds length) {
+        for (auto at = from; at < from + length; at += 10s) {
+            f.main.clock().setWallNow(at);
+            f.record(fan(1000 + readings), disk, at);
+            sum += 1000 + readings++;
+        }
+    };
+    recordUntil(t0, 1h);
+    f.flushAndWait();
+    // Set back: readings from t0 again, up to and with t0 + 30 min. Flushes go on once a minute
+    // (this last reading's just cleared the store) and write the earlier minutes that changed.
+    recordUntil(t0 + 1h - 1h, 30min + 1s);
+    EXPECT_FALSE(f.store->isDirty());
+    f.flushAndWait();
+
+    EXPECT_EQ(countOf(f.store->buckets("fan.0", t0 - 1h)), std::pair(std::int64_t{readings}, sum));
+    EXPECT_EQ(f.store->buckets("fan.0", t0 - 1h).size(), 60u);
+    EXPECT_EQ(countOf(f.store->buckets("smc:TH0a", t0 - 1h)).first, readings);
+    const auto stored = HistoryStore::readFromDisk(f.file, f.main.clock().wallNow());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->series.at("fan.0"), f.store->buckets("fan.0", t0 - 1h));
+
+    f.reopen();
+    EXPECT_EQ(countOf(f.store->buckets("fan.0", t0 - 1h)), std::pair(std::int64_t{readings}, sum));
+    recordUntil(t0 + 30min + 10s, 1min);
+    EXPECT_EQ(countOf(f.store->buckets("fan.0", t0 - 1h)), std::pair(std::int64_t{readings}, sum));
 }
 
 TEST(HistoryStoreTest, WriteFailureIsReportedAndLeavesTheOldFile)
