@@ -1,5 +1,5 @@
 # The machine the footprint scripts measure on, sourced by them: a virtual X display, smcsim
-# serving the two-fan laptop (with extra temperature sensors when SENSORS asks for more), a
+# serving the two-fan laptop (with more temperature sensors when SENSORS asks for them), a
 # private helper trusting exactly the application of the build, and, with PROCESSES=N, sleeping
 # processes topping the machine's process count up to N. Every start is awaited, and one that does
 # not come up ends the script with an error, so nothing is ever measured without what it needs.
@@ -52,24 +52,24 @@ start_display() {
     export DISPLAY=$display QT_QPA_PLATFORM=xcb
 }
 
-# The two-fan laptop, with HID temperature sensors added until it has SENSORS of them in all.
+# The two-fan laptop, with processor-die sensors added when SENSORS asks for more: the profile alone
+# gives the application 19 sensors, and each die service one more.
 machine_profile() {
     local profile="$root/profiles/two-fan-apple-silicon-laptop.json"
-    if [ -z "${SENSORS:-}" ]; then
+    if [ -z "${SENSORS:-}" ] || [ "$SENSORS" -le 19 ]; then
         echo "$profile"
         return
     fi
-    python3 - "$profile" "$SENSORS" "$runtime/profile.json" <<'EOF'
+    python3 - "$profile" "$((SENSORS - 19))" "$runtime/profile.json" <<'EOF2'
 import json, sys
-source, wanted, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+source, extra, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 with open(source) as f:
     profile = json.load(f)
-count = sum(1 for key in profile["smc"] if key.startswith("T")) + len(profile["hid"])
-for n in range(max(0, wanted - count)):
-    profile["hid"][f"Bench sensor {n + 1}"] = 40.0 + (n % 20) / 4
+for n in range(extra):
+    profile["hid"][f"PMU tdie{100 + n}"] = 45.0 + (n % 20) / 4
 with open(target, "w") as f:
     json.dump(profile, f)
-EOF
+EOF2
     echo "$runtime/profile.json"
 }
 
