@@ -156,6 +156,7 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
     options.runsHardware = true;
     options.startsAutomatically = true;
     options.wakeGrace = wakeGraceSeconds;
+    options.readsRunningAppsOnceDisplayed = true;
     composition->controller = std::make_unique<FanController>(std::move(dependencies), std::move(options));
     return composition;
 }

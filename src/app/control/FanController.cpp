@@ -97,6 +97,11 @@ FanController::FanController(Dependencies dependencies, Options options)
         scheduleSteadyMark();
     }
 
+    if (options.readsRunningAppsOnceDisplayed && m_appMonitor) {
+        m_launch.runningAppsDeferred = true;
+        m_mainQueue.postAfter(runningAppsDeferralLimit, whileAlive([this] { endRunningAppsDeferral(); }));
+    }
+
     if (options.startsAutomatically)
         postIfAlive([this] { resolveInitialModes(); });
 

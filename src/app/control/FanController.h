@@ -141,7 +141,14 @@ public:
         // Seconds between "PING"s to a connected helper, so a helper that died while nothing was
         // sent is noticed; 0 never pings.
         double helperPingInterval = 5;
+        // The running applications are first read once a live display is on screen (at the latest
+        // runningAppsDeferralLimit after construction), so that the first window is painted before
+        // the process list is walked. Until then the rules that read them are not evaluated and
+        // the first restore shows the saved modes without commanding them: the fans get only what
+        // the rules decide with the list in hand.
+        bool readsRunningAppsOnceDisplayed = false;
     };
+    static constexpr std::chrono::seconds runningAppsDeferralLimit {5};
 
     // Tile details over a time range.
     struct IntervalStats
@@ -517,6 +524,10 @@ private:
         std::map<FanId, FanMode> savedModes;
         bool controlSuspended = true;
         bool resolvedInitialModes = false;
+        // Options::readsRunningAppsOnceDisplayed, until a live display came on screen.
+        bool runningAppsDeferred = false;
+        // The first restore set the saved modes and left their evaluation and commands for then.
+        bool modesAwaitRunningApps = false;
         std::optional<LaunchJournal> journal;
     };
 
@@ -625,6 +636,10 @@ private:
     std::shared_ptr<const std::vector<Preset>> presetList() const;
     // Follows the running applications only while a rule or an override reads them.
     void followRunningAppsWhileNeeded();
+    // A rule or an override reads the running applications, and they are not read yet because the
+    // launch has put no window on screen.
+    bool awaitingRunningApps() const;
+    void endRunningAppsDeferral();
     std::optional<std::string> currentFrontmostBundleID() const;
     // Shortcuts (FanControllerShortcuts.cpp)
     void reportShortcutRefusal(const Preset& preset);

@@ -6,6 +6,8 @@
 #include "app/control/PresetDecisions.h"
 #include "platform/Log.h"
 
+#include <utility>
+
 namespace tavelin {
 
 namespace {
@@ -54,6 +56,24 @@ void FanController::followRunningAppsWhileNeeded()
         m_appMonitor->stop();
 }
 
+bool FanController::awaitingRunningApps() const
+{
+    return m_launch.runningAppsDeferred && m_appMonitor && !m_appMonitor->isStarted() && !m_testRunningApps &&
+           m_activation.activation.readsRunningApps(m_settings.appTriggers.peek());
+}
+
+void FanController::endRunningAppsDeferral()
+{
+    if (!m_launch.runningAppsDeferred)
+        return;
+    m_launch.runningAppsDeferred = false;
+    const bool held = std::exchange(m_launch.modesAwaitRunningApps, false);
+    // Reads the running applications (the rules need them) and settles the rules on them.
+    evaluateActivation();
+    if (held)
+        applyModes();
+}
+
 std::optional<std::string> FanController::currentFrontmostBundleID() const
 {
     if (m_testRunningApps)
@@ -94,6 +114,10 @@ std::optional<PowerSourceRules::Bucket> FanController::currentPowerBucket() cons
 void FanController::evaluateActivation()
 {
     if (m_activation.suppressActivationReevaluation || m_reset.resettingDefaults)
+        return;
+    // Evaluated on an empty list, a rule's preset would come and go again (an override until an
+    // application quits would end at once): the evaluation waits for the list instead.
+    if (awaitingRunningApps())
         return;
     followRunningAppsWhileNeeded();
     const auto presetsHeld = presetList();

@@ -63,7 +63,8 @@ void FanController::applyModes()
     const bool gateOpen = !m_reset.resettingDefaults && m_display.controlSupport.peek().isModeKeys() &&
                           !m_launch.controlSuspended && !m_helper.isSleeping.peek() &&
                           std::holds_alternative<HelperStateConnected>(m_helper.state.peek()) &&
-                          now >= m_helper.controlResumesAt.peek();
+                          now >= m_helper.controlResumesAt.peek() &&
+                          !(m_launch.modesAwaitRunningApps && awaitingRunningApps());
     if (gateOpen) {
         // A copy: replies never run inside this loop, but a later reading may replace the fans.
         const std::vector<Fan> fans = m_live.fans;

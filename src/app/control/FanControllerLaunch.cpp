@@ -176,6 +176,13 @@ void FanController::resolveInitialModes()
     m_launch.resolvedInitialModes = true;
     if (!m_launch.requiresExplicitRestore.peek()) {
         m_modes.set(m_launch.savedModes);
+        if (awaitingRunningApps()) {
+            // The saved modes show at once; the fans get them, or a rule's preset, once the rules
+            // have read the running applications.
+            m_launch.modesAwaitRunningApps = true;
+            updateMenuBarText();
+            return;
+        }
         evaluateActivation();
         applyModes();
     } else {

@@ -174,6 +174,9 @@ void FanController::setLiveDisplay(std::uintptr_t identity, bool visible)
         m_live.displays.visible.erase(identity);
     if (wasEmpty && m_live.displays.anyVisible())
         bumpDisplayRevision();
+    // The window has been painted: the launch's reading of the running applications may follow.
+    if (visible && m_launch.runningAppsDeferred)
+        postIfAlive([this] { endRunningAppsDeferral(); });
     if (!m_live.displays.anyVisible())
         m_live.topProcesses.clear();
     updateGPUSamplingFrequency();

@@ -1,13 +1,14 @@
 #include "ui/common/SpinningFan.h"
 
-#include "ui/style/Symbols.h"
+#include <cmath>
 
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSet>
 #include <QTimer>
 
-#include <cmath>
+#include "desktop/WindowVisibilityObserver.h"
+#include "ui/style/Symbols.h"
 
 namespace tavelin {
 
@@ -109,21 +110,18 @@ void SpinningFan::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(-m_size / 2.0, -m_size / 2.0), symbol);
 }
 
-void SpinningFan::showEvent(QShowEvent* event)
+void SpinningFan::followWindow(MainQueue& queue)
 {
-    QWidget::showEvent(event);
-    syncClock();
-}
-
-void SpinningFan::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    syncClock();
+    // isVisible() stays true in a window the desktop minimised or unmapped; exposure does not.
+    new WindowVisibilityObserver(this, queue, false, [this](std::uintptr_t, bool onScreen) {
+        m_onScreen = onScreen;
+        syncClock();
+    });
 }
 
 void SpinningFan::syncClock()
 {
-    SpinClock::shared().setTurning(this, isVisible() && m_spin.spinning());
+    SpinClock::shared().setTurning(this, m_onScreen && m_spin.spinning());
 }
 
 } // namespace tavelin

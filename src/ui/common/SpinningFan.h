@@ -1,23 +1,28 @@
 #pragma once
 
-#include "ui/common/FanSpinModel.h"
-
 #include <QColor>
 #include <QWidget>
+
+#include "platform/runtime/MainQueue.h"
+#include "ui/common/FanSpinModel.h"
 
 namespace tavelin {
 
 // A fan symbol that turns at a pace following a fan's speed (FanSpinModel: a new 400-rpm band
 // restarts the turn, a reading inside the band changes nothing). Every icon of the process turns
-// on one shared clock of at most 30 frames a second, which runs only while some icon is visible
-// and spinning: a hidden window, or fans at rest, run no timer. The symbol comes from the symbol
-// cache and is rotated when painted.
+// on one shared clock of at most 30 frames a second, which runs only while some icon is on screen
+// and spinning: an icon whose window is hidden, minimised or unmapped, or fans at rest, run no
+// timer. The symbol comes from the symbol cache and is rotated when painted.
 class SpinningFan final : public QWidget
 {
     Q_OBJECT
 public:
     explicit SpinningFan(int logicalSize, QWidget* parent = nullptr);
     ~SpinningFan() override;
+
+    // Follows the icon's window on and off screen (WindowVisibilityObserver, reporting on
+    // `queue`); an icon never told to stays still, off the clock. Once per icon.
+    void followWindow(MainQueue& queue);
 
     void update(double rpm, const QColor& colour);
 
@@ -30,8 +35,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void syncClock();
@@ -39,6 +42,7 @@ private:
     int m_size;
     QColor m_colour;
     FanSpinModel m_spin;
+    bool m_onScreen = false;
     // Milliseconds on the shared clock when the running band was entered.
     qint64 m_startedAt = 0;
 };

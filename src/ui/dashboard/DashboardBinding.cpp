@@ -6,6 +6,7 @@
 #include "ui/chart/SeriesChart.h"
 #include "ui/common/HistorySparkline.h"
 #include "ui/common/ShellActions.h"
+#include "ui/common/SpinningFan.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/dashboard/FanCard.h"
 #include "ui/detail/TileDetailBinding.h"
@@ -29,6 +30,7 @@ void bindFanCard(FanCard& card, ControllerBridge& bridge)
 {
     FanController& controller = bridge.controller();
     const FanId fan = card.fanID();
+    card.gauge()->icon()->followWindow(bridge.queue());
     card.setSparkline(new HistorySparkline(bridge, "fan." + std::to_string(fan), fanSparklineLimit,
                                            fanSparklineMinSpan, fanSparklineHeight));
     const std::string groupSeparator = QLocale().groupSeparator().toStdString();

@@ -21,14 +21,16 @@ TemporaryPresetMenuSource temporaryPresetMenuSource(FanController& controller, c
 
 namespace {
 
-void buildItems(QMenu& menu, const Preset& preset, const TemporaryPresetMenuSource& source)
+// `withApps` false leaves the applications out: listing them reads every process.
+void buildItems(QMenu& menu, const Preset& preset, const TemporaryPresetMenuSource& source, bool withApps)
 {
     menu.clear();
     // clear() drops the actions; the old application submenu is a child of its own.
     for (QMenu* old : menu.findChildren<QMenu*>("untilAppQuitsMenu", Qt::FindDirectChildrenOnly))
         old->deleteLater();
 
-    const TemporaryMenuModel model = makeTemporaryMenu(source.now(), source.calendar(), source.apps());
+    const TemporaryMenuModel model =
+        makeTemporaryMenu(source.now(), source.calendar(), withApps ? source.apps() : std::vector<RunningAppInfo> {});
     for (const TemporaryDuration& duration : temporaryDurations) {
         const double seconds = duration.seconds;
         QObject::connect(menu.addAction(duration.title), &QAction::triggered, &menu, [source, preset, seconds] {
@@ -62,12 +64,13 @@ void buildItems(QMenu& menu, const Preset& preset, const TemporaryPresetMenuSour
 
 void fillTemporaryPresetMenu(QMenu& menu, const Preset& preset, const TemporaryPresetMenuSource& source)
 {
-    buildItems(menu, preset, source);
+    // Menus are filled with the windows that hold them; the applications wait until one opens.
+    buildItems(menu, preset, source, false);
     if (menu.property("temporaryItems").toBool())
         return;
     menu.setProperty("temporaryItems", true);
     QObject::connect(&menu, &QMenu::aboutToShow, &menu,
-                     [&menu, preset, source] { buildItems(menu, preset, source); });
+                     [&menu, preset, source] { buildItems(menu, preset, source, true); });
 }
 
 TemporaryMenuFiller temporaryPresetMenuFiller(TemporaryPresetMenuSource source)

@@ -29,8 +29,9 @@ struct TemporaryPresetMenuSource
 TemporaryPresetMenuSource temporaryPresetMenuSource(FanController& controller, const Clock& clock);
 
 // Fills `menu` with the items that apply `preset` for a while ("For 15 minutes" … "Until 18:00",
-// then "Until app quits" with one item per application) now, and afresh every time it is about to
-// show, so "Until 18:00" and the applications are those of the moment it opens.
+// then "Until app quits" with one item per application) every time it is about to show, so "Until
+// 18:00" and the applications are those of the moment it opens; until then it holds the timed
+// items alone, since listing the applications reads every process.
 void fillTemporaryPresetMenu(QMenu& menu, const Preset& preset, const TemporaryPresetMenuSource& source);
 
 // The same as the filler the preset bar and its chips take.

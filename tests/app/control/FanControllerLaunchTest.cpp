@@ -2,6 +2,9 @@
 
 #include "app/shell/HistoryStore.h"
 #include "app/shell/LaunchJournal.h"
+#include "fakes/FakeWorkspaceSource.h"
+
+#include <algorithm>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -163,6 +166,76 @@ TEST_F(FanControllerLaunchTest, CollaboratorStatusReachesTrackedStateOnTheMainQu
 
     fixture.controller.reset();
     fixture.notifications.reportStatusChange(); // the callback outlives the controller harmlessly
+}
+
+// A launch paints its window before it walks the process list. Rules that read the running
+// applications settle once a window is on screen, or once the wait runs out; the fans get only
+// what the rules decide with the list in hand, never the saved modes first. Without such a rule
+// nothing waits.
+TEST_F(FanControllerLaunchTest, RulesOnRunningApplicationsSettleOnceAWindowIsOnScreen)
+{
+    using Lines = std::vector<std::string>;
+    const struct
+    {
+        const char* name;
+        bool rule;
+        bool editorRunning;
+        bool windowShown; // else the wait runs out
+        Lines setsBefore;
+        bool fullBlastAfter;
+        Lines setsAfter; // when not at full blast
+    } cases[] = {
+        {"the rule matches", true, true, true, {}, true, {}},
+        {"the rule does not match", true, false, true, {}, false, {"SET 0 3000"}},
+        {"no window comes: the wait runs out", true, true, false, {}, true, {}},
+        {"no rule reads them", false, true, true, {"SET 0 3000"}, false, {}},
+    };
+    const auto sets = [](const Lines& sent) {
+        Lines result;
+        std::copy_if(sent.begin(), sent.end(), std::back_inserter(result),
+                     [](const std::string& line) { return line.rfind("SET ", 0) == 0; });
+        return result;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigurationFixture local;
+        auto workspace = std::make_shared<FakeWorkspaceSource>();
+        if (c.editorRunning)
+            workspace->applications = {{"org.example.editor", "Editor", 42, std::nullopt, ActivationPolicy::regular}};
+        AppTriggerRule rule;
+        rule.id = Uuid::random();
+        rule.name = "Editor";
+        rule.presetID = Preset::fullBlast().id;
+        rule.bundleIDs = {"org.example.editor"};
+        if (c.rule)
+            local.store(settingsKey::appTriggers, std::vector<AppTriggerRule>{rule});
+        local.storeModes({{0, constantMode(3000)}});
+        FanController::Options options = local.options();
+        options.readsRunningAppsOnceDisplayed = true;
+        auto& controller = local.start(options, [&](FanController::Dependencies& d) { d.workspace = workspace; });
+        local.tick(1); // the helper answers, readings come: still no window
+        EXPECT_EQ(workspace->reads, 0) << "nothing walks the process list before a window is on screen";
+        EXPECT_EQ(controller.modes(), (std::map<FanId, FanMode>{{0, constantMode(3000)}})) << "the saved modes show";
+        EXPECT_EQ(sets(local.helper.takeSent()), c.setsBefore);
+
+        if (c.windowShown) {
+            controller.setLiveDisplay(1, true);
+            local.main.runUntilIdle();
+        } else {
+            local.tick(std::chrono::duration<double>(FanController::runningAppsDeferralLimit).count());
+        }
+        EXPECT_EQ(workspace->reads > 0, c.rule);
+        const Lines after = sets(local.helper.takeSent());
+        if (c.fullBlastAfter) {
+            EXPECT_EQ(controller.activationSource(), ActivationSource::appTrigger(rule.id, rule.name));
+            EXPECT_EQ(controller.activePresetID(), Preset::fullBlast().id);
+            EXPECT_FALSE(after.empty());
+            EXPECT_EQ(std::count(after.begin(), after.end(), "SET 0 3000"), 0) << "no saved speed on the way";
+        } else {
+            EXPECT_TRUE(controller.activationSource().isManualDefault());
+            EXPECT_EQ(after, c.setsAfter);
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "desktop/ControllerBridge.h"
+#include "desktop/QtMainQueue.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/common/CapsuleButton.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -134,27 +137,59 @@ TEST(FanCardTest, SliderRangeAndRounding)
     EXPECT_EQ(slider.slider()->accessibleName(), "Example Fan target speed");
 }
 
-TEST(FanCardTest, IconsTurnOnOneClockOnlyWhileShown)
+TEST(FanCardTest, IconsTurnOnOneClockOnlyWhileOnScreen)
 {
+    QtMainQueue queue;
     QWidget window;
+    window.resize(100, 60);
     auto* first = new SpinningFan(22, &window);
     auto* second = new SpinningFan(22, &window);
+    first->followWindow(queue);
+    second->followWindow(queue);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(0);
     EXPECT_FALSE(SpinningFan::clockRunning()) << "still icons need no frames";
     first->update(2400, Qt::gray);
     second->update(1200, Qt::gray);
-    EXPECT_TRUE(SpinningFan::clockRunning());
-    window.hide();
-    EXPECT_FALSE(SpinningFan::clockRunning()) << "a hidden window runs no timer";
-    window.show();
-    EXPECT_TRUE(SpinningFan::clockRunning());
+    EXPECT_TRUE(QTest::qWaitFor([] { return SpinningFan::clockRunning(); }, 2000));
+
+    // Each way off screen stops the clock, and coming back starts it again. A minimised window
+    // stays "visible" to Qt, as does one the desktop unmaps.
+    const struct
+    {
+        const char* way;
+        std::function<void()> leave;
+        std::function<void()> back;
+    } ways[] = {
+        {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+        {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        way.leave();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !SpinningFan::clockRunning(); }, 2000))
+            << "a window off screen runs no timer";
+        way.back();
+        EXPECT_TRUE(QTest::qWaitFor([] { return SpinningFan::clockRunning(); }, 2000))
+            << "back on screen, it turns again";
+    }
+
     first->update(0, Qt::gray);
     EXPECT_TRUE(SpinningFan::clockRunning());
     second->update(std::nan(""), Qt::gray);
     EXPECT_FALSE(SpinningFan::clockRunning());
     second->update(3000, Qt::gray);
+    EXPECT_TRUE(SpinningFan::clockRunning());
     delete second;
     EXPECT_FALSE(SpinningFan::clockRunning()) << "a destroyed icon leaves the clock";
+
+    // An icon nobody follows the window of never turns.
+    auto* loose = new SpinningFan(22, &window);
+    loose->show();
+    loose->update(2400, Qt::gray);
+    QTest::qWait(0);
+    EXPECT_FALSE(SpinningFan::clockRunning());
 }
 
 // The gauge's track ring is kept as a picture between readings: switched from light to dark, the
