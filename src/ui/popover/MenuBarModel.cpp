@@ -1,40 +1,25 @@
 #include "ui/popover/MenuBarModel.h"
 
-#include "app/control/FanController.h"
-#include "app/dashboard/DisplayFormat.h"
-#include "ui/common/ThermalStateStyle.h"
-#include "ui/sensors/SensorRanking.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "app/control/FanController.h"
+#include "app/dashboard/DisplayFormat.h"
+#include "ui/common/NumberText.h"
+#include "ui/common/ThermalStateStyle.h"
+#include "ui/sensors/SensorRanking.h"
+
 namespace tavelin {
 
 namespace {
-
-// "%.0f%%" of a fraction, "%.1f W", "%.0f": printf patterns in the C locale.
-std::string percentText(double fraction)
-{
-    return formatted("%.0f%%", fraction * 100);
-}
-
-std::string wattsText(double watts)
-{
-    return formatted("%.1f W", watts);
-}
-
-std::string wholeText(double value)
-{
-    return formatted("%.0f", value);
-}
 
 // A speed as a whole number with the fraction dropped; a reading that is not a number shows none.
 std::string wholeRPM(double rpm)
 {
     if (!std::isfinite(rpm))
         return "—";
-    return wholeText(std::trunc(rpm));
+    return numberText::whole(std::trunc(rpm));
 }
 
 } // namespace
@@ -182,7 +167,8 @@ TemperaturesSectionModel makeTemperaturesSection(const TemperaturesSectionInput&
 
     TemperaturesSectionModel model;
     if (summary.size() < all.size())
-        model.toggleText = showAll ? std::string(menuBarText::summary) : "Show all (" + std::to_string(all.size()) + ")";
+        model.toggleText =
+            showAll ? std::string(menuBarText::summary) : "Show all (" + std::to_string(all.size()) + ")";
     const std::vector<Sensor>& shown = showAll ? all : summary;
     for (const Sensor& sensor : shown) {
         const auto reading = std::find_if(input.readings.begin(), input.readings.end(),
@@ -203,11 +189,11 @@ std::vector<MetricItem> metricItems(const SystemSnapshot& stats)
 {
     std::vector<MetricItem> items;
     if (stats.cpuLoad)
-        items.push_back({"CPU", percentText(*stats.cpuLoad), "cpu", Tint::purple});
+        items.push_back({"CPU", numberText::percent(*stats.cpuLoad * 100), "cpu", Tint::purple});
     if (stats.gpuLoad)
-        items.push_back({"GPU", percentText(*stats.gpuLoad), "square.stack.3d.up.fill", Tint::indigo});
+        items.push_back({"GPU", numberText::percent(*stats.gpuLoad * 100), "square.stack.3d.up.fill", Tint::indigo});
     if (stats.systemPower)
-        items.push_back({"Power", wattsText(*stats.systemPower), "bolt.fill", Tint::orange});
+        items.push_back({"Power", numberText::watts(*stats.systemPower), "bolt.fill", Tint::orange});
     if (stats.batteryPercent) {
         Tint tint = Tint::blue;
         if (stats.isCharging)
@@ -268,7 +254,7 @@ PopoverFansInput popoverFansInput(FanController& controller)
         PopoverFanInput entry;
         entry.fan = fan;
         const auto mode = modes.find(fan.id);
-        entry.mode = mode != modes.end() ? mode->second : FanMode {};
+        entry.mode = mode != modes.end() ? mode->second : FanMode{};
         entry.target = controller.desiredRPM(fan);
         const FanController::FanHandOffStatus status = controller.handOffStatus(fan.id);
         entry.subtitle.thermalGuarded = status.thermalGuarded;
@@ -361,8 +347,8 @@ PresetsSectionModel makePresetsSection(const PopoverPresetsInput& input)
         visiblePresets(list, input.hiddenPresetIDs, [&](const Preset& preset) { return stateOf(preset).active; });
 
     PresetsSectionModel model;
-    const auto active = std::find_if(visible.begin(), visible.end(),
-                                     [&](const Preset& preset) { return stateOf(preset).active; });
+    const auto active =
+        std::find_if(visible.begin(), visible.end(), [&](const Preset& preset) { return stateOf(preset).active; });
     if (active == visible.end())
         model.entries.push_back({std::nullopt, menuBarText::custom, true});
     for (const Preset& preset : visible) {

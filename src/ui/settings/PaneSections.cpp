@@ -22,12 +22,12 @@ QVBoxLayout* makeSectionColumn(QWidget* pane)
     return column;
 }
 
-CardBackground* addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane,
-                           const char* objectName)
+CardBackground*
+addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane, const char* objectName)
 {
     if (!header.isEmpty()) {
-        auto* title = makeStyledLabel("sectionHeader", header, theme::TextStyle::callout, Tint::primary, pane,
-                                      QFont::DemiBold);
+        auto* title =
+            makeStyledLabel("sectionHeader", header, theme::TextStyle::callout, Tint::primary, pane, QFont::DemiBold);
         title->setContentsMargins(textInset, column->count() == 0 ? 0 : 8, textInset, 0);
         column->addWidget(title);
     }
@@ -41,18 +41,6 @@ CardBackground* addSection(QVBoxLayout* column, const QString& header, const QSt
         column->addWidget(note);
     }
     return card;
-}
-
-void styleDestructive(QWidget* button)
-{
-    followPalette(button, [](QWidget& target, const QPalette& inherited) {
-        const QColor red = theme::tintColor(Tint::red, inherited);
-        if (target.palette().color(QPalette::ButtonText) == red)
-            return;
-        QPalette palette = target.palette();
-        palette.setColor(QPalette::ButtonText, red);
-        target.setPalette(palette);
-    });
 }
 
 QLabel* makeNote(const char* objectName, const QString& text, QWidget* parent)

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/common/CheckBox.h"
 #include "ui/settings/WeeklyOverviewStrip.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
@@ -165,7 +166,7 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     column->addLayout(first);
-    m_enabled = new QCheckBox(this);
+    m_enabled = new CheckBox(this);
     m_enabled->setObjectName("scheduleEnabled");
     m_dot = new ColorDot(this);
     m_dot->setObjectName("scheduleDot");
@@ -268,9 +269,8 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     });
     const auto timeEdit = [this](QTimeEdit* edit, int WeeklyScheduleRule::*field) {
         connect(edit, &QTimeEdit::timeChanged, this, [this, field](QTime time) {
-            emitWith([minute = time.hour() * 60 + time.minute(), field](WeeklyScheduleRule& rule) {
-                rule.*field = minute;
-            });
+            emitWith(
+                [minute = time.hour() * 60 + time.minute(), field](WeeklyScheduleRule& rule) { rule.*field = minute; });
         });
     };
     timeEdit(m_start, &WeeklyScheduleRule::startMinute);
@@ -288,7 +288,8 @@ void ScheduleRuleRow::emitWith(const std::function<void(WeeklyScheduleRule&)>& c
     emit edited(copy);
 }
 
-void ScheduleRuleRow::render(const WeeklyScheduleRule& rule, const ScheduleRowContext& context,
+void ScheduleRuleRow::render(const WeeklyScheduleRule& rule,
+                             const ScheduleRowContext& context,
                              const std::vector<Preset>& presets)
 {
     m_rule = rule;
@@ -452,7 +453,8 @@ void ScheduleRuleRow::applyColors()
     icon(m_up, theme::tintColor(Tint::primary, palette()));
     icon(m_down, theme::tintColor(Tint::primary, palette()));
     icon(m_delete, ink);
-    m_days->setIcon(QIcon(symbolPixmap("chevron.down", theme::tintColor(Tint::primary, palette()), 8, devicePixelRatioF())));
+    m_days->setIcon(
+        QIcon(symbolPixmap("chevron.down", theme::tintColor(Tint::primary, palette()), 8, devicePixelRatioF())));
 }
 
 void ScheduleRuleRow::changeEvent(QEvent* event)

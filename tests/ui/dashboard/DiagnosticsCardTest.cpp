@@ -1,5 +1,17 @@
 #include "ui/dashboard/DiagnosticsCard.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
 #include "app/composition/ApplicationControllerFactory.h"
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
@@ -13,16 +25,6 @@
 #include "ui/sensors/SensorsBinding.h"
 #include "ui/sensors/SensorsPane.h"
 
-#include <QAbstractButton>
-#include <QFrame>
-#include <QLabel>
-#include <QLocale>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
@@ -34,16 +36,15 @@ struct DiagnosedController
     ManualMainQueue queue;
     MemoryPreferencesStore defaults;
     MemoryPreferencesStore viewPreferences;
-    FakeHelperTransport helper {queue};
+    FakeHelperTransport helper{queue};
     std::vector<ShutdownCauseClassifier::LogEntry> log;
-    ShutdownCauseLoader loader {queue, [this]() -> Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string> {
-                                    return log;
-                                }};
+    ShutdownCauseLoader loader{
+        queue, [this]() -> Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string> { return log; }};
     std::unique_ptr<FanController> controller;
 
     DiagnosedController()
     {
-        FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
+        FanController::Dependencies dependencies{defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
         dependencies.shutdownCauseLoader = &loader;
         FanController::Options options;
         options.initialReading = ApplicationControllerFactory::fixtureReading();
@@ -56,6 +57,17 @@ struct DiagnosedController
         queue.runUntilIdle();
     }
 };
+
+// The space between the popover's lowest content and its foot beyond its padding: none, or the
+// popover shows an empty band there.
+int bandAtTheFoot(QWidget* popover)
+{
+    int lowest = 0;
+    for (QWidget* child : popover->findChildren<QWidget*>())
+        if (child->isVisible())
+            lowest = std::max(lowest, child->mapTo(popover, QPoint(0, child->height())).y());
+    return popover->height() - popover->layout()->contentsMargins().bottom() - lowest;
+}
 
 TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesOnRequest)
 {
@@ -78,6 +90,7 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
     ASSERT_TRUE(popover);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->width(), 440);
+    EXPECT_LE(bandAtTheFoot(popover), 1) << "the popover ends below its content";
     pane.findChild<QAbstractButton*>("healthFooter")->click();
     EXPECT_EQ(pane.findChildren<QFrame*>("diagnosticsPopover").size(), 1) << "one at a time";
     auto* card = popover->findChild<DiagnosticsCard*>();
@@ -95,9 +108,8 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
     QTest::qWait(0);
     EXPECT_EQ(button->text(), "Refresh");
     EXPECT_FALSE(button->isEnabled()) << "while the query runs";
-    ASSERT_TRUE(fixture.queue.runUntil([&] {
-        return std::holds_alternative<ShutdownCauseLoader::Loaded>(fixture.controller->shutdownCauseState());
-    }));
+    ASSERT_TRUE(fixture.queue.runUntil(
+        [&] { return std::holds_alternative<ShutdownCauseLoader::Loaded>(fixture.controller->shutdownCauseState()); }));
     QTest::qWait(0);
     EXPECT_TRUE(button->isEnabled());
     const auto events = card->findChildren<QWidget*>("shutdownEvent");
@@ -108,6 +120,7 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
         badges << badge->text();
     EXPECT_EQ(badges.join('|'), "Normal|Thermal|Forced / Hard|Other|Power / Battery");
     EXPECT_EQ(events[1]->findChild<QLabel*>("shutdownSummary")->textFormat(), Qt::PlainText);
+    EXPECT_LE(bandAtTheFoot(popover), 1) << "grown with the list, still no band";
     writePictures(popover, "diagnostics-popover");
     popover->close();
 }
@@ -116,13 +129,15 @@ TEST(DiagnosticsCardTest, OwnChromeWhenNotEmbeddedAndDatesInTheLocalesShortForms
 {
     DiagnosticsCard card(false);
     EXPECT_TRUE(card.findChild<QWidget*>("diagnosticsCardBackground"));
-    DiagnosticsModel model = diagnosticsModel({}, ShutdownCauseLoader::Unavailable {"The log cannot be read."});
+    DiagnosticsModel model = diagnosticsModel({}, ShutdownCauseLoader::Unavailable{"The log cannot be read."});
     card.render(model);
     EXPECT_EQ(card.findChild<QLabel*>("shutdownMessage")->text(), "The log cannot be read.");
     EXPECT_EQ(card.findChild<CapsuleButton*>("warningBadge")->text(), "No warnings");
 
-    const QString date = shutdownDateText(WallTime {} + 490000h, QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d{2}[\\s\\x{202F}][AP]M$").match(date).hasMatch())
+    const QString date = shutdownDateText(WallTime{} + 490000h, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d{2}[\\s\\x{202F}][AP]M$")
+                    .match(date)
+                    .hasMatch())
         << date.toStdString();
 }
 

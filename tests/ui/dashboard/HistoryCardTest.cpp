@@ -1,5 +1,15 @@
 #include "ui/dashboard/HistoryCard.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
@@ -8,20 +18,12 @@
 #include "ui/dashboard/DashboardBinding.h"
 #include "ui/dashboard/DashboardPane.h"
 
-#include <QComboBox>
-#include <QTest>
-#include <QToolButton>
-
-#include <cmath>
-
-#include <gtest/gtest.h>
-
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 struct BoundCard
 {
-    TestFixtureController fixture {true};
+    TestFixtureController fixture{true};
     std::optional<ControllerBridge> bridge;
     std::optional<DashboardPane> pane;
     HistoryCard* card = nullptr;
@@ -30,7 +32,7 @@ struct BoundCard
     {
         bridge.emplace(*fixture.controller, fixture.queue, fixture.queue.clock());
         pane.emplace();
-        bindDashboard(*pane, *bridge, ShellActions {});
+        bindDashboard(*pane, *bridge, ShellActions{});
         card = pane->historyCard();
         pane->resize(760, 900);
         pane->show();
@@ -57,7 +59,7 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
         EXPECT_EQ(fresh.fixture.defaults.stringForKey(historyText::metricKey), "Fans");
         EXPECT_EQ(fresh.card->chart()->config().yLabel, "rpm");
 
-        auto* hour = fresh.card->findChild<QToolButton*>("range1h");
+        auto* hour = fresh.card->findChild<QAbstractButton*>("range1h");
         ASSERT_TRUE(hour);
         ASSERT_FALSE(fresh.card->showsCompactRange());
         hour->click();
@@ -71,8 +73,8 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
     }
     {
         BoundCard stored;
-        stored.fixture.defaults.set(PreferenceValue {std::string("Load & Power")}, historyText::metricKey);
-        stored.fixture.defaults.set(PreferenceValue {120.0}, historyText::rangeKey);
+        stored.fixture.defaults.set(PreferenceValue{std::string("Load & Power")}, historyText::metricKey);
+        stored.fixture.defaults.set(PreferenceValue{120.0}, historyText::rangeKey);
         stored.bind();
         EXPECT_EQ(stored.card->metric(), HistoryMetric::load);
         EXPECT_EQ(stored.card->findChild<QComboBox*>("historyMetricPicker")->currentText(), "Utilisation");
@@ -88,10 +90,33 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
     }
 }
 
+// The chosen window stands out from the others in either palette, light or dark.
+TEST(HistoryCardTest, TheChosenRangeShowsInLightAndDark)
+{
+    const QPalette light = QApplication::palette();
+    for (const QPalette& palette : {light, darkPalette()}) {
+        QApplication::setPalette(palette);
+        BoundCard bound;
+        bound.bind();
+        auto* chosen = bound.card->findChild<QAbstractButton*>("range5m");
+        auto* other = bound.card->findChild<QAbstractButton*>("range1h");
+        ASSERT_TRUE(chosen && other);
+        const QImage picture = bound.card->grab().toImage();
+        const auto fillOf = [&](QAbstractButton* segment) {
+            // Above the title, inside the segment's rounded shape.
+            return QColor(picture.pixel(segment->mapTo(bound.card, QPoint(segment->width() / 2, 2))));
+        };
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        EXPECT_GE(std::abs(fillOf(chosen).lightness() - fillOf(other).lightness()), 20)
+            << "chosen " << fillOf(chosen).name().toStdString() << ", other " << fillOf(other).name().toStdString();
+    }
+    QApplication::setPalette(light);
+}
+
 TEST(HistoryCardTest, PicturedWideAndNarrow)
 {
     BoundCard bound;
-    bound.fixture.defaults.set(PreferenceValue {900.0}, historyText::rangeKey);
+    bound.fixture.defaults.set(PreferenceValue{900.0}, historyText::rangeKey);
     bound.bind();
     bound.fixture.controller->setUpdateInterval(10);
     for (int i = 0; i < 60; ++i) {

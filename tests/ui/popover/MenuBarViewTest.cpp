@@ -1,12 +1,10 @@
-#include "desktop/AlignedTicker.h"
-#include "desktop/ControllerBridge.h"
-#include "fakes/TestFixtureController.h"
-#include "qtsupport/TestPictures.h"
-#include "ui/common/ProcessRow.h"
-#include "ui/popover/ActivationBanner.h"
-#include "ui/popover/MenuBarBinding.h"
 #include "ui/popover/MenuBarView.h"
-#include "ui/shell/MenuBarPanel.h"
+
+#include <functional>
+#include <set>
+#include <tuple>
+
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,11 +18,15 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <tuple>
-#include <set>
+#include "desktop/AlignedTicker.h"
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/common/ActivationRow.h"
+#include "ui/common/ProcessRow.h"
+#include "ui/popover/ActivationBanner.h"
+#include "ui/popover/MenuBarBinding.h"
+#include "ui/shell/MenuBarPanel.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -35,8 +37,8 @@ using Section = PopoverConfig::Section;
 // The fixture controller in the tray's panel, bound and on screen.
 struct Popover
 {
-    TestFixtureController fixture {true};
-    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
+    TestFixtureController fixture{true};
+    ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
     MenuBarPanel panel;
     MenuBarView& view = *panel.view();
 
@@ -60,11 +62,7 @@ struct Popover
         fixture.controller->setPopoverConfig(config);
         flush();
     }
-    template <class T>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(name);
-    }
+    template <class T> T* find(const char* name) const { return panel.findChild<T*>(name); }
 };
 
 QStringList actionTexts(const QMenu* menu)
@@ -110,7 +108,8 @@ TEST(MenuBarViewTest, FixturePopoverShowsEverySection)
 TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
 {
     Popover popover;
-    popover.hide({Section::fans, Section::systemMetrics, Section::topProcesses, Section::temperatures, Section::presets});
+    popover.hide(
+        {Section::fans, Section::systemMetrics, Section::topProcesses, Section::temperatures, Section::presets});
     EXPECT_FALSE(popover.find<QWidget>("panelSection-fans")) << "a hidden section has no place";
     auto* row = popover.find<QWidget>("statusRow");
     ASSERT_TRUE(row->isVisible());
@@ -129,10 +128,12 @@ TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
 
     popover.hide({Section::fans, Section::presets});
     EXPECT_TRUE(popover.find<QWidget>("statusDivider")->isVisible());
-    EXPECT_FALSE(popover.view.section(Section::systemMetrics)->parentWidget()->findChild<QWidget*>("sectionDivider")
+    EXPECT_FALSE(popover.view.section(Section::systemMetrics)
+                     ->parentWidget()
+                     ->findChild<QWidget*>("sectionDivider")
                      ->isVisible())
         << "no divider above the first section";
-    popover.fixture.controller->setModes({{0, FanMode::Constant {3000}}}, true, false);
+    popover.fixture.controller->setModes({{0, FanMode::Constant{3000}}}, true, false);
     popover.flush();
     ASSERT_TRUE(back->isEnabled()) << "one fan in a constant mode";
     back->click();
@@ -167,9 +168,9 @@ TEST(MenuBarViewTest, PresetPickerAndTimerMenu)
               QStringList({"For 15 minutes", "For 30 minutes", "For 1 hour", "For 2 hours", "Until 18:00"}))
         << "no application running: no divider, no submenu";
 
-    controller.setRunningAppsForTesting({{"org.example.A", "Ed & Co", 101, std::nullopt},
-                                         {"org.example.B", "Ed & Co", 202, std::nullopt}},
-                                        std::nullopt);
+    controller.setRunningAppsForTesting(
+        {{"org.example.A", "Ed & Co", 101, std::nullopt}, {"org.example.B", "Ed & Co", 202, std::nullopt}},
+        std::nullopt);
     emit quietItems->aboutToShow();
     QMenu* apps = quietItems->findChild<QMenu*>("untilAppQuitsMenu");
     ASSERT_TRUE(apps) << "filled afresh when opened";
@@ -196,11 +197,11 @@ TEST(MenuBarViewTest, BannerEndsTheOverride)
     Popover popover;
     FanController& controller = *popover.fixture.controller;
     controller.applyTemporary(Preset::quiet(),
-                              TemporaryOverride::Deadline {popover.fixture.queue.clock().wallNow() + 90min});
+                              TemporaryOverride::Deadline{popover.fixture.queue.clock().wallNow() + 90min});
     popover.flush();
     ASSERT_TRUE(popover.find<QWidget>("popoverHeader")->isVisible());
     EXPECT_TRUE(popover.find<QWidget>("headerDivider")->isVisible());
-    auto* row = popover.find<BannerRow>("bannerStatusRow");
+    auto* row = popover.find<ActivationRow>("bannerStatusRow");
     ASSERT_TRUE(row->isVisible());
     EXPECT_EQ(row->findChild<QLabel*>("bannerTrailing")->text(), "· 1h 30m left");
     writePictures(&popover.panel, "popover-override");
@@ -223,7 +224,7 @@ TEST(MenuBarViewTest, BannerEndsTheOverride)
 // The open popover draws again only the sections whose input changed.
 TEST(MenuBarViewTest, EachChangeRedrawsOnlyItsSections)
 {
-    const char* const sections[] = {"popoverHeader", "popoverLayout",      "popoverFans",   "popoverMetrics",
+    const char* const sections[] = {"popoverHeader",    "popoverLayout",       "popoverFans",   "popoverMetrics",
                                     "popoverProcesses", "popoverTemperatures", "popoverPresets"};
     const struct
     {
@@ -246,7 +247,7 @@ TEST(MenuBarViewTest, EachChangeRedrawsOnlyItsSections)
          {"popoverTemperatures"}},
         {"the busiest processes",
          [](TestFixtureController& f) {
-             f.poller.reading.topProcesses = {ProcessSample {.id = 42, .name = "make", .cpuPercent = 90}};
+             f.poller.reading.topProcesses = {ProcessSample{.id = 42, .name = "make", .cpuPercent = 90}};
              f.nextReading();
          },
          {"popoverProcesses"}},
@@ -284,7 +285,7 @@ TEST(MenuBarViewTest, HelperLineAndProcessRows)
     MenuBarView view;
     MenuBarLayoutModel layout;
     layout.sections = {Section::topProcesses};
-    layout.helperLine = HelperStatusLine {"Helper not installed — monitoring only", Tint::orange};
+    layout.helperLine = HelperStatusLine{"Helper not installed — monitoring only", Tint::orange};
     view.renderLayout(layout);
     EXPECT_FALSE(view.findChild<QWidget*>("helperRow")->isHidden());
     EXPECT_EQ(view.findChild<QLabel*>("helperLine")->text(), "Helper not installed — monitoring only");
@@ -325,7 +326,7 @@ TEST(MenuBarViewTest, FullPopoverPicture)
 {
     MenuBarPanel panel;
     MenuBarView& view = *panel.view();
-    const WallTime now = WallTime {} + 1000h;
+    const WallTime now = WallTime{} + 1000h;
     MenuBarHeaderInput header;
     header.thermalGuardActive = true;
     header.thermalState = ThermalState::serious;
@@ -336,8 +337,8 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     view.renderHeader(makeMenuBarHeader(header, now));
     MenuBarLayoutModel layout;
     layout.sections = {Section::systemMetrics, Section::temperatures, Section::topProcesses};
-    layout.statusRow = StatusRowModel {"Tavelin controlling fans", true, true};
-    layout.helperLine = HelperStatusLine {"Helper not installed — monitoring only", Tint::orange};
+    layout.statusRow = StatusRowModel{"Tavelin controlling fans", true, true};
+    layout.helperLine = HelperStatusLine{"Helper not installed — monitoring only", Tint::orange};
     view.renderLayout(layout);
 
     SystemSnapshot stats;
@@ -349,10 +350,11 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     static_cast<PopoverMetricsSection*>(view.section(Section::systemMetrics))->render(metricItems(stats));
     TemperaturesSectionInput temperatures;
     temperatures.gpuPowerGated = true;
-    for (const auto& [id, name, group, value] :
-         std::vector<std::tuple<const char*, const char*, SensorGroup, double>> {
-             {"cpu.avg", "CPU Average", SensorGroup::cpu, 64}, {"chip.max", "Chip Hottest", SensorGroup::system, 78.4},
-             {"smc:TH0x", "SSD & Controller", SensorGroup::storage, 86}, {"smc:TC0C", "CPU Die 1", SensorGroup::cpu, 90}})
+    for (const auto& [id, name, group, value] : std::vector<std::tuple<const char*, const char*, SensorGroup, double>>{
+             {"cpu.avg", "CPU Average", SensorGroup::cpu, 64},
+             {"chip.max", "Chip Hottest", SensorGroup::system, 78.4},
+             {"smc:TH0x", "SSD & Controller", SensorGroup::storage, 86},
+             {"smc:TC0C", "CPU Die 1", SensorGroup::cpu, 90}})
         temperatures.readings.push_back({{id, name, group, value}, value + 4});
     static_cast<PopoverTemperaturesSection*>(view.section(Section::temperatures))
         ->render(makeTemperaturesSection(temperatures, false));
@@ -362,7 +364,7 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     panel.show();
     QApplication::processEvents();
     EXPECT_TRUE(view.findChild<QWidget*>("thermalGuardLine")->isVisible());
-    EXPECT_EQ(view.findChild<BannerRow*>("bannerPausedRow")->action()->menu()->actions().size(), 4);
+    EXPECT_EQ(view.findChild<ActivationRow*>("bannerPausedRow")->action()->menu()->actions().size(), 4);
     writePictures(&panel, "popover-full");
 }
 
@@ -407,22 +409,22 @@ TEST(MenuBarViewTest, BannerResumesAndPausesByRule)
     const Uuid evenings = Uuid::random();
     ActivationStatusInput input;
     input.hardwareControlReady = true;
-    input.activationSource = ActivationSource::weeklySchedule(evenings, "Evenings", WallTime {});
-    input.pausedSchedules = {{nights, "Nights & Days", Preset::quiet().id, WallTime {}, true}};
-    banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
+    input.activationSource = ActivationSource::weeklySchedule(evenings, "Evenings", WallTime{});
+    input.pausedSchedules = {{nights, "Nights & Days", Preset::quiet().id, WallTime{}, true}};
+    banner.render(ActivationStatus::build(input, WallTime{}, ActivationWording::popover));
     QSignalSpy resumed(&banner, &ActivationBanner::resumeRequested);
     QSignalSpy paused(&banner, &ActivationBanner::pauseRequested);
-    banner.findChild<BannerRow*>("bannerStatusRow")->action()->click();
+    banner.findChild<ActivationRow*>("bannerStatusRow")->action()->click();
     ASSERT_EQ(paused.count(), 1);
     EXPECT_EQ(paused[0][0].value<Uuid>(), evenings);
-    QToolButton* resume = banner.findChild<BannerRow*>("bannerPausedRow")->action();
+    QToolButton* resume = banner.findChild<ActivationRow*>("bannerPausedRow")->action();
     EXPECT_FALSE(resume->menu()) << "one paused schedule resumes with a click";
     resume->click();
     ASSERT_EQ(resumed.count(), 1);
     EXPECT_EQ(resumed[0][0].value<std::optional<Uuid>>(), nights);
 
-    input.pausedSchedules.push_back({lunch, "Lunch", Preset::quiet().id, WallTime {}, false});
-    banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
+    input.pausedSchedules.push_back({lunch, "Lunch", Preset::quiet().id, WallTime{}, false});
+    banner.render(ActivationStatus::build(input, WallTime{}, ActivationWording::popover));
     ASSERT_TRUE(resume->menu());
     EXPECT_EQ(actionTexts(resume->menu()), QStringList({"Resume Nights && Days", "Resume Lunch", "—", "Resume All"}));
     resume->menu()->actions().at(1)->trigger();
