@@ -1,15 +1,15 @@
 #include "ui/dashboard/DiagnosticsBinding.h"
 
-#include <algorithm>
+#include "app/control/FanController.h"
+#include "desktop/ControllerBridge.h"
+#include "ui/dashboard/DiagnosticsCard.h"
 
 #include <QFrame>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/control/FanController.h"
-#include "desktop/ControllerBridge.h"
-#include "ui/dashboard/DiagnosticsCard.h"
+#include <algorithm>
 
 namespace tavelin {
 

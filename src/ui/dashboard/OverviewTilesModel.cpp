@@ -1,13 +1,13 @@
 #include "ui/dashboard/OverviewTilesModel.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "app/control/FanController.h"
 #include "app/dashboard/DisplayFormat.h"
 #include "app/hardware/AdapterSummary.h"
 #include "app/hardware/MachineInfo.h"
 #include "ui/common/NumberText.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace tavelin {
 
@@ -45,26 +45,15 @@ std::string joined(const std::vector<std::string>& parts)
 }
 
 // A temperature tile from an aggregate sensor (and its hottest member, when there is one).
-std::optional<TileSpec> temperatureTile(const OverviewTilesInput& input,
-                                        const char* id,
-                                        const char* title,
-                                        const char* symbol,
-                                        const std::string& sensorID,
-                                        const std::string& hotID,
+std::optional<TileSpec> temperatureTile(const OverviewTilesInput& input, const char* id, const char* title,
+                                        const char* symbol, const std::string& sensorID, const std::string& hotID,
                                         SensorGroup group)
 {
     const Sensor* sensor = findSensor(input.sensors, sensorID);
     if (!sensor)
         return std::nullopt;
-    TileSpec tile{id,
-                  title,
-                  symbol,
-                  format(input.unit, sensor->value),
-                  "",
-                  temperatureBandTint(sensor->value),
-                  sensorID,
-                  4,
-                  TileKind{TileKind::Case::temperature, sensorID, group}};
+    TileSpec tile {id, title, symbol, format(input.unit, sensor->value), "", temperatureBandTint(sensor->value),
+                   sensorID, 4, TileKind {TileKind::Case::temperature, sensorID, group}};
     std::vector<std::string> parts;
     if (!hotID.empty())
         if (const Sensor* hot = findSensor(input.sensors, hotID))
@@ -144,7 +133,7 @@ std::vector<TileSpec> buildTiles(const OverviewTilesInput& input)
         const auto peak = peakOf(input, "gpu.avg");
         tiles.push_back({"gpu", "GPU", "square.stack.3d.up", "Idle",
                          peak ? "Power-gated · peak " + format(input.unit, *peak) : "Power-gated at idle", Tint::teal,
-                         "gpu.avg", 4, TileKind{TileKind::Case::temperature, "gpu.avg", SensorGroup::gpu}});
+                         "gpu.avg", 4, TileKind {TileKind::Case::temperature, "gpu.avg", SensorGroup::gpu}});
     }
     for (const Sensor& sensor : input.sensors) {
         if (sensor.group != SensorGroup::storage)
@@ -153,11 +142,10 @@ std::vector<TileSpec> buildTiles(const OverviewTilesInput& input)
             tiles.push_back(std::move(*ssd));
         break;
     }
-    tiles.push_back(
-        {"cpuLoad", "CPU Load", "gauge.with.dots.needle.33percent",
-         stats.cpuLoad ? numberText::percent(*stats.cpuLoad * 100) : "—",
-         std::to_string(input.activeProcessorCount) + " cores · peak " + percentPeak(peakOf(input, "sys.cpu")),
-         Tint::purple, "sys.cpu", 20, kindOf(TileKind::Case::cpuLoad)});
+    tiles.push_back({"cpuLoad", "CPU Load", "gauge.with.dots.needle.33percent",
+                     stats.cpuLoad ? numberText::percent(*stats.cpuLoad * 100) : "—",
+                     std::to_string(input.activeProcessorCount) + " cores · peak " + percentPeak(peakOf(input, "sys.cpu")),
+                     Tint::purple, "sys.cpu", 20, kindOf(TileKind::Case::cpuLoad)});
     if (stats.gpuLoad)
         tiles.push_back({"gpuLoad", "GPU Load", "square.stack.3d.up.fill", numberText::percent(*stats.gpuLoad * 100),
                          "peak " + percentPeak(peakOf(input, "sys.gpu")), Tint::indigo, "sys.gpu", 20,

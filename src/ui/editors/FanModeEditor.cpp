@@ -1,19 +1,5 @@
 #include "ui/editors/FanModeEditor.h"
 
-#include <climits>
-#include <cmath>
-
-#include <QBoxLayout>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-#include <QPainter>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QSlider>
-
 #include "ui/chart/ChartMapping.h"
 #include "ui/chart/ChartPainting.h"
 #include "ui/chart/ChartPath.h"
@@ -27,6 +13,20 @@
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <climits>
+#include <cmath>
+
 namespace tavelin {
 
 namespace {
@@ -37,7 +37,7 @@ int sliderPosition(double rpm)
 {
     if (!std::isfinite(rpm))
         return 0;
-    return static_cast<int>(std::clamp(std::round(rpm), double{INT_MIN / 2}, double{INT_MAX / 2}));
+    return static_cast<int>(std::clamp(std::round(rpm), double {INT_MIN / 2}, double {INT_MAX / 2}));
 }
 
 QLabel* wrappingLabel(const char* objectName, const QString& text, theme::TextStyle style, Tint tint, QWidget* parent)
@@ -89,8 +89,9 @@ FanModeEditor::FanModeEditor(QWidget* parent)
     m_kinds->setSegments(titles);
     m_kinds->setAccessibleName(QStringLiteral("Mode"));
     column->addWidget(m_kinds, 0, Qt::AlignLeft);
-    connect(m_kinds, &SegmentedControl::chosen, this,
-            [this](int index) { edit(modeDraftEdit::SetKind{ModeDraft::allKinds[static_cast<std::size_t>(index)]}); });
+    connect(m_kinds, &SegmentedControl::chosen, this, [this](int index) {
+        edit(modeDraftEdit::SetKind {ModeDraft::allKinds[static_cast<std::size_t>(index)]});
+    });
 
     auto* host = new QWidget(this);
     // At least 180 high, so a short pane does not make the sheet jump, and never less than the
@@ -194,9 +195,8 @@ QWidget* FanModeEditor::buildConstantPane()
         // The slider moves in steps of 50 rpm from the minimum; its top end stays reachable.
         const double lo = m_model.constant.lo;
         const double hi = m_model.constant.hi;
-        const double snapped =
-            value >= m_speed->maximum() ? hi : std::min(hi, lo + std::round((value - lo) / rpmStep) * rpmStep);
-        edit(modeDraftEdit::SetRPM{snapped});
+        const double snapped = value >= m_speed->maximum() ? hi : std::min(hi, lo + std::round((value - lo) / rpmStep) * rpmStep);
+        edit(modeDraftEdit::SetRPM {snapped});
     });
 
     auto* buttons = new QHBoxLayout;
@@ -218,9 +218,9 @@ QWidget* FanModeEditor::buildConstantPane()
     m_measured = makeStyledLabel("measuredNow", {}, theme::TextStyle::caption, Tint::secondary, surface);
     buttons->addWidget(m_measured);
     column->addLayout(buttons);
-    connect(m_minimum, &QPushButton::clicked, this, [this] { edit(modeDraftEdit::SetRPM{m_model.constant.lo}); });
-    connect(m_half, &QPushButton::clicked, this, [this] { edit(modeDraftEdit::SetRPM{m_model.constant.halfRPM}); });
-    connect(m_maximum, &QPushButton::clicked, this, [this] { edit(modeDraftEdit::SetRPM{m_model.constant.hi}); });
+    connect(m_minimum, &QPushButton::clicked, this, [this] { edit(modeDraftEdit::SetRPM {m_model.constant.lo}); });
+    connect(m_half, &QPushButton::clicked, this, [this] { edit(modeDraftEdit::SetRPM {m_model.constant.halfRPM}); });
+    connect(m_maximum, &QPushButton::clicked, this, [this] { edit(modeDraftEdit::SetRPM {m_model.constant.hi}); });
     return surface;
 }
 
@@ -236,7 +236,7 @@ QWidget* FanModeEditor::buildSensorPane()
     column->addWidget(labelled(QStringLiteral("Sensor"), m_rampSensor, surface), 0, Qt::AlignLeft);
     connect(m_rampSensor, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < m_model.sensor.sensors.size())
-            edit(modeDraftEdit::SetSensor{m_model.sensor.sensors[static_cast<std::size_t>(index)].id});
+            edit(modeDraftEdit::SetSensor {m_model.sensor.sensors[static_cast<std::size_t>(index)].id});
     });
 
     auto* steppers = new QHBoxLayout;
@@ -248,8 +248,9 @@ QWidget* FanModeEditor::buildSensorPane()
     steppers->addStretch(1);
     column->addLayout(steppers);
     connect(m_start, &TitledStepper::stepped, this,
-            [this](double celsius) { edit(modeDraftEdit::SetStartTemp{celsius}); });
-    connect(m_top, &TitledStepper::stepped, this, [this](double celsius) { edit(modeDraftEdit::SetMaxTemp{celsius}); });
+            [this](double celsius) { edit(modeDraftEdit::SetStartTemp {celsius}); });
+    connect(m_top, &TitledStepper::stepped, this,
+            [this](double celsius) { edit(modeDraftEdit::SetMaxTemp {celsius}); });
 
     m_preview = new RampPreview(surface);
     column->addWidget(m_preview);
@@ -269,7 +270,7 @@ QWidget* FanModeEditor::buildCurvePane()
     column->addWidget(labelled(QStringLiteral("Sensor"), m_curveSensor, pane), 0, Qt::AlignLeft);
     connect(m_curveSensor, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < m_model.curve.sensors.size())
-            edit(modeDraftEdit::SetSensor{m_model.curve.sensors[static_cast<std::size_t>(index)].id});
+            edit(modeDraftEdit::SetSensor {m_model.curve.sensors[static_cast<std::size_t>(index)].id});
     });
     m_curveSlot = new QWidget(pane);
     auto* slot = new QVBoxLayout(m_curveSlot);
@@ -284,7 +285,7 @@ QWidget* FanModeEditor::buildCurvePane()
     m_explanation = wrappingLabel("handOffExplanation", {}, theme::TextStyle::caption, Tint::secondary, pane);
     handOff->addWidget(m_explanation);
     column->addLayout(handOff);
-    connect(m_handOff, &QCheckBox::toggled, this, [this](bool on) { edit(modeDraftEdit::SetSystemBelow{on}); });
+    connect(m_handOff, &QCheckBox::toggled, this, [this](bool on) { edit(modeDraftEdit::SetSystemBelow {on}); });
     return pane;
 }
 
@@ -317,7 +318,7 @@ void FanModeEditor::showKind(ModeDraft::Kind kind)
         m_curveEditor = new CurveEditor(input.points, input.fan.minRPM, std::max(input.fan.minRPM, input.fan.maxRPM),
                                         input.unit, input.currentTemp, input.systemBelow, m_curveSlot);
         connect(m_curveEditor, &CurveEditor::pointsEdited, this,
-                [this](const std::vector<CurvePoint>& points) { edit(modeDraftEdit::SetPoints{points}); });
+                [this](const std::vector<CurvePoint>& points) { edit(modeDraftEdit::SetPoints {points}); });
         m_curveSlot->layout()->addWidget(m_curveEditor);
     }
     if (kind == ModeDraft::Kind::profile && !m_profileEditor) {
@@ -326,7 +327,7 @@ void FanModeEditor::showKind(ModeDraft::Kind kind)
         renderProfile(m_model.profile);
         // Connected after the first render: the host's own values are no edit.
         connect(m_profileEditor, &ProfileEditor::profileChanged, this,
-                [this] { edit(modeDraftEdit::SetProfile{m_profileEditor->profile()}); });
+                [this] { edit(modeDraftEdit::SetProfile {m_profileEditor->profile()}); });
         host->layout()->addWidget(m_profileEditor);
     }
 }
@@ -438,7 +439,7 @@ void FanModeEditor::commitRPMField()
     bool ok = false;
     const double typed = numberLocale().toDouble(m_rpmField->text().trimmed(), &ok);
     if (ok && std::isfinite(typed))
-        edit(modeDraftEdit::SetRPM{typed});
+        edit(modeDraftEdit::SetRPM {typed});
     // Whatever was typed, the field shows the draft again.
     m_rpmField->setText(rpmFieldText(ok && std::isfinite(typed) ? typed : m_model.constant.rpm));
 }
@@ -471,9 +472,9 @@ void RampPreview::paintEvent(QPaintEvent*)
     const double left = metrics.horizontalAdvance(QStringLiteral("00000")) + 6;
     const double bottom = metrics.height() * 2 + 6;
     const double right = 8;
-    const ChartRect plot{left, top, std::max(1.0, width() - left - right), std::max(1.0, height() - top - bottom)};
-    const ChartRange x{m_pane.preview[0][0], m_pane.preview[3][0]};
-    const ChartRange y{m_pane.rpmLow, m_pane.rpmHigh};
+    const ChartRect plot {left, top, std::max(1.0, width() - left - right), std::max(1.0, height() - top - bottom)};
+    const ChartRange x {m_pane.preview[0][0], m_pane.preview[3][0]};
+    const ChartRange y {m_pane.rpmLow, m_pane.rpmHigh};
     const ChartMapping mapping(x, y, plot);
     const std::vector<double> xTicks = niceTicks(mapping.xDomain());
     const std::vector<double> yTicks = niceTicks(mapping.yDomain(), 3);

@@ -1,14 +1,14 @@
 #include "ui/popover/MenuBarModel.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 #include "app/control/FanController.h"
 #include "app/dashboard/DisplayFormat.h"
 #include "ui/common/NumberText.h"
 #include "ui/common/ThermalStateStyle.h"
 #include "ui/sensors/SensorRanking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace tavelin {
 
@@ -167,8 +167,7 @@ TemperaturesSectionModel makeTemperaturesSection(const TemperaturesSectionInput&
 
     TemperaturesSectionModel model;
     if (summary.size() < all.size())
-        model.toggleText =
-            showAll ? std::string(menuBarText::summary) : "Show all (" + std::to_string(all.size()) + ")";
+        model.toggleText = showAll ? std::string(menuBarText::summary) : "Show all (" + std::to_string(all.size()) + ")";
     const std::vector<Sensor>& shown = showAll ? all : summary;
     for (const Sensor& sensor : shown) {
         const auto reading = std::find_if(input.readings.begin(), input.readings.end(),
@@ -254,7 +253,7 @@ PopoverFansInput popoverFansInput(FanController& controller)
         PopoverFanInput entry;
         entry.fan = fan;
         const auto mode = modes.find(fan.id);
-        entry.mode = mode != modes.end() ? mode->second : FanMode{};
+        entry.mode = mode != modes.end() ? mode->second : FanMode {};
         entry.target = controller.desiredRPM(fan);
         const FanController::FanHandOffStatus status = controller.handOffStatus(fan.id);
         entry.subtitle.thermalGuarded = status.thermalGuarded;
@@ -347,8 +346,8 @@ PresetsSectionModel makePresetsSection(const PopoverPresetsInput& input)
         visiblePresets(list, input.hiddenPresetIDs, [&](const Preset& preset) { return stateOf(preset).active; });
 
     PresetsSectionModel model;
-    const auto active =
-        std::find_if(visible.begin(), visible.end(), [&](const Preset& preset) { return stateOf(preset).active; });
+    const auto active = std::find_if(visible.begin(), visible.end(),
+                                     [&](const Preset& preset) { return stateOf(preset).active; });
     if (active == visible.end())
         model.entries.push_back({std::nullopt, menuBarText::custom, true});
     for (const Preset& preset : visible) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <optional>
-
-#include <QWidget>
-
 #include "ui/common/KeyedWidgets.h"
 #include "ui/presets/PresetBarModel.h"
 #include "ui/presets/PresetChip.h"
+
+#include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;

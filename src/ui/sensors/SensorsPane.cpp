@@ -1,5 +1,12 @@
 #include "ui/sensors/SensorsPane.h"
 
+#include "ui/common/CapsuleButton.h"
+#include "ui/common/MenuButton.h"
+#include "ui/sensors/SensorListModel.h"
+#include "ui/sensors/SensorRowDelegate.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,13 +21,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include "ui/common/CapsuleButton.h"
-#include "ui/common/MenuButton.h"
-#include "ui/sensors/SensorListModel.h"
-#include "ui/sensors/SensorRowDelegate.h"
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -42,8 +42,8 @@ QModelIndex findRow(const QAbstractItemModel& model, const QString& id, bool sec
         }
         for (int r = 0; r < model.rowCount(top); ++r) {
             const QModelIndex at = model.index(r, 0, top);
-            if (at.data(SensorListModel::KindRole).toInt() == int(SensorListModel::Kind::sensor) &&
-                at.data(SensorListModel::IdRole).toString() == id)
+            if (at.data(SensorListModel::KindRole).toInt() == int(SensorListModel::Kind::sensor)
+                && at.data(SensorListModel::IdRole).toString() == id)
                 return at;
         }
     }
@@ -84,8 +84,7 @@ SensorsPane::SensorsPane(QWidget* parent)
     m_optionsButton->setPopupMode(QToolButton::InstantPopup);
     m_optionsButton->setMenu(m_options);
     followPalette(m_optionsButton, [](QWidget& widget, const QPalette& palette) {
-        static_cast<QToolButton&>(widget).setIcon(
-            symbolIcon("ellipsis.circle", palette, 16, widget.devicePixelRatioF()));
+        static_cast<QToolButton&>(widget).setIcon(symbolIcon("ellipsis.circle", palette, 16, widget.devicePixelRatioF()));
     });
     header->addWidget(m_optionsButton);
     column->addLayout(header);
@@ -177,10 +176,10 @@ SensorsPane::SensorsPane(QWidget* parent)
     footerRow->addWidget(m_footerSymbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(makeStyledLabel("healthTitle", "Hardware Health", theme::TextStyle::callout, Tint::primary, footer,
-                                     QFont::Medium));
-    m_footerSubtitle =
-        makeStyledLabel("healthSubtitle", "No warnings reported", theme::TextStyle::caption2, Tint::secondary, footer);
+    texts->addWidget(
+        makeStyledLabel("healthTitle", "Hardware Health", theme::TextStyle::callout, Tint::primary, footer, QFont::Medium));
+    m_footerSubtitle = makeStyledLabel("healthSubtitle", "No warnings reported", theme::TextStyle::caption2,
+                                       Tint::secondary, footer);
     texts->addWidget(m_footerSubtitle);
     footerRow->addLayout(texts, 1);
     footerRow->addWidget(makeSymbolLabel("chevron.right", Tint::secondary, 10, footer));
@@ -282,9 +281,9 @@ void SensorsPane::apply()
         if (model.footer.hasWarnings != m_footerWarning) {
             m_footerWarning = model.footer.hasWarnings;
             // A new symbol label keeps its tint across palette changes; swap it in place.
-            QLabel* replacement =
-                makeSymbolLabel(m_footerWarning ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-                                m_footerWarning ? Tint::orange : Tint::green, 16, m_footerSymbol->parentWidget());
+            QLabel* replacement = makeSymbolLabel(
+                m_footerWarning ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
+                m_footerWarning ? Tint::orange : Tint::green, 16, m_footerSymbol->parentWidget());
             replacement->setObjectName("healthSymbol");
             replacement->setAttribute(Qt::WA_TransparentForMouseEvents);
             // The layout hands back the old item, which is ours to delete.

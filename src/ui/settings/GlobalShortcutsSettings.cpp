@@ -34,34 +34,28 @@ constexpr std::uint32_t noMacKey = 0xffff;
 // carry no scan code).
 std::uint32_t macKeyCodeForQtKey(int key)
 {
-    static const std::map<int, std::uint32_t> table{
-        {Qt::Key_A, 0},           {Qt::Key_S, 1},        {Qt::Key_D, 2},
-        {Qt::Key_F, 3},           {Qt::Key_H, 4},        {Qt::Key_G, 5},
-        {Qt::Key_Z, 6},           {Qt::Key_X, 7},        {Qt::Key_C, 8},
-        {Qt::Key_V, 9},           {Qt::Key_B, 11},       {Qt::Key_Q, 12},
-        {Qt::Key_W, 13},          {Qt::Key_E, 14},       {Qt::Key_R, 15},
-        {Qt::Key_Y, 16},          {Qt::Key_T, 17},       {Qt::Key_1, 18},
-        {Qt::Key_2, 19},          {Qt::Key_3, 20},       {Qt::Key_4, 21},
-        {Qt::Key_6, 22},          {Qt::Key_5, 23},       {Qt::Key_Equal, 24},
-        {Qt::Key_9, 25},          {Qt::Key_7, 26},       {Qt::Key_Minus, 27},
-        {Qt::Key_8, 28},          {Qt::Key_0, 29},       {Qt::Key_BracketRight, 30},
-        {Qt::Key_O, 31},          {Qt::Key_U, 32},       {Qt::Key_BracketLeft, 33},
-        {Qt::Key_I, 34},          {Qt::Key_P, 35},       {Qt::Key_Return, 36},
-        {Qt::Key_Enter, 76},      {Qt::Key_L, 37},       {Qt::Key_J, 38},
-        {Qt::Key_Apostrophe, 39}, {Qt::Key_K, 40},       {Qt::Key_Semicolon, 41},
-        {Qt::Key_Backslash, 42},  {Qt::Key_Comma, 43},   {Qt::Key_Slash, 44},
-        {Qt::Key_N, 45},          {Qt::Key_M, 46},       {Qt::Key_Period, 47},
-        {Qt::Key_Tab, 48},        {Qt::Key_Space, 49},   {Qt::Key_QuoteLeft, 50},
-        {Qt::Key_Backspace, 51},  {Qt::Key_Escape, 53},  {Qt::Key_Meta, 55},
-        {Qt::Key_Super_L, 55},    {Qt::Key_Super_R, 54}, {Qt::Key_Shift, 56},
-        {Qt::Key_CapsLock, 57},   {Qt::Key_Alt, 58},     {Qt::Key_Control, 59},
-        {Qt::Key_F5, 96},         {Qt::Key_F6, 97},      {Qt::Key_F7, 98},
-        {Qt::Key_F3, 99},         {Qt::Key_F8, 100},     {Qt::Key_F9, 101},
-        {Qt::Key_F11, 103},       {Qt::Key_F10, 109},    {Qt::Key_F12, 111},
-        {Qt::Key_Home, 115},      {Qt::Key_PageUp, 116}, {Qt::Key_Delete, 117},
-        {Qt::Key_F4, 118},        {Qt::Key_End, 119},    {Qt::Key_F2, 120},
-        {Qt::Key_PageDown, 121},  {Qt::Key_F1, 122},     {Qt::Key_Left, 123},
-        {Qt::Key_Right, 124},     {Qt::Key_Down, 125},   {Qt::Key_Up, 126},
+    static const std::map<int, std::uint32_t> table {
+        {Qt::Key_A, 0},          {Qt::Key_S, 1},           {Qt::Key_D, 2},          {Qt::Key_F, 3},
+        {Qt::Key_H, 4},          {Qt::Key_G, 5},           {Qt::Key_Z, 6},          {Qt::Key_X, 7},
+        {Qt::Key_C, 8},          {Qt::Key_V, 9},           {Qt::Key_B, 11},         {Qt::Key_Q, 12},
+        {Qt::Key_W, 13},         {Qt::Key_E, 14},          {Qt::Key_R, 15},         {Qt::Key_Y, 16},
+        {Qt::Key_T, 17},         {Qt::Key_1, 18},          {Qt::Key_2, 19},         {Qt::Key_3, 20},
+        {Qt::Key_4, 21},         {Qt::Key_6, 22},          {Qt::Key_5, 23},         {Qt::Key_Equal, 24},
+        {Qt::Key_9, 25},         {Qt::Key_7, 26},          {Qt::Key_Minus, 27},     {Qt::Key_8, 28},
+        {Qt::Key_0, 29},         {Qt::Key_BracketRight, 30}, {Qt::Key_O, 31},       {Qt::Key_U, 32},
+        {Qt::Key_BracketLeft, 33}, {Qt::Key_I, 34},        {Qt::Key_P, 35},         {Qt::Key_Return, 36},
+        {Qt::Key_Enter, 76},     {Qt::Key_L, 37},          {Qt::Key_J, 38},         {Qt::Key_Apostrophe, 39},
+        {Qt::Key_K, 40},         {Qt::Key_Semicolon, 41},  {Qt::Key_Backslash, 42}, {Qt::Key_Comma, 43},
+        {Qt::Key_Slash, 44},     {Qt::Key_N, 45},          {Qt::Key_M, 46},         {Qt::Key_Period, 47},
+        {Qt::Key_Tab, 48},       {Qt::Key_Space, 49},      {Qt::Key_QuoteLeft, 50}, {Qt::Key_Backspace, 51},
+        {Qt::Key_Escape, 53},    {Qt::Key_Meta, 55},       {Qt::Key_Super_L, 55},   {Qt::Key_Super_R, 54},
+        {Qt::Key_Shift, 56},     {Qt::Key_CapsLock, 57},   {Qt::Key_Alt, 58},       {Qt::Key_Control, 59},
+        {Qt::Key_F5, 96},        {Qt::Key_F6, 97},         {Qt::Key_F7, 98},        {Qt::Key_F3, 99},
+        {Qt::Key_F8, 100},       {Qt::Key_F9, 101},        {Qt::Key_F11, 103},      {Qt::Key_F10, 109},
+        {Qt::Key_F12, 111},      {Qt::Key_Home, 115},      {Qt::Key_PageUp, 116},   {Qt::Key_Delete, 117},
+        {Qt::Key_F4, 118},       {Qt::Key_End, 119},       {Qt::Key_F2, 120},       {Qt::Key_PageDown, 121},
+        {Qt::Key_F1, 122},       {Qt::Key_Left, 123},      {Qt::Key_Right, 124},    {Qt::Key_Down, 125},
+        {Qt::Key_Up, 126},
     };
     const auto found = table.find(key);
     return found == table.end() ? noMacKey : found->second;
@@ -218,8 +212,8 @@ void ShortcutRow::applyColors()
     palette.setColor(QPalette::Button, tint);
     m_recorder->setPalette(palette);
     m_recorder->setAutoFillBackground(true);
-    m_remove->setIcon(
-        QIcon(symbolPixmap("trash", theme::tintColor(Tint::secondary, this->palette()), 13, devicePixelRatioF())));
+    m_remove->setIcon(QIcon(symbolPixmap("trash", theme::tintColor(Tint::secondary, this->palette()), 13,
+                                         devicePixelRatioF())));
 }
 
 void ShortcutRow::changeEvent(QEvent* event)
@@ -229,8 +223,7 @@ void ShortcutRow::changeEvent(QEvent* event)
         applyColors();
 }
 
-GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge,
-                                                 const KeyboardLayout* layout,
+GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, const KeyboardLayout* layout,
                                                  QWidget* parent)
     : QWidget(parent)
     , m_bridge(bridge)
@@ -267,9 +260,10 @@ GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge,
             controller.setGlobalShortcuts(std::move(list));
         });
         connect(row, &ShortcutRow::actionChosen, this, [this, &controller](const Uuid& id, int choice) {
-            const auto modelRow =
-                std::find_if(m_model.rows.begin(), m_model.rows.end(), [&](const auto& r) { return r.id == id; });
-            if (modelRow == m_model.rows.end() || choice < 0 || choice >= static_cast<int>(modelRow->choices.size()) ||
+            const auto modelRow = std::find_if(m_model.rows.begin(), m_model.rows.end(),
+                                               [&](const auto& r) { return r.id == id; });
+            if (modelRow == m_model.rows.end() || choice < 0 ||
+                choice >= static_cast<int>(modelRow->choices.size()) ||
                 !modelRow->choices[static_cast<std::size_t>(choice)].action)
                 return;
             auto list = controller.globalShortcuts();
@@ -344,7 +338,8 @@ void GlobalShortcutsSettings::render()
                 menu->addSeparator();
             QString title = qText(model.addChoices[i].title);
             title.replace('&', "&&");
-            connect(menu->addAction(title), &QAction::triggered, this, [this, i] { addShortcut(static_cast<int>(i)); });
+            connect(menu->addAction(title), &QAction::triggered, this,
+                    [this, i] { addShortcut(static_cast<int>(i)); });
         }
     }
     m_model = model;

@@ -22,12 +22,12 @@ QVBoxLayout* makeSectionColumn(QWidget* pane)
     return column;
 }
 
-CardBackground*
-addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane, const char* objectName)
+CardBackground* addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane,
+                           const char* objectName)
 {
     if (!header.isEmpty()) {
-        auto* title =
-            makeStyledLabel("sectionHeader", header, theme::TextStyle::callout, Tint::primary, pane, QFont::DemiBold);
+        auto* title = makeStyledLabel("sectionHeader", header, theme::TextStyle::callout, Tint::primary, pane,
+                                      QFont::DemiBold);
         title->setContentsMargins(textInset, column->count() == 0 ? 0 : 8, textInset, 0);
         column->addWidget(title);
     }

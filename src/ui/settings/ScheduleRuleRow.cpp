@@ -269,8 +269,9 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     });
     const auto timeEdit = [this](QTimeEdit* edit, int WeeklyScheduleRule::*field) {
         connect(edit, &QTimeEdit::timeChanged, this, [this, field](QTime time) {
-            emitWith(
-                [minute = time.hour() * 60 + time.minute(), field](WeeklyScheduleRule& rule) { rule.*field = minute; });
+            emitWith([minute = time.hour() * 60 + time.minute(), field](WeeklyScheduleRule& rule) {
+                rule.*field = minute;
+            });
         });
     };
     timeEdit(m_start, &WeeklyScheduleRule::startMinute);
@@ -288,8 +289,7 @@ void ScheduleRuleRow::emitWith(const std::function<void(WeeklyScheduleRule&)>& c
     emit edited(copy);
 }
 
-void ScheduleRuleRow::render(const WeeklyScheduleRule& rule,
-                             const ScheduleRowContext& context,
+void ScheduleRuleRow::render(const WeeklyScheduleRule& rule, const ScheduleRowContext& context,
                              const std::vector<Preset>& presets)
 {
     m_rule = rule;
@@ -453,8 +453,7 @@ void ScheduleRuleRow::applyColors()
     icon(m_up, theme::tintColor(Tint::primary, palette()));
     icon(m_down, theme::tintColor(Tint::primary, palette()));
     icon(m_delete, ink);
-    m_days->setIcon(
-        QIcon(symbolPixmap("chevron.down", theme::tintColor(Tint::primary, palette()), 8, devicePixelRatioF())));
+    m_days->setIcon(QIcon(symbolPixmap("chevron.down", theme::tintColor(Tint::primary, palette()), 8, devicePixelRatioF())));
 }
 
 void ScheduleRuleRow::changeEvent(QEvent* event)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
-#include <string_view>
+#include "ui/style/Tint.h"
 
 #include <QColor>
 #include <QFont>
 
-#include "ui/style/Tint.h"
+#include <functional>
+#include <string_view>
 
 class QLabel;
 class QObject;

@@ -1,17 +1,5 @@
 #include "ui/dashboard/DiagnosticsCard.h"
 
-#include <algorithm>
-
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QFrame>
-#include <QLabel>
-#include <QLocale>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTest>
-
 #include "app/composition/ApplicationControllerFactory.h"
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
@@ -25,6 +13,18 @@
 #include "ui/sensors/SensorsBinding.h"
 #include "ui/sensors/SensorsPane.h"
 
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
@@ -36,15 +36,16 @@ struct DiagnosedController
     ManualMainQueue queue;
     MemoryPreferencesStore defaults;
     MemoryPreferencesStore viewPreferences;
-    FakeHelperTransport helper{queue};
+    FakeHelperTransport helper {queue};
     std::vector<ShutdownCauseClassifier::LogEntry> log;
-    ShutdownCauseLoader loader{
-        queue, [this]() -> Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string> { return log; }};
+    ShutdownCauseLoader loader {queue, [this]() -> Expected<std::vector<ShutdownCauseClassifier::LogEntry>, std::string> {
+                                    return log;
+                                }};
     std::unique_ptr<FanController> controller;
 
     DiagnosedController()
     {
-        FanController::Dependencies dependencies{defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
+        FanController::Dependencies dependencies {defaults, helper, queue, queue.clock(), *Calendar::inTimeZone("UTC")};
         dependencies.shutdownCauseLoader = &loader;
         FanController::Options options;
         options.initialReading = ApplicationControllerFactory::fixtureReading();
@@ -108,8 +109,9 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
     QTest::qWait(0);
     EXPECT_EQ(button->text(), "Refresh");
     EXPECT_FALSE(button->isEnabled()) << "while the query runs";
-    ASSERT_TRUE(fixture.queue.runUntil(
-        [&] { return std::holds_alternative<ShutdownCauseLoader::Loaded>(fixture.controller->shutdownCauseState()); }));
+    ASSERT_TRUE(fixture.queue.runUntil([&] {
+        return std::holds_alternative<ShutdownCauseLoader::Loaded>(fixture.controller->shutdownCauseState());
+    }));
     QTest::qWait(0);
     EXPECT_TRUE(button->isEnabled());
     const auto events = card->findChildren<QWidget*>("shutdownEvent");
@@ -129,15 +131,13 @@ TEST(DiagnosticsCardTest, OwnChromeWhenNotEmbeddedAndDatesInTheLocalesShortForms
 {
     DiagnosticsCard card(false);
     EXPECT_TRUE(card.findChild<QWidget*>("diagnosticsCardBackground"));
-    DiagnosticsModel model = diagnosticsModel({}, ShutdownCauseLoader::Unavailable{"The log cannot be read."});
+    DiagnosticsModel model = diagnosticsModel({}, ShutdownCauseLoader::Unavailable {"The log cannot be read."});
     card.render(model);
     EXPECT_EQ(card.findChild<QLabel*>("shutdownMessage")->text(), "The log cannot be read.");
     EXPECT_EQ(card.findChild<CapsuleButton*>("warningBadge")->text(), "No warnings");
 
-    const QString date = shutdownDateText(WallTime{} + 490000h, QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d{2}[\\s\\x{202F}][AP]M$")
-                    .match(date)
-                    .hasMatch())
+    const QString date = shutdownDateText(WallTime {} + 490000h, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d{2}[\\s\\x{202F}][AP]M$").match(date).hasMatch())
         << date.toStdString();
 }
 

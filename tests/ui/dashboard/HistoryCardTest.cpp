@@ -1,15 +1,5 @@
 #include "ui/dashboard/HistoryCard.h"
 
-#include <cmath>
-#include <cstdlib>
-
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
-#include <QTest>
-
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
@@ -18,12 +8,22 @@
 #include "ui/dashboard/DashboardBinding.h"
 #include "ui/dashboard/DashboardPane.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
 struct BoundCard
 {
-    TestFixtureController fixture{true};
+    TestFixtureController fixture {true};
     std::optional<ControllerBridge> bridge;
     std::optional<DashboardPane> pane;
     HistoryCard* card = nullptr;
@@ -32,7 +32,7 @@ struct BoundCard
     {
         bridge.emplace(*fixture.controller, fixture.queue, fixture.queue.clock());
         pane.emplace();
-        bindDashboard(*pane, *bridge, ShellActions{});
+        bindDashboard(*pane, *bridge, ShellActions {});
         card = pane->historyCard();
         pane->resize(760, 900);
         pane->show();
@@ -73,8 +73,8 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
     }
     {
         BoundCard stored;
-        stored.fixture.defaults.set(PreferenceValue{std::string("Load & Power")}, historyText::metricKey);
-        stored.fixture.defaults.set(PreferenceValue{120.0}, historyText::rangeKey);
+        stored.fixture.defaults.set(PreferenceValue {std::string("Load & Power")}, historyText::metricKey);
+        stored.fixture.defaults.set(PreferenceValue {120.0}, historyText::rangeKey);
         stored.bind();
         EXPECT_EQ(stored.card->metric(), HistoryMetric::load);
         EXPECT_EQ(stored.card->findChild<QComboBox*>("historyMetricPicker")->currentText(), "Utilisation");
@@ -116,7 +116,7 @@ TEST(HistoryCardTest, TheChosenRangeShowsInLightAndDark)
 TEST(HistoryCardTest, PicturedWideAndNarrow)
 {
     BoundCard bound;
-    bound.fixture.defaults.set(PreferenceValue{900.0}, historyText::rangeKey);
+    bound.fixture.defaults.set(PreferenceValue {900.0}, historyText::rangeKey);
     bound.bind();
     bound.fixture.controller->setUpdateInterval(10);
     for (int i = 0; i < 60; ++i) {

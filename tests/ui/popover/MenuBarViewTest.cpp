@@ -1,10 +1,13 @@
+#include "desktop/AlignedTicker.h"
+#include "desktop/ControllerBridge.h"
+#include "fakes/TestFixtureController.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/common/ActivationRow.h"
+#include "ui/common/ProcessRow.h"
+#include "ui/popover/ActivationBanner.h"
+#include "ui/popover/MenuBarBinding.h"
 #include "ui/popover/MenuBarView.h"
-
-#include <functional>
-#include <set>
-#include <tuple>
-
-#include <gtest/gtest.h>
+#include "ui/shell/MenuBarPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,15 +21,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "desktop/AlignedTicker.h"
-#include "desktop/ControllerBridge.h"
-#include "fakes/TestFixtureController.h"
-#include "qtsupport/TestPictures.h"
-#include "ui/common/ActivationRow.h"
-#include "ui/common/ProcessRow.h"
-#include "ui/popover/ActivationBanner.h"
-#include "ui/popover/MenuBarBinding.h"
-#include "ui/shell/MenuBarPanel.h"
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <set>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -37,8 +36,8 @@ using Section = PopoverConfig::Section;
 // The fixture controller in the tray's panel, bound and on screen.
 struct Popover
 {
-    TestFixtureController fixture{true};
-    ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
+    TestFixtureController fixture {true};
+    ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
     MenuBarPanel panel;
     MenuBarView& view = *panel.view();
 
@@ -62,7 +61,11 @@ struct Popover
         fixture.controller->setPopoverConfig(config);
         flush();
     }
-    template <class T> T* find(const char* name) const { return panel.findChild<T*>(name); }
+    template <class T>
+    T* find(const char* name) const
+    {
+        return panel.findChild<T*>(name);
+    }
 };
 
 QStringList actionTexts(const QMenu* menu)
@@ -108,8 +111,7 @@ TEST(MenuBarViewTest, FixturePopoverShowsEverySection)
 TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
 {
     Popover popover;
-    popover.hide(
-        {Section::fans, Section::systemMetrics, Section::topProcesses, Section::temperatures, Section::presets});
+    popover.hide({Section::fans, Section::systemMetrics, Section::topProcesses, Section::temperatures, Section::presets});
     EXPECT_FALSE(popover.find<QWidget>("panelSection-fans")) << "a hidden section has no place";
     auto* row = popover.find<QWidget>("statusRow");
     ASSERT_TRUE(row->isVisible());
@@ -128,12 +130,10 @@ TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)
 
     popover.hide({Section::fans, Section::presets});
     EXPECT_TRUE(popover.find<QWidget>("statusDivider")->isVisible());
-    EXPECT_FALSE(popover.view.section(Section::systemMetrics)
-                     ->parentWidget()
-                     ->findChild<QWidget*>("sectionDivider")
+    EXPECT_FALSE(popover.view.section(Section::systemMetrics)->parentWidget()->findChild<QWidget*>("sectionDivider")
                      ->isVisible())
         << "no divider above the first section";
-    popover.fixture.controller->setModes({{0, FanMode::Constant{3000}}}, true, false);
+    popover.fixture.controller->setModes({{0, FanMode::Constant {3000}}}, true, false);
     popover.flush();
     ASSERT_TRUE(back->isEnabled()) << "one fan in a constant mode";
     back->click();
@@ -168,9 +168,9 @@ TEST(MenuBarViewTest, PresetPickerAndTimerMenu)
               QStringList({"For 15 minutes", "For 30 minutes", "For 1 hour", "For 2 hours", "Until 18:00"}))
         << "no application running: no divider, no submenu";
 
-    controller.setRunningAppsForTesting(
-        {{"org.example.A", "Ed & Co", 101, std::nullopt}, {"org.example.B", "Ed & Co", 202, std::nullopt}},
-        std::nullopt);
+    controller.setRunningAppsForTesting({{"org.example.A", "Ed & Co", 101, std::nullopt},
+                                         {"org.example.B", "Ed & Co", 202, std::nullopt}},
+                                        std::nullopt);
     emit quietItems->aboutToShow();
     QMenu* apps = quietItems->findChild<QMenu*>("untilAppQuitsMenu");
     ASSERT_TRUE(apps) << "filled afresh when opened";
@@ -197,7 +197,7 @@ TEST(MenuBarViewTest, BannerEndsTheOverride)
     Popover popover;
     FanController& controller = *popover.fixture.controller;
     controller.applyTemporary(Preset::quiet(),
-                              TemporaryOverride::Deadline{popover.fixture.queue.clock().wallNow() + 90min});
+                              TemporaryOverride::Deadline {popover.fixture.queue.clock().wallNow() + 90min});
     popover.flush();
     ASSERT_TRUE(popover.find<QWidget>("popoverHeader")->isVisible());
     EXPECT_TRUE(popover.find<QWidget>("headerDivider")->isVisible());
@@ -224,7 +224,7 @@ TEST(MenuBarViewTest, BannerEndsTheOverride)
 // The open popover draws again only the sections whose input changed.
 TEST(MenuBarViewTest, EachChangeRedrawsOnlyItsSections)
 {
-    const char* const sections[] = {"popoverHeader",    "popoverLayout",       "popoverFans",   "popoverMetrics",
+    const char* const sections[] = {"popoverHeader", "popoverLayout",      "popoverFans",   "popoverMetrics",
                                     "popoverProcesses", "popoverTemperatures", "popoverPresets"};
     const struct
     {
@@ -247,7 +247,7 @@ TEST(MenuBarViewTest, EachChangeRedrawsOnlyItsSections)
          {"popoverTemperatures"}},
         {"the busiest processes",
          [](TestFixtureController& f) {
-             f.poller.reading.topProcesses = {ProcessSample{.id = 42, .name = "make", .cpuPercent = 90}};
+             f.poller.reading.topProcesses = {ProcessSample {.id = 42, .name = "make", .cpuPercent = 90}};
              f.nextReading();
          },
          {"popoverProcesses"}},
@@ -285,7 +285,7 @@ TEST(MenuBarViewTest, HelperLineAndProcessRows)
     MenuBarView view;
     MenuBarLayoutModel layout;
     layout.sections = {Section::topProcesses};
-    layout.helperLine = HelperStatusLine{"Helper not installed — monitoring only", Tint::orange};
+    layout.helperLine = HelperStatusLine {"Helper not installed — monitoring only", Tint::orange};
     view.renderLayout(layout);
     EXPECT_FALSE(view.findChild<QWidget*>("helperRow")->isHidden());
     EXPECT_EQ(view.findChild<QLabel*>("helperLine")->text(), "Helper not installed — monitoring only");
@@ -326,7 +326,7 @@ TEST(MenuBarViewTest, FullPopoverPicture)
 {
     MenuBarPanel panel;
     MenuBarView& view = *panel.view();
-    const WallTime now = WallTime{} + 1000h;
+    const WallTime now = WallTime {} + 1000h;
     MenuBarHeaderInput header;
     header.thermalGuardActive = true;
     header.thermalState = ThermalState::serious;
@@ -337,8 +337,8 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     view.renderHeader(makeMenuBarHeader(header, now));
     MenuBarLayoutModel layout;
     layout.sections = {Section::systemMetrics, Section::temperatures, Section::topProcesses};
-    layout.statusRow = StatusRowModel{"Tavelin controlling fans", true, true};
-    layout.helperLine = HelperStatusLine{"Helper not installed — monitoring only", Tint::orange};
+    layout.statusRow = StatusRowModel {"Tavelin controlling fans", true, true};
+    layout.helperLine = HelperStatusLine {"Helper not installed — monitoring only", Tint::orange};
     view.renderLayout(layout);
 
     SystemSnapshot stats;
@@ -350,11 +350,10 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     static_cast<PopoverMetricsSection*>(view.section(Section::systemMetrics))->render(metricItems(stats));
     TemperaturesSectionInput temperatures;
     temperatures.gpuPowerGated = true;
-    for (const auto& [id, name, group, value] : std::vector<std::tuple<const char*, const char*, SensorGroup, double>>{
-             {"cpu.avg", "CPU Average", SensorGroup::cpu, 64},
-             {"chip.max", "Chip Hottest", SensorGroup::system, 78.4},
-             {"smc:TH0x", "SSD & Controller", SensorGroup::storage, 86},
-             {"smc:TC0C", "CPU Die 1", SensorGroup::cpu, 90}})
+    for (const auto& [id, name, group, value] :
+         std::vector<std::tuple<const char*, const char*, SensorGroup, double>> {
+             {"cpu.avg", "CPU Average", SensorGroup::cpu, 64}, {"chip.max", "Chip Hottest", SensorGroup::system, 78.4},
+             {"smc:TH0x", "SSD & Controller", SensorGroup::storage, 86}, {"smc:TC0C", "CPU Die 1", SensorGroup::cpu, 90}})
         temperatures.readings.push_back({{id, name, group, value}, value + 4});
     static_cast<PopoverTemperaturesSection*>(view.section(Section::temperatures))
         ->render(makeTemperaturesSection(temperatures, false));
@@ -409,9 +408,9 @@ TEST(MenuBarViewTest, BannerResumesAndPausesByRule)
     const Uuid evenings = Uuid::random();
     ActivationStatusInput input;
     input.hardwareControlReady = true;
-    input.activationSource = ActivationSource::weeklySchedule(evenings, "Evenings", WallTime{});
-    input.pausedSchedules = {{nights, "Nights & Days", Preset::quiet().id, WallTime{}, true}};
-    banner.render(ActivationStatus::build(input, WallTime{}, ActivationWording::popover));
+    input.activationSource = ActivationSource::weeklySchedule(evenings, "Evenings", WallTime {});
+    input.pausedSchedules = {{nights, "Nights & Days", Preset::quiet().id, WallTime {}, true}};
+    banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
     QSignalSpy resumed(&banner, &ActivationBanner::resumeRequested);
     QSignalSpy paused(&banner, &ActivationBanner::pauseRequested);
     banner.findChild<ActivationRow*>("bannerStatusRow")->action()->click();
@@ -423,8 +422,8 @@ TEST(MenuBarViewTest, BannerResumesAndPausesByRule)
     ASSERT_EQ(resumed.count(), 1);
     EXPECT_EQ(resumed[0][0].value<std::optional<Uuid>>(), nights);
 
-    input.pausedSchedules.push_back({lunch, "Lunch", Preset::quiet().id, WallTime{}, false});
-    banner.render(ActivationStatus::build(input, WallTime{}, ActivationWording::popover));
+    input.pausedSchedules.push_back({lunch, "Lunch", Preset::quiet().id, WallTime {}, false});
+    banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
     ASSERT_TRUE(resume->menu());
     EXPECT_EQ(actionTexts(resume->menu()), QStringList({"Resume Nights && Days", "Resume Lunch", "—", "Resume All"}));
     resume->menu()->actions().at(1)->trigger();
