@@ -59,19 +59,6 @@ struct PaletteAfterwards
     ~PaletteAfterwards() { QApplication::setPalette(start); }
 };
 
-// A desktop switching its colours (qt6ct, a desktop theme): the application's palette, and then,
-// as Qt takes them from the theme, the palettes of the widget classes the theme names. Those reach
-// the widgets of each class before their parents have the new palette.
-void switchTo(const QPalette& palette)
-{
-    QApplication::setPalette(palette);
-    for (const char* themed :
-         {"QToolButton", "QAbstractButton", "QCheckBox", "QRadioButton", "QHeaderView", "QAbstractItemView", "QTabBar",
-          "QLabel", "QGroupBox", "QMenu", "QMenuBar", "QTextEdit", "QLineEdit"})
-        QApplication::setPalette(palette, themed);
-    QApplication::processEvents();
-}
-
 // The colours of `from` that `to` does not share: a text or symbol still in one of them missed
 // the switch.
 std::vector<QRgb> staleColours(const QPalette& from, const QPalette& to)
@@ -162,7 +149,7 @@ TEST(RunTimePaletteTest, EveryWindowFollowsASwitchEachWayAndBack)
     } starts[] = {{"started light", light, dark}, {"started dark", dark, light}};
     for (const auto& start : starts) {
         SCOPED_TRACE(start.name);
-        switchTo(start.first);
+        switchDesktopPalette(start.first);
         RunningApp running;
         const struct
         {
@@ -175,12 +162,12 @@ TEST(RunTimePaletteTest, EveryWindowFollowsASwitchEachWayAndBack)
             SCOPED_TRACE(settingsPaneTitle(pane));
             running.app->settingsWindow()->view()->select(pane);
             QApplication::processEvents();
-            switchTo(start.second);
+            switchDesktopPalette(start.second);
             for (const auto& window : windows) {
                 SCOPED_TRACE(std::string(window.name) + ", switched once");
                 expectNothingStale(window.window, start.first, start.second);
             }
-            switchTo(start.first);
+            switchDesktopPalette(start.first);
             for (const auto& window : windows) {
                 SCOPED_TRACE(std::string(window.name) + ", switched back");
                 expectNothingStale(window.window, start.second, start.first);
