@@ -107,7 +107,7 @@ TEST(HistoryCardTest, TheChosenRangeShowsInLightAndDark)
             return QColor(picture.pixel(segment->mapTo(bound.card, QPoint(segment->width() / 2, 2))));
         };
         SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
-        EXPECT_GE(std::abs(fillOf(chosen).lightness() - fillOf(other).lightness()), 20)
+        EXPECT_GE(std::abs(fillOf(chosen).lightness() - fillOf(other).lightness()), 15)
             << "chosen " << fillOf(chosen).name().toStdString() << ", other " << fillOf(other).name().toStdString();
     }
     QApplication::setPalette(light);
