@@ -39,6 +39,16 @@ QPalette darkPalette()
     return palette;
 }
 
+void switchDesktopPalette(const QPalette& palette)
+{
+    QApplication::setPalette(palette);
+    for (const char* themed : {"QToolButton", "QAbstractButton", "QCheckBox", "QRadioButton", "QHeaderView",
+                               "QAbstractItemView", "QTabBar", "QLabel", "QGroupBox", "QMenu", "QMenuBar",
+                               "QTextEdit", "QLineEdit"})
+        QApplication::setPalette(palette, themed);
+    QApplication::processEvents();
+}
+
 namespace {
 
 QPixmap picture(QWidget* window, qreal ratio)
@@ -68,9 +78,11 @@ QStringList writePictures(QWidget* window, const QString& name)
     save(picture(window, 1), name + "-light.png");
     save(picture(window, 2), name + "@2x.png");
     const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkPalette());
-    QApplication::processEvents();
+    switchDesktopPalette(darkPalette());
     save(picture(window, 1), name + "-dark.png");
+    switchDesktopPalette(light);
+    save(picture(window, 1), name + "-light-again.png");
+    // The application's palette alone again, without the classes' palettes, as the tests run.
     QApplication::setPalette(light);
     QApplication::processEvents();
     return written;

@@ -47,7 +47,11 @@ QFrame* showDiagnosticsPopover(QWidget& anchor, ControllerBridge& bridge)
     // grows and shrinks with the card (a list of shutdowns arriving).
     QPointer<QWidget> anchored(&anchor);
     const auto place = [popover, anchored] {
-        popover->adjustSize();
+        // As tall as the content at the popover's own width: a wrapped text measured at the
+        // narrower width of its size hint would leave an empty band at the foot.
+        popover->layout()->activate();
+        popover->resize(width,
+                        popover->hasHeightForWidth() ? popover->heightForWidth(width) : popover->sizeHint().height());
         if (!anchored)
             return;
         const QRect bounds(anchored->mapToGlobal(QPoint(0, 0)), anchored->size());

@@ -1,15 +1,16 @@
 #include "ui/dashboard/HistoryCard.h"
 
-#include "ui/chart/SeriesChart.h"
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
+#include <algorithm>
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QToolButton>
+
+#include "ui/chart/SeriesChart.h"
+#include "ui/common/SegmentedControl.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -25,33 +26,31 @@ void smallControl(QWidget* widget)
 
 RangePicker::RangePicker(QWidget* parent)
     : QWidget(parent)
-    , m_segments(new QButtonGroup(this))
+    , m_segments(new SegmentedControl(QStringLiteral("range"), this))
 {
     setObjectName("rangePicker");
     setAccessibleName(historyText::rangeTitle);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (std::size_t i = 0; i < rangeOptions.size(); ++i) {
-        auto* segment = new QToolButton(this);
-        segment->setObjectName(QStringLiteral("range") + rangeOptions[i].label);
-        segment->setText(rangeOptions[i].label);
-        segment->setCheckable(true);
-        smallControl(segment);
-        m_segments->addButton(segment, static_cast<int>(i));
-        row->addWidget(segment);
-    }
-    connect(m_segments, &QButtonGroup::idClicked, this,
-            [this](int id) { emit chosen(rangeOptions[static_cast<std::size_t>(id)].seconds); });
+    row->addWidget(m_segments);
+    m_segments->setTextStyle(theme::TextStyle::caption);
+    QStringList titles;
+    for (const RangeOption& option : rangeOptions)
+        titles << option.label;
+    m_segments->setSegments(titles);
+    connect(m_segments, &SegmentedControl::chosen, this,
+            [this](int index) { emit chosen(rangeOptions[static_cast<std::size_t>(index)].seconds); });
 }
 
 void RangePicker::setRange(double seconds)
 {
-    // A stored window the options lack checks none: lift exclusivity to clear the group.
-    m_segments->setExclusive(false);
-    for (std::size_t i = 0; i < rangeOptions.size(); ++i)
-        m_segments->button(static_cast<int>(i))->setChecked(rangeOptions[i].seconds == seconds);
-    m_segments->setExclusive(true);
+    // A stored window the options lack selects none.
+    const auto found = std::find_if(rangeOptions.begin(), rangeOptions.end(),
+                                    [seconds](const RangeOption& option) { return option.seconds == seconds; });
+    m_segments->setSelected(found == rangeOptions.end()
+                                ? std::nullopt
+                                : std::optional<int>(static_cast<int>(found - rangeOptions.begin())));
 }
 
 CompactRangeMenu::CompactRangeMenu(QWidget* parent)
@@ -168,8 +167,9 @@ void HistoryCard::resizeEvent(QResizeEvent* event)
 void HistoryCard::fitHeader()
 {
     // The wide header when the segments fit beside the title and the metric menu, else the menu.
-    const int title = 16 + 8 + QFontMetrics(theme::font(theme::TextStyle::headline, QFont::DemiBold))
-                                   .horizontalAdvance(historyText::title);
+    const int title =
+        16 + 8 +
+        QFontMetrics(theme::font(theme::TextStyle::headline, QFont::DemiBold)).horizontalAdvance(historyText::title);
     const int wide = title + 8 + 8 + m_metricMenu->sizeHint().width() + 8 + m_rangePicker->sizeHint().width();
     const bool compact = contentsRect().width() - 2 * padding() < wide;
     m_rangePicker->setVisible(!compact);

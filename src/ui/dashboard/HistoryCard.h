@@ -1,16 +1,16 @@
 #pragma once
 
+#include <string>
+
 #include "ui/common/CardBackground.h"
 #include "ui/dashboard/HistoryCardModel.h"
 
-#include <string>
-
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 
 namespace tavelin {
 
+class SegmentedControl;
 class SeriesChart;
 
 // The window's two forms: segments when the header has room, a pop-up menu when it has not. Both
@@ -25,7 +25,7 @@ signals:
     void chosen(double seconds);
 
 private:
-    QButtonGroup* m_segments;
+    SegmentedControl* m_segments;
 };
 
 class CompactRangeMenu final : public QWidget

@@ -4,6 +4,7 @@
 #include "app/dashboard/DisplayFormat.h"
 #include "app/hardware/AdapterSummary.h"
 #include "app/hardware/MachineInfo.h"
+#include "ui/common/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,22 +15,6 @@ namespace {
 
 constexpr double bytesPerGB = 1073741824.0;
 const char* const peakKeys[] = {"cpu.avg", "gpu.avg", "sys.cpu", "sys.gpu", "sys.power"};
-
-// The tiles' number formats.
-std::string wholePercent(double value)
-{
-    return formatted("%.0f%%", value);
-}
-
-std::string gigabytes(double value)
-{
-    return formatted("%.1f GB", value);
-}
-
-std::string watts(double value)
-{
-    return formatted("%.1f W", value);
-}
 
 std::string adapterWatts(double value)
 {
@@ -81,7 +66,7 @@ std::optional<TileSpec> temperatureTile(const OverviewTilesInput& input, const c
 
 std::string percentPeak(const std::optional<double>& peak)
 {
-    return peak ? wholePercent(*peak) : "—";
+    return peak ? numberText::percent(*peak) : "—";
 }
 
 bool adapterNotPowering(const SystemSnapshot& stats)
@@ -158,11 +143,11 @@ std::vector<TileSpec> buildTiles(const OverviewTilesInput& input)
         break;
     }
     tiles.push_back({"cpuLoad", "CPU Load", "gauge.with.dots.needle.33percent",
-                     stats.cpuLoad ? wholePercent(*stats.cpuLoad * 100) : "—",
+                     stats.cpuLoad ? numberText::percent(*stats.cpuLoad * 100) : "—",
                      std::to_string(input.activeProcessorCount) + " cores · peak " + percentPeak(peakOf(input, "sys.cpu")),
                      Tint::purple, "sys.cpu", 20, kindOf(TileKind::Case::cpuLoad)});
     if (stats.gpuLoad)
-        tiles.push_back({"gpuLoad", "GPU Load", "square.stack.3d.up.fill", wholePercent(*stats.gpuLoad * 100),
+        tiles.push_back({"gpuLoad", "GPU Load", "square.stack.3d.up.fill", numberText::percent(*stats.gpuLoad * 100),
                          "peak " + percentPeak(peakOf(input, "sys.gpu")), Tint::indigo, "sys.gpu", 20,
                          kindOf(TileKind::Case::gpuLoad)});
     if (stats.systemPower) {
@@ -170,17 +155,17 @@ std::vector<TileSpec> buildTiles(const OverviewTilesInput& input)
         if (stats.chargerPower)
             detail = adapterWatts(*stats.chargerPower);
         else if (const auto peak = peakOf(input, "sys.power"))
-            detail = "peak " + watts(*peak);
+            detail = "peak " + numberText::watts(*peak);
         else
             detail = "peak —";
-        tiles.push_back({"power", "Power", "bolt.fill", watts(*stats.systemPower), detail, Tint::orange,
+        tiles.push_back({"power", "Power", "bolt.fill", numberText::watts(*stats.systemPower), detail, Tint::orange,
                          "sys.power", 5, kindOf(TileKind::Case::power)});
     }
     if (stats.memoryUsed) {
         const double used = *stats.memoryUsed;
         const auto percent = static_cast<long long>(used / std::max(stats.memoryTotal, 1.0) * 100);
         std::string detail =
-            "of " + gigabytes(stats.memoryTotal / bytesPerGB) + " · " + std::to_string(percent) + "%";
+            "of " + numberText::gigabytes(stats.memoryTotal / bytesPerGB) + " · " + std::to_string(percent) + "%";
         Tint tint = Tint::blue;
         if (stats.memoryPressure == SystemSnapshot::MemoryPressure::warn) {
             detail += " · Warn";
@@ -189,7 +174,7 @@ std::vector<TileSpec> buildTiles(const OverviewTilesInput& input)
             detail += " · Critical";
             tint = Tint::red;
         }
-        tiles.push_back({"memory", "Memory", "memorychip", gigabytes(used / bytesPerGB), detail, tint,
+        tiles.push_back({"memory", "Memory", "memorychip", numberText::gigabytes(used / bytesPerGB), detail, tint,
                          "sys.mem", 1, kindOf(TileKind::Case::memory)});
     }
     if (stats.batteryPercent) {

@@ -8,6 +8,7 @@
 
 #include <locale.h>
 
+#include "ui/common/NumberText.h"
 #include "ui/sensors/SensorRanking.h"
 
 namespace tavelin {
@@ -89,7 +90,7 @@ CoreBarModel coreBarModel(const std::string& label, double load, double height)
     model.fillHeight = finite ? std::clamp(load * height, 2.0, std::max(2.0, height)) : 2.0;
     model.tint = load > 0.8 ? Tint::red : (load > 0.5 ? Tint::orange : Tint::purple);
     const double percent = load * 100;
-    model.percent = finite ? formatted("%.0f%%", percent) : detailText::noValue;
+    model.percent = finite ? numberText::percent(percent) : detailText::noValue;
     // Truncated toward zero, as a whole number; one that does not fit 64 bits has no whole reading.
     const bool fits = finite && std::fabs(percent) < 9.2e18;
     model.help = "Core " + label + ": " +

@@ -8,6 +8,7 @@
 #include "app/dashboard/DisplayFormat.h"
 #include "app/hardware/AdapterSummary.h"
 #include "app/hardware/HardwareHealthReport.h"
+#include "ui/common/NumberText.h"
 #include "ui/sensors/SensorRanking.h"
 
 namespace tavelin {
@@ -16,21 +17,6 @@ namespace {
 
 using Flow = SystemSnapshot::BatteryFlow;
 constexpr double bytesPerGB = 1073741824.0;
-
-std::string percentText(double percent)
-{
-    return formatted("%.0f%%", percent);
-}
-
-std::string gigabytesText(double gigabytes)
-{
-    return formatted("%.1f GB", gigabytes);
-}
-
-std::string wattsText(double watts)
-{
-    return formatted("%.1f W", watts);
-}
 
 std::function<std::string(double)> temperatureFormat(TemperatureUnit unit)
 {
@@ -95,7 +81,7 @@ std::string joinedWithAnd(const std::vector<std::string>& names)
 // "+" for 0 and above, U+2212 below: the battery's power reads like a signed flow.
 std::string signedWatts(double watts)
 {
-    return (watts >= 0 ? "+" : "\u2212") + formatted("%.1f W", std::fabs(watts));
+    return (watts >= 0 ? "+" : "\u2212") + numberText::watts(std::fabs(watts));
 }
 
 std::string lowercase(std::string text)
@@ -283,7 +269,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
 {
     const SystemSnapshot& s = input.stats;
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, percentText)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, numberText::percent)}});
     blocks.push_back({"chart", ChartBlock{chart({plain("sys.cpu", "CPU Load")}, input.range, "%",
                                                 ChartScaling::fromZero(100), 140, true)}});
     const double idle = s.cpuLoad ? std::max(0.0, 1 - *s.cpuLoad) : 1.0;
@@ -291,7 +277,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
                              segmentBar({{"User", s.cpuUser.value_or(0), {Tint::blue}},
                                          {"System", s.cpuSystem.value_or(0), {Tint::red}},
                                          {"Idle", idle, {Tint::secondary, 0.35}}},
-                                        [](double fraction) { return percentText(fraction * 100); })));
+                                        [](double fraction) { return numberText::percent(fraction * 100); })));
     if (!input.processes.empty())
         blocks.push_back(section("processes", "Top processes by CPU", ProcessListModel{input.processes}));
     int index = 0;
@@ -315,7 +301,7 @@ DetailBlocks cpuLoadDetail(const CPUDetailInput& input)
 DetailBlocks gpuLoadDetail(const GPUDetailInput& input)
 {
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, percentText)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, numberText::percent)}});
     blocks.push_back(
         {"chart", ChartBlock{chart({plain("sys.gpu", "GPU Load")}, input.range, "%", ChartScaling::fromZero(100), 150,
                                    true, ChartInterpolation::monotone, Tint::indigo)}});
@@ -334,18 +320,18 @@ DetailBlocks memoryDetail(const MemoryDetailInput& input)
     const SystemSnapshot& s = input.stats;
     const double total = s.memoryTotal > 1 ? s.memoryTotal : 1;
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, gigabytesText)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, numberText::gigabytes)}});
     blocks.push_back({"chart", ChartBlock{chart({plain("sys.mem", "Used"), plain("sys.swap", "Swap")}, input.range,
                                                 "GB", ChartScaling::fromZero(total / bytesPerGB), 140, false)}});
     const double free = std::max(0.0, total - s.memoryApp - s.memoryWired - s.memoryCompressed - s.memoryCached);
     blocks.push_back(
-        section("breakdown", "Breakdown of " + formatted("%.1f GB", s.memoryTotal / bytesPerGB),
+        section("breakdown", "Breakdown of " + numberText::gigabytes(s.memoryTotal / bytesPerGB),
                 segmentBar({{"App", s.memoryApp / total, {Tint::blue}},
                             {"Wired", s.memoryWired / total, {Tint::orange}},
                             {"Compressed", s.memoryCompressed / total, {Tint::purple}},
                             {"Cached files", s.memoryCached / total, {Tint::teal}},
                             {"Free", free / total, {Tint::secondary, 0.35}}},
-                           [total](double fraction) { return formatted("%.1f GB", fraction * total / bytesPerGB); })));
+                           [total](double fraction) { return numberText::gigabytes(fraction * total / bytesPerGB); })));
     std::string pressure = "Normal";
     Tint pressureTint = Tint::green;
     if (s.memoryPressure == SystemSnapshot::MemoryPressure::warn) {
@@ -357,8 +343,8 @@ DetailBlocks memoryDetail(const MemoryDetailInput& input)
     }
     blocks.push_back(section("swap", "Swap & Pressure",
                              infoGrid({{"Memory pressure", pressure},
-                                       {"Swap used", formatted("%.1f GB", s.swapUsed / bytesPerGB)},
-                                       {"Swap allocated", formatted("%.1f GB", s.swapTotal / bytesPerGB)}},
+                                       {"Swap used", numberText::gigabytes(s.swapUsed / bytesPerGB)},
+                                       {"Swap allocated", numberText::gigabytes(s.swapTotal / bytesPerGB)}},
                                       {{"Memory pressure", pressureTint}})));
     return blocks;
 }
@@ -371,7 +357,7 @@ DetailBlocks powerDetail(const PowerDetailInput& input)
     const Flow flow = batteryFlow(s);
     const FlowBadgeModel badge = flowBadge(flow);
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, wattsText)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, numberText::watts)}});
     blocks.push_back(
         {"chart", ChartBlock{chart({plain("sys.power", "System"), plain("sys.batt", "Battery (+charge / \u2212drain)")},
                                    input.range, "W", ChartScaling::fromZero(10), 150, false)}});
@@ -385,7 +371,7 @@ DetailBlocks powerDetail(const PowerDetailInput& input)
         adapterTint = Tint::green;
     blocks.push_back(
         section("now", "Right now",
-                infoGrid({{"System draw", figure(s.systemPower, wattsText)},
+                infoGrid({{"System draw", figure(s.systemPower, numberText::watts)},
                           {"Power adapter", s.onACPower ? adapterSummary(s) : std::string("Not connected")},
                           {"Battery", battery},
                           {"Energy this session", formatted("%.2f Wh", input.energyWh)}},
@@ -401,7 +387,7 @@ DetailBlocks batteryDetail(const PowerDetailInput& input)
     const Flow flow = batteryFlow(s);
     const FlowBadgeModel badge = flowBadge(flow);
     DetailBlocks blocks;
-    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, percentText)}});
+    blocks.push_back({"stats", StatsBlock{statsRow(input.figures, numberText::percent)}});
     blocks.push_back(
         {"chart", ChartBlock{chart({plain("sys.battpct", "Charge")}, input.range, "%", ChartScaling::fromZero(100), 130,
                                    true, ChartInterpolation::monotone, badge.tint)}});

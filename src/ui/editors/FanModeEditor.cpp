@@ -5,6 +5,7 @@
 #include "ui/chart/ChartPath.h"
 #include "ui/chart/ChartTicks.h"
 #include "ui/common/CardBackground.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/SegmentedControl.h"
 #include "ui/common/TitledStepper.h"
 #include "ui/editors/CurveEditor.h"
@@ -277,7 +278,7 @@ QWidget* FanModeEditor::buildCurvePane()
     column->addWidget(m_curveSlot);
     auto* handOff = new QVBoxLayout;
     handOff->setSpacing(4);
-    m_handOff = new QCheckBox(fanModeEditorText::handOffToggle, pane);
+    m_handOff = new CheckBox(fanModeEditorText::handOffToggle, pane);
     m_handOff->setObjectName(QStringLiteral("systemBelowCurve"));
     m_handOff->setFont(theme::font(theme::TextStyle::callout));
     handOff->addWidget(m_handOff);

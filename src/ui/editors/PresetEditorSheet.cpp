@@ -12,6 +12,7 @@
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/common/CardBackground.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/DraftBinding.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
@@ -114,7 +115,7 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     , m_fanRow(new QWidget(this))
     , m_fanGroup(new QButtonGroup(this))
     , m_editorSlot(new QWidget(this))
-    , m_showInMenu(new QCheckBox(presetEditorText::showInMenu, this))
+    , m_showInMenu(new CheckBox(presetEditorText::showInMenu, this))
     , m_status(new QWidget(this))
     , m_statusText(makeStyledLabel("sheetStatus", {}, theme::TextStyle::caption, Tint::orange, m_status))
     , m_delete(new QPushButton(presetEditorText::remove, this))
@@ -184,11 +185,7 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
 
     QHBoxLayout* footer = frame.footer;
     m_delete->setObjectName(QStringLiteral("presetDelete"));
-    followPalette(m_delete, [](QWidget& button, const QPalette& inherited) {
-        QPalette palette = button.palette();
-        palette.setColor(QPalette::ButtonText, theme::tintColor(Tint::red, inherited));
-        button.setPalette(palette);
-    });
+    styleDestructive(m_delete);
     m_delete->setVisible(m_existing.has_value());
     footer->addWidget(m_delete);
     layOutStatus(m_status,

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/CardBackground.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/TitledStepper.h"
 #include "ui/editors/PercentCurveChart.h"
 #include "ui/style/Symbols.h"
@@ -312,7 +313,7 @@ void ProfileEditor::buildCurvesPanel(QWidget* panel)
     controls->setSpacing(5);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_curveEnabled = new QCheckBox(profileEditorText::enabled, m_activeControls);
+    m_curveEnabled = new CheckBox(profileEditorText::enabled, m_activeControls);
     m_curveEnabled->setObjectName("curveEnabledToggle");
     connect(m_curveEnabled, &QCheckBox::toggled, this, [this](bool on) {
         edit([&](ProfileEditorModel& editor) { editor.setCurveEnabled(editor.activeCurveIndex(), on); });
@@ -497,7 +498,7 @@ void ProfileEditor::buildTuningPanel(QWidget* panel)
     floor->addWidget(m_floor);
     tuning->addLayout(floor);
 
-    m_autoAtIdle = new QCheckBox(profileTuningText::autoAtIdle, panel);
+    m_autoAtIdle = new CheckBox(profileTuningText::autoAtIdle, panel);
     m_autoAtIdle->setObjectName("autoAtIdleToggle");
     m_autoAtIdle->setFont(theme::font(theme::TextStyle::callout));
     connect(m_autoAtIdle, &QCheckBox::toggled, this,
@@ -511,7 +512,7 @@ void ProfileEditor::buildTuningPanel(QWidget* panel)
 
     auto* target = new QVBoxLayout;
     target->setSpacing(8);
-    m_targetToggle = new QCheckBox(profileTuningText::targetToggle, panel);
+    m_targetToggle = new CheckBox(profileTuningText::targetToggle, panel);
     m_targetToggle->setObjectName("targetToggle");
     m_targetToggle->setFont(theme::font(theme::TextStyle::callout));
     connect(m_targetToggle, &QCheckBox::toggled, this, [this](bool on) {

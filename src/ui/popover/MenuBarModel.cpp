@@ -2,6 +2,7 @@
 
 #include "app/control/FanController.h"
 #include "app/dashboard/DisplayFormat.h"
+#include "ui/common/NumberText.h"
 #include "ui/common/ThermalStateStyle.h"
 #include "ui/sensors/SensorRanking.h"
 
@@ -13,28 +14,12 @@ namespace tavelin {
 
 namespace {
 
-// "%.0f%%" of a fraction, "%.1f W", "%.0f": printf patterns in the C locale.
-std::string percentText(double fraction)
-{
-    return formatted("%.0f%%", fraction * 100);
-}
-
-std::string wattsText(double watts)
-{
-    return formatted("%.1f W", watts);
-}
-
-std::string wholeText(double value)
-{
-    return formatted("%.0f", value);
-}
-
 // A speed as a whole number with the fraction dropped; a reading that is not a number shows none.
 std::string wholeRPM(double rpm)
 {
     if (!std::isfinite(rpm))
         return "—";
-    return wholeText(std::trunc(rpm));
+    return numberText::whole(std::trunc(rpm));
 }
 
 } // namespace
@@ -203,11 +188,11 @@ std::vector<MetricItem> metricItems(const SystemSnapshot& stats)
 {
     std::vector<MetricItem> items;
     if (stats.cpuLoad)
-        items.push_back({"CPU", percentText(*stats.cpuLoad), "cpu", Tint::purple});
+        items.push_back({"CPU", numberText::percent(*stats.cpuLoad * 100), "cpu", Tint::purple});
     if (stats.gpuLoad)
-        items.push_back({"GPU", percentText(*stats.gpuLoad), "square.stack.3d.up.fill", Tint::indigo});
+        items.push_back({"GPU", numberText::percent(*stats.gpuLoad * 100), "square.stack.3d.up.fill", Tint::indigo});
     if (stats.systemPower)
-        items.push_back({"Power", wattsText(*stats.systemPower), "bolt.fill", Tint::orange});
+        items.push_back({"Power", numberText::watts(*stats.systemPower), "bolt.fill", Tint::orange});
     if (stats.batteryPercent) {
         Tint tint = Tint::blue;
         if (stats.isCharging)

@@ -1,22 +1,19 @@
 #include "ui/presets/PresetBar.h"
 
-#include "ui/common/ElidedLabel.h"
-#include "ui/style/Symbols.h"
-#include "ui/style/Theme.h"
+#include <chrono>
 
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
-#include <chrono>
+#include "ui/common/ActivationRow.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 namespace tavelin {
 
@@ -30,8 +27,8 @@ void setSymbol(QAbstractButton* button, const QString& name, Tint tint)
 {
     button->setProperty("symbol", name);
     button->setProperty("symbolTint", static_cast<int>(tint));
-    button->setIcon(QIcon(symbolPixmap(name, theme::tintColor(tint, button->palette()), iconSize,
-                                       button->devicePixelRatioF())));
+    button->setIcon(
+        QIcon(symbolPixmap(name, theme::tintColor(tint, button->palette()), iconSize, button->devicePixelRatioF())));
 }
 
 void followSymbol(QAbstractButton* button)
@@ -43,7 +40,8 @@ void followSymbol(QAbstractButton* button)
         if (name.isEmpty())
             return;
         const auto tint = static_cast<Tint>(shown.property("symbolTint").toInt());
-        shown.setIcon(QIcon(symbolPixmap(name, theme::tintColor(tint, inherited), iconSize, shown.devicePixelRatioF())));
+        shown.setIcon(
+            QIcon(symbolPixmap(name, theme::tintColor(tint, inherited), iconSize, shown.devicePixelRatioF())));
     });
 }
 
@@ -59,103 +57,18 @@ QToolButton* smallButton(const char* objectName, QWidget* parent)
 
 QString shortTime(WallTime time)
 {
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), QLocale::ShortFormat);
 }
 
 } // namespace
 
-// A capsule of the bar: an icon, a title cut at its tail, a secondary text never cut, and an
-// optional action. Filled with its tint at 0.13, outlined at 0.28 when asked.
-class ActivationCapsule final : public QWidget
-{
-public:
-    explicit ActivationCapsule(const char* objectName, QWidget* parent)
-        : QWidget(parent)
-        , m_icon(new QLabel(this))
-        , m_title(new ElidedLabel(this))
-        , m_trailing(makePlainLabel("capsuleTrailing", this))
-        , m_action(new QToolButton(this))
-    {
-        setObjectName(objectName);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 4, 8, 4);
-        row->setSpacing(5);
-        m_icon->setObjectName("capsuleIcon");
-        m_icon->setFixedSize(iconSize, iconSize);
-        row->addWidget(m_icon);
-        m_title->setObjectName("capsuleTitle");
-        row->addWidget(m_title, 1);
-        styleText(m_trailing, theme::TextStyle::caption, Tint::secondary, QFont::Medium);
-        row->addWidget(m_trailing);
-        m_action->setObjectName("capsuleAction");
-        m_action->setAutoRaise(true);
-        m_action->setCursor(Qt::PointingHandCursor);
-        followSymbol(m_action);
-        row->addWidget(m_action);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        followPalette(m_icon, [this](QWidget&, const QPalette& inherited) { drawIcon(inherited); });
-    }
-
-    QToolButton* action() const { return m_action; }
-
-    void display(const std::string& symbol, Tint iconTint, Tint tint, bool outlined, Tint textTint,
-              const QString& title, const QString& trailing)
-    {
-        m_symbol = QString::fromStdString(symbol);
-        m_iconTint = iconTint;
-        m_tint = tint;
-        m_outlined = outlined;
-        m_title->setText(title);
-        styleText(m_title, theme::TextStyle::caption, textTint, QFont::Medium);
-        m_trailing->setVisible(!trailing.isEmpty());
-        setTextIfChanged(m_trailing, trailing);
-        drawIcon(palette());
-        update();
-        setVisible(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        QPainterPath capsule;
-        capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-        painter.fillPath(capsule, theme::tintColor(m_tint, palette(), 0.13));
-        if (m_outlined) {
-            painter.setPen(QPen(theme::tintColor(m_tint, palette(), 0.28), 0.5));
-            painter.drawPath(capsule);
-        }
-    }
-
-private:
-    void drawIcon(const QPalette& colours)
-    {
-        if (!m_symbol.isEmpty())
-            m_icon->setPixmap(symbolPixmap(m_symbol, theme::tintColor(m_iconTint, colours), iconSize,
-                                           m_icon->devicePixelRatioF()));
-        m_icon->setProperty("symbol", m_symbol);
-    }
-
-    QLabel* m_icon;
-    ElidedLabel* m_title;
-    QLabel* m_trailing;
-    QToolButton* m_action;
-    QString m_symbol;
-    Tint m_iconTint = Tint::accent;
-    Tint m_tint = Tint::accent;
-    bool m_outlined = true;
-};
-
 PresetBar::PresetBar(QWidget* parent)
     : QWidget(parent)
     , m_strip(new QScrollArea(this))
     , m_chips(new QHBoxLayout, [this](const Uuid&) { return makeChip(); })
-    , m_capsule(new ActivationCapsule("activationCapsule", this))
-    , m_pausedCapsule(new ActivationCapsule("pausedCapsule", this))
+    , m_capsule(new ActivationRow(ActivationRow::Shape::capsule, "activationCapsule", this))
+    , m_pausedCapsule(new ActivationRow(ActivationRow::Shape::capsule, "pausedCapsule", this))
     , m_pausedMenu(smallButton("pausedMenu", this))
     , m_automatic(new QPushButton(presetBarText::automatic, this))
     , m_timed(smallButton("timedMenu", this))
@@ -192,6 +105,7 @@ PresetBar::PresetBar(QWidget* parent)
 
     row->addWidget(m_capsule);
     m_capsule->hide();
+    followSymbol(m_capsule->action());
     connect(m_capsule->action(), &QToolButton::clicked, this, [this] {
         if (!m_model.capsule)
             return;
@@ -203,15 +117,8 @@ PresetBar::PresetBar(QWidget* parent)
 
     row->addWidget(m_pausedCapsule);
     m_pausedCapsule->hide();
+    m_pausedCapsule->setActionText(presetBarText::resume);
     auto* resume = m_pausedCapsule->action();
-    resume->setText(presetBarText::resume);
-    resume->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    followPalette(resume, [](QWidget& target, const QPalette& inherited) {
-        QPalette colours = target.palette();
-        colours.setColor(QPalette::ButtonText, theme::tintColor(Tint::accent, inherited));
-        target.setPalette(colours);
-    });
-    resume->setFont(theme::font(theme::TextStyle::caption, QFont::DemiBold));
     connect(resume, &QToolButton::clicked, this, [this] {
         if (m_model.paused && !m_model.paused->asMenu && !m_model.paused->items.empty())
             emit resumeRequested(m_model.paused->items.front().ruleID);
@@ -260,7 +167,7 @@ PresetBar::PresetBar(QWidget* parent)
     connect(m_new, &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
     row->addWidget(m_new);
 
-    render(PresetBarModel {});
+    render(PresetBarModel{});
 }
 
 PresetChip* PresetBar::makeChip()
@@ -305,8 +212,9 @@ void PresetBar::render(const PresetBarModel& model)
     m_rendered = true;
     m_model = model;
 
-    m_chips.sync(model.chips, [](const PresetChipModel& chip) { return chip.preset.id; },
-                 [](PresetChip& widget, const PresetChipModel& chip) { widget.render(chip); });
+    m_chips.sync(
+        model.chips, [](const PresetChipModel& chip) { return chip.preset.id; },
+        [](PresetChip& widget, const PresetChipModel& chip) { widget.render(chip); });
     int chipHeight = 0;
     for (const PresetChipModel& chip : model.chips)
         if (PresetChip* widget = m_chips.find(chip.preset.id))
@@ -314,10 +222,10 @@ void PresetBar::render(const PresetBarModel& model)
     m_strip->setFixedHeight(chipHeight + 4);
 
     if (const auto& capsule = model.capsule) {
-        const QString trailing = QString::fromStdString(capsule->trailing)
-                                 + (capsule->endsAt ? shortTime(*capsule->endsAt) : QString());
+        const QString trailing =
+            QString::fromStdString(capsule->trailing) + (capsule->endsAt ? shortTime(*capsule->endsAt) : QString());
         m_capsule->display(capsule->symbol, capsule->iconTint, capsule->tint, capsule->outlined, capsule->textTint,
-                        QString::fromStdString(capsule->title), trailing);
+                           QString::fromStdString(capsule->title), trailing);
         QToolButton* action = m_capsule->action();
         action->setVisible(!capsule->actionSymbol.empty());
         if (!capsule->actionSymbol.empty())
@@ -332,7 +240,7 @@ void PresetBar::render(const PresetBarModel& model)
     m_pausedMenu->setVisible(model.paused && model.paused->asMenu);
     if (model.paused && !model.paused->asMenu) {
         m_pausedCapsule->display("pause.circle", Tint::orange, Tint::orange, true, Tint::primary,
-                              QString::fromStdString(model.paused->label), QString());
+                                 QString::fromStdString(model.paused->label), QString());
         m_pausedCapsule->action()->setToolTip(QString::fromStdString(model.paused->help));
         m_pausedCapsule->action()->setAccessibleName(QString::fromStdString(model.paused->accessibleName));
     }

@@ -16,8 +16,7 @@ class QToolButton;
 
 namespace tavelin {
 
-class ActivationCapsule;
-class ElidedLabel;
+class ActivationRow;
 
 // The strip above the main window's panes: one chip per preset (kept by preset id, so hover and
 // an open menu survive a reading), the capsule of what is choosing the active preset, the paused
@@ -63,8 +62,8 @@ private:
     TemporaryMenuFiller m_fillTemporaryMenu;
     QScrollArea* m_strip;
     KeyedWidgets<Uuid, PresetChip> m_chips;
-    ActivationCapsule* m_capsule;
-    ActivationCapsule* m_pausedCapsule;
+    ActivationRow* m_capsule;
+    ActivationRow* m_pausedCapsule;
     QToolButton* m_pausedMenu;
     QPushButton* m_automatic;
     QToolButton* m_timed;

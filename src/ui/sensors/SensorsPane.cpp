@@ -1,6 +1,7 @@
 #include "ui/sensors/SensorsPane.h"
 
 #include "ui/common/CapsuleButton.h"
+#include "ui/common/MenuButton.h"
 #include "ui/sensors/SensorListModel.h"
 #include "ui/sensors/SensorRowDelegate.h"
 #include "ui/style/Symbols.h"
@@ -54,7 +55,7 @@ QModelIndex findRow(const QAbstractItemModel& model, const QString& id, bool sec
 SensorsPane::SensorsPane(QWidget* parent)
     : QWidget(parent)
     , m_chip(new CapsuleButton(this))
-    , m_optionsButton(new QToolButton(this))
+    , m_optionsButton(new MenuButton(MenuButton::Arrow::hidden, this))
     , m_options(new QMenu(this))
     , m_filter(new QLineEdit(this))
     , m_category(new QComboBox(this))
@@ -81,7 +82,6 @@ SensorsPane::SensorsPane(QWidget* parent)
     m_optionsButton->setAccessibleName("Temperature options");
     m_optionsButton->setAutoRaise(true);
     m_optionsButton->setPopupMode(QToolButton::InstantPopup);
-    m_optionsButton->setStyleSheet("QToolButton::menu-indicator { image: none; }");
     m_optionsButton->setMenu(m_options);
     followPalette(m_optionsButton, [](QWidget& widget, const QPalette& palette) {
         static_cast<QToolButton&>(widget).setIcon(symbolIcon("ellipsis.circle", palette, 16, widget.devicePixelRatioF()));

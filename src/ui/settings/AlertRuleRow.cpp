@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/common/CheckBox.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
@@ -17,10 +18,10 @@ namespace tavelin {
 AlertRuleRow::AlertRuleRow(const Actions& actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(actions)
-    , m_enabled(new QCheckBox(this))
+    , m_enabled(new CheckBox(this))
     , m_name(makeStyledLabel("alertRuleName", {}, theme::TextStyle::body, Tint::primary, this, QFont::Medium))
     , m_summary(makeStyledLabel("alertRuleSummary", {}, theme::TextStyle::caption2, Tint::secondary, this))
-    , m_sound(new QCheckBox("Sound", this))
+    , m_sound(new CheckBox("Sound", this))
     , m_delete(makeSymbolButton("deleteAlertRule", "trash", Tint::secondary, this))
     , m_editor(new QWidget(this))
     , m_editorRow(new QHBoxLayout(m_editor))

@@ -13,9 +13,11 @@
 
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/DialogSeams.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/FormRow.h"
+#include "ui/common/MenuButton.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Symbols.h"
@@ -51,11 +53,11 @@ AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
     , m_deniedRow(nullptr)
     , m_notificationError(makeProblemLabel("notificationError", this))
     , m_emptyRules(makeNoteLabel("alertRulesEmpty", "No alert rules configured.", this))
-    , m_addRule(new QToolButton(this))
+    , m_addRule(new MenuButton(MenuButton::Arrow::shown, this))
     , m_templates(new QMenu(m_addRule))
     , m_rows(new QVBoxLayout, [this](const Uuid&) { return new AlertRuleRow(m_actions.rule, this); })
     , m_csv(new FormSection("CSV Telemetry Logging", {}, this))
-    , m_csvEnabled(new QCheckBox(this))
+    , m_csvEnabled(new CheckBox(this))
     , m_folder(new ElidedLabel(this))
     , m_rotation(new QComboBox(this))
     , m_maxSize(new LabelledStepper("csvMaxFileSize", {}, this))

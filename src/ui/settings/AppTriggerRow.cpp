@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "ui/common/CheckBox.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
@@ -115,7 +116,7 @@ private:
 AppTriggerRow::AppTriggerRow(const Actions& actions, QAbstractItemModel* presetTitles, QWidget* parent)
     : QWidget(parent)
     , m_actions(actions)
-    , m_enabled(new QCheckBox(this))
+    , m_enabled(new CheckBox(this))
     , m_name(new QLineEdit(this))
     , m_up(makeSymbolButton("moveRuleUp", "chevron.up", Tint::accent, this))
     , m_down(makeSymbolButton("moveRuleDown", "chevron.down", Tint::accent, this))

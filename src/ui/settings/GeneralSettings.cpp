@@ -11,6 +11,7 @@
 
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/FormRow.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
@@ -30,13 +31,13 @@ char decimalPoint()
 
 GeneralSettings::GeneralSettings(QWidget* parent)
     : QWidget(parent)
-    , m_login(new QCheckBox(this))
-    , m_hideDock(new QCheckBox(this))
+    , m_login(new CheckBox(this))
+    , m_hideDock(new CheckBox(this))
     , m_unit(new QComboBox(this))
     , m_sampling(new QComboBox(this))
     , m_chart(new QSlider(Qt::Horizontal, this))
     , m_chartReadout(makePlainLabel("chartRefreshReadout", this))
-    , m_showAll(new QCheckBox(this))
+    , m_showAll(new CheckBox(this))
 {
     setObjectName("generalSettings");
     QVBoxLayout* column = makePaneColumn(this);

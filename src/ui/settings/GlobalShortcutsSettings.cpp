@@ -17,6 +17,7 @@
 #include "desktop/ControllerBridge.h"
 #include "desktop/MacKeyPositions.h"
 #include "ui/common/CardBackground.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/FormRow.h"
 #include "ui/settings/PaneSections.h"
 #include "ui/style/Symbols.h"
@@ -111,7 +112,7 @@ ShortcutRow::ShortcutRow(QWidget* parent)
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     column->addLayout(line);
-    m_enabled = new QCheckBox(this);
+    m_enabled = new CheckBox(this);
     m_enabled->setObjectName("shortcutEnabled");
     m_action = new QComboBox(this);
     m_action->setObjectName("shortcutAction");

@@ -15,8 +15,10 @@
 
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/FormRow.h"
 #include "ui/common/FormBinding.h"
+#include "ui/common/MenuButton.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/shell/MenuBarLabelIcon.h"
@@ -108,7 +110,7 @@ public:
         row->setContentsMargins(formRowPadding + 2, 6, formRowPadding, 6);
         row->setSpacing(4);
         if (checkable) {
-            check = new QCheckBox(this);
+            check = new CheckBox(this);
             check->setObjectName("rowShown");
             row->addWidget(check);
         } else {
@@ -169,8 +171,8 @@ QWidget* listHolder(QWidget* parent, QBoxLayout* layout, const char* objectName)
 MenuBarSettings::MenuBarSettings(QWidget* parent)
     : QWidget(parent)
     , m_preview(new MenuBarPreview(this))
-    , m_showIcon(new QCheckBox(this))
-    , m_showMarker(new QCheckBox(this))
+    , m_showIcon(new CheckBox(this))
+    , m_showMarker(new CheckBox(this))
     , m_layout(new QComboBox(this))
     , m_readoutSection(new FormSection("Menu Bar Readouts (in order)", {}, this))
     , m_noReadouts(makeNoteLabel("noReadouts", "No readouts selected — only the icon is shown.", this))
@@ -185,7 +187,7 @@ MenuBarSettings::MenuBarSettings(QWidget* parent)
                              [this, row] { runIfSet(m_actions.removeReadout, row->index); });
                      return row;
                  })
-    , m_addReadout(new QToolButton(this))
+    , m_addReadout(new MenuButton(MenuButton::Arrow::shown, this))
     , m_addMenu(new QMenu(m_addReadout))
     , m_sources(new FormSection("Readout Sources", {}, this))
     , m_fanRow(nullptr)
@@ -209,7 +211,7 @@ MenuBarSettings::MenuBarSettings(QWidget* parent)
         row->setObjectName("popoverPresetRow");
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(formRowPadding + 2, 6, formRowPadding + 2, 6);
-        auto* check = new QCheckBox(row);
+        auto* check = new CheckBox(row);
         check->setObjectName("presetShown");
         layout->addWidget(check);
         layout->addStretch(1);

@@ -43,18 +43,6 @@ CardBackground* addSection(QVBoxLayout* column, const QString& header, const QSt
     return card;
 }
 
-void styleDestructive(QWidget* button)
-{
-    followPalette(button, [](QWidget& target, const QPalette& inherited) {
-        const QColor red = theme::tintColor(Tint::red, inherited);
-        if (target.palette().color(QPalette::ButtonText) == red)
-            return;
-        QPalette palette = target.palette();
-        palette.setColor(QPalette::ButtonText, red);
-        target.setPalette(palette);
-    });
-}
-
 QLabel* makeNote(const char* objectName, const QString& text, QWidget* parent)
 {
     QLabel* label = makeStyledLabel(objectName, text, theme::TextStyle::caption, Tint::secondary, parent);

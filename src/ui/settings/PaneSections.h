@@ -18,10 +18,8 @@ class CardBackground;
 QVBoxLayout* makeSectionColumn(QWidget* pane);
 // Header text, card and footer text of one section, appended to `column`; either text may be empty.
 // The card's rows go into its contentLayout().
-CardBackground* addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane,
-                           const char* objectName);
-// A button of the destructive role: its title in red, in light and dark alike.
-void styleDestructive(QWidget* button);
+CardBackground*
+addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane, const char* objectName);
 // A wrapped note in caption size, secondary (or the given tint), for fixed text.
 QLabel* makeNote(const char* objectName, const QString& text, QWidget* parent);
 

@@ -13,6 +13,7 @@
 #include "desktop/ControllerBridge.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/TextParsing.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/DialogSeams.h"
 #include "ui/common/FormRow.h"
 #include "ui/common/FormBinding.h"
@@ -40,13 +41,13 @@ QWidget* rowWith(QWidget* parent, std::initializer_list<QWidget*> widgets)
 
 PowerSourceSettings::PowerSourceSettings(QWidget* parent)
     : QWidget(parent)
-    , m_enabled(new QCheckBox(this))
+    , m_enabled(new CheckBox(this))
     , m_ac(new QComboBox(this))
     , m_battery(new QComboBox(this))
     , m_copyToBattery(new QPushButton("Copy Adapter → Battery", this))
     , m_copyToAdapter(new QPushButton("Copy Battery → Adapter", this))
     , m_lowSection(new FormSection("Low Battery Fallback", {}, this))
-    , m_lowBattery(new QCheckBox(this))
+    , m_lowBattery(new CheckBox(this))
     , m_threshold(new LabelledStepper("batteryThreshold", {}, this))
     , m_lowPreset(new QComboBox(this))
     , m_triggers(new FormSection(

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/common/CheckBox.h"
 #include "ui/settings/WeeklyOverviewStrip.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
@@ -165,7 +166,7 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     column->addLayout(first);
-    m_enabled = new QCheckBox(this);
+    m_enabled = new CheckBox(this);
     m_enabled->setObjectName("scheduleEnabled");
     m_dot = new ColorDot(this);
     m_dot->setObjectName("scheduleDot");

@@ -7,6 +7,7 @@
 #include "app/control/FanController.h"
 #include "app/dashboard/DisplayFormat.h"
 #include "app/hardware/MachineInfo.h"
+#include "ui/common/NumberText.h"
 
 namespace tavelin {
 
@@ -45,7 +46,7 @@ StatusBarInput statusBarInput(const FanController& controller)
 StatusBarModel statusBarModel(const StatusBarInput& input, const MachineInfo& machine, WallTime now)
 {
     StatusBarModel model;
-    const std::string memory = formatted("%.1f GB", static_cast<double>(machine.physicalMemory) / 1073741824.0);
+    const std::string memory = numberText::gigabytes(static_cast<double>(machine.physicalMemory) / 1073741824.0);
     // A part the machine does not report (no model on many PCs) is left out, not shown empty.
     for (const std::string& part : {machine.chip, machine.model, memory}) {
         if (part.empty())

@@ -5,13 +5,20 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 
 namespace tavelin {
 
 namespace {
 
-// Owned by its widget; applies the colours again on each palette change (the application's
-// palette, a new parent), once per change: its own palette write is not a change it follows.
+// Owned by its widget; applies the colours again on each change of the palette the widget
+// inherits, once per change: its own palette write is not a change it follows.
+//
+// A desktop's switch between light and dark reaches the widgets one by one, in no particular
+// order, so a widget may learn of it while its parent still holds the old palette (a widget that
+// takes a palette of its class from the desktop theme, or one with a style sheet, is resolved
+// from the application at once). Colours read from the parent then would be the old ones and
+// stay: the parent's own change is followed too, and the last one brings the final palette.
 class PaletteFollower final : public QObject
 {
 public:
@@ -23,29 +30,59 @@ public:
         , m_apply(std::move(apply))
     {
         widget->installEventFilter(this);
+        watchParent();
         run();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_widget &&
-            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        const QEvent::Type type = event->type();
+        if (watched == m_widget) {
+            if (type == QEvent::ParentChange)
+                watchParent();
+            if (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::StyleChange)
+                run();
+        } else if (watched == m_parent && type == QEvent::PaletteChange) {
             run();
+        }
         return false;
     }
 
 private:
+    // The parent a widget takes its palette from; none for a window, or where a style sheet stops
+    // the palette from passing down, since the application's palette is what it inherits then.
+    QWidget* paletteParent() const
+    {
+        QWidget* parent = m_widget->isWindow() ? nullptr : m_widget->parentWidget();
+        if (!parent || m_widget->testAttribute(Qt::WA_StyleSheet) || parent->testAttribute(Qt::WA_StyleSheet))
+            return nullptr;
+        return parent;
+    }
+
+    void watchParent()
+    {
+        QWidget* parent = m_widget->isWindow() ? nullptr : m_widget->parentWidget();
+        if (parent == m_parent)
+            return;
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+        m_parent = parent;
+        if (m_parent)
+            m_parent->installEventFilter(this);
+    }
+
     void run()
     {
         if (m_running)
             return;
         m_running = true;
-        const QWidget* parent = m_widget->isWindow() ? nullptr : m_widget->parentWidget();
+        const QWidget* parent = paletteParent();
         m_apply(*m_widget, parent ? parent->palette() : QApplication::palette(m_widget));
         m_running = false;
     }
 
     QWidget* m_widget;
+    QPointer<QWidget> m_parent;
     Apply m_apply;
     bool m_running = false;
 };
@@ -199,6 +236,25 @@ void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight
 QObject* followPalette(QWidget* widget, std::function<void(QWidget&, const QPalette&)> apply)
 {
     return new PaletteFollower(widget, std::move(apply));
+}
+
+void styleDestructive(QWidget* button)
+{
+    followPalette(button, [](QWidget& target, const QPalette& inherited) {
+        // Red while it can be pressed; a disabled button keeps the palette's disabled text, as
+        // any other disabled button does.
+        const QColor red = theme::tintColor(Tint::red, inherited);
+        QPalette palette = target.palette();
+        bool changed = false;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            if (palette.isBrushSet(group, QPalette::ButtonText) && palette.color(group, QPalette::ButtonText) == red)
+                continue;
+            palette.setColor(group, QPalette::ButtonText, red);
+            changed = true;
+        }
+        if (changed)
+            target.setPalette(palette);
+    });
 }
 
 QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation)

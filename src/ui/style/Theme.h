@@ -70,6 +70,9 @@ void styleText(QWidget* widget, theme::TextStyle style, Tint tint, QFont::Weight
 // resolves while painting (its own palette roles, a tinted pixmap). `apply` may set the widget's
 // palette; that change does not call it again. The returned follower belongs to `widget`.
 QObject* followPalette(QWidget* widget, std::function<void(QWidget& widget, const QPalette& inherited)> apply);
+// A button of the destructive role: its title in red, in light and dark alike, and in the
+// palette's disabled colour while it is disabled.
+void styleDestructive(QWidget* button);
 // A one-pixel separator in the palette's separator colour, horizontal unless asked otherwise.
 QWidget* makeDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
 

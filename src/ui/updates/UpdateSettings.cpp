@@ -7,6 +7,7 @@
 
 #include "app/shell/UpdateController.h"
 #include "ui/common/CardBackground.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/FormRow.h"
 #include "ui/style/Theme.h"
 
@@ -43,7 +44,7 @@ UpdateSettings::UpdateSettings(QWidget* parent)
     auto* group = new CardBackground(0, this);
     group->setObjectName("updateSettingsGroup");
     group->contentLayout()->setSpacing(0);
-    m_automatic = new QCheckBox(group);
+    m_automatic = new CheckBox(group);
     m_automatic->setObjectName("automaticUpdateChecks");
     m_automatic->setAccessibleName("Check for updates automatically");
     m_form.checkBox(

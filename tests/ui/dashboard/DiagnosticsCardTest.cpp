@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
@@ -57,6 +59,17 @@ struct DiagnosedController
     }
 };
 
+// The space between the popover's lowest content and its foot beyond its padding: none, or the
+// popover shows an empty band there.
+int bandAtTheFoot(QWidget* popover)
+{
+    int lowest = 0;
+    for (QWidget* child : popover->findChildren<QWidget*>())
+        if (child->isVisible())
+            lowest = std::max(lowest, child->mapTo(popover, QPoint(0, child->height())).y());
+    return popover->height() - popover->layout()->contentsMargins().bottom() - lowest;
+}
+
 TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesOnRequest)
 {
     DiagnosedController fixture;
@@ -78,6 +91,7 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
     ASSERT_TRUE(popover);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->width(), 440);
+    EXPECT_LE(bandAtTheFoot(popover), 1) << "the popover ends below its content";
     pane.findChild<QAbstractButton*>("healthFooter")->click();
     EXPECT_EQ(pane.findChildren<QFrame*>("diagnosticsPopover").size(), 1) << "one at a time";
     auto* card = popover->findChild<DiagnosticsCard*>();
@@ -108,6 +122,7 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
         badges << badge->text();
     EXPECT_EQ(badges.join('|'), "Normal|Thermal|Forced / Hard|Other|Power / Battery");
     EXPECT_EQ(events[1]->findChild<QLabel*>("shutdownSummary")->textFormat(), Qt::PlainText);
+    EXPECT_LE(bandAtTheFoot(popover), 1) << "grown with the list, still no band";
     writePictures(popover, "diagnostics-popover");
     popover->close();
 }

@@ -8,11 +8,13 @@
 #include "ui/dashboard/DashboardBinding.h"
 #include "ui/dashboard/DashboardPane.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
-#include <QToolButton>
 
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,7 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
         EXPECT_EQ(fresh.fixture.defaults.stringForKey(historyText::metricKey), "Fans");
         EXPECT_EQ(fresh.card->chart()->config().yLabel, "rpm");
 
-        auto* hour = fresh.card->findChild<QToolButton*>("range1h");
+        auto* hour = fresh.card->findChild<QAbstractButton*>("range1h");
         ASSERT_TRUE(hour);
         ASSERT_FALSE(fresh.card->showsCompactRange());
         hour->click();
@@ -86,6 +88,29 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
         QTest::qWait(0);
         EXPECT_EQ(stored.card->chart()->config().yLabel, "°F") << "the unit relabels the chart";
     }
+}
+
+// The chosen window stands out from the others in either palette, light or dark.
+TEST(HistoryCardTest, TheChosenRangeShowsInLightAndDark)
+{
+    const QPalette light = QApplication::palette();
+    for (const QPalette& palette : {light, darkPalette()}) {
+        QApplication::setPalette(palette);
+        BoundCard bound;
+        bound.bind();
+        auto* chosen = bound.card->findChild<QAbstractButton*>("range5m");
+        auto* other = bound.card->findChild<QAbstractButton*>("range1h");
+        ASSERT_TRUE(chosen && other);
+        const QImage picture = bound.card->grab().toImage();
+        const auto fillOf = [&](QAbstractButton* segment) {
+            // Above the title, inside the segment's rounded shape.
+            return QColor(picture.pixel(segment->mapTo(bound.card, QPoint(segment->width() / 2, 2))));
+        };
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        EXPECT_GE(std::abs(fillOf(chosen).lightness() - fillOf(other).lightness()), 15)
+            << "chosen " << fillOf(chosen).name().toStdString() << ", other " << fillOf(other).name().toStdString();
+    }
+    QApplication::setPalette(light);
 }
 
 TEST(HistoryCardTest, PicturedWideAndNarrow)

@@ -2,6 +2,7 @@
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/common/ActivationRow.h"
 #include "ui/common/ProcessRow.h"
 #include "ui/popover/ActivationBanner.h"
 #include "ui/popover/MenuBarBinding.h"
@@ -200,7 +201,7 @@ TEST(MenuBarViewTest, BannerEndsTheOverride)
     popover.flush();
     ASSERT_TRUE(popover.find<QWidget>("popoverHeader")->isVisible());
     EXPECT_TRUE(popover.find<QWidget>("headerDivider")->isVisible());
-    auto* row = popover.find<BannerRow>("bannerStatusRow");
+    auto* row = popover.find<ActivationRow>("bannerStatusRow");
     ASSERT_TRUE(row->isVisible());
     EXPECT_EQ(row->findChild<QLabel*>("bannerTrailing")->text(), "· 1h 30m left");
     writePictures(&popover.panel, "popover-override");
@@ -362,7 +363,7 @@ TEST(MenuBarViewTest, FullPopoverPicture)
     panel.show();
     QApplication::processEvents();
     EXPECT_TRUE(view.findChild<QWidget*>("thermalGuardLine")->isVisible());
-    EXPECT_EQ(view.findChild<BannerRow*>("bannerPausedRow")->action()->menu()->actions().size(), 4);
+    EXPECT_EQ(view.findChild<ActivationRow*>("bannerPausedRow")->action()->menu()->actions().size(), 4);
     writePictures(&panel, "popover-full");
 }
 
@@ -412,10 +413,10 @@ TEST(MenuBarViewTest, BannerResumesAndPausesByRule)
     banner.render(ActivationStatus::build(input, WallTime {}, ActivationWording::popover));
     QSignalSpy resumed(&banner, &ActivationBanner::resumeRequested);
     QSignalSpy paused(&banner, &ActivationBanner::pauseRequested);
-    banner.findChild<BannerRow*>("bannerStatusRow")->action()->click();
+    banner.findChild<ActivationRow*>("bannerStatusRow")->action()->click();
     ASSERT_EQ(paused.count(), 1);
     EXPECT_EQ(paused[0][0].value<Uuid>(), evenings);
-    QToolButton* resume = banner.findChild<BannerRow*>("bannerPausedRow")->action();
+    QToolButton* resume = banner.findChild<ActivationRow*>("bannerPausedRow")->action();
     EXPECT_FALSE(resume->menu()) << "one paused schedule resumes with a click";
     resume->click();
     ASSERT_EQ(resumed.count(), 1);
