@@ -137,9 +137,9 @@ int main(int argc, char** argv)
         // The new program sits where the old one was; it closes what it inherits on its own, and
         // is given the group again by the kernel only as the setgid installation.
         const std::string program = (*installation / "corvane").string();
-        std::vector<std::string> environment = environmentForChildren();
+        std::vector<std::string> childEnvironment = environmentForChildren();
         std::vector<char*> variables;
-        for (auto& variable : environment)
+        for (auto& variable : childEnvironment)
             variables.push_back(variable.data());
         variables.push_back(nullptr);
         const int failure = execWithoutGroup(program.c_str(), argv, variables.data());
