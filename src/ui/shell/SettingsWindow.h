@@ -16,7 +16,8 @@ class ControllerBridge;
 class UpdateController;
 
 // The settings content: a sidebar of the panes (184 wide) beside the selected pane, 740 × 560 in
-// all. It opens on General; a pane is built anew each time it is selected, so what a pane keeps for
+// all at the default font and larger in proportion at a larger desktop font, whatever pane is
+// shown; a pane that still does not fit scrolls either way, with its scroll bars shown. It opens on General; a pane is built anew each time it is selected, so what a pane keeps for
 // itself starts over while the settings it changed stay. The settings window shows it, and so does
 // the main window in the interface tests' "settings" scene. Every pane follows the dashboard's
 // pattern: a Qt-free model read from the controller through the bridge (the Updates pane: from the
@@ -39,6 +40,11 @@ public:
 
     static constexpr QSize fixedSize{740, 560};
     static constexpr int sidebarWidth = 184;
+    // The size for the application's font now: fixedSize at the default font or a smaller one.
+    static QSize sizeForFont();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makePane(SettingsPane pane);
