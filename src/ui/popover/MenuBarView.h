@@ -20,7 +20,8 @@ class ActivationBanner;
 // activation banner) shown only when it has something to say, a scroll area with the user's
 // sections in their order, the status row and the helper line, and the footer ("Open Tavelin",
 // "Settings…", "Quit"). The scroll area is as tall as its content, from 44 to what its screen has
-// room for (scrollRoom()); beyond that the content scrolls. It draws models and hands the user's choices out; MenuBarBinding connects it.
+// room for (scrollRoom()); beyond that the content scrolls. It draws models and hands the user's
+// choices out; MenuBarBinding connects it.
 class MenuBarView final : public QWidget
 {
     Q_OBJECT

@@ -105,7 +105,8 @@ TEST(MenuBarViewTest, FixturePopoverShowsEverySection)
     const int scroll = popover.find<QScrollArea>("popoverScrollArea")->height();
     EXPECT_GE(scroll, 44);
     EXPECT_LE(scroll, popover.view.scrollRoom());
-    EXPECT_EQ(scroll, static_cast<int>(std::ceil(scrollAreaHeight(popover.view.contentHeight(), popover.view.scrollRoom()))))
+    EXPECT_EQ(scroll,
+              static_cast<int>(std::ceil(scrollAreaHeight(popover.view.contentHeight(), popover.view.scrollRoom()))))
         << "the scroll area follows its measured content";
     EXPECT_NE(popover.view.contentHeight(), popoverHeight::initial);
     writePictures(&popover.panel, "popover-fixture");
