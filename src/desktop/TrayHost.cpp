@@ -128,6 +128,10 @@ bool TrayHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::Hide)
         m_panelClosedAtMs = QDateTime::currentMSecsSinceEpoch();
+    // The panel grew or shrank with its content while open: it stays beside the tray item and on
+    // the screen.
+    if (watched == m_panel && event->type() == QEvent::Resize && m_panel->isVisible())
+        m_panel->move(panelPosition());
     if (watched != m_standIn)
         return false;
     switch (event->type()) {

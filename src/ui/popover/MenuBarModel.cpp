@@ -60,11 +60,12 @@ double acceptedContentHeight(double current, double reported)
     return current;
 }
 
-double scrollAreaHeight(double contentHeight)
+double scrollAreaHeight(double contentHeight, double room)
 {
+    const double most = std::isnan(room) ? popoverHeight::minimum : std::max(popoverHeight::minimum, room);
     if (std::isnan(contentHeight))
-        return popoverHeight::initial;
-    return std::clamp(contentHeight, popoverHeight::minimum, popoverHeight::maximum);
+        return std::min(popoverHeight::initial, most);
+    return std::clamp(contentHeight, popoverHeight::minimum, most);
 }
 
 // ---- Sections, status row, helper line ------------------------------------------------------

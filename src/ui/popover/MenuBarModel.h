@@ -56,17 +56,17 @@ MenuBarHeaderModel makeMenuBarHeader(const MenuBarHeaderInput& input, WallTime n
 
 // ---- Scroll area height ---------------------------------------------------------------------
 
-// The scroll area follows its content's height, from 44 to 480 points, 360 until it is measured.
+// The scroll area follows its content's height, from 44 points to what the screen has room for
+// (the room), 360 until it is measured; only content taller than the room scrolls.
 namespace popoverHeight {
 inline constexpr double initial = 360;
 inline constexpr double minimum = 44;
-inline constexpr double maximum = 480;
 } // namespace popoverHeight
 // The content height to keep after the content reports `reported`: the report when it is positive
 // and more than half a point away from `current`, else `current`.
 double acceptedContentHeight(double current, double reported);
-// The scroll area's height for a content height.
-double scrollAreaHeight(double contentHeight);
+// The scroll area's height for a content height, given the room the screen leaves it.
+double scrollAreaHeight(double contentHeight, double room);
 
 // ---- Sections, status row, helper line ------------------------------------------------------
 

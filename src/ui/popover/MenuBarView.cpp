@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -146,7 +147,7 @@ MenuBarView::MenuBarView(QWidget* parent)
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
-    m_scroll->setFixedHeight(static_cast<int>(scrollAreaHeight(m_contentHeight)));
+    m_scroll->setFixedHeight(static_cast<int>(scrollAreaHeight(m_contentHeight, scrollRoom())));
     column->addWidget(m_scroll);
     m_content->installEventFilter(this);
 
@@ -252,13 +253,24 @@ void MenuBarView::renderLayout(const MenuBarLayoutModel& model)
     }
 }
 
+int MenuBarView::scrollRoom() const
+{
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr)
+        return static_cast<int>(popoverHeight::initial);
+    // The popover's other parts: header, footer and the window's edge, as its layout wants them.
+    const QWidget* popover = window();
+    const int rest = std::max(0, popover->sizeHint().height() - m_scroll->height());
+    return shownOn->availableGeometry().height() - rest - trayClearance;
+}
+
 void MenuBarView::contentHeightReported(double height)
 {
     const double accepted = acceptedContentHeight(m_contentHeight, height);
     if (accepted == m_contentHeight)
         return;
     m_contentHeight = accepted;
-    const int scrollHeight = static_cast<int>(std::ceil(scrollAreaHeight(m_contentHeight)));
+    const int scrollHeight = static_cast<int>(std::ceil(scrollAreaHeight(m_contentHeight, scrollRoom())));
     if (m_scroll->height() == scrollHeight && m_scroll->minimumHeight() == scrollHeight)
         return;
     m_scroll->setFixedHeight(scrollHeight);

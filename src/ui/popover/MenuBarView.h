@@ -19,8 +19,9 @@ class ActivationBanner;
 // The content of the tray's popover, 344 wide: a header (the thermal-guard line and the
 // activation banner) shown only when it has something to say, a scroll area with the user's
 // sections in their order, the status row and the helper line, and the footer ("Open Tavelin",
-// "Settings…", "Quit"). The scroll area is as tall as its content, from 44 to 480; beyond that the
-// content scrolls. It draws models and hands the user's choices out; MenuBarBinding connects it.
+// "Settings…", "Quit"). The scroll area is as tall as its content, from 44 to what its screen has
+// room for (scrollRoom()); beyond that the content scrolls. It draws models and hands the user's
+// choices out; MenuBarBinding connects it.
 class MenuBarView final : public QWidget
 {
     Q_OBJECT
@@ -52,6 +53,11 @@ public:
     double contentHeight() const { return m_contentHeight; }
     // The content reports its height: taken when positive and more than half a point off.
     void contentHeightReported(double height);
+    // The most the scroll area may be: the height of the screen's available area, less the rest
+    // of the popover and the tray item it opens beside.
+    int scrollRoom() const;
+    // Room left for the tray item and the gap between it and the popover.
+    static constexpr int trayClearance = 36;
 
 signals:
     // A section's widget was made (it was shown); the binding observes it from now on.

@@ -1,14 +1,16 @@
 #include "ui/presets/PresetBar.h"
 
 #include <chrono>
+#include "ui/common/ElidedLabel.h"
+#include "ui/common/SidewaysStrip.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 
 #include "ui/common/ActivationRow.h"
@@ -65,7 +67,6 @@ QString shortTime(WallTime time)
 
 PresetBar::PresetBar(QWidget* parent)
     : QWidget(parent)
-    , m_strip(new QScrollArea(this))
     , m_chips(new QHBoxLayout, [this](const Uuid&) { return makeChip(); })
     , m_capsule(new ActivationRow(ActivationRow::Shape::capsule, "activationCapsule", this))
     , m_pausedCapsule(new ActivationRow(ActivationRow::Shape::capsule, "pausedCapsule", this))
@@ -81,26 +82,17 @@ PresetBar::PresetBar(QWidget* parent)
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
 
-    // The chips scroll sideways when they do not fit, without scroll bars.
+    // The chips move sideways when they do not fit (either wheel), without scroll bars; a faded
+    // edge says more lie beyond it.
     auto* chips = new QWidget;
     chips->setObjectName("presetChips");
     auto* chipRow = m_chips.layout();
     chipRow->setSpacing(6);
     chipRow->setContentsMargins(0, 2, 4, 2);
-    // The chips keep their own widths, from the leading edge.
-    auto* chipsOuter = new QHBoxLayout(chips);
-    chipsOuter->setContentsMargins(0, 0, 0, 0);
-    chipsOuter->addLayout(chipRow);
-    chipsOuter->addStretch();
+    chips->setLayout(chipRow);
+    m_strip = new SidewaysStrip(chips, this);
     m_strip->setObjectName("presetChipStrip");
-    m_strip->setFrameShape(QFrame::NoFrame);
-    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setWidgetResizable(true);
-    m_strip->setWidget(chips);
-    m_strip->viewport()->setAutoFillBackground(false);
-    chips->setAutoFillBackground(false);
-    m_strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_strip->setFadeRole(QPalette::Window);
     row->addWidget(m_strip, 1);
 
     row->addWidget(m_capsule);
@@ -220,6 +212,15 @@ void PresetBar::render(const PresetBarModel& model)
         if (PresetChip* widget = m_chips.find(chip.preset.id))
             chipHeight = qMax(chipHeight, widget->sizeHint().height());
     m_strip->setFixedHeight(chipHeight + 4);
+    // A newly active preset is brought into view, wherever its chip lies in the strip.
+    std::optional<Uuid> active;
+    for (const PresetChipModel& chip : model.chips)
+        if (chip.active)
+            active = chip.preset.id;
+    if (active && active != m_shownActive)
+        if (PresetChip* widget = m_chips.find(*active))
+            m_strip->ensureVisible(widget);
+    m_shownActive = active;
 
     if (const auto& capsule = model.capsule) {
         const QString trailing =

@@ -11,12 +11,13 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 
 namespace tavelin {
 
 class ActivationRow;
+class ElidedLabel;
+class SidewaysStrip;
 
 // The strip above the main window's panes: one chip per preset (kept by preset id, so hover and
 // an open menu survive a reading), the capsule of what is choosing the active preset, the paused
@@ -35,6 +36,7 @@ public:
     PresetChip* chip(const Uuid& id) const { return m_chips.find(id); }
     // The chips in strip order.
     std::vector<PresetChip*> chips() const;
+    SidewaysStrip* chipStrip() const { return m_strip; }
     // Fills the timed submenus of the "Timed" menu and of every chip.
     void setTemporaryMenuFiller(TemporaryMenuFiller filler);
 
@@ -60,7 +62,8 @@ private:
     PresetBarModel m_model;
     bool m_rendered = false;
     TemporaryMenuFiller m_fillTemporaryMenu;
-    QScrollArea* m_strip;
+    SidewaysStrip* m_strip;
+    std::optional<Uuid> m_shownActive;
     KeyedWidgets<Uuid, PresetChip> m_chips;
     ActivationRow* m_capsule;
     ActivationRow* m_pausedCapsule;

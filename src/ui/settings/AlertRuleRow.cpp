@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/CheckBox.h"
+#include "ui/common/FormBinding.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
@@ -136,10 +137,10 @@ void AlertRuleRow::render(const AlertRuleRowModel& model, TemperatureUnit unit)
         const AlertParameter parameter = model.steppers[i].parameter;
         if (unitChanged || !box->property("labelled").toBool()) {
             box->setProperty("labelled", true);
-            box->setLabel([parameter, unit](int value) { return qText(alertStepperLabel(parameter, value, unit)); });
+            box->setLabel([parameter, unit](int value) { return qText(alertStepperLabel(parameter, value, unit)); },
+                          [parameter, unit](double shown) { return alertStepperValue(parameter, shown, unit); });
         }
-        const QSignalBlocker quiet(box);
-        box->setValue(model.steppers[i].value);
+        formField::show(box, model.steppers[i].value);
     }
     setDimmed(this, !model.enabled);
 }

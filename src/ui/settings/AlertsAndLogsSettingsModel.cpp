@@ -165,6 +165,13 @@ std::string alertStepperLabel(AlertParameter parameter, int value, TemperatureUn
     return text;
 }
 
+double alertStepperValue(AlertParameter parameter, double shown, TemperatureUnit unit)
+{
+    if (parameter == AlertParameter::threshold && unit == TemperatureUnit::fahrenheit)
+        return (shown - 32) * 5 / 9;
+    return shown;
+}
+
 AlertRulesModel alertRulesModel(const AlertRulesInput& input)
 {
     AlertRulesModel model;

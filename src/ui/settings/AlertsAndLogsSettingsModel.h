@@ -85,6 +85,9 @@ AlertRulesModel alertRulesModel(const AlertRulesInput& input);
 std::string alertRuleSummary(const AlertRule& rule, TemperatureUnit unit);
 // A stepper's text for any value it may step to ("Threshold: 203°F", "For: 2 min").
 std::string alertStepperLabel(AlertParameter parameter, int value, TemperatureUnit unit);
+// The value a number typed into that stepper stands for: the number read in the unit its label
+// shows (a threshold in °F gives °C), not yet rounded nor brought into the range.
+double alertStepperValue(AlertParameter parameter, double shown, TemperatureUnit unit);
 
 // The edits; each gives the list to write, or nothing for a stale position.
 std::optional<std::vector<AlertRule>> alertParameterEdited(

@@ -13,10 +13,10 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "ui/common/CheckBox.h"
 #include "ui/common/OptionalAction.h"
+#include "ui/common/SidewaysStrip.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/style/Theme.h"
 
@@ -57,58 +57,6 @@ protected:
         capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         painter.fillPath(capsule, theme::tintColor(Tint::secondary, palette(), 0.16));
     }
-};
-
-// A one-line strip that shows as many chips as fit and scrolls the rest in with the wheel, with no
-// scroll bars: a scroll area per rule would cost each row a viewport and two bars.
-class ChipStrip final : public QWidget
-{
-public:
-    ChipStrip(QWidget* content, QWidget* parent)
-        : QWidget(parent)
-        , m_content(content)
-    {
-        setObjectName("appChips");
-        m_content->setParent(this);
-        m_content->show(); // a new parent hides a widget
-        // The chips' layout asks for a new size once they are shown.
-        m_content->installEventFilter(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(20);
-    }
-
-    void contentChanged() { place(); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_content && event->type() == QEvent::LayoutRequest)
-            place();
-        return QWidget::eventFilter(watched, event);
-    }
-
-protected:
-    QSize sizeHint() const override { return {120, m_content->sizeHint().height()}; }
-    void resizeEvent(QResizeEvent*) override { place(); }
-    void wheelEvent(QWheelEvent* event) override
-    {
-        const QPoint delta = event->angleDelta();
-        m_offset -= (delta.x() != 0 ? delta.x() : delta.y()) / 4;
-        place();
-    }
-
-private:
-    void place()
-    {
-        const QSize wanted = m_content->sizeHint();
-        if (m_content->size() != wanted)
-            m_content->resize(wanted);
-        const int overflow = std::max(0, m_content->width() - width());
-        m_offset = std::clamp(m_offset, 0, overflow);
-        m_content->move(-m_offset, (height() - m_content->height()) / 2);
-    }
-
-    QWidget* m_content;
-    int m_offset = 0;
 };
 
 } // namespace
@@ -177,7 +125,11 @@ AppTriggerRow::AppTriggerRow(const Actions& actions, QAbstractItemModel* presetT
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(5);
     m_chipRow->addStretch(1);
-    m_strip = new ChipStrip(m_chips, this);
+    // A strip per rule rather than a scroll area: a viewport and two bars for each row would cost.
+    m_strip = new SidewaysStrip(m_chips, this);
+    m_strip->setObjectName("appChips");
+    m_strip->setFadeRole(QPalette::Base);
+    m_strip->setFixedHeight(20);
     third->addWidget(m_strip, 1);
     column->addLayout(third);
 
@@ -257,7 +209,7 @@ void AppTriggerRow::render(const AppTriggerRowModel& model)
                 chip, [this, id = chip.bundleID] { runIfSet(m_actions.removeApp, m_model.index, id); }, m_chips);
             m_chipRow->insertWidget(position++, widget);
         }
-        static_cast<ChipStrip*>(m_strip)->contentChanged();
+        m_strip->contentChanged();
     }
 }
 

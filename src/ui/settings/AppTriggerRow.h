@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace tavelin {
 
+class SidewaysStrip;
+
 // One app trigger rule in the Automation pane: switch, name, order and delete; preset, mode and
 // "+ Add App"; the applications as chips. It draws an AppTriggerRowModel and hands the user's
 // edits, with the row's position, to the actions. Kept while its rule exists, so a name being typed
@@ -65,7 +67,7 @@ private:
     QMenu* m_menu = nullptr;
     QLabel* m_caption;
     QWidget* m_chips;
-    QWidget* m_strip = nullptr;
+    SidewaysStrip* m_strip = nullptr;
     QHBoxLayout* m_chipRow;
     FormBinding<AppTriggerRowModel> m_form;
 };

@@ -19,7 +19,7 @@
 #include "ui/common/CardBackground.h"
 #include "ui/common/CheckBox.h"
 #include "ui/common/FormRow.h"
-#include "ui/settings/PaneSections.h"
+#include "ui/settings/PaneForm.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -237,7 +237,7 @@ GlobalShortcutsSettings::GlobalShortcutsSettings(ControllerBridge& bridge, const
         render();
     });
 
-    QVBoxLayout* column = makeSectionColumn(this);
+    QVBoxLayout* column = makePaneColumn(this);
     CardBackground* card = addSection(
         column, "Global Keyboard Shortcuts",
         "Every shortcut must include ⌘, ⌥, or ⌃. Core macOS shortcuts (⌘Q, ⌘W, ⌘H, ⌘M, ⌘⇥, ⌘Space) are "

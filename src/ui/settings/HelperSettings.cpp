@@ -9,7 +9,7 @@
 #include "desktop/ControllerBridge.h"
 #include "ui/common/CardBackground.h"
 #include "ui/common/FormRow.h"
-#include "ui/settings/PaneSections.h"
+#include "ui/settings/PaneForm.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -19,7 +19,7 @@ HelperSettings::HelperSettings(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName("helperSettings");
-    QVBoxLayout* column = makeSectionColumn(this);
+    QVBoxLayout* column = makePaneColumn(this);
     CardBackground* card = addSection(
         column, "Privileged Helper",
         "Reading sensors needs no special permissions. Changing fan speeds requires a small helper that runs as "
@@ -52,10 +52,10 @@ HelperSettings::HelperSettings(QWidget* parent)
     buttonRow->addWidget(m_uninstall);
     card->contentLayout()->addWidget(formRow({}, buttons, card));
 
-    m_previewNote = makeNote("helperPreviewNote",
-                             "This isolated preview cannot install or connect to the privileged helper. Sensor "
-                             "monitoring remains available.",
-                             card);
+    m_previewNote = makeNoteLabel("helperPreviewNote",
+                                  "This isolated preview cannot install or connect to the privileged helper. Sensor "
+                                  "monitoring remains available.",
+                                  card, theme::TextStyle::caption);
     m_previewNote->setContentsMargins(formRowPadding + 2, 0, formRowPadding + 2, formRowPadding);
     card->contentLayout()->addWidget(m_previewNote);
     column->addStretch(1);

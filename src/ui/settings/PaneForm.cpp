@@ -1,10 +1,13 @@
 #include "ui/settings/PaneForm.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QToolButton>
@@ -78,6 +81,15 @@ QVBoxLayout* makePaneColumn(QWidget* pane)
     return column;
 }
 
+CardBackground* addSection(QVBoxLayout* column, const QString& header, const QString& footer, QWidget* pane,
+                           const char* objectName)
+{
+    auto* section = new FormSection(header, footer, pane);
+    section->card()->setObjectName(objectName);
+    column->addWidget(section);
+    return section->card();
+}
+
 QToolButton* makeSymbolButton(const char* objectName, const QString& symbol, Tint tint, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -131,9 +143,9 @@ QLabel* makeProblemLabel(const char* objectName, QWidget* parent)
     return label;
 }
 
-QLabel* makeNoteLabel(const char* objectName, const QString& text, QWidget* parent)
+QLabel* makeNoteLabel(const char* objectName, const QString& text, QWidget* parent, theme::TextStyle style)
 {
-    auto* label = makeStyledLabel(objectName, text, theme::TextStyle::callout, Tint::secondary, parent);
+    auto* label = makeStyledLabel(objectName, text, style, Tint::secondary, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -143,14 +155,15 @@ LabelledStepper::LabelledStepper(const char* objectName, std::function<QString(i
     , m_label(std::move(label))
 {
     setObjectName(objectName);
-    setFocusPolicy(Qt::NoFocus);
-    lineEdit()->setReadOnly(true);
+    // Tab or a click, not a wheel passing over it while the pane scrolls.
+    setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void LabelledStepper::setLabel(std::function<QString(int)> label)
+void LabelledStepper::setLabel(std::function<QString(int)> label, std::function<double(double)> fromShown)
 {
     m_label = std::move(label);
+    m_fromShown = std::move(fromShown);
     // The text is drawn from the label only when the value changes: redraw it now.
     const int current = value();
     lineEdit()->setText(textFromValue(current));
@@ -179,19 +192,49 @@ QSize LabelledStepper::sizeHint() const
 void LabelledStepper::stepBy(int steps)
 {
     QSpinBox::stepBy(steps);
-    // A stepper's text is never edited: nothing stays selected after a step.
+    // After a step the label is shown whole, nothing of it selected.
     lineEdit()->deselect();
 }
 
-int LabelledStepper::valueFromText(const QString&) const
+namespace {
+
+// The one number in a stepper's text ("Hold: 45 s", "45", "-2.5"), none when there is none or more
+// than one.
+std::optional<double> soleNumber(const QString& text)
 {
-    return value();
+    static const QRegularExpression number(QStringLiteral("-?\\d+(?:[.,]\\d+)?"));
+    QRegularExpressionMatchIterator matches = number.globalMatch(text);
+    if (!matches.hasNext())
+        return std::nullopt;
+    QString found = matches.next().captured();
+    if (matches.hasNext())
+        return std::nullopt;
+    found.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = found.toDouble(&ok); // the C locale, whatever the user's
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
-QValidator::State LabelledStepper::validate(QString&, int&) const
+} // namespace
+
+int LabelledStepper::valueFromText(const QString& text) const
 {
-    // Nothing is typed: only the text the stepper wrote itself stands in the field.
-    return QValidator::Acceptable;
+    const std::optional<double> shown = soleNumber(text);
+    if (!shown)
+        return value();
+    const double typed = m_fromShown ? m_fromShown(*shown) : *shown;
+    if (!std::isfinite(typed))
+        return value();
+    // Brought into the range before it becomes an int, so no size of number can overflow.
+    return static_cast<int>(std::lround(std::clamp(typed, double(minimum()), double(maximum()))));
+}
+
+QValidator::State LabelledStepper::validate(QString& text, int&) const
+{
+    // Anything may stand in the field while it is typed; only a text with one number commits.
+    return soleNumber(text) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 } // namespace tavelin

@@ -16,7 +16,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "ui/common/CardBackground.h"
 #include "ui/common/FormRow.h"
-#include "ui/settings/PaneSections.h"
+#include "ui/settings/PaneForm.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -95,7 +95,7 @@ SupportSettings::SupportSettings(FanController& controller, SupportServices serv
     , m_sheets(new SheetHost(this))
 {
     setObjectName("supportSettings");
-    QVBoxLayout* column = makeSectionColumn(this);
+    QVBoxLayout* column = makePaneColumn(this);
 
     CardBackground* help = addSection(
         column, "Reports & Help",

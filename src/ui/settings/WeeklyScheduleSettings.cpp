@@ -10,7 +10,7 @@
 #include "ui/common/CardBackground.h"
 #include "ui/common/FormRow.h"
 #include "ui/common/WhenWindowVisible.h"
-#include "ui/settings/PaneSections.h"
+#include "ui/settings/PaneForm.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
@@ -62,7 +62,7 @@ WeeklyScheduleSettings::WeeklyScheduleSettings(ControllerBridge& bridge, WeeklyO
     , m_rows(nullptr, nullptr)
 {
     setObjectName("weeklyScheduleSettings");
-    QVBoxLayout* column = makeSectionColumn(this);
+    QVBoxLayout* column = makePaneColumn(this);
 
     CardBackground* overview = addSection(column, "Weekly Overview",
                                           "Schedules run between App Triggers and Power Source rules. Overnight "
@@ -251,7 +251,7 @@ void WeeklyScheduleSettings::renderOccurrences()
 void WeeklyScheduleSettings::renderOverlaps()
 {
     const auto summary = overlapSummary(m_conflicts, m_input.stored);
-    m_overlapCard->setVisible(summary.has_value());
+    m_overlapCard->parentWidget()->setVisible(summary.has_value());
     auto* layout = static_cast<QVBoxLayout*>(m_overlapCard->contentLayout()->itemAt(0)->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();

@@ -1,7 +1,10 @@
 #include "ui/shell/SettingsWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -97,7 +100,7 @@ SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, 
     , m_detail(new QVBoxLayout)
 {
     setObjectName("settingsView");
-    setFixedSize(fixedSize);
+    setFixedSize(sizeForFont());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -165,7 +168,9 @@ void SettingsView::select(SettingsPane pane)
     m_scroll->setObjectName("settingsPaneScroll");
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wider than the window only at a font larger than the window has grown for: then the bar
+    // shows, so no control is out of reach.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pane = makePane(pane);
     m_pane->setProperty("pane", qText(settingsPaneTitle(pane)));
     m_scroll->setWidget(m_pane);
@@ -174,6 +179,26 @@ void SettingsView::select(SettingsPane pane)
     const QSignalBlocker quiet(m_sidebar);
     m_sidebar->setCurrentRow(
         static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane) - allSettingsPanes.begin()));
+}
+
+QSize SettingsView::sizeForFont()
+{
+    // What the desktop's font comes to in points, however it was given (in points or pixels).
+    const qreal points = QFontInfo(QApplication::font()).pointSizeF();
+    const qreal scale = std::max<qreal>(1.0, points / theme::defaultPointSize);
+    return {static_cast<int>(std::lround(fixedSize.width() * scale)),
+            static_cast<int>(std::lround(fixedSize.height() * scale))};
+}
+
+void SettingsView::changeEvent(QEvent* event)
+{
+    // The desktop's font changed while the window is open: it grows or shrinks with it.
+    if (event->type() == QEvent::FontChange) {
+        const QSize size = sizeForFont();
+        if (size != this->size())
+            setFixedSize(size);
+    }
+    QWidget::changeEvent(event);
 }
 
 QWidget* SettingsView::makePane(SettingsPane pane)

@@ -16,13 +16,15 @@ class ControllerBridge;
 class UpdateController;
 
 // The settings content: a sidebar of the panes (184 wide) beside the selected pane, 740 × 560 in
-// all. It opens on General; a pane is built anew each time it is selected, so what a pane keeps for
-// itself starts over while the settings it changed stay. The settings window shows it, and so does
-// the main window in the interface tests' "settings" scene. Every pane follows the dashboard's
-// pattern: a Qt-free model read from the controller through the bridge (the Updates pane: from the
-// update controller), a widget that draws it, a binding between them. Panes reach file panels, the
-// clipboard, the browser and confirmations only through `seams`. Bridge, update controller and the
-// seams outlive it.
+// all at the default font and larger in proportion at a larger desktop font, whatever pane is
+// shown; a pane that still does not fit scrolls either way, with its scroll bars shown. It opens
+// on General; a pane is built anew each time it is selected, so what a pane keeps for itself
+// starts over while the settings it changed stay. The settings window shows it, and so does the
+// main window in the interface tests' "settings" scene. Every pane follows the dashboard's
+// pattern: a Qt-free model read from the controller through the bridge (the Updates pane: from
+// the update controller), a widget that draws it, a binding between them. Panes reach file
+// panels, the clipboard, the browser and confirmations only through `seams`. Bridge, update
+// controller and the seams outlive it.
 class SettingsView final : public QWidget
 {
     Q_OBJECT
@@ -39,6 +41,11 @@ public:
 
     static constexpr QSize fixedSize{740, 560};
     static constexpr int sidebarWidth = 184;
+    // The size for the application's font now: fixedSize at the default font or a smaller one.
+    static QSize sizeForFont();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makePane(SettingsPane pane);

@@ -141,7 +141,7 @@ QColor tintColor(Tint tint, const QPalette& palette, qreal opacity)
 QFont font(TextStyle style, QFont::Weight weight)
 {
     QFont result = QApplication::font();
-    const qreal base = result.pointSizeF() > 0 ? result.pointSizeF() : 10.0;
+    const qreal base = result.pointSizeF() > 0 ? result.pointSizeF() : defaultPointSize;
     // Ratios of the platform's type scale (body 13, callout 12, headline 13 bold, title 3 15,
     // caption 10, caption 2 9.5), so a larger desktop font scales every style alike.
     qreal ratio = 1.0;

@@ -37,6 +37,8 @@ enum class TextStyle
     caption,
     caption2,
 };
+// The desktop font size the windows' fixed sizes are laid out for; a larger font grows them.
+constexpr qreal defaultPointSize = 10.0;
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 
 } // namespace theme

@@ -42,24 +42,31 @@ TEST(MenuBarModelTest, ThermalGuardLineAndHeader)
               "Thermal pressure (Unknown) — returning constrained fans to macOS…");
 }
 
-TEST(MenuBarModelTest, ScrollAreaFollowsMeasuredContent)
+TEST(MenuBarModelTest, ScrollAreaFollowsMeasuredContentUpToTheRoomOnScreen)
 {
     const struct
     {
-        double current, reported, kept, height;
+        double current, reported, kept, room, height;
     } cases[] = {
-        {popoverHeight::initial, 30, 30, 44},  {popoverHeight::initial, 300, 300, 300},
-        {popoverHeight::initial, 600, 600, 480}, {300, 300.4, 300, 300},
-        {300, 0, 300, 300},                     {300, -5, 300, 300},
-        {300, std::nan(""), 300, 300},
+        {popoverHeight::initial, 30, 30, 900, 44},
+        {popoverHeight::initial, 300, 300, 900, 300},
+        {popoverHeight::initial, 497, 497, 900, 497}, // a little over 480 still fits a tall screen
+        {popoverHeight::initial, 600, 600, 480, 480},
+        {popoverHeight::initial, 600, 600, 20, 44},
+        {popoverHeight::initial, 600, 600, std::nan(""), 44},
+        {300, 300.4, 300, 900, 300},
+        {300, 0, 300, 900, 300},
+        {300, -5, 300, 900, 300},
+        {300, std::nan(""), 300, 900, 300},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.current << " → " << c.reported);
+        SCOPED_TRACE(testing::Message() << c.current << " → " << c.reported << " in " << c.room);
         const double kept = acceptedContentHeight(c.current, c.reported);
         EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(scrollAreaHeight(kept), c.height);
+        EXPECT_EQ(scrollAreaHeight(kept, c.room), c.height);
     }
-    EXPECT_EQ(scrollAreaHeight(popoverHeight::initial), 360) << "until measured";
+    EXPECT_EQ(scrollAreaHeight(popoverHeight::initial, 900), 360) << "until measured";
+    EXPECT_EQ(scrollAreaHeight(std::nan(""), 200), 200) << "unmeasured, on a short screen";
 }
 
 TEST(MenuBarModelTest, StatusRowOnlyWithoutFansAndPresets)

@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <tuple>
 #include <set>
@@ -101,11 +105,44 @@ TEST(MenuBarViewTest, FixturePopoverShowsEverySection)
 
     const int scroll = popover.find<QScrollArea>("popoverScrollArea")->height();
     EXPECT_GE(scroll, 44);
-    EXPECT_LE(scroll, 480);
-    EXPECT_EQ(scroll, static_cast<int>(std::ceil(scrollAreaHeight(popover.view.contentHeight()))))
+    EXPECT_LE(scroll, popover.view.scrollRoom());
+    EXPECT_EQ(scroll,
+              static_cast<int>(std::ceil(scrollAreaHeight(popover.view.contentHeight(), popover.view.scrollRoom()))))
         << "the scroll area follows its measured content";
     EXPECT_NE(popover.view.contentHeight(), popoverHeight::initial);
     writePictures(&popover.panel, "popover-fixture");
+}
+
+// At a larger desktop font the panel is as tall as its content, as far as the screen has room:
+// only content taller than that scrolls, and the panel stays on the screen.
+TEST(MenuBarViewTest, PanelGrowsWithItsContentWithinTheScreen)
+{
+    const QFont standard = QApplication::font();
+    const struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{standard};
+    QFont large = standard;
+    large.setPointSizeF(11);
+    QApplication::setFont(large);
+    Popover popover;
+    auto* scroll = popover.find<QScrollArea>("popoverScrollArea");
+    const int room = popover.view.scrollRoom();
+    const QRect area = popover.panel.screen()->availableGeometry();
+    EXPECT_EQ(room, area.height() - (popover.panel.height() - scroll->height()) - MenuBarView::trayClearance);
+    const int content = static_cast<int>(std::ceil(popover.view.contentHeight()));
+    EXPECT_EQ(scroll->height(), std::clamp(content, 44, room));
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), content > room);
+    EXPECT_LE(popover.panel.height(), area.height());
+    writePictures(&popover.panel, "popover-11pt");
+
+    // Content a little taller than the room: the panel takes all the room and scrolls the rest.
+    popover.view.contentHeightReported(room + 17);
+    EXPECT_EQ(scroll->height(), room);
+    EXPECT_LE(popover.panel.height(), area.height());
+    popover.view.contentHeightReported(room - 17);
+    EXPECT_EQ(scroll->height(), room - 17);
 }
 
 TEST(MenuBarViewTest, StatusRowAndReturnToAutomatic)

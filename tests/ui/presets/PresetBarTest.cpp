@@ -2,14 +2,17 @@
 
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
+#include "desktop/TestApplication.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/common/SidewaysStrip.h"
 #include "ui/presets/PresetBarBinding.h"
 
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,81 @@ TEST(PresetBarTest, PicturesOfTheBarsStates)
     ASSERT_EQ(resumed.count(), 1);
     EXPECT_EQ(resumed[0][0].value<std::optional<Uuid>>(), input.pausedSchedules[0].ruleID);
     writePictures(&bar, "preset-bar-override");
+}
+
+// A wheel turned over the strip: `angle` in eighths of a degree, as a mouse reports it.
+void turnWheel(QWidget* strip, QPoint angle)
+{
+    const QPointF at(strip->width() / 2.0, strip->height() / 2.0);
+    QWheelEvent wheel(at, strip->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(strip, &wheel);
+}
+
+// Whether the whole chip shows between the strip's edges.
+bool wholeInView(const SidewaysStrip* strip, const QWidget* chip)
+{
+    const QRect shown(chip->mapTo(strip, QPoint(0, 0)), chip->size());
+    return shown.left() >= 0 && shown.right() < strip->width();
+}
+
+TEST(PresetBarTest, AtTheWindowsMinimumWidthEveryChipCanBeReached)
+{
+    PresetBarInput input;
+    input.presets = Preset::builtIns(true);
+    for (const char* name : {"Render & Export", "Video Calls", "Overnight Backup"}) {
+        Preset mine;
+        mine.name = name;
+        input.presets.push_back(mine);
+    }
+    input.activePresetID = Preset::automatic().id;
+    input.canApplyCustomPreset = true;
+    input.hasLiveFans = true;
+    input.hardwareControlReady = true;
+    PresetBar bar;
+    bar.resize(840, 48); // the main window's least width
+    bar.show();
+    bar.render(makePresetBar(input, WallTime {} + 1000h));
+    SidewaysStrip* strip = bar.chipStrip();
+    waitFor([&] { return strip->overflow() > 0; }, 2000); // new chips show on a later turn
+    ASSERT_GT(strip->overflow(), 0) << "the chips do not all fit";
+    auto* leading = strip->findChild<QWidget*>("leadingFade");
+    auto* trailing = strip->findChild<QWidget*>("trailingFade");
+    EXPECT_FALSE(leading->isVisible());
+    EXPECT_TRUE(trailing->isVisible()) << "more chips lie past the trailing edge";
+    writePictures(&bar, "preset-bar-minimum-width");
+
+    // A mouse's wheel turned down moves the chips along, as does a sideways one; up moves them back.
+    turnWheel(strip, {0, -120});
+    EXPECT_EQ(strip->offset(), 30);
+    EXPECT_TRUE(leading->isVisible());
+    turnWheel(strip, {-120, 0});
+    EXPECT_EQ(strip->offset(), 60);
+    turnWheel(strip, {0, 10 * 120});
+    EXPECT_EQ(strip->offset(), 0);
+    turnWheel(strip, {0, -100 * 120});
+    EXPECT_EQ(strip->offset(), strip->overflow()) << "no further than the last chip";
+    EXPECT_FALSE(trailing->isVisible());
+    turnWheel(strip, {0, 100 * 120});
+
+    // The active chip comes into view when another preset becomes active, at either end.
+    const Preset& last = input.presets.back();
+    input.activePresetID = last.id;
+    bar.render(makePresetBar(input, WallTime {} + 1000h));
+    QTest::qWait(0); // the edit button appears beside the strip and narrows it
+    EXPECT_TRUE(wholeInView(strip, bar.chip(last.id)));
+    EXPECT_GT(strip->offset(), 0);
+    writePictures(&bar, "preset-bar-minimum-width-last-active");
+    input.activePresetID = Preset::automatic().id;
+    bar.render(makePresetBar(input, WallTime {} + 1000h));
+    QTest::qWait(0);
+    EXPECT_TRUE(wholeInView(strip, bar.chip(Preset::automatic().id)));
+    EXPECT_EQ(strip->offset(), 0);
+    // A reading that leaves the active preset as it was keeps the strip where the user put it.
+    turnWheel(strip, {0, -120});
+    input.hasLiveFans = false;
+    bar.render(makePresetBar(input, WallTime {} + 1000h));
+    EXPECT_EQ(strip->offset(), 30);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,12 +32,15 @@
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/settings/AlertRuleRow.h"
 #include "ui/settings/AlertsAndLogsSettings.h"
+#include "ui/settings/AlertsAndLogsSettingsModel.h"
 #include "ui/settings/AppTriggerRow.h"
 #include "ui/settings/GeneralSettings.h"
 #include "ui/settings/MenuBarSettings.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/settings/PowerSourceSettings.h"
+#include "ui/common/SidewaysStrip.h"
 #include "ui/shell/SettingsWindow.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -122,9 +127,8 @@ constexpr double paneBudgetMs = 150; // the sanitizers slow every allocation
 constexpr double paneBudgetMs = 30;
 #endif
 
-// Selects each pane and draws the window once, timing it. `rules` app triggers and every alert
-// template stand in for an installation's content.
-void measurePanes(SettingsFixture& f, int rules, double budgetMs)
+// `rules` app triggers and every alert template stand in for an installation's content.
+void fillPanes(SettingsFixture& f, int rules)
 {
     std::vector<AppTriggerRule> triggers;
     for (int i = 0; i < rules; ++i) {
@@ -141,6 +145,12 @@ void measurePanes(SettingsFixture& f, int rules, double budgetMs)
         alerts = alertTemplateAdded(alerts, i, Uuid::random());
     f.controller().setAlertRules(alerts);
     f.settle();
+}
+
+// Selects each pane and draws the window once, timing it, over `rules` app triggers.
+void measurePanes(SettingsFixture& f, int rules, double budgetMs)
+{
+    fillPanes(f, rules);
     for (const SettingsPane pane :
          {SettingsPane::general, SettingsPane::automation, SettingsPane::alertsLogs, SettingsPane::menuBar}) {
         SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
@@ -171,6 +181,99 @@ TEST(SettingsPanesTest, EveryPaneScrollsInTheFixedViewAndIsBuiltWithinItsBudget)
     measurePanes(f, 3, paneBudgetMs);
     // The most an installation can hold: a regression guard, not the budget.
     measurePanes(f, maxAppTriggerRules, 2 * paneBudgetMs);
+}
+
+// A control the user works: what must be reachable on every pane.
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QAbstractSlider*>(widget);
+}
+
+// The controls of `pane` that its own parents cut off: each shown control lies whole inside every
+// parent up to the pane, except inside a sideways strip, whose wheel brings every child in.
+QStringList cutOffControls(QWidget* pane)
+{
+    QStringList cut;
+    for (QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!isControl(widget) || !widget->isVisibleTo(pane))
+            continue;
+        bool inStrip = false;
+        bool insideControl = false;
+        for (QWidget* parent = widget->parentWidget(); parent && parent != pane; parent = parent->parentWidget()) {
+            inStrip = inStrip || qobject_cast<SidewaysStrip*>(parent);
+            insideControl = insideControl || isControl(parent);
+        }
+        if (inStrip || insideControl)
+            continue;
+        for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+            const QRect within(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+            if (!parent->rect().contains(within)) {
+                cut << QString("%1 \"%2\" in %3").arg(widget->objectName(), widget->property("text").toString(),
+                                                     parent->objectName());
+                break;
+            }
+            if (parent == pane)
+                break;
+        }
+    }
+    return cut;
+}
+
+// At a desktop font larger than the window was laid out for, every control of every pane can be
+// reached: whole inside the pane, and the pane either inside the view or scrolled to by a bar that
+// shows. The window grows with the font.
+TEST(SettingsPanesTest, EveryControlOfEveryPaneCanBeReachedAtALargeFont)
+{
+    const QFont standard = QApplication::font();
+    const struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{standard};
+    for (const qreal points : {11.0, 14.0}) {
+        SCOPED_TRACE(testing::Message() << points << " pt");
+        QFont large = standard;
+        large.setPointSizeF(points);
+        QApplication::setFont(large);
+        SettingsFixture f;
+        fillPanes(f, 3);
+        WeeklyScheduleRule nights;
+        nights.id = Uuid::random();
+        nights.name = "Nights";
+        nights.presetID = Preset::quiet().id;
+        nights.weekdays = {2, 3, 4, 5, 6};
+        nights.startMinute = 22 * 60;
+        nights.endMinute = 6 * 60;
+        f.controller().setWeeklySchedules({nights});
+        f.settle();
+        const QSize view = f.window->view()->size();
+        EXPECT_EQ(view, SettingsView::sizeForFont());
+        EXPECT_GE(view.width(), qRound(740 * points / 10)) << "grown with the font";
+        EXPECT_GE(view.height(), qRound(560 * points / 10));
+        for (const SettingsPane pane : allSettingsPanes) {
+            SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
+            f.window->view()->select(pane);
+            f.settle();
+            QWidget* shown = f.window->view()->paneView();
+            auto* scroll = qobject_cast<QScrollArea*>(shown->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(f.window->view()->size(), view) << "whatever pane is shown";
+            EXPECT_EQ(cutOffControls(shown), QStringList());
+            const QSize room = scroll->viewport()->size();
+            EXPECT_TRUE(shown->width() <= room.width() || scroll->horizontalScrollBar()->isVisible())
+                << shown->width() << " wide in " << room.width();
+            EXPECT_TRUE(shown->height() <= room.height() || scroll->verticalScrollBar()->isVisible())
+                << shown->height() << " high in " << room.height();
+            if (points == 11.0)
+                writePictures(f.window.get(),
+                              QString("settings-11pt-%1").arg(pane == SettingsPane::alertsLogs ? QString("alerts")
+                                                                 : pane == SettingsPane::menuBar
+                                                                     ? QString("menu-bar")
+                                                                     : qText(settingsPaneTitle(pane)).toLower()));
+        }
+    }
 }
 
 TEST(SettingsPanesTest, GeneralWritesEachChoiceOnce)
@@ -336,6 +439,82 @@ TEST(SettingsPanesTest, AlertsEditInPlaceAndHistoryClearsOnlyWhenConfirmed)
     writePictures(f.window.get(), "settings-alerts-logs");
     scrollToEnd(f);
     writePictures(f.window.get(), "settings-alerts-logs-history");
+}
+
+// The stepper of one parameter in an alert rule's row.
+LabelledStepper* alertStepper(AlertRuleRow* row, AlertParameter parameter)
+{
+    for (auto* box : row->findChildren<LabelledStepper*>("alertStepper"))
+        if (box->property("parameter").toInt() == static_cast<int>(parameter))
+            return box;
+    return nullptr;
+}
+
+TEST(SettingsPanesTest, RuleSteppersTakeTypedNumbersAndTheArrowKeys)
+{
+    SettingsFixture f;
+    auto& pane = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    actionTitled(pane.templateMenu(), "Hottest CPU > 95 °C")->trigger();
+    f.settle();
+    const AlertRule added = f.controller().alertRules().back();
+    const auto threshold = [&] {
+        return std::get<AlertRule::TemperatureAbove>(f.controller().alertRules().back().kind).thresholdCelsius;
+    };
+    LabelledStepper* box = alertStepper(pane.ruleRow(added.id), AlertParameter::threshold);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_NE(box->focusPolicy() & Qt::ClickFocus, 0);
+    EXPECT_FALSE(box->findChild<QLineEdit*>()->isReadOnly());
+
+    // What is typed over the label, committed with Return; the range is 40…115 °C.
+    const struct
+    {
+        TemperatureUnit unit;
+        const char* typed;
+        double stored;
+    } cases[] = {
+        {TemperatureUnit::celsius, "45", 45},
+        {TemperatureUnit::celsius, "Threshold: 50°C", 50},
+        {TemperatureUnit::celsius, "47.6", 48},
+        {TemperatureUnit::celsius, "500", 115},
+        {TemperatureUnit::celsius, "-3", 40},
+        {TemperatureUnit::celsius, "99999999999999999999", 115},
+        {TemperatureUnit::celsius, "hot", 115},     // no number: nothing changes
+        {TemperatureUnit::celsius, "60 or 70", 115}, // two numbers: nothing changes
+        {TemperatureUnit::celsius, "", 115},
+        {TemperatureUnit::fahrenheit, "113", 45}, // read in the unit shown
+        {TemperatureUnit::fahrenheit, "Threshold: 212°F", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.controller().setUnit(c.unit);
+        f.settle();
+        box = alertStepper(pane.ruleRow(added.id), AlertParameter::threshold);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        f.settle();
+        EXPECT_EQ(threshold(), c.stored);
+        EXPECT_EQ(box->text(), qText(alertStepperLabel(AlertParameter::threshold, box->value(), c.unit)))
+            << "the label again after the entry";
+    }
+
+    // From 100 °C, the arrow keys step by one, the page keys by ten, within the range.
+    f.controller().setUnit(TemperatureUnit::celsius);
+    f.settle();
+    box = alertStepper(pane.ruleRow(added.id), AlertParameter::threshold);
+    const struct
+    {
+        Qt::Key key;
+        double stored;
+    } keys[] = {{Qt::Key_Down, 99},    {Qt::Key_PageDown, 89}, {Qt::Key_Up, 90},
+                {Qt::Key_PageUp, 100}, {Qt::Key_PageUp, 110},  {Qt::Key_PageUp, 115}, {Qt::Key_Up, 115}};
+    for (const auto& k : keys) {
+        QTest::keyClick(box, k.key);
+        f.settle();
+        EXPECT_EQ(threshold(), k.stored) << k.key;
+    }
 }
 
 TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
