@@ -101,7 +101,8 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     , m_existing(request.existing)
     , m_draft(
           [this] {
-              PresetEditorState state = openPresetEditor(m_fans, m_existing, m_controller.modes());
+              PresetEditorState state =
+                  openPresetEditor(m_fans, m_existing, m_controller.modes(), m_controller.defaultSensorID());
               // The popover visibility is read once, as the sheet first shows.
               state.showInMenu = presetShownInMenu(m_existing, m_controller.popoverConfig());
               return state;
@@ -262,7 +263,7 @@ void PresetEditorSheet::showEditor()
     const int key = m_model.showsNoFans ? -2 : m_model.perFanScope ? m_model.selectedFan : -1;
     if (key == m_editorKey) {
         if (m_editor.render)
-            m_editor.render(m_model.editorMode);
+            m_editor.render(m_model.editorDraft);
         return;
     }
     // Another fan (or the shared mode) gets a fresh editor, so nothing of the last one's view state
@@ -272,13 +273,13 @@ void PresetEditorSheet::showEditor()
     m_editor = {};
     if (key == -2)
         return;
-    auto write = [this, key](FanMode mode) {
+    auto write = [this, key](const ModeDraftEdit& edit) {
         if (key < 0)
-            m_draft.dispatch(presetEditorAction::SetSharedMode{std::move(mode)});
+            m_draft.dispatch(presetEditorAction::EditShared{edit});
         else
-            m_draft.dispatch(presetEditorAction::SetFanMode{key, std::move(mode)});
+            m_draft.dispatch(presetEditorAction::EditFan{key, edit});
     };
-    m_editor = makePresetFanEditor(m_bridge, m_model.editorFan, m_model.editorMode, write, m_editorSlot);
+    m_editor = makePresetFanEditor(m_bridge, m_model.editorFan, m_model.editorDraft, write, m_editorSlot);
     // Return stays with "Save", whatever button of the new editor has the focus.
     for (QPushButton* button : m_editor.widget->findChildren<QPushButton*>())
         button->setAutoDefault(false);
