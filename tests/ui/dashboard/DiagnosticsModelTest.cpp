@@ -61,8 +61,8 @@ TEST(DiagnosticsModelTest, ShutdownSectionByLoadState)
         std::size_t events;
     } cases[] = {
         {"idle", ShutdownCauseLoader::Idle {}, "Check Logs", true, false,
-         "Inspect macOS power logs for recent shutdown and restart causes.", 0},
-        {"loading", ShutdownCauseLoader::Loading {}, "Refresh", false, true, "Inspecting local macOS power logs…", 0},
+         "Inspect the system journal for recent shutdown and restart causes.", 0},
+        {"loading", ShutdownCauseLoader::Loading {}, "Refresh", false, true, "Inspecting the local system journal…", 0},
         {"loaded, nothing", ShutdownCauseLoader::Loaded {}, "Refresh", true, false,
          "No shutdown cause entries recorded in the last 7 days.", 0},
         {"loaded", ShutdownCauseLoader::Loaded {{thermal}}, "Refresh", true, false, "", 1},
