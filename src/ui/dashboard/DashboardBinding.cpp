@@ -79,10 +79,10 @@ void bindDashboard(DashboardPane& pane,
     bridge.observeSection<SystemHeaderInput>(
         &pane, "systemHeader", [&controller] { return systemHeaderInput(controller); },
         [&pane](const SystemHeaderInput& input) { pane.renderSystemHeader(makeSystemHeader(input)); });
-    pane.setDetailOpener([&bridge, &viewPreferences, icons = actions.processIcons](const TileDetailSubject& subject,
-                                                                                    QWidget* anchor) {
-        return openTileDetail(bridge, viewPreferences, subject, anchor, icons);
-    });
+    pane.setDetailOpener(
+        [&bridge, &viewPreferences, icons = actions.processIcons](const TileDetailSubject& subject, QWidget* anchor) {
+            return openTileDetail(bridge, viewPreferences, subject, anchor, icons);
+        });
     OverviewGrid& grid = *pane.overviewGrid();
     grid.setSparklineFactory([&bridge](const std::string& key, double minSpan) {
         return new HistorySparkline(bridge, key, overviewSparklineLimit, minSpan, overviewSparklineHeight);

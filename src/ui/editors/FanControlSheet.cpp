@@ -34,8 +34,10 @@ FanControlSheet::FanControlSheet(ControllerBridge& bridge, const Fan& fan, QWidg
     : Sheet(parent)
     , m_controller(bridge.controller())
     , m_fan(fan)
-    , m_draft(FanControlSheetState {openingDraft(fan, m_controller.modes(), m_controller.defaultSensorID()), false},
-              [](FanControlSheetState state, const FanControlSheetAction& action) { return reduce(std::move(state), action); })
+    , m_draft(FanControlSheetState{openingDraft(fan, m_controller.modes(), m_controller.defaultSensorID()), false},
+              [](FanControlSheetState state, const FanControlSheetAction& action) {
+                  return reduce(std::move(state), action);
+              })
     , m_applyTo(new SegmentedControl(QStringLiteral("applyTo"), this))
     , m_editor(new FanModeEditor(this))
     , m_apply(new QPushButton(this))
@@ -85,7 +87,8 @@ void FanControlSheet::render()
     m_applyTo->setSegmentTitle(0, qText(m_model.fanSegment));
     m_applyTo->setSelected(state.applyToAll ? 1 : 0);
     if (m_model.status)
-        m_frame.setStatus(qText(m_model.status->text), m_model.status->symbol == "exclamationmark.triangle.fill" ? 0 : 1);
+        m_frame.setStatus(qText(m_model.status->text),
+                          m_model.status->symbol == "exclamationmark.triangle.fill" ? 0 : 1);
     else
         m_frame.setStatus(std::nullopt);
     m_apply->setText(qText(m_model.applyTitle));

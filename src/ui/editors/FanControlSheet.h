@@ -46,7 +46,7 @@ private:
     Fan m_fan;
     EditorDraft m_draft;
     FanControlSheetModel m_model;
-    SheetFrame m_frame {};
+    SheetFrame m_frame{};
     SegmentedControl* m_applyTo;
     FanModeEditor* m_editor;
     QPushButton* m_apply;

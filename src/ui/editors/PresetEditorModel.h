@@ -47,7 +47,7 @@ struct PresetEditorState
     // "All fans" (true) or "Per fan".
     bool sameForAll = true;
     // With no fans, a placeholder that is never saved.
-    ModeDraft shared {FanMode {}, Fan {0, "", 0, 1, 0, 0, false}, ""};
+    ModeDraft shared{FanMode{}, Fan{0, "", 0, 1, 0, 0, false}, ""};
     // One per listed fan, in the same order.
     std::vector<ModeDraft> perFan;
     // The fan the per-fan scope shows, as an index into the listed fans.
@@ -150,7 +150,7 @@ struct PresetEditorModel
     bool showsNoFans = false;
     // The mode editor's fan and draft: the shared draft on the first fan, or the selected fan's own.
     Fan editorFan;
-    ModeDraft editorDraft {FanMode {}, Fan {}, ""};
+    ModeDraft editorDraft{FanMode{}, Fan{}, ""};
     std::string name;
     bool showInMenu = true;
     bool showsDelete = false;

@@ -62,7 +62,7 @@ private:
     QButtonGroup* m_fanGroup;
     QWidget* m_editorSlot;
     QCheckBox* m_showInMenu;
-    SheetFrame m_frame {};
+    SheetFrame m_frame{};
     QPushButton* m_delete;
     QPushButton* m_save;
     QPushButton* m_apply;

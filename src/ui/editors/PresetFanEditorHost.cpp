@@ -37,7 +37,7 @@ PresetFanEditor makePresetFanEditor(ControllerBridge& bridge,
                                     QWidget* parent)
 {
     const FanController& controller = bridge.controller();
-    auto state = std::make_shared<HostedEditor>(HostedEditor {draft, fan, {}});
+    auto state = std::make_shared<HostedEditor>(HostedEditor{draft, fan, {}});
     auto* editor = new FanModeEditor(parent);
     auto draw = [editor, state] { editor->render(makeFanModeEditor(state->draft, state->fan, state->live)); };
     editor->onEdit([onEdit = std::move(onEdit)](const ModeDraftEdit& edit) {
@@ -51,12 +51,12 @@ PresetFanEditor makePresetFanEditor(ControllerBridge& bridge,
             state->live = live;
             draw();
         });
-    return PresetFanEditor {editor, [state, draw](const ModeDraft& shown) {
-                                if (shown == state->draft)
-                                    return;
-                                state->draft = shown;
-                                draw();
-                            }};
+    return PresetFanEditor{editor, [state, draw](const ModeDraft& shown) {
+                               if (shown == state->draft)
+                                   return;
+                               state->draft = shown;
+                               draw();
+                           }};
 }
 
 } // namespace tavelin

@@ -31,8 +31,8 @@ void bindSensorsPane(SensorsPane& pane, ControllerBridge& bridge, PreferencesSto
         TileKind hottest;
         hottest.value = TileKind::Case::hottest;
         CapsuleButton* chip = pane.hottestChip();
-        *ranking = openTileDetail(bridge, viewPreferences, {hottest, "Hottest Sensors", "flame.fill", chip->look().tint},
-                                  chip);
+        *ranking = openTileDetail(bridge, viewPreferences,
+                                  {hottest, "Hottest Sensors", "flame.fill", chip->look().tint}, chip);
     });
     QObject::connect(&pane, &SensorsPane::resetPeaksRequested, &pane, [&controller] { controller.resetPeaks(); });
     bridge.observeSection<SensorsPaneInput>(

@@ -196,12 +196,7 @@ TEST(PresetEditorModelTest, NameProblemsAndLiveStateEnableTheButtons)
          false,
          message},
         // Other kinds are never invalid.
-        {"fixed",
-         reduce(setFixed(valid, -1, 99999), SetName{"Gaming"}),
-         {true, false},
-         true,
-         true,
-         std::nullopt},
+        {"fixed", reduce(setFixed(valid, -1, 99999), SetName{"Gaming"}), {true, false}, true, true, std::nullopt},
     };
     for (const Case& c : cases) {
         const PresetEditorModel model = makePresetEditor(fans, std::nullopt, c.state, c.live);
@@ -277,8 +272,8 @@ TEST(PresetEditorModelTest, SavedModesKeepFansThatAreNotListed)
 // One draft for all fans is turned into a mode for each fan with that fan's own range.
 TEST(PresetEditorModelTest, ASharedFixedSpeedIsSavedWithinEachFansOwnRange)
 {
-    const std::vector<Fan> fans {Fan{0, "Left", 1200, 5700, 2000, 0, false},
-                                 Fan{1, "Right", 1300, 6500, 2100, 0, false}};
+    const std::vector<Fan> fans{Fan{0, "Left", 1200, 5700, 2000, 0, false},
+                                Fan{1, "Right", 1300, 6500, 2100, 0, false}};
     const struct
     {
         double typed;

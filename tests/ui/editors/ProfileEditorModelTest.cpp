@@ -181,7 +181,7 @@ TEST(ProfileEditorModelTest, ChangingTheSensorRenamesAndFlagsTheCurve)
     // The picker still shows what the curve reads, after the live sensors.
     panel = curvesPanelModel(editor, live, TemperatureUnit::celsius, true);
     ASSERT_EQ(panel.sensorIndex, static_cast<int>(panel.sensorOptions.size()) - 1);
-    EXPECT_EQ(panel.sensorOptions.back(), (SensorOption {"gone", "Chassis Bottom (no reading)"}));
+    EXPECT_EQ(panel.sensorOptions.back(), (SensorOption{"gone", "Chassis Bottom (no reading)"}));
     editor.profile.curves[0].name.clear();
     EXPECT_EQ(curvesPanelModel(editor, live, TemperatureUnit::celsius, true).sensorOptions.back().text,
               "gone (no reading)");

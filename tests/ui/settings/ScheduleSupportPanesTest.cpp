@@ -671,7 +671,7 @@ TEST(GlobalShortcutsSettingsTest, EveryActionPickedIsTheActionStored)
 {
     TestFixtureController fixture;
     FanController& controller = *fixture.controller;
-    const Preset desk = controller.savePreset(std::nullopt, "Desk", {{0, FanMode::Constant {2500}}}, false);
+    const Preset desk = controller.savePreset(std::nullopt, "Desk", {{0, FanMode::Constant{2500}}}, false);
     ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
     SettingsHarness shown(bridge, {});
     auto* pane = shown.select<GlobalShortcutsSettings>(SettingsPane::shortcuts);

@@ -448,8 +448,8 @@ TEST(SettingsPanesTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
 TEST(SettingsPanesTest, NoPaneSendsTheUserToAPlaceThisSystemLacks)
 {
     SettingsFixture f;
-    const char* nowhere[] = {"System Settings", "Trash", "Notification Center", "Application Support", "Finder",
-                             "power logs"};
+    const char* nowhere[] = {"System Settings",     "Trash",  "Notification Center",
+                             "Application Support", "Finder", "power logs"};
     for (const SettingsPane pane : allSettingsPanes) {
         SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
         f.window->view()->select(pane);

@@ -55,12 +55,12 @@ TEST(ShellModelTest, ViewPreferencesMoveFromTheControllersSettingsOnce)
 {
     MemoryPreferencesStore suite;
     MemoryPreferencesStore standard;
-    suite.set(PreferenceValue {std::string("Fans")}, "historyMetric");
-    suite.set(PreferenceValue {3600.0}, "historyRange");
-    suite.set(PreferenceValue {900.0}, "tileDetailRange");
-    suite.set(PreferenceValue {true}, "launchAtLogin");
-    standard.set(PreferenceValue {60.0}, "historyRange"); // chosen where it belongs: kept
-    standard.set(PreferenceValue {std::string("Fans")}, "sensorCategory");
+    suite.set(PreferenceValue{std::string("Fans")}, "historyMetric");
+    suite.set(PreferenceValue{3600.0}, "historyRange");
+    suite.set(PreferenceValue{900.0}, "tileDetailRange");
+    suite.set(PreferenceValue{true}, "launchAtLogin");
+    standard.set(PreferenceValue{60.0}, "historyRange"); // chosen where it belongs: kept
+    standard.set(PreferenceValue{std::string("Fans")}, "sensorCategory");
 
     moveViewPreferences(suite, standard);
     EXPECT_EQ(standard.stringForKey("historyMetric"), "Fans");
@@ -72,13 +72,13 @@ TEST(ShellModelTest, ViewPreferencesMoveFromTheControllersSettingsOnce)
     EXPECT_TRUE(suite.boolForKey("launchAtLogin")) << "the controller's own settings stay";
 
     // Later choices are not overwritten by a second pass.
-    standard.set(PreferenceValue {120.0}, "tileDetailRange");
+    standard.set(PreferenceValue{120.0}, "tileDetailRange");
     moveViewPreferences(suite, standard);
     EXPECT_EQ(standard.doubleForKey("tileDetailRange"), 120);
 
     // One store for both (the production channel): nothing moves, nothing is lost.
     MemoryPreferencesStore same;
-    same.set(PreferenceValue {3600.0}, "historyRange");
+    same.set(PreferenceValue{3600.0}, "historyRange");
     moveViewPreferences(same, same);
     EXPECT_EQ(same.doubleForKey("historyRange"), 3600);
 }
