@@ -15,7 +15,12 @@ MachineInfo MachineInfo::read(const std::filesystem::path& root, const std::opti
     const SysFs sys(root);
     MachineInfo info;
     const auto product = sys.dmi("product_name");
-    info.model = profileModel && !profileModel->empty() ? *profileModel : product;
+    if (profileModel && !profileModel->empty())
+        info.model = *profileModel;
+    else if (!product.empty())
+        info.model = product;
+    else
+        info.model = sys.deviceTreeModel();
     info.name = product.empty() ? info.model : product;
     info.chip = proc.cpuModelName();
     if (const auto online = sys.onlineCpuCount()) {

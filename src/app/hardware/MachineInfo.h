@@ -8,10 +8,10 @@
 namespace tavelin {
 
 // Facts about the machine that do not change while the application runs. Sources: the DMI
-// product name (/sys/devices/virtual/dmi/id), the processor's model name (/proc/cpuinfo), online
-// and hybrid-core CPU lists (/sys/devices), MemTotal (/proc/meminfo). A simulated machine names
-// its model through the hardware profile it was recorded from. Unknown texts are empty and
-// unknown counts 0.
+// product name (/sys/devices/virtual/dmi/id) or, on a machine without one, the device tree's
+// model; the processor's model name (/proc/cpuinfo), online and hybrid-core CPU lists
+// (/sys/devices), MemTotal (/proc/meminfo). A simulated machine names its model through the
+// hardware profile it was recorded from. Unknown texts are empty and unknown counts 0.
 struct MachineInfo
 {
     std::string name;  // product name; the model when there is none

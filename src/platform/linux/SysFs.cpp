@@ -107,6 +107,19 @@ std::string SysFs::dmi(const std::string& attribute) const
     return std::string(trim(*text));
 }
 
+std::string SysFs::deviceTreeModel() const
+{
+    for (const char* path : {"proc/device-tree/model", "sys/firmware/devicetree/base/model"}) {
+        auto text = readSmallFile(m_root / path, 4096);
+        if (!text)
+            continue;
+        text->resize(std::min(text->size(), text->find('\0')));
+        if (const std::string_view model = trim(*text); !model.empty())
+            return std::string(model);
+    }
+    return {};
+}
+
 std::string SysFs::platformProfile() const
 {
     return readText(m_root / "sys/firmware/acpi/platform_profile");

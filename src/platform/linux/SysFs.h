@@ -51,6 +51,10 @@ public:
     std::vector<std::int64_t> gpuBusyPercents() const;
     // A /sys/devices/virtual/dmi/id attribute up to its first zero byte, trimmed; empty when absent.
     std::string dmi(const std::string& attribute) const;
+    // The board's model from the device tree (/proc/device-tree/model, else
+    // /sys/firmware/devicetree/base/model) up to its first zero byte, trimmed; empty when absent.
+    // Machines without DMI (most ARM boards) name themselves only there.
+    std::string deviceTreeModel() const;
     // The ACPI platform profile ("low-power", "balanced", "performance"); empty when absent.
     std::string platformProfile() const;
     std::optional<int> onlineCpuCount() const;

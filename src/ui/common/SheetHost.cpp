@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 
 namespace tavelin {
@@ -27,51 +28,97 @@ void Sheet::setDefaultButton(QPushButton* button)
     keepReturnForTheDefault();
 }
 
-SheetFrame Sheet::makeFrame(int headerSpacing, int bodySpacing)
+SheetFrame Sheet::makeFrame(const SheetChrome& chrome)
 {
+    SheetFrame frame {};
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 14, 20, 14);
-    header->setSpacing(headerSpacing);
-    column->addLayout(header);
+    frame.header = new QHBoxLayout;
+    frame.header->setContentsMargins(20, 14, 20, 14);
+    frame.header->setSpacing(10);
+    frame.header->addWidget(makeSymbolLabel(chrome.symbol, chrome.symbolTint, chrome.symbolSize, this));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    frame.title =
+        makeStyledLabel("sheetTitle", chrome.title, theme::TextStyle::title3, Tint::primary, this, QFont::DemiBold);
+    titles->addWidget(frame.title);
+    if (chrome.subtitle) {
+        frame.subtitle = makeStyledLabel("sheetSubtitle", {}, theme::TextStyle::caption, Tint::secondary, this);
+        titles->addWidget(frame.subtitle);
+    }
+    frame.header->addLayout(titles);
+    frame.header->addStretch(1);
+    column->addLayout(frame.header);
     column->addWidget(makeDivider(this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.scroll = new QScrollArea(this);
+    frame.scroll->setObjectName(QStringLiteral("sheetScroll"));
+    frame.scroll->setWidgetResizable(true);
+    frame.scroll->setFrameShape(QFrame::NoFrame);
+    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(20, 20, 20, 20);
-    body->setSpacing(bodySpacing);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    frame.body = new QVBoxLayout(content);
+    frame.body->setContentsMargins(20, 20, 20, 20);
+    frame.body->setSpacing(chrome.bodySpacing);
+    frame.scroll->setWidget(content);
+    frame.scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(frame.scroll, 1);
     column->addWidget(makeDivider(this));
 
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 12, 20, 12);
-    footer->setSpacing(10);
-    column->addLayout(footer);
-    return {header, body, scroll, footer};
+    frame.footer = new QHBoxLayout;
+    frame.footer->setContentsMargins(20, 12, 20, 12);
+    frame.footer->setSpacing(10);
+    frame.status = new QWidget(this);
+    auto* status = new QHBoxLayout(frame.status);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(5);
+    for (const QString& symbol : chrome.statusSymbols) {
+        frame.statusSymbols.push_back(makeSymbolLabel(symbol, Tint::orange, 13, frame.status));
+        status->addWidget(frame.statusSymbols.back(), 0, Qt::AlignTop);
+    }
+    frame.statusText = makeStyledLabel("sheetStatus", {}, theme::TextStyle::caption, Tint::orange, frame.status);
+    frame.statusText->setWordWrap(true);
+    // At most two lines of a profile's problem.
+    frame.statusText->setMaximumHeight(QFontMetrics(frame.statusText->font()).lineSpacing() * 2 + 2);
+    status->addWidget(frame.statusText, 1);
+    frame.status->hide();
+    frame.footer->addWidget(frame.status, 1);
+    frame.footer->addStretch(0);
+    frame.cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    frame.cancel->setObjectName(QStringLiteral("sheetCancel"));
+    connect(frame.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    frame.footer->addWidget(frame.cancel);
+    column->addLayout(frame.footer);
+    return frame;
 }
 
-void Sheet::layOutStatus(QWidget* status, std::initializer_list<QWidget*> symbols, QLabel* text)
+void SheetFrame::addLeading(QWidget* widget) const
 {
-    auto* row = new QHBoxLayout(status);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
-    for (QWidget* symbol : symbols)
-        row->addWidget(symbol, 0, Qt::AlignTop);
-    text->setWordWrap(true);
-    // At most two lines of a profile's problem.
-    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
-    row->addWidget(text, 1);
+    footer->insertWidget(footer->indexOf(status), widget);
+    QWidget::setTabOrder(widget, cancel); // Tab goes along the footer as it reads
+}
+
+void SheetFrame::addTrailing(QWidget* widget) const
+{
+    QWidget* before = footer->itemAt(footer->count() - 1)->widget();
+    footer->addWidget(widget);
+    if (before)
+        QWidget::setTabOrder(before, widget);
+}
+
+void SheetFrame::setStatus(const std::optional<QString>& text, std::size_t symbol) const
+{
+    status->setVisible(text.has_value());
+    if (!text)
+        return;
+    for (std::size_t i = 0; i < statusSymbols.size(); ++i)
+        statusSymbols[i]->setVisible(i == symbol);
+    setTextIfChanged(statusText, *text);
+    // The whole text when two lines cut it.
+    statusText->setToolTip(text->toHtmlEscaped());
 }
 
 void Sheet::keepReturnForTheDefault()

@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "ui/style/Tint.h"
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -15,13 +18,41 @@ class QVBoxLayout;
 
 namespace tavelin {
 
-// The parts of an editor sheet's frame (Sheet::makeFrame), to be filled by the sheet.
+// What an editor sheet's header and footer show (Sheet::makeFrame).
+struct SheetChrome
+{
+    QString symbol; // before the title
+    Tint symbolTint = Tint::primary;
+    int symbolSize = 18;
+    QString title;
+    // A caption line under the title ("sheetSubtitle").
+    bool subtitle = false;
+    // The symbols the footer's status may show, one at a time, each orange.
+    std::vector<QString> statusSymbols {QStringLiteral("exclamationmark.triangle.fill")};
+    int bodySpacing = 14;
+};
+
+// The parts of an editor sheet's frame (Sheet::makeFrame): the header holds the symbol and the
+// titles, the footer the status and "Cancel"; the sheet fills in the rest.
 struct SheetFrame
 {
-    QHBoxLayout* header; // 20 from the sides, 14 above and below
-    QVBoxLayout* body;   // inside the scroll area, 20 from every edge
-    QScrollArea* scroll; // the body's, without a horizontal bar; it scrolls once the sheet is full
-    QHBoxLayout* footer; // 20 from the sides, 12 above and below, 10 between its items
+    QHBoxLayout* header;  // 20 from the sides, 14 above and below; the sheet adds its trailing controls
+    QLabel* title;        // "sheetTitle": title-3, semibold
+    QLabel* subtitle;     // "sheetSubtitle": caption, secondary; null unless asked for
+    QVBoxLayout* body;    // inside the scroll area, 20 from every edge
+    QScrollArea* scroll;  // the body's, without a horizontal bar; it scrolls once the sheet is full
+    QHBoxLayout* footer;  // 20 from the sides, 12 above and below, 10 between its items
+    QWidget* status;      // why the primary button is disabled: a symbol, then at most two lines
+    std::vector<QLabel*> statusSymbols;
+    QLabel* statusText;   // "sheetStatus"
+    QPushButton* cancel;  // "sheetCancel": rejects the sheet
+
+    // Before the status, at the footer's leading edge ("Delete").
+    void addLeading(QWidget* widget) const;
+    // After "Cancel", at the trailing edge, in order (the primary buttons).
+    void addTrailing(QWidget* widget) const;
+    // Shows `text` with the status symbol at `symbol`, or hides the status without one.
+    void setStatus(const std::optional<QString>& text, std::size_t symbol = 0) const;
 };
 
 // A sheet: a dialog attached to one window, below its top edge and centred on it, that blocks
@@ -37,13 +68,10 @@ public:
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const { return m_default; }
 
-    // The footer's status: `symbols` then `text`, tinted as given, wrapping to two lines at the
-    // most, in `status` (which the footer then holds).
-    static void layOutStatus(QWidget* status, std::initializer_list<QWidget*> symbols, QLabel* text);
-
 protected:
-    // Lays the sheet out as the editors are: header, divider, a scrolling body, divider, footer.
-    SheetFrame makeFrame(int headerSpacing, int bodySpacing);
+    // Lays the sheet out as the editors are: header (symbol and titles), divider, a scrolling body,
+    // divider, footer (status, then "Cancel").
+    SheetFrame makeFrame(const SheetChrome& chrome);
 
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

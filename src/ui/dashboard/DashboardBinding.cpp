@@ -46,10 +46,9 @@ void bindFanCard(FanCard& card, ControllerBridge& bridge)
     });
 }
 
-void bindHistoryCard(HistoryCard& card, ControllerBridge& bridge)
+void bindHistoryCard(HistoryCard& card, ControllerBridge& bridge, PreferencesStore& defaults)
 {
     FanController& controller = bridge.controller();
-    PreferencesStore& defaults = controller.defaults();
     // The choices are the card's own; a stored text that names no metric stays as stored until the
     // user picks one.
     card.setChoices(defaults.stringForKey(historyText::metricKey).value_or(rawValue(HistoryMetric::temperatures)),
@@ -67,7 +66,10 @@ void bindHistoryCard(HistoryCard& card, ControllerBridge& bridge)
 
 } // namespace
 
-void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellActions& actions)
+void bindDashboard(DashboardPane& pane,
+                   ControllerBridge& bridge,
+                   const ShellActions& actions,
+                   PreferencesStore& viewPreferences)
 {
     FanController& controller = bridge.controller();
     // Before the first fans render, so every card is bound from its start.
@@ -79,9 +81,10 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<SystemHeaderInput>(
         &pane, "systemHeader", [&controller] { return systemHeaderInput(controller); },
         [&pane](const SystemHeaderInput& input) { pane.renderSystemHeader(makeSystemHeader(input)); });
-    pane.setDetailOpener([&bridge, icons = actions.processIcons](const TileDetailSubject& subject, QWidget* anchor) {
-        return openTileDetail(bridge, subject, anchor, icons);
-    });
+    pane.setDetailOpener(
+        [&bridge, &viewPreferences, icons = actions.processIcons](const TileDetailSubject& subject, QWidget* anchor) {
+            return openTileDetail(bridge, viewPreferences, subject, anchor, icons);
+        });
     OverviewGrid& grid = *pane.overviewGrid();
     grid.setSparklineFactory([&bridge](const std::string& key, double minSpan) {
         return new HistorySparkline(bridge, key, overviewSparklineLimit, minSpan, overviewSparklineHeight);
@@ -89,7 +92,7 @@ void bindDashboard(DashboardPane& pane, ControllerBridge& bridge, const ShellAct
     bridge.observeSection<OverviewTilesInput>(
         &grid, "overview", [&controller] { return overviewTilesInput(controller); },
         [&grid](const OverviewTilesInput& input) { grid.render(buildTiles(input)); });
-    bindHistoryCard(*pane.historyCard(), bridge);
+    bindHistoryCard(*pane.historyCard(), bridge, viewPreferences);
     TopProcessesCard& processes = *pane.topProcessesCard();
     processes.setIconSupport(actions.processIcons, &bridge.queue());
     bridge.observeSection<TopProcessesInput>(

@@ -71,8 +71,8 @@ inline constexpr const char* title = "Hardware Health";
 inline constexpr const char* shutdownTitle = "Last Shutdown Causes";
 inline constexpr const char* checkLogs = "Check Logs";
 inline constexpr const char* refresh = "Refresh";
-inline constexpr const char* idle = "Inspect macOS power logs for recent shutdown and restart causes.";
-inline constexpr const char* loading = "Inspecting local macOS power logs…";
+inline constexpr const char* idle = "Inspect the system journal for recent shutdown and restart causes.";
+inline constexpr const char* loading = "Inspecting the local system journal…";
 inline constexpr const char* empty = "No shutdown cause entries recorded in the last 7 days.";
 } // namespace diagnosticsText
 

@@ -150,10 +150,9 @@ TileDetailInput tileDetailInput(
     return input;
 }
 
-void bindTileDetail(TileDetailView& view, ControllerBridge& bridge)
+void bindTileDetail(TileDetailView& view, ControllerBridge& bridge, PreferencesStore& defaults)
 {
     FanController& controller = bridge.controller();
-    PreferencesStore& defaults = controller.defaults();
     // The window this sheet shows; a change redraws the sheet like a reading does.
     auto range = std::make_shared<Tracked<double>>(storedRange(defaults.objectForKey(tileDetailText::rangeKey)));
     view.setRange(range->peek());
@@ -173,6 +172,7 @@ void bindTileDetail(TileDetailView& view, ControllerBridge& bridge)
 }
 
 QWidget* openTileDetail(ControllerBridge& bridge,
+                        PreferencesStore& viewPreferences,
                         const TileDetailSubject& subject,
                         QWidget* anchor,
                         ProcessIconCache* icons)
@@ -187,7 +187,7 @@ QWidget* openTileDetail(ControllerBridge& bridge,
         subject, [&bridge](QWidget* parent) { return new SeriesChart(bridge, parent); }, popover);
     view->setIconSupport(icons, &bridge.queue());
     column->addWidget(view);
-    bindTileDetail(*view, bridge);
+    bindTileDetail(*view, bridge, viewPreferences);
     popover->adjustSize();
     // Hangs under the anchor, centred on it, kept on the anchor's screen.
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4));

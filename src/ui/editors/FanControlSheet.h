@@ -33,7 +33,7 @@ public:
     void dispatch(const FanControlSheetAction& action) { m_draft.dispatch(action); }
     FanModeEditor* editor() const { return m_editor; }
     QPushButton* applyButton() const { return m_apply; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* cancelButton() const { return m_frame.cancel; }
     const FanControlSheetModel& model() const { return m_model; }
     // 640 wide, ideally 560 high (380 … 660).
     QSize sizeHint() const override { return {640, 560}; }
@@ -46,15 +46,9 @@ private:
     Fan m_fan;
     EditorDraft m_draft;
     FanControlSheetModel m_model;
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    SheetFrame m_frame{};
     SegmentedControl* m_applyTo;
     FanModeEditor* m_editor;
-    QWidget* m_status;
-    QLabel* m_problemSymbol;
-    QLabel* m_helperSymbol;
-    QLabel* m_statusText;
-    QPushButton* m_cancel;
     QPushButton* m_apply;
 };
 

@@ -22,16 +22,15 @@ std::size_t shownFan(const std::vector<Fan>& fans, const PresetEditorState& stat
     return std::min(static_cast<std::size_t>(state.selectedFan), fans.size() - 1);
 }
 
-const FanMode& perFanMode(const PresetEditorState& state, std::size_t index)
+const ModeDraft* perFanDraft(const PresetEditorState& state, std::size_t index)
 {
-    static const FanMode automatic;
-    return index < state.perFan.size() ? state.perFan[index] : automatic;
+    return index < state.perFan.size() ? &state.perFan[index] : nullptr;
 }
 
-std::optional<std::string> profileProblem(const FanMode& mode)
+std::optional<std::string> profileProblem(const ModeDraft* draft)
 {
-    if (const auto* profile = mode.as<FanMode::Profile>())
-        return profile->profile.validationError();
+    if (draft && draft->kind == ModeDraft::Kind::profile)
+        return draft->profile.validationError();
     return std::nullopt;
 }
 
@@ -44,7 +43,8 @@ std::string PresetEditorRequest::id() const
 
 PresetEditorState openPresetEditor(const std::vector<Fan>& fans,
                                    const std::optional<Preset>& existing,
-                                   const std::map<FanId, FanMode>& currentModes)
+                                   const std::map<FanId, FanMode>& currentModes,
+                                   const std::string& defaultSensorID)
 {
     const std::map<FanId, FanMode>& source = existing ? existing->modes : currentModes;
     std::vector<FanMode> modes;
@@ -56,14 +56,19 @@ PresetEditorState openPresetEditor(const std::vector<Fan>& fans,
 
     PresetEditorState state;
     state.name = existing ? existing->name : std::string();
-    state.shared = modes.empty() ? FanMode{} : modes.front();
-    if (!existing && state.shared.isAuto())
-        state.shared = FanMode::Profile{CoolingProfile::balanced().duplicated("Custom")};
-    state.perFan = modes;
+    for (std::size_t i = 0; i < fans.size(); ++i)
+        state.perFan.emplace_back(modes[i], fans[i], defaultSensorID);
+    if (!state.perFan.empty())
+        state.shared = state.perFan.front();
+    else
+        state.shared = ModeDraft(FanMode{}, Fan{0, "", 0, 1, 0, 0, false}, defaultSensorID);
+    // The draft already holds a fresh "Custom" copy of Balanced for its profile kind.
+    if (!existing && state.shared.kind == ModeDraft::Kind::automatic)
+        state.shared.kind = ModeDraft::Kind::profile;
     if (!existing)
-        for (FanMode& mode : state.perFan)
-            if (mode.isAuto())
-                mode = state.shared;
+        for (ModeDraft& draft : state.perFan)
+            if (draft.kind == ModeDraft::Kind::automatic)
+                draft = state.shared;
     state.sameForAll =
         std::all_of(modes.begin(), modes.end(), [&](const FanMode& mode) { return mode == modes.front(); });
     return state;
@@ -91,11 +96,13 @@ PresetEditorState reduce(PresetEditorState state, const PresetEditorAction& acti
             state.selectedFan = select->index;
     } else if (const auto* menu = std::get_if<SetShowInMenu>(&action))
         state.showInMenu = menu->on;
-    else if (const auto* shared = std::get_if<SetSharedMode>(&action))
-        state.shared = shared->mode;
-    else if (const auto* fan = std::get_if<SetFanMode>(&action)) {
-        if (isFan(fan->index))
-            state.perFan[static_cast<std::size_t>(fan->index)] = fan->mode;
+    else if (const auto* shared = std::get_if<EditShared>(&action))
+        state.shared = reduce(std::move(state.shared), shared->edit);
+    else if (const auto* fan = std::get_if<EditFan>(&action)) {
+        if (isFan(fan->index)) {
+            ModeDraft& draft = state.perFan[static_cast<std::size_t>(fan->index)];
+            draft = reduce(std::move(draft), fan->edit);
+        }
     } else if (std::holds_alternative<CopySharedToAll>(action))
         std::fill(state.perFan.begin(), state.perFan.end(), state.shared);
     return state;
@@ -115,9 +122,9 @@ std::optional<std::string> presetDraftValidationError(const std::vector<Fan>& fa
     if (fans.empty())
         return std::nullopt;
     if (allFansScope(fans, state))
-        return profileProblem(state.shared);
+        return profileProblem(&state.shared);
     for (std::size_t i = 0; i < fans.size(); ++i)
-        if (auto problem = profileProblem(perFanMode(state, i)))
+        if (auto problem = profileProblem(perFanDraft(state, i)))
             return fans[i].name + ": " + *problem;
     return std::nullopt;
 }
@@ -138,7 +145,8 @@ PresetEditorModel makePresetEditor(const std::vector<Fan>& fans,
     model.showsNoFans = fans.empty();
     if (!fans.empty()) {
         model.editorFan = model.perFanScope ? fans[selected] : fans.front();
-        model.editorMode = model.perFanScope ? perFanMode(state, selected) : state.shared;
+        const ModeDraft* own = perFanDraft(state, selected);
+        model.editorDraft = model.perFanScope && own ? *own : state.shared;
     }
     model.name = state.name;
     model.showInMenu = state.showInMenu;
@@ -156,8 +164,11 @@ presetModesToSave(const std::vector<Fan>& fans, const std::optional<Preset>& exi
 {
     std::map<FanId, FanMode> modes = existing ? existing->modes : std::map<FanId, FanMode>{};
     const bool shared = allFansScope(fans, state);
-    for (std::size_t i = 0; i < fans.size(); ++i)
-        modes[fans[i].id] = shared ? state.shared : perFanMode(state, i);
+    for (std::size_t i = 0; i < fans.size(); ++i) {
+        const ModeDraft* own = perFanDraft(state, i);
+        const ModeDraft& draft = shared || !own ? state.shared : *own;
+        modes[fans[i].id] = draft.mode(fans[i]);
+    }
     return modes;
 }
 

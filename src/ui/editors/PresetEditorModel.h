@@ -12,6 +12,8 @@
 #include "app/model/FanMode.h"
 #include "app/model/PopoverConfig.h"
 #include "app/model/Preset.h"
+#include "ui/editors/FanModeEditorModel.h"
+#include "ui/editors/ModeDraft.h"
 
 namespace tavelin {
 
@@ -20,9 +22,11 @@ class FanController;
 // The preset editor sheet's draft, its rules and what it shows. Qt-free: PresetEditorSheet draws
 // the model; savePresetEditor() makes the controller calls of "Save" and "Save & Apply".
 //
-// A preset holds one mode per fan. The editor keeps one shared mode (the "All fans" scope) and one
-// per listed fan (the "Per fan" scope); they are independent, and only "Copy All-Fan Draft" copies
-// the shared one over the others. Only the modes of the scope in force are saved and validated.
+// A preset holds one mode per fan. The editor keeps one shared draft (the "All fans" scope) and one
+// per listed fan (the "Per fan" scope), each for the life of the sheet, so what was typed for a kind
+// survives switching the kind, the fan or the scope. They are independent, and only "Copy All-Fan
+// Draft" copies the shared one over the others. Only the drafts of the scope in force are saved
+// and validated; each is turned into a mode for each fan's own range only when saved.
 
 // What the preset bar asks the editor for: a new preset, or the one to edit. Its identity is
 // "new", or the edited preset's identifier as a standard UUID string.
@@ -42,22 +46,26 @@ struct PresetEditorState
     std::string name;
     // "All fans" (true) or "Per fan".
     bool sameForAll = true;
-    FanMode shared;
+    // With no fans, a placeholder that is never saved.
+    ModeDraft shared{FanMode{}, Fan{0, "", 0, 1, 0, 0, false}, ""};
     // One per listed fan, in the same order.
-    std::vector<FanMode> perFan;
+    std::vector<ModeDraft> perFan;
     // The fan the per-fan scope shows, as an index into the listed fans.
     int selectedFan = 0;
     bool showInMenu = true;
     bool operator==(const PresetEditorState&) const = default;
 };
 
-// The state the sheet opens with. Modes come from the edited preset, else from `currentModes`
-// (automatic where a fan has none). A new preset never starts automatic: an automatic shared mode
-// becomes a "Custom" copy of the Balanced profile, and every automatic per-fan mode takes the
-// shared one. The scope is "All fans" when the listed fans' modes are all alike.
+// The state the sheet opens with: one draft per fan, built for that fan from the edited preset's
+// mode, else from `currentModes` (automatic where a fan has none), with `defaultSensorID` for the
+// kinds that read a sensor; the shared draft is the first fan's. A new preset never starts
+// automatic: an automatic shared draft becomes a "Custom" copy of the Balanced profile, and every
+// automatic per-fan draft takes the shared one. The scope is "All fans" when the listed fans'
+// modes are all alike.
 PresetEditorState openPresetEditor(const std::vector<Fan>& fans,
                                    const std::optional<Preset>& existing,
-                                   const std::map<FanId, FanMode>& currentModes);
+                                   const std::map<FanId, FanMode>& currentModes,
+                                   const std::string& defaultSensorID = {});
 
 // The popover toggle of an edited preset, read once when the sheet is first shown: Automatic is
 // always listed, any other preset unless the popover hides it. A new preset is listed.
@@ -84,17 +92,18 @@ struct SetShowInMenu
     bool on;
     bool operator==(const SetShowInMenu&) const = default;
 };
-struct SetSharedMode
+// An edit of the shared draft, from the mode editor.
+struct EditShared
 {
-    FanMode mode;
-    bool operator==(const SetSharedMode&) const = default;
+    ModeDraftEdit edit;
+    bool operator==(const EditShared&) const = default;
 };
-// An index that is not a listed fan's changes nothing.
-struct SetFanMode
+// An edit of one fan's draft; an index that is not a listed fan's changes nothing.
+struct EditFan
 {
     int index;
-    FanMode mode;
-    bool operator==(const SetFanMode&) const = default;
+    ModeDraftEdit edit;
+    bool operator==(const EditFan&) const = default;
 };
 // "Copy All-Fan Draft": every per-fan mode becomes the shared one.
 struct CopySharedToAll
@@ -107,8 +116,8 @@ using PresetEditorAction = std::variant<presetEditorAction::SetName,
                                         presetEditorAction::SetSameForAll,
                                         presetEditorAction::SelectFan,
                                         presetEditorAction::SetShowInMenu,
-                                        presetEditorAction::SetSharedMode,
-                                        presetEditorAction::SetFanMode,
+                                        presetEditorAction::EditShared,
+                                        presetEditorAction::EditFan,
                                         presetEditorAction::CopySharedToAll>;
 PresetEditorState reduce(PresetEditorState state, const PresetEditorAction& action);
 
@@ -124,7 +133,7 @@ struct PresetEditorLive
 // The name as saved: spaces and tabs removed from both ends.
 std::string trimmedPresetName(std::string_view name);
 
-// The first problem of the modes that would be saved in the scope in force: a profile's own
+// The first problem of the drafts that would be saved in the scope in force: a profile draft's own
 // validation message, after "<fan>: " in the per-fan scope. None with no fans.
 std::optional<std::string> presetDraftValidationError(const std::vector<Fan>& fans, const PresetEditorState& state);
 
@@ -139,9 +148,9 @@ struct PresetEditorModel
     int selectedFan = 0;
     // No fans: the explanation instead of the mode editor.
     bool showsNoFans = false;
-    // The mode editor's fan and mode: the shared mode on the first fan, or the selected fan's own.
+    // The mode editor's fan and draft: the shared draft on the first fan, or the selected fan's own.
     Fan editorFan;
-    FanMode editorMode;
+    ModeDraft editorDraft{FanMode{}, Fan{}, ""};
     std::string name;
     bool showInMenu = true;
     bool showsDelete = false;
@@ -158,7 +167,8 @@ PresetEditorModel makePresetEditor(const std::vector<Fan>& fans,
                                    const PresetEditorLive& live);
 
 // The modes "Save" stores: the edited preset's modes (so fans that are not listed keep theirs),
-// overwritten for every listed fan by the shared mode or that fan's own.
+// overwritten for every listed fan by the shared draft or that fan's own, converted for that fan's
+// range (a shared fixed speed is clamped to each fan's own limits, not to the first fan's).
 std::map<FanId, FanMode>
 presetModesToSave(const std::vector<Fan>& fans, const std::optional<Preset>& existing, const PresetEditorState& state);
 

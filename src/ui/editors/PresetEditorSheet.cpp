@@ -102,7 +102,8 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     , m_existing(request.existing)
     , m_draft(
           [this] {
-              PresetEditorState state = openPresetEditor(m_fans, m_existing, m_controller.modes());
+              PresetEditorState state =
+                  openPresetEditor(m_fans, m_existing, m_controller.modes(), m_controller.defaultSensorID());
               // The popover visibility is read once, as the sheet first shows.
               state.showInMenu = presetShownInMenu(m_existing, m_controller.popoverConfig());
               return state;
@@ -116,10 +117,7 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     , m_fanGroup(new QButtonGroup(this))
     , m_editorSlot(new QWidget(this))
     , m_showInMenu(new CheckBox(presetEditorText::showInMenu, this))
-    , m_status(new QWidget(this))
-    , m_statusText(makeStyledLabel("sheetStatus", {}, theme::TextStyle::caption, Tint::orange, m_status))
     , m_delete(new QPushButton(presetEditorText::remove, this))
-    , m_cancel(new QPushButton(presetEditorText::cancel, this))
     , m_save(new QPushButton(presetEditorText::save, this))
     , m_apply(new QPushButton(this))
 {
@@ -129,22 +127,17 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     setMaximumHeight(680);
     resize(640, 580);
 
-    const SheetFrame frame = makeFrame(12, 14);
-    QHBoxLayout* header = frame.header;
-    auto* title = new QHBoxLayout;
-    title->setSpacing(7);
-    title->addWidget(makeSymbolLabel(QStringLiteral("slider.horizontal.3"), Tint::primary, 18, this));
-    title->addWidget(makeStyledLabel("sheetTitle",
-                                     m_existing ? presetEditorText::editTitle : presetEditorText::newTitle,
-                                     theme::TextStyle::title3, Tint::primary, this, QFont::DemiBold));
-    header->addLayout(title);
-    header->addStretch(1);
+    SheetChrome chrome;
+    chrome.symbol = QStringLiteral("slider.horizontal.3");
+    chrome.title = m_existing ? presetEditorText::editTitle : presetEditorText::newTitle;
+    m_frame = makeFrame(chrome);
+    QHBoxLayout* header = m_frame.header;
     m_scope = makeSegments(QStringLiteral("fanScope"), {presetEditorText::allFans, presetEditorText::perFan},
                            m_scopeGroup, this);
     m_scope->setAccessibleName(presetEditorText::scopeTitle);
     header->addWidget(m_scope);
 
-    QVBoxLayout* stack = frame.body;
+    QVBoxLayout* stack = m_frame.body;
     m_name->setObjectName(QStringLiteral("presetName"));
     m_name->setPlaceholderText(presetEditorText::namePlaceholder);
     m_name->setText(qText(m_draft.state().name));
@@ -183,22 +176,14 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     stack->addWidget(m_showInMenu);
     stack->addStretch(1);
 
-    QHBoxLayout* footer = frame.footer;
     m_delete->setObjectName(QStringLiteral("presetDelete"));
     styleDestructive(m_delete);
     m_delete->setVisible(m_existing.has_value());
-    footer->addWidget(m_delete);
-    layOutStatus(m_status,
-                 {makeSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Tint::orange, 13, m_status)},
-                 m_statusText);
-    footer->addWidget(m_status, 1);
-    footer->addStretch(0);
-    m_cancel->setObjectName(QStringLiteral("sheetCancel"));
+    m_frame.addLeading(m_delete);
     m_save->setObjectName(QStringLiteral("presetSave"));
     m_apply->setObjectName(QStringLiteral("presetApply"));
-    footer->addWidget(m_cancel);
-    footer->addWidget(m_save);
-    footer->addWidget(m_apply);
+    m_frame.addTrailing(m_save);
+    m_frame.addTrailing(m_apply);
     setDefaultButton(m_save);
     m_save->setFocus(); // opens on the button Return clicks, not on the first control
 
@@ -209,7 +194,6 @@ PresetEditorSheet::PresetEditorSheet(ControllerBridge& bridge, const PresetEdito
     connect(m_name, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_draft.dispatch(SetName{text.toStdString()}); });
     connect(m_showInMenu, &QCheckBox::clicked, this, [this](bool on) { m_draft.dispatch(SetShowInMenu{on}); });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
     connect(m_apply, &QPushButton::clicked, this, [this] { save(true); });
     connect(m_delete, &QPushButton::clicked, this, [this] {
@@ -240,11 +224,7 @@ void PresetEditorSheet::render()
     if (m_showInMenu->isChecked() != m_model.showInMenu)
         m_showInMenu->setChecked(m_model.showInMenu);
 
-    m_status->setVisible(m_model.problem.has_value());
-    if (m_model.problem) {
-        setTextIfChanged(m_statusText, qText(*m_model.problem));
-        m_statusText->setToolTip(qText(*m_model.problem).toHtmlEscaped());
-    }
+    m_frame.setStatus(m_model.problem ? std::optional<QString>(qText(*m_model.problem)) : std::nullopt);
     m_save->setEnabled(m_model.saveEnabled);
     // "&" would underline the next letter.
     const QString applyTitle = qText(m_model.applyTitle);
@@ -259,7 +239,7 @@ void PresetEditorSheet::showEditor()
     const int key = m_model.showsNoFans ? -2 : m_model.perFanScope ? m_model.selectedFan : -1;
     if (key == m_editorKey) {
         if (m_editor.render)
-            m_editor.render(m_model.editorMode);
+            m_editor.render(m_model.editorDraft);
         return;
     }
     // Another fan (or the shared mode) gets a fresh editor, so nothing of the last one's view state
@@ -269,13 +249,13 @@ void PresetEditorSheet::showEditor()
     m_editor = {};
     if (key == -2)
         return;
-    auto write = [this, key](FanMode mode) {
+    auto write = [this, key](const ModeDraftEdit& edit) {
         if (key < 0)
-            m_draft.dispatch(presetEditorAction::SetSharedMode{std::move(mode)});
+            m_draft.dispatch(presetEditorAction::EditShared{edit});
         else
-            m_draft.dispatch(presetEditorAction::SetFanMode{key, std::move(mode)});
+            m_draft.dispatch(presetEditorAction::EditFan{key, edit});
     };
-    m_editor = makePresetFanEditor(m_bridge, m_model.editorFan, m_model.editorMode, write, m_editorSlot);
+    m_editor = makePresetFanEditor(m_bridge, m_model.editorFan, m_model.editorDraft, write, m_editorSlot);
     // Return stays with "Save", whatever button of the new editor has the focus.
     for (QPushButton* button : m_editor.widget->findChildren<QPushButton*>())
         button->setAutoDefault(false);

@@ -62,10 +62,8 @@ private:
     QButtonGroup* m_fanGroup;
     QWidget* m_editorSlot;
     QCheckBox* m_showInMenu;
-    QWidget* m_status;
-    QLabel* m_statusText;
+    SheetFrame m_frame{};
     QPushButton* m_delete;
-    QPushButton* m_cancel;
     QPushButton* m_save;
     QPushButton* m_apply;
 };

@@ -1,13 +1,10 @@
 #include "ui/editors/PresetFanEditorHost.h"
 
 #include <memory>
-#include <string>
 
 #include "app/control/FanController.h"
 #include "desktop/ControllerBridge.h"
 #include "ui/editors/FanModeEditor.h"
-#include "ui/editors/FanModeEditorModel.h"
-#include "ui/editors/ModeDraft.h"
 
 namespace tavelin {
 
@@ -23,13 +20,11 @@ FanModeEditorLive readEditorLive(const FanController& controller)
     return live;
 }
 
-// The editor's own draft of one fan's mode. The sheet's state holds only the mode; the draft
-// also remembers what the other kinds held, so switching kinds and back loses nothing.
+// What the editor last drew: the sheet's draft and the live figures.
 struct HostedEditor
 {
     ModeDraft draft;
     Fan fan;
-    std::string defaultSensorID;
     FanModeEditorLive live;
 };
 
@@ -37,20 +32,17 @@ struct HostedEditor
 
 PresetFanEditor makePresetFanEditor(ControllerBridge& bridge,
                                     const Fan& fan,
-                                    const FanMode& mode,
-                                    std::function<void(FanMode)> onEdit,
+                                    const ModeDraft& draft,
+                                    std::function<void(const ModeDraftEdit&)> onEdit,
                                     QWidget* parent)
 {
     const FanController& controller = bridge.controller();
-    auto state = std::make_shared<HostedEditor>(HostedEditor {ModeDraft(mode, fan, controller.defaultSensorID()), fan,
-                                                              controller.defaultSensorID(), {}});
+    auto state = std::make_shared<HostedEditor>(HostedEditor{draft, fan, {}});
     auto* editor = new FanModeEditor(parent);
     auto draw = [editor, state] { editor->render(makeFanModeEditor(state->draft, state->fan, state->live)); };
-    editor->onEdit([state, draw, onEdit = std::move(onEdit)](const ModeDraftEdit& edit) {
-        state->draft = reduce(std::move(state->draft), edit);
-        draw();
+    editor->onEdit([onEdit = std::move(onEdit)](const ModeDraftEdit& edit) {
         if (onEdit)
-            onEdit(state->draft.mode(state->fan));
+            onEdit(edit);
     });
     // A reading redraws the editor's live figures and never reaches the draft.
     bridge.observeSection<FanModeEditorLive>(
@@ -59,13 +51,12 @@ PresetFanEditor makePresetFanEditor(ControllerBridge& bridge,
             state->live = live;
             draw();
         });
-    return PresetFanEditor {editor, [state, draw](const FanMode& shown) {
-                                // The sheet renders back what the editor just sent: keep the draft.
-                                if (shown == state->draft.mode(state->fan))
-                                    return;
-                                state->draft = ModeDraft(shown, state->fan, state->defaultSensorID);
-                                draw();
-                            }};
+    return PresetFanEditor{editor, [state, draw](const ModeDraft& shown) {
+                               if (shown == state->draft)
+                                   return;
+                               state->draft = shown;
+                               draw();
+                           }};
 }
 
 } // namespace tavelin

@@ -238,6 +238,11 @@ CurvesPanelModel curvesPanelModel(const ProfileEditorModel& editor,
             model.sensorIndex = static_cast<int>(model.sensorOptions.size());
         model.sensorOptions.push_back({sensor.id, sensor.name + " (" + format(unit, sensor.value) + ")"});
     }
+    if (model.sensorIndex < 0) {
+        model.sensorIndex = static_cast<int>(model.sensorOptions.size());
+        const std::string& name = curve->name.empty() ? curve->sensorID : curve->name;
+        model.sensorOptions.push_back({curve->sensorID, name + profileEditorText::noReading});
+    }
     model.showSource = curve->sensorID == "chip.max";
     const ChipSensorFilter filter = curve->chipFilter.value_or(ChipSensorFilter::both);
     model.sourceIndex = static_cast<int>(std::find(allChipSensorFilters.begin(), allChipSensorFilters.end(), filter) -

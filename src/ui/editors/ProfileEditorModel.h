@@ -116,7 +116,9 @@ struct CurvesPanelModel
     bool hasActiveCurve = false;
     std::size_t activeIndex = 0;
     bool curveEnabled = false;
-    // Every live sensor but raw SMC keys, "<name> (<value>)"; -1 when the curve's is not among them.
+    // Every live sensor but raw SMC keys, "<name> (<value>)"; a curve whose sensor is not among them
+    // (gone from this machine, or not read yet) adds its own after them, "<curve name> (no reading)",
+    // so the picker still shows what the curve reads.
     std::vector<SensorOption> sensorOptions;
     int sensorIndex = -1;
     bool showSource = false;
@@ -134,6 +136,8 @@ CurvesPanelModel curvesPanelModel(const ProfileEditorModel& editor,
                                   bool hasChassisSensors);
 
 namespace profileEditorText {
+// After the name of a curve's sensor that gives no reading on this machine.
+inline constexpr const char* noReading = " (no reading)";
 inline constexpr const char* addSensor = "Add Sensor";
 inline constexpr const char* addSensorHelp = "Add another sensor curve (max 4)";
 inline constexpr const char* templateTitle = "Template";

@@ -25,13 +25,14 @@ void bindSensorsPane(SensorsPane& pane, ControllerBridge& bridge, PreferencesSto
     });
     // The chip's ranking sheet, one at a time, in the chip's tint.
     auto ranking = std::make_shared<QPointer<QWidget>>();
-    QObject::connect(&pane, &SensorsPane::hottestDetailRequested, &pane, [&bridge, &pane, ranking] {
+    QObject::connect(&pane, &SensorsPane::hottestDetailRequested, &pane, [&bridge, &viewPreferences, &pane, ranking] {
         if (*ranking)
             return;
         TileKind hottest;
         hottest.value = TileKind::Case::hottest;
         CapsuleButton* chip = pane.hottestChip();
-        *ranking = openTileDetail(bridge, {hottest, "Hottest Sensors", "flame.fill", chip->look().tint}, chip);
+        *ranking = openTileDetail(bridge, viewPreferences,
+                                  {hottest, "Hottest Sensors", "flame.fill", chip->look().tint}, chip);
     });
     QObject::connect(&pane, &SensorsPane::resetPeaksRequested, &pane, [&controller] { controller.resetPeaks(); });
     bridge.observeSection<SensorsPaneInput>(

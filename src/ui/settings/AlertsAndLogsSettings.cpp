@@ -46,10 +46,10 @@ QWidget* paddedRow(QWidget* parent, QWidget* content)
 
 AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
     : QWidget(parent)
-    , m_alerts(
-          new FormSection("Offline Notifications & Alert Rules",
-                          "Notifications stay strictly local via macOS Notification Center. No data leaves your Mac.",
-                          this))
+    , m_alerts(new FormSection(
+          "Offline Notifications & Alert Rules",
+          "Notifications stay strictly local via the desktop's notification service. No data leaves your Mac.",
+          this))
     , m_deniedRow(nullptr)
     , m_notificationError(makeProblemLabel("notificationError", this))
     , m_emptyRules(makeNoteLabel("alertRulesEmpty", "No alert rules configured.", this))
@@ -65,8 +65,8 @@ AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
     , m_writingTo(new ElidedLabel(this))
     , m_csvError(makeProblemLabel("csvError", this))
     , m_history(new FormSection("24-Hour History & Recorded Peaks",
-                                "Tavelin keeps 24 hours of 1-minute peak-preserving buckets on disk in Application "
-                                "Support, with real gaps during sleep.",
+                                "Tavelin keeps 24 hours of 1-minute peak-preserving buckets on disk in your data "
+                                "folder, with real gaps during sleep.",
                                 this))
     , m_historyError(makeProblemLabel("historyError", this))
 {
@@ -77,10 +77,10 @@ AlertsAndLogsSettings::AlertsAndLogsSettings(QWidget* parent)
     auto* denied = new QHBoxLayout;
     denied->setSpacing(6);
     denied->addWidget(makeSymbolLabel("bell.slash", Tint::orange, 14, this), 0, Qt::AlignTop);
-    QLabel* deniedText = makeStyledLabel(
-        "notificationsDenied",
-        "macOS notifications are disabled for Tavelin. Enable them in System Settings → Notifications → Tavelin.",
-        theme::TextStyle::caption, Tint::orange, this);
+    QLabel* deniedText =
+        makeStyledLabel("notificationsDenied",
+                        "No notification service is running on the session bus, so Tavelin's alerts cannot be shown.",
+                        theme::TextStyle::caption, Tint::orange, this);
     deniedText->setWordWrap(true);
     denied->addWidget(deniedText, 1);
     m_deniedRow = m_alerts->addRow(paddedRow(this, denied));

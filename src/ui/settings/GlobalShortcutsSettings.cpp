@@ -141,7 +141,13 @@ ShortcutRow::ShortcutRow(QWidget* parent)
     column->addWidget(m_statusRow);
 
     connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) { emit enabledChosen(m_model.id, on); });
-    connect(m_action, &QComboBox::activated, this, [this](int index) { emit actionChosen(m_model.id, index); });
+    // The list holds dividers, so a row of the box is not a position in the choices: each item
+    // carries its choice's position as its data.
+    connect(m_action, &QComboBox::activated, this, [this](int row) {
+        const QVariant choice = m_action->itemData(row);
+        if (choice.isValid())
+            emit actionChosen(m_model.id, choice.toInt());
+    });
     connect(m_recorder, &QPushButton::clicked, this, [this] { emit recorderClicked(m_model.id); });
     connect(m_remove, &QToolButton::clicked, this, [this] { emit removeRequested(m_model.id); });
     applyColors();

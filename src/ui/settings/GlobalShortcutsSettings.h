@@ -41,6 +41,7 @@ public:
 
 signals:
     void enabledChosen(const tavelin::Uuid& id, bool enabled);
+    // `choice`: a position in the row model's choices.
     void actionChosen(const tavelin::Uuid& id, int choice);
     void recorderClicked(const tavelin::Uuid& id);
     void removeRequested(const tavelin::Uuid& id);

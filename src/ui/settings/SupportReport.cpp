@@ -73,7 +73,7 @@ std::string makeSupportReport(const SupportReportInputs& inputs)
          ")");
     line("macOS: " + inputs.osVersion);
     line("Architecture: " + inputs.architecture);
-    line("Model: " + inputs.machineName);
+    line("Model: " + (inputs.machineName.empty() ? unknownModel : inputs.machineName));
     line("Helper state: " + supportHelperWord(inputs.helperState));
     line("");
     line("This report leaves out customer e-mail, serial number, sensor readings, history and payment data.");
@@ -83,7 +83,7 @@ std::string makeSupportReport(const SupportReportInputs& inputs)
 
 std::string hardwareReportFileName(std::string_view model)
 {
-    std::string safe(model);
+    std::string safe(model.empty() ? unknownModel : model);
     for (char& c : safe)
         if (c == '/')
             c = '-';

@@ -18,7 +18,7 @@ struct SupportReportInputs
     std::optional<std::string> buildNumber;      // "CFBundleVersion" when it is text
     std::string osVersion;                       // the system's own version string, verbatim
     std::string architecture;                    // "arm64" on 64-bit ARM, else the kernel's name
-    std::string machineName;                     // product name, or the model identifier
+    std::string machineName;                     // product name, or the model; empty: unknownModel
     HelperState helperState = HelperStateChecking {};
 };
 
@@ -35,11 +35,14 @@ std::string kernelMachine();
 std::string makeSupportReport(const SupportReportInputs& inputs);
 std::string supportHelperWord(const HelperState& state);
 
+// What the report and the hardware report's file name say for a machine that names no model.
+inline constexpr const char* unknownModel = "Unknown";
+
 // Suggested file names of the support pane's saved files.
 inline constexpr std::string_view supportReportFileName = "Tavelin-support.txt";
 inline constexpr std::string_view configFileName = "Tavelin-config.json";
-// "Tavelin-hardware-<model>.json"; a "/" in the model (outside text) would name a folder, so it
-// becomes "-".
+// "Tavelin-hardware-<model>.json", unknownModel for an empty model; a "/" in the model (outside
+// text) would name a folder, so it becomes "-".
 std::string hardwareReportFileName(std::string_view model);
 
 // "Imported configuration (1 custom preset)." / "(n custom presets).".

@@ -167,8 +167,9 @@ SupportSettings::SupportSettings(FanController& controller, SupportServices serv
 
     CardBackground* uninstalling = addSection(column, "Uninstalling", {}, this, "uninstallSection");
     addText(uninstalling, "uninstallText",
-            "To uninstall, return to Automatic, remove the helper in Settings → Helper, quit Tavelin, then move the "
-            "app to Trash. Your profiles stay available for a reinstall unless you choose to remove them.",
+            "To uninstall, return to Automatic, remove the helper in Settings → Helper, quit Tavelin, then remove the "
+            "package with your package manager (or, installed from source, the files it installed). Your profiles "
+            "stay available for a reinstall unless you choose to remove them.",
             Tint::secondary, false);
     column->addStretch(1);
     refresh();

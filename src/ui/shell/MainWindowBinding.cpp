@@ -12,6 +12,7 @@
 #include "ui/presets/PresetBarBinding.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ShellModel.h"
 #include "ui/shell/StatusBar.h"
 #include "ui/common/ShellActions.h"
 #include "platform/settings/MemoryPreferencesStore.h"
@@ -76,7 +77,9 @@ void bindMainWindow(MainWindow& window,
         if (open)
             open();
     });
-    if (!viewPreferences) {
+    if (viewPreferences) {
+        moveViewPreferences(controller.defaults(), *viewPreferences);
+    } else {
         auto* kept = new MemoryPreferencesStore;
         QObject::connect(&window, &QObject::destroyed, [kept] { delete kept; });
         viewPreferences = kept;
@@ -99,7 +102,7 @@ void bindMainWindow(MainWindow& window,
     });
     sessionTicker->setInterval(10);
     bindFanControlSheet(content, bridge);
-    bindDashboard(*content.dashboard(), bridge, actions);
+    bindDashboard(*content.dashboard(), bridge, actions, *viewPreferences);
 }
 
 } // namespace tavelin

@@ -1,5 +1,9 @@
 #include "ui/shell/ShellModel.h"
 
+#include "platform/settings/PreferencesStore.h"
+#include "ui/dashboard/HistoryCardModel.h"
+#include "ui/detail/TileDetailModel.h"
+
 namespace tavelin {
 
 namespace {
@@ -39,6 +43,20 @@ std::optional<HelperBannerModel> helperBanner(const HelperState& state, bool all
     if (banner)
         banner->buttonEnabled = allowsHelperTransport;
     return banner;
+}
+
+void moveViewPreferences(PreferencesStore& controllerSettings, PreferencesStore& standard)
+{
+    if (&controllerSettings == &standard)
+        return;
+    for (const char* key : {historyText::metricKey, historyText::rangeKey, tileDetailText::rangeKey}) {
+        std::optional<PreferenceValue> old = controllerSettings.objectForKey(key);
+        if (!old)
+            continue;
+        if (!standard.objectForKey(key))
+            standard.set(std::move(old), key);
+        controllerSettings.set(std::nullopt, key);
+    }
 }
 
 std::string mainWindowTitle(const std::string& productName)

@@ -388,6 +388,37 @@ TEST(MachineInfoTest, ReadsFactsAndFallsBackToTheModel)
     EXPECT_EQ(desktop.chip, "");
 }
 
+// Boards without DMI name their model in the device tree, as a string ending in a zero byte.
+TEST(MachineInfoTest, WithoutAProductNameTheDeviceTreeNamesTheModel)
+{
+    const std::string board = std::string("Raspberry Pi 4 Model B Rev 1.4") + '\0';
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string model;
+    };
+    const Case cases[] = {
+        {"proc", {{"proc/device-tree/model", board}}, "Raspberry Pi 4 Model B Rev 1.4"},
+        {"firmware", {{"sys/firmware/devicetree/base/model", board}}, "Raspberry Pi 4 Model B Rev 1.4"},
+        {"empty proc entry, firmware",
+         {{"proc/device-tree/model", std::string(1, '\0')}, {"sys/firmware/devicetree/base/model", "Pine64 ROCKPro64"}},
+         "Pine64 ROCKPro64"},
+        {"DMI wins",
+         {{"sys/devices/virtual/dmi/id/product_name", "OptiPlex 7090\n"}, {"proc/device-tree/model", board}},
+         "OptiPlex 7090"},
+        {"neither", {}, ""},
+    };
+    for (const Case& c : cases) {
+        TempFolder root;
+        for (const auto& [path, text] : c.files)
+            root.write(path, text);
+        const MachineInfo info = MachineInfo::read(root.path(), std::nullopt);
+        EXPECT_EQ(info.model, c.model) << c.name;
+        EXPECT_EQ(info.name, c.model) << c.name;
+    }
+}
+
 TEST(PowerEventsTest, BootTimeFromProcStatAndNoWakeTime)
 {
     const auto root = fixtures / "laptop-battery";

@@ -103,7 +103,7 @@ TEST(DiagnosticsCardTest, TheFooterOpensTheEmbeddedCardWhichLoadsShutdownCausesO
     auto* button = card->findChild<QPushButton*>("shutdownButton");
     EXPECT_EQ(button->text(), "Check Logs");
     EXPECT_EQ(card->findChild<QLabel*>("shutdownMessage")->text(),
-              "Inspect macOS power logs for recent shutdown and restart causes.");
+              "Inspect the system journal for recent shutdown and restart causes.");
 
     button->click();
     QTest::qWait(0);

@@ -60,14 +60,14 @@ TEST(DiagnosticsModelTest, ShutdownSectionByLoadState)
         const char* message;
         std::size_t events;
     } cases[] = {
-        {"idle", ShutdownCauseLoader::Idle {}, "Check Logs", true, false,
-         "Inspect macOS power logs for recent shutdown and restart causes.", 0},
-        {"loading", ShutdownCauseLoader::Loading {}, "Refresh", false, true, "Inspecting local macOS power logs…", 0},
-        {"loaded, nothing", ShutdownCauseLoader::Loaded {}, "Refresh", true, false,
+        {"idle", ShutdownCauseLoader::Idle{}, "Check Logs", true, false,
+         "Inspect the system journal for recent shutdown and restart causes.", 0},
+        {"loading", ShutdownCauseLoader::Loading{}, "Refresh", false, true, "Inspecting the local system journal…", 0},
+        {"loaded, nothing", ShutdownCauseLoader::Loaded{}, "Refresh", true, false,
          "No shutdown cause entries recorded in the last 7 days.", 0},
-        {"loaded", ShutdownCauseLoader::Loaded {{thermal}}, "Refresh", true, false, "", 1},
+        {"loaded", ShutdownCauseLoader::Loaded{{thermal}}, "Refresh", true, false, "", 1},
         {"unavailable: the message as given",
-         ShutdownCauseLoader::Unavailable {"Shutdown causes are unavailable (journalctl: no access)."}, "Refresh", true,
+         ShutdownCauseLoader::Unavailable{"Shutdown causes are unavailable (journalctl: no access)."}, "Refresh", true,
          false, "Shutdown causes are unavailable (journalctl: no access).", 0},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "desktop/ControllerBridge.h"
 #include "desktop/QtMainQueue.h"
 #include "fakes/TestFixtureController.h"
+#include "platform/settings/MemoryPreferencesStore.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/common/CapsuleButton.h"
 #include "ui/common/HistorySparkline.h"
@@ -36,11 +37,12 @@ struct BoundPane
 {
     TestFixtureController fixture {true};
     ControllerBridge bridge {*fixture.controller, fixture.queue, fixture.queue.clock()};
+    MemoryPreferencesStore views;
     DashboardPane pane;
 
     BoundPane()
     {
-        bindDashboard(pane, bridge, ShellActions {});
+        bindDashboard(pane, bridge, ShellActions {}, views);
         pane.resize(720, 600);
         pane.show();
         fixture.controller->setLiveDisplay(1, true);

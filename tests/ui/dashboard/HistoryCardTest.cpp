@@ -2,6 +2,7 @@
 
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
+#include "platform/settings/MemoryPreferencesStore.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/chart/SeriesChart.h"
 #include "ui/common/ShellActions.h"
@@ -24,6 +25,8 @@ namespace {
 struct BoundCard
 {
     TestFixtureController fixture {true};
+    // The standard store of view preferences, apart from the controller's settings.
+    MemoryPreferencesStore views;
     std::optional<ControllerBridge> bridge;
     std::optional<DashboardPane> pane;
     HistoryCard* card = nullptr;
@@ -32,7 +35,7 @@ struct BoundCard
     {
         bridge.emplace(*fixture.controller, fixture.queue, fixture.queue.clock());
         pane.emplace();
-        bindDashboard(*pane, *bridge, ShellActions {});
+        bindDashboard(*pane, *bridge, ShellActions {}, views);
         card = pane->historyCard();
         pane->resize(760, 900);
         pane->show();
@@ -50,20 +53,22 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
         EXPECT_EQ(fresh.card->metric(), HistoryMetric::temperatures);
         EXPECT_EQ(fresh.card->chart()->config().range, 300);
         EXPECT_EQ(fresh.card->chart()->config().series.size(), 2u) << "cpu.avg and gpu.avg of the fixture";
-        EXPECT_FALSE(fresh.fixture.defaults.objectForKey(historyText::metricKey)) << "reading writes nothing";
+        EXPECT_FALSE(fresh.views.objectForKey(historyText::metricKey)) << "reading writes nothing";
 
         auto* metricMenu = fresh.card->findChild<QComboBox*>("historyMetricPicker");
         ASSERT_TRUE(metricMenu);
         metricMenu->setCurrentIndex(1);
         emit metricMenu->activated(1);
-        EXPECT_EQ(fresh.fixture.defaults.stringForKey(historyText::metricKey), "Fans");
+        EXPECT_EQ(fresh.views.stringForKey(historyText::metricKey), "Fans");
         EXPECT_EQ(fresh.card->chart()->config().yLabel, "rpm");
 
         auto* hour = fresh.card->findChild<QAbstractButton*>("range1h");
         ASSERT_TRUE(hour);
         ASSERT_FALSE(fresh.card->showsCompactRange());
         hour->click();
-        EXPECT_EQ(fresh.fixture.defaults.doubleForKey(historyText::rangeKey), 3600);
+        EXPECT_EQ(fresh.views.doubleForKey(historyText::rangeKey), 3600);
+        EXPECT_FALSE(fresh.fixture.defaults.objectForKey(historyText::metricKey)) << "not the controller's settings";
+        EXPECT_FALSE(fresh.fixture.defaults.objectForKey(historyText::rangeKey));
         EXPECT_EQ(fresh.card->chart()->config().range, 3600);
 
         // The card narrowed on its own: the pane's other sections keep the pane itself wider.
@@ -73,16 +78,16 @@ TEST(HistoryCardTest, ChoicesComeFromAndGoToTheStoredPreferences)
     }
     {
         BoundCard stored;
-        stored.fixture.defaults.set(PreferenceValue {std::string("Load & Power")}, historyText::metricKey);
-        stored.fixture.defaults.set(PreferenceValue {120.0}, historyText::rangeKey);
+        stored.views.set(PreferenceValue {std::string("Load & Power")}, historyText::metricKey);
+        stored.views.set(PreferenceValue {120.0}, historyText::rangeKey);
         stored.bind();
         EXPECT_EQ(stored.card->metric(), HistoryMetric::load);
         EXPECT_EQ(stored.card->findChild<QComboBox*>("historyMetricPicker")->currentText(), "Utilisation");
         EXPECT_EQ(stored.card->chart()->config().range, 120);
-        EXPECT_EQ(stored.fixture.defaults.stringForKey(historyText::metricKey), "Load & Power") << "kept as stored";
+        EXPECT_EQ(stored.views.stringForKey(historyText::metricKey), "Load & Power") << "kept as stored";
 
         emit stored.card->findChild<QComboBox*>("historyMetricPicker")->activated(0);
-        EXPECT_EQ(stored.fixture.defaults.stringForKey(historyText::metricKey), "Temperatures");
+        EXPECT_EQ(stored.views.stringForKey(historyText::metricKey), "Temperatures");
         stored.fixture.controller->setUnit(TemperatureUnit::fahrenheit);
         stored.fixture.settle();
         QTest::qWait(0);
@@ -116,7 +121,7 @@ TEST(HistoryCardTest, TheChosenRangeShowsInLightAndDark)
 TEST(HistoryCardTest, PicturedWideAndNarrow)
 {
     BoundCard bound;
-    bound.fixture.defaults.set(PreferenceValue {900.0}, historyText::rangeKey);
+    bound.views.set(PreferenceValue {900.0}, historyText::rangeKey);
     bound.bind();
     bound.fixture.controller->setUpdateInterval(10);
     for (int i = 0; i < 60; ++i) {

@@ -2,6 +2,7 @@
 
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
+#include "platform/settings/MemoryPreferencesStore.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/common/HistorySparkline.h"
 #include "ui/dashboard/DashboardBinding.h"
@@ -99,7 +100,8 @@ TEST(OverviewGridTest, BoundGridDrawsTheFixtureWithSparklines)
     TestFixtureController fixture(true);
     ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
     DashboardPane pane;
-    bindDashboard(pane, bridge, ShellActions {});
+    MemoryPreferencesStore views;
+    bindDashboard(pane, bridge, ShellActions {}, views);
     pane.resize(720, 700);
     pane.show();
     fixture.controller->setLiveDisplay(1, true);

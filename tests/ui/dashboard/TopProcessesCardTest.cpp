@@ -3,6 +3,7 @@
 #include "desktop/ControllerBridge.h"
 #include "desktop/ProcessIconCache.h"
 #include "fakes/TestFixtureController.h"
+#include "platform/settings/MemoryPreferencesStore.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/common/ProcessIconBadge.h"
 #include "ui/common/ProcessRow.h"
@@ -55,6 +56,7 @@ struct BoundCard
     TestFixtureController fixture {true};
     OneAppIconSource source;
     ProcessIconCache icons {source};
+    MemoryPreferencesStore views;
     std::optional<ControllerBridge> bridge;
     std::optional<DashboardPane> pane;
     TopProcessesCard* card = nullptr;
@@ -65,7 +67,7 @@ struct BoundCard
         pane.emplace();
         ShellActions actions;
         actions.processIcons = &icons;
-        bindDashboard(*pane, *bridge, actions);
+        bindDashboard(*pane, *bridge, actions, views);
         card = pane->topProcessesCard();
         pane->resize(760, 900);
         pane->show();

@@ -42,13 +42,15 @@ struct BoundSheet
 {
     TestFixtureController fixture{true};
     ControllerBridge bridge{*fixture.controller, fixture.queue, fixture.queue.clock()};
+    // The standard store of view preferences, apart from the controller's settings.
+    MemoryPreferencesStore views;
     std::unique_ptr<TileDetailView> view;
 
     void open(TileDetailSubject subject)
     {
         view = std::make_unique<TileDetailView>(std::move(subject),
                                                 [this](QWidget* parent) { return new SeriesChart(bridge, parent); });
-        bindTileDetail(*view, bridge);
+        bindTileDetail(*view, bridge, views);
         view->show();
         fixture.controller->setLiveDisplay(1, true);
         QTest::qWait(0);
@@ -155,7 +157,7 @@ TEST(TileDetailViewTest, BlocksDrawTheirModels)
 TEST(TileDetailViewTest, OneStoredWindowForEverySheetApartFromTheHistoryCard)
 {
     BoundSheet sheet;
-    sheet.fixture.defaults.set(PreferenceValue{900.0}, historyText::rangeKey);
+    sheet.views.set(PreferenceValue{900.0}, historyText::rangeKey);
     sheet.open({kindOf(TileKind::Case::cpuLoad), "CPU Load", "cpu", Tint::purple});
     sheet.readings(2);
     ASSERT_TRUE(sheet.chart());
@@ -167,13 +169,14 @@ TEST(TileDetailViewTest, OneStoredWindowForEverySheetApartFromTheHistoryCard)
     menu->setCurrentIndex(hour);
     emit menu->activated(hour);
     QTest::qWait(0);
-    EXPECT_EQ(sheet.fixture.defaults.doubleForKey(tileDetailText::rangeKey), 3600);
+    EXPECT_EQ(sheet.views.doubleForKey(tileDetailText::rangeKey), 3600);
+    EXPECT_FALSE(sheet.fixture.defaults.objectForKey(tileDetailText::rangeKey)) << "not the controller's settings";
     EXPECT_EQ(sheet.chart()->config().range, 3600) << "the open sheet follows at once";
-    EXPECT_EQ(sheet.fixture.defaults.doubleForKey(historyText::rangeKey), 900);
+    EXPECT_EQ(sheet.views.doubleForKey(historyText::rangeKey), 900);
 
     TileDetailView next({kindOf(TileKind::Case::power), "Power", "bolt.fill", Tint::orange},
                         [&sheet](QWidget* parent) { return new SeriesChart(sheet.bridge, parent); });
-    bindTileDetail(next, sheet.bridge);
+    bindTileDetail(next, sheet.bridge, sheet.views);
     EXPECT_EQ(next.findChild<SeriesChart*>()->config().range, 3600) << "another kind opens on it too";
     EXPECT_EQ(next.rangeMenu()->comboBox()->currentText(), "1h");
 }
@@ -218,10 +221,9 @@ TEST(TileDetailViewTest, TilesPillAndChipOpenTheirSheets)
 {
     BoundSheet sheet;
     DashboardPane dashboard;
-    bindDashboard(dashboard, sheet.bridge, ShellActions{});
-    MemoryPreferencesStore viewPreferences;
+    bindDashboard(dashboard, sheet.bridge, ShellActions{}, sheet.views);
     SensorsPane sensors;
-    bindSensorsPane(sensors, sheet.bridge, viewPreferences);
+    bindSensorsPane(sensors, sheet.bridge, sheet.views);
     dashboard.resize(760, 900);
     dashboard.show();
     sensors.show();
@@ -324,7 +326,7 @@ TEST(TileDetailViewTest, PicturesOfEveryKind)
     const char* names[] = {"temperature", "hottest", "gpu", "memory", "power", "battery"};
     for (std::size_t i = 0; i < std::size(subjects); ++i) {
         TileDetailView view(subjects[i], [&sheet](QWidget* parent) { return new SeriesChart(sheet.bridge, parent); });
-        bindTileDetail(view, sheet.bridge);
+        bindTileDetail(view, sheet.bridge, sheet.views);
         view.show();
         sheet.settle();
         if (subjects[i].kind.value == TileKind::Case::battery || subjects[i].kind.value == TileKind::Case::power) {
@@ -336,7 +338,7 @@ TEST(TileDetailViewTest, PicturesOfEveryKind)
     // Processor load with efficiency and performance cores, whatever this machine reports.
     TileDetailView cpu({kindOf(TileKind::Case::cpuLoad), "CPU Load", "gauge.with.dots.needle.33percent", Tint::purple},
                        [&sheet](QWidget* parent) { return new SeriesChart(sheet.bridge, parent); });
-    bindTileDetail(cpu, sheet.bridge);
+    bindTileDetail(cpu, sheet.bridge, sheet.views);
     auto input = std::get<CPUDetailInput>(tileDetailInput(*sheet.fixture.controller, cpu.subject().kind, "CPU Load",
                                                           300, sheet.fixture.queue.clock().wallNow()));
     input.efficiencyCores = 4;

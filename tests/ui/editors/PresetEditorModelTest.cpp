@@ -17,6 +17,33 @@ FanMode fixed(double rpm)
     return FanMode::Constant{rpm};
 }
 
+// The edits by which the user gives the shared draft (fan -1) or a fan's a kind's values.
+PresetEditorState edit(PresetEditorState state, int fan, const ModeDraftEdit& change)
+{
+    if (fan < 0)
+        return reduce(std::move(state), EditShared{change});
+    return reduce(std::move(state), EditFan{fan, change});
+}
+PresetEditorState setFixed(PresetEditorState state, int fan, double rpm)
+{
+    state = edit(std::move(state), fan, modeDraftEdit::SetKind{ModeDraft::Kind::constant});
+    return edit(std::move(state), fan, modeDraftEdit::SetRPM{rpm});
+}
+PresetEditorState setProfile(PresetEditorState state, int fan, const FanMode& profile)
+{
+    state = edit(std::move(state), fan, modeDraftEdit::SetKind{ModeDraft::Kind::profile});
+    return edit(std::move(state), fan, modeDraftEdit::SetProfile{profile.as<FanMode::Profile>()->profile});
+}
+
+// What the drafts stand for on the fans they are kept for.
+std::vector<FanMode> modesOf(const std::vector<ModeDraft>& drafts, const std::vector<Fan>& fans)
+{
+    std::vector<FanMode> modes;
+    for (std::size_t i = 0; i < drafts.size() && i < fans.size(); ++i)
+        modes.push_back(drafts[i].mode(fans[i]));
+    return modes;
+}
+
 std::vector<Fan> twoFans()
 {
     return {Fan{0, "Left", 1200, 6000, 2000, 0, false}, Fan{1, "Right", 1300, 6500, 2100, 0, false}};
@@ -50,12 +77,13 @@ TEST(PresetEditorModelTest, ANewPresetOnAutomaticFansStartsAsOneCustomCopyOfBala
 {
     const PresetEditorState state = openPresetEditor(twoFans(), std::nullopt, {});
     EXPECT_TRUE(state.sameForAll);
-    const CoolingProfile* shared = profileOf(state.shared);
+    const FanMode sharedMode = state.shared.mode(twoFans()[0]);
+    const CoolingProfile* shared = profileOf(sharedMode);
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->name, "Custom");
     EXPECT_FALSE(shared->isBuiltIn);
     EXPECT_NE(shared->id, CoolingProfile::balanced().id);
-    EXPECT_EQ(state.perFan, (std::vector<FanMode>{state.shared, state.shared}));
+    EXPECT_EQ(state.perFan, (std::vector<ModeDraft>{state.shared, state.shared}));
     EXPECT_TRUE(state.showInMenu);
     EXPECT_EQ(state.name, "");
 
@@ -65,7 +93,7 @@ TEST(PresetEditorModelTest, ANewPresetOnAutomaticFansStartsAsOneCustomCopyOfBala
     EXPECT_FALSE(model.perFanScope);
     EXPECT_FALSE(model.showsDelete);
     EXPECT_EQ(model.editorFan.name, "Left");
-    EXPECT_EQ(model.editorMode, state.shared);
+    EXPECT_EQ(model.editorDraft, state.shared);
 
     // "Per fan" shows that same profile for each fan.
     const PresetEditorState perFan = reduce(state, SetSameForAll{false});
@@ -73,7 +101,7 @@ TEST(PresetEditorModelTest, ANewPresetOnAutomaticFansStartsAsOneCustomCopyOfBala
         const PresetEditorModel shown = makePresetEditor(twoFans(), std::nullopt, reduce(perFan, SelectFan{fan}), {});
         EXPECT_TRUE(shown.perFanScope);
         EXPECT_EQ(shown.editorFan.name, twoFans()[static_cast<std::size_t>(fan)].name);
-        EXPECT_EQ(shown.editorMode, state.shared);
+        EXPECT_EQ(shown.editorDraft, state.shared);
     }
 }
 
@@ -105,8 +133,8 @@ TEST(PresetEditorModelTest, OpeningScopeAndModes)
     for (const Case& c : cases) {
         const PresetEditorState state = openPresetEditor(twoFans(), c.existing, c.current);
         EXPECT_EQ(state.sameForAll, c.sameForAll) << c.name;
-        EXPECT_EQ(state.shared, c.shared) << c.name;
-        EXPECT_EQ(state.perFan, c.perFan) << c.name;
+        EXPECT_EQ(state.shared.mode(twoFans()[0]), c.shared) << c.name;
+        EXPECT_EQ(modesOf(state.perFan, twoFans()), c.perFan) << c.name;
         EXPECT_EQ(state.name, c.existing ? c.existing->name : "") << c.name;
     }
 
@@ -114,8 +142,10 @@ TEST(PresetEditorModelTest, OpeningScopeAndModes)
     // that fan.
     const PresetEditorState autoFirst = openPresetEditor(twoFans(), std::nullopt, {{1, fixed(3000)}});
     EXPECT_FALSE(autoFirst.sameForAll);
-    ASSERT_TRUE(profileOf(autoFirst.shared));
-    EXPECT_EQ(autoFirst.perFan, (std::vector<FanMode>{autoFirst.shared, fixed(3000)}));
+    EXPECT_EQ(autoFirst.shared.kind, ModeDraft::Kind::profile);
+    ASSERT_EQ(autoFirst.perFan.size(), 2u);
+    EXPECT_EQ(autoFirst.perFan[0], autoFirst.shared);
+    EXPECT_EQ(autoFirst.perFan[1].mode(twoFans()[1]), fixed(3000));
 
     // No fans: one scope, the explanation, and nothing to validate.
     const PresetEditorState none = openPresetEditor({}, std::nullopt, {{0, fixed(3000)}});
@@ -130,7 +160,7 @@ TEST(PresetEditorModelTest, NameProblemsAndLiveStateEnableTheButtons)
 {
     const std::vector<Fan> fans = twoFans();
     PresetEditorState valid = openPresetEditor(fans, std::nullopt, {});
-    PresetEditorState brokenSecond = reduce(reduce(valid, SetSameForAll{false}), SetFanMode{1, invalidProfile()});
+    PresetEditorState brokenSecond = setProfile(reduce(valid, SetSameForAll{false}), 1, invalidProfile());
     struct Case
     {
         const char* name;
@@ -160,18 +190,13 @@ TEST(PresetEditorModelTest, NameProblemsAndLiveStateEnableTheButtons)
          true,
          std::nullopt},
         {"broken shared",
-         reduce(reduce(valid, SetSharedMode{invalidProfile()}), SetName{"Gaming"}),
+         reduce(setProfile(valid, -1, invalidProfile()), SetName{"Gaming"}),
          {true, false},
          false,
          false,
          message},
         // Other kinds are never invalid.
-        {"fixed",
-         reduce(reduce(valid, SetSharedMode{fixed(99999)}), SetName{"Gaming"}),
-         {true, false},
-         true,
-         true,
-         std::nullopt},
+        {"fixed", reduce(setFixed(valid, -1, 99999), SetName{"Gaming"}), {true, false}, true, true, std::nullopt},
     };
     for (const Case& c : cases) {
         const PresetEditorModel model = makePresetEditor(fans, std::nullopt, c.state, c.live);
@@ -197,20 +222,35 @@ TEST(PresetEditorModelTest, PerFanModesStayApartUntilCopied)
     const std::vector<Fan> fans = twoFans();
     PresetEditorState state = openPresetEditor(fans, customPreset({{0, fixed(2000)}, {1, fixed(3000)}}), {});
     ASSERT_FALSE(state.sameForAll);
-    state = reduce(state, SetFanMode{1, fixed(3500)});
-    state = reduce(state, SetFanMode{2, fixed(9999)}); // not a listed fan
+    state = setFixed(state, 1, 3500);
+    const PresetEditorState unlisted = setFixed(state, 2, 9999);
+    EXPECT_EQ(unlisted, state) << "not a listed fan";
     state = reduce(state, SelectFan{5});
     EXPECT_EQ(state.selectedFan, 0);
-    EXPECT_EQ(state.shared, fixed(2000));
-    EXPECT_EQ(state.perFan, (std::vector<FanMode>{fixed(2000), fixed(3500)}));
+    EXPECT_EQ(state.shared.mode(fans[0]), fixed(2000));
+    EXPECT_EQ(modesOf(state.perFan, fans), (std::vector<FanMode>{fixed(2000), fixed(3500)}));
 
     // Switching the scope copies nothing either way.
-    state = reduce(reduce(state, SetSameForAll{true}), SetSharedMode{fixed(4000)});
+    state = setFixed(reduce(state, SetSameForAll{true}), -1, 4000);
     state = reduce(state, SetSameForAll{false});
-    EXPECT_EQ(state.perFan, (std::vector<FanMode>{fixed(2000), fixed(3500)}));
+    EXPECT_EQ(modesOf(state.perFan, fans), (std::vector<FanMode>{fixed(2000), fixed(3500)}));
 
     state = reduce(state, CopySharedToAll{});
-    EXPECT_EQ(state.perFan, (std::vector<FanMode>{fixed(4000), fixed(4000)}));
+    EXPECT_EQ(modesOf(state.perFan, fans), (std::vector<FanMode>{fixed(4000), fixed(4000)}));
+}
+
+// A draft keeps every kind's values, so what was typed survives a change of kind and of fan.
+TEST(PresetEditorModelTest, EachFansDraftKeepsWhatWasTypedForEveryKind)
+{
+    const std::vector<Fan> fans = twoFans();
+    PresetEditorState state = reduce(openPresetEditor(fans, std::nullopt, {{0, fixed(3000)}}), SetSameForAll{false});
+    state = setFixed(state, 0, 3333);
+    state = edit(state, 0, modeDraftEdit::SetKind{ModeDraft::Kind::sensor});
+    state = reduce(reduce(state, SelectFan{1}), SelectFan{0});
+    EXPECT_EQ(makePresetEditor(fans, std::nullopt, state, {}).editorDraft.kind, ModeDraft::Kind::sensor);
+    state = edit(state, 0, modeDraftEdit::SetKind{ModeDraft::Kind::constant});
+    EXPECT_EQ(makePresetEditor(fans, std::nullopt, state, {}).editorDraft.rpm, 3333);
+    EXPECT_EQ(state.perFan[1].rpm, 3000) << "the other fan's draft is its own";
 }
 
 TEST(PresetEditorModelTest, SavedModesKeepFansThatAreNotListed)
@@ -219,14 +259,35 @@ TEST(PresetEditorModelTest, SavedModesKeepFansThatAreNotListed)
     // Fan 7 is not on this Mac; its stored mode must survive the save.
     const Preset existing = customPreset({{0, fixed(2000)}, {1, fixed(3000)}, {7, fixed(5000)}});
     PresetEditorState state = openPresetEditor(fans, existing, {});
-    EXPECT_EQ(presetModesToSave(fans, existing, reduce(state, SetFanMode{0, automatic})),
+    EXPECT_EQ(presetModesToSave(fans, existing, edit(state, 0, modeDraftEdit::SetKind{ModeDraft::Kind::automatic})),
               (std::map<FanId, FanMode>{{0, automatic}, {1, fixed(3000)}, {7, fixed(5000)}}));
-    state = reduce(reduce(state, SetSameForAll{true}), SetSharedMode{fixed(2600)});
+    state = setFixed(reduce(state, SetSameForAll{true}), -1, 2600);
     EXPECT_EQ(presetModesToSave(fans, existing, state),
               (std::map<FanId, FanMode>{{0, fixed(2600)}, {1, fixed(2600)}, {7, fixed(5000)}}));
     // No fans: the stored modes as they are, or none for a new preset.
     EXPECT_EQ(presetModesToSave({}, existing, state), existing.modes);
     EXPECT_TRUE(presetModesToSave({}, std::nullopt, state).empty());
+}
+
+// One draft for all fans is turned into a mode for each fan with that fan's own range.
+TEST(PresetEditorModelTest, ASharedFixedSpeedIsSavedWithinEachFansOwnRange)
+{
+    const std::vector<Fan> fans{Fan{0, "Left", 1200, 5700, 2000, 0, false},
+                                Fan{1, "Right", 1300, 6500, 2100, 0, false}};
+    const struct
+    {
+        double typed;
+        double left;
+        double right;
+    } cases[] = {{6000, 5700, 6000}, {1250, 1250, 1300}, {7000, 5700, 6500}, {3000, 3000, 3000}};
+    for (const auto& c : cases) {
+        const PresetEditorState state = setFixed(openPresetEditor(fans, std::nullopt, {}), -1, c.typed);
+        ASSERT_TRUE(state.sameForAll);
+        EXPECT_EQ(makePresetEditor(fans, std::nullopt, state, {}).editorDraft.rpm, c.typed) << "shown as typed";
+        EXPECT_EQ(presetModesToSave(fans, std::nullopt, state),
+                  (std::map<FanId, FanMode>{{0, fixed(c.left)}, {1, fixed(c.right)}}))
+            << c.typed;
+    }
 }
 
 TEST(PresetEditorModelTest, ApplyStepAndRequestIdentity)
@@ -263,9 +324,9 @@ protected:
     {
         return controller().savePreset(std::nullopt, "Desk", std::move(modes), false);
     }
-    PresetEditorState edited(const Preset& preset, FanMode mode)
+    PresetEditorState edited(const Preset& preset, double rpm)
     {
-        return reduce(openPresetEditor(fans(), preset, controller().modes()), SetSharedMode{std::move(mode)});
+        return setFixed(openPresetEditor(fans(), preset, controller().modes()), -1, rpm);
     }
     void editorRunning()
     {
@@ -280,7 +341,7 @@ TEST_F(PresetEditorSaveTest, SavingABuiltInMakesACustomPresetAndHidesThatOne)
 {
     ASSERT_FALSE(fans().empty());
     const PresetEditorState state =
-        reduce(reduce(edited(Preset::quiet(), fixed(2500)), SetName{"\tMy Quiet "}), SetShowInMenu{false});
+        reduce(reduce(edited(Preset::quiet(), 2500), SetName{"\tMy Quiet "}), SetShowInMenu{false});
     const Preset saved = savePresetEditor(controller(), fans(), Preset::quiet(), state, false);
     EXPECT_NE(saved.id, Preset::quiet().id);
     EXPECT_EQ(saved.name, "My Quiet");
@@ -298,7 +359,7 @@ TEST_F(PresetEditorSaveTest, SavingABuiltInMakesACustomPresetAndHidesThatOne)
 
 TEST_F(PresetEditorSaveTest, ANewOrInactivePresetIsAppliedAsTheUsersChoice)
 {
-    PresetEditorState state = reduce(openPresetEditor(fans(), std::nullopt, {}), SetSharedMode{fixed(2400)});
+    PresetEditorState state = setFixed(openPresetEditor(fans(), std::nullopt, {}), -1, 2400);
     state = reduce(state, SetName{"Desk"});
     const Preset saved = savePresetEditor(controller(), fans(), std::nullopt, state, true);
     fixture.settle();
@@ -314,7 +375,7 @@ TEST_F(PresetEditorSaveTest, AnActivePresetIsReappliedByWhoeverChoseIt)
     // Chosen by the user: applied again as the user's choice.
     controller().apply(desk, true);
     fixture.settle();
-    savePresetEditor(controller(), fans(), desk, edited(desk, fixed(2200)), true);
+    savePresetEditor(controller(), fans(), desk, edited(desk, 2200), true);
     fixture.settle();
     EXPECT_EQ(controller().modes().at(0), fixed(2200));
     EXPECT_TRUE(controller().activationSource().isManualDefault());
@@ -334,7 +395,7 @@ TEST_F(PresetEditorSaveTest, AnActivePresetIsReappliedByWhoeverChoseIt)
     ASSERT_EQ(controller().activationSource(), byRule);
     ASSERT_TRUE(controller().isActive(desk));
     const Preset current = controller().customPresets().front();
-    savePresetEditor(controller(), fans(), current, edited(current, fixed(2600)), true);
+    savePresetEditor(controller(), fans(), current, edited(current, 2600), true);
     fixture.settle();
     EXPECT_EQ(controller().modes().at(0), fixed(2600)) << "the unchanged choice was applied again";
     EXPECT_EQ(controller().activationSource(), byRule);

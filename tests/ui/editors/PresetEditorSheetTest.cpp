@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,13 +35,13 @@ struct BarWithSheets
     PresetBar* bar = new PresetBar(&window);
     SheetHost sheets{&window};
 
+    // With a second fan, the two run 1200 … 5700 and 1300 … 6500 rpm.
     explicit BarWithSheets(bool secondFan = false)
     {
         if (secondFan) {
-            Fan right = fixture.poller.reading.fans.at(0);
-            right.id = 1;
-            right.name = "Right Fan";
-            fixture.poller.reading.fans.push_back(right);
+            std::vector<Fan>& fans = fixture.poller.reading.fans;
+            fans.at(0).maxRPM = 5700;
+            fans.push_back(Fan {1, "Right Fan", 1300, 6500, 2600, 2600, false});
             fixture.nextReading();
         }
         (new QVBoxLayout(&window))->addWidget(bar, 0, Qt::AlignTop);
@@ -81,8 +82,8 @@ TEST(PresetEditorSheetTest, NewFromTheBarSavesUnderTheTrimmedNameAndEscapeSavesN
     EXPECT_FALSE(host.find<QWidget>("fanScope")->isVisible()) << "one fan";
     EXPECT_FALSE(host.find<QWidget>("presetDelete")->isVisible());
     EXPECT_EQ(host.shownKind(), "Profile (%)");
-    ASSERT_TRUE(host.sheet()->model().editorMode.as<FanMode::Profile>());
-    EXPECT_EQ(host.sheet()->model().editorMode.as<FanMode::Profile>()->profile.name, "Custom");
+    EXPECT_EQ(host.sheet()->model().editorDraft.kind, ModeDraft::Kind::profile);
+    EXPECT_EQ(host.sheet()->model().editorDraft.profile.name, "Custom");
     EXPECT_TRUE(host.find<QCheckBox>("showInMenu")->isChecked());
     auto* save = host.find<QPushButton>("presetSave");
     auto* apply = host.find<QPushButton>("presetApply");
@@ -149,7 +150,8 @@ TEST(PresetEditorSheetTest, PerFanScopeMakesAFreshEditorForEachFan)
         curve.enabled = false;
     broken.targetTemp.reset();
     host.sheet()->dispatch(presetEditorAction::SetName{"Desk"});
-    host.sheet()->dispatch(presetEditorAction::SetFanMode{1, FanMode::Profile{broken}});
+    host.sheet()->dispatch(presetEditorAction::EditFan{1, modeDraftEdit::SetKind{ModeDraft::Kind::profile}});
+    host.sheet()->dispatch(presetEditorAction::EditFan{1, modeDraftEdit::SetProfile{broken}});
     auto* status = host.find<QLabel>("sheetStatus");
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->text(), "Right Fan: Enable at least one sensor curve or a target temperature.");
@@ -162,6 +164,61 @@ TEST(PresetEditorSheetTest, PerFanScopeMakesAFreshEditorForEachFan)
     host.find<QPushButton>("fanScope0")->click();
     EXPECT_FALSE(host.find<QWidget>("fanPicker")->isVisible());
     EXPECT_EQ(host.sheet()->model().editorFan.name, host.controller().liveFans()[0].name);
+}
+
+// Types a speed into the shown editor's field, as the user does.
+void typeRPM(BarWithSheets& host, const char* rpm)
+{
+    auto* field = host.find<QLineEdit>("rpmField");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, rpm);
+    emit field->editingFinished();
+}
+
+TEST(PresetEditorSheetTest, AFixedSpeedForAllFansIsSavedWithinEachFansOwnRange)
+{
+    BarWithSheets host(true);
+    host.controller().setModes({{0, FanMode::Constant{3000}}, {1, FanMode::Constant{3000}}}, true, false);
+    host.settle();
+    host.bar->findChild<QToolButton*>("newPreset")->click();
+    ASSERT_TRUE(host.sheet());
+    ASSERT_TRUE(host.find<QPushButton>("fanScope0")->isChecked());
+    typeRPM(host, "6000");
+    EXPECT_EQ(host.find<QLineEdit>("rpmField")->text(), "6000");
+    QTest::keyClicks(host.find<QLineEdit>("presetName"), "Loud");
+    host.find<QPushButton>("presetSave")->click();
+    host.settle();
+    ASSERT_EQ(host.controller().customPresets().size(), 1u);
+    EXPECT_EQ(host.controller().customPresets().front().modes,
+              (std::map<FanId, FanMode>{{0, FanMode::Constant{5700}}, {1, FanMode::Constant{6000}}}));
+}
+
+// Each fan's draft lives as long as the sheet: what was typed for a kind is there again after the
+// kind, the fan and the kind again have changed.
+TEST(PresetEditorSheetTest, AFansDraftKeepsWhatWasTypedAcrossKindsAndFans)
+{
+    BarWithSheets host(true);
+    host.controller().setModes({{0, FanMode::Constant{3000}}}, true, false);
+    host.settle();
+    host.bar->findChild<QToolButton*>("newPreset")->click();
+    ASSERT_TRUE(host.find<QPushButton>("fanScope1")->isChecked());
+    typeRPM(host, "3333");
+    host.find<QAbstractButton>("modeKindSensorRamp")->click();
+    EXPECT_EQ(host.shownKind(), "Sensor Ramp");
+    host.find<QPushButton>("fanPicker1")->click();
+    host.settle();
+    host.find<QPushButton>("fanPicker0")->click();
+    host.settle();
+    EXPECT_EQ(host.shownKind(), "Sensor Ramp");
+    host.find<QAbstractButton>("modeKindFixedRPM")->click();
+    EXPECT_EQ(host.find<QLineEdit>("rpmField")->text(), "3333");
+
+    // The other fan's draft is its own.
+    host.find<QPushButton>("fanPicker1")->click();
+    host.settle();
+    EXPECT_EQ(host.find<QLineEdit>("rpmField")->text(), "3000");
 }
 
 TEST(PresetEditorSheetTest, DuplicatedCopyIsSavedAppliedThenDeletedFromTheBar)

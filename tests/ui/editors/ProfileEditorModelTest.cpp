@@ -178,7 +178,13 @@ TEST(ProfileEditorModelTest, ChangingTheSensorRenamesAndFlagsTheCurve)
     editor.changeSensor(0, "gone", live);
     EXPECT_EQ(editor.profile.curves[0].name, "Chassis Bottom");
     EXPECT_FALSE(editor.profile.curves[0].optionalOnHardware);
-    EXPECT_EQ(curvesPanelModel(editor, live, TemperatureUnit::celsius, true).sensorIndex, -1);
+    // The picker still shows what the curve reads, after the live sensors.
+    panel = curvesPanelModel(editor, live, TemperatureUnit::celsius, true);
+    ASSERT_EQ(panel.sensorIndex, static_cast<int>(panel.sensorOptions.size()) - 1);
+    EXPECT_EQ(panel.sensorOptions.back(), (SensorOption{"gone", "Chassis Bottom (no reading)"}));
+    editor.profile.curves[0].name.clear();
+    EXPECT_EQ(curvesPanelModel(editor, live, TemperatureUnit::celsius, true).sensorOptions.back().text,
+              "gone (no reading)");
 
     // Stale positions do nothing.
     const CoolingProfile before = editor.profile;

@@ -665,6 +665,45 @@ TEST(GlobalShortcutsSettingsTest, AddRecordRejectAndEndOnDeactivation)
     EXPECT_FALSE(controller.shortcutsSuspended()) << "the pane went away while recording";
 }
 
+// The picker holds dividers between its groups: each item the user picks must store its own action,
+// whatever row of the list it sits in.
+TEST(GlobalShortcutsSettingsTest, EveryActionPickedIsTheActionStored)
+{
+    TestFixtureController fixture;
+    FanController& controller = *fixture.controller;
+    const Preset desk = controller.savePreset(std::nullopt, "Desk", {{0, FanMode::Constant{2500}}}, false);
+    ControllerBridge bridge(controller, fixture.queue, fixture.queue.clock());
+    SettingsHarness shown(bridge, {});
+    auto* pane = shown.select<GlobalShortcutsSettings>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    pane->addShortcut(0);
+    settleViews();
+    const Uuid id = controller.globalShortcuts()[0].id;
+    auto* picker = pane->row(id)->findChild<QComboBox*>("shortcutAction");
+    ASSERT_NE(picker, nullptr);
+
+    const std::pair<QString, ShortcutAction> expected[] = {
+        {"Open Tavelin Window", ShortcutAction::openWindow()},
+        {"Return to Automatic", ShortcutAction::automatic()},
+        {"Apply Full Blast", ShortcutAction::fullBlast()},
+        {"Preset: Quiet", ShortcutAction::applyPreset(Preset::quiet().id)},
+        {"Preset: Balanced", ShortcutAction::applyPreset(Preset::balanced().id)},
+        {"Preset: Performance", ShortcutAction::applyPreset(Preset::performance().id)},
+        {"Preset: Desk", ShortcutAction::applyPreset(desk.id)},
+    };
+    // Picked in reverse, so that no pick leaves the stored action as the next one expects.
+    for (auto it = std::rbegin(expected); it != std::rend(expected); ++it) {
+        const int row = picker->findText(it->first);
+        ASSERT_GE(row, 0) << it->first.toStdString();
+        picker->setCurrentIndex(row);
+        emit picker->activated(row);
+        settleViews();
+        ASSERT_EQ(controller.globalShortcuts().size(), 1u);
+        EXPECT_EQ(controller.globalShortcuts()[0].action, it->second) << it->first.toStdString();
+        EXPECT_EQ(picker->currentText(), it->first) << "the picker shows what is stored";
+    }
+}
+
 TEST(GlobalShortcutsSettingsTest, LabelsFollowASwitchOfKeyboardLayout)
 {
     TestFixtureController fixture;

@@ -621,5 +621,30 @@ TEST(SettingsPanesTest, EachChangeRedrawsOnlyTheSectionsThatReadIt)
     }
 }
 
+// No text of any pane sends the user to a place this system does not have; where something is
+// missing, the text says what.
+TEST(SettingsPanesTest, NoPaneSendsTheUserToAPlaceThisSystemLacks)
+{
+    SettingsFixture f;
+    const char* nowhere[] = {"System Settings",     "Trash",  "Notification Center",
+                             "Application Support", "Finder", "power logs"};
+    for (const SettingsPane pane : allSettingsPanes) {
+        SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
+        f.window->view()->select(pane);
+        f.settle();
+        QStringList texts;
+        for (QLabel* label : f.window->view()->paneView()->findChildren<QLabel*>())
+            texts << label->text() << label->toolTip();
+        for (QAbstractButton* button : f.window->view()->paneView()->findChildren<QAbstractButton*>())
+            texts << button->text() << button->toolTip();
+        for (const QString& text : texts)
+            for (const char* place : nowhere)
+                EXPECT_FALSE(text.contains(QLatin1String(place))) << text.toStdString();
+    }
+    auto& alerts = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    EXPECT_EQ(find<QLabel>(&alerts, "notificationsDenied")->text(),
+              "No notification service is running on the session bus, so Tavelin's alerts cannot be shown.");
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID

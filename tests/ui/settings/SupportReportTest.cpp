@@ -35,6 +35,7 @@ TEST(SupportReportTest, MissingVersionsAndHelperErrorsStayGeneric)
     EXPECT_NE(report.find("\nVersion: development (unknown)\n"), std::string::npos);
     EXPECT_NE(report.find("\nArchitecture: x86_64\n"), std::string::npos);
     EXPECT_NE(report.find("\nHelper state: installation error (details omitted)\n"), std::string::npos);
+    EXPECT_NE(report.find("\nModel: Unknown\n"), std::string::npos) << "a machine that names no model";
     EXPECT_EQ(report.find("secret"), std::string::npos);
     EXPECT_EQ(withBundleVersions({}, json::Json {{"CFBundleVersion", "7"}}).marketingVersion, std::nullopt);
 }
@@ -46,6 +47,7 @@ TEST(SupportReportTest, PaneTexts)
     EXPECT_EQ(importConfirmation(2), "Imported configuration (2 custom presets).");
     EXPECT_EQ(hardwareReportFileName("Mac14,6"), "Tavelin-hardware-Mac14,6.json");
     EXPECT_EQ(hardwareReportFileName("../a/b"), "Tavelin-hardware-..-a-b.json");
+    EXPECT_EQ(hardwareReportFileName(""), "Tavelin-hardware-Unknown.json");
 
     using Result = Expected<void, FanController::AutomaticError>;
     EXPECT_EQ(resetOutcome(Result {}).confirmation, "Settings reset to factory defaults.");

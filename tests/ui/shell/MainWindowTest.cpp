@@ -3,6 +3,9 @@
 #include "app/hardware/MachineInfo.h"
 #include "desktop/ControllerBridge.h"
 #include "fakes/TestFixtureController.h"
+#include "platform/settings/MemoryPreferencesStore.h"
+#include "ui/chart/SeriesChart.h"
+#include "ui/dashboard/HistoryCard.h"
 #include "ui/common/ElidedLabel.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/shell/ContentView.h"
@@ -11,6 +14,7 @@
 #include "ui/common/ShellActions.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -72,6 +76,31 @@ TEST(MainWindowTest, FixtureShowsProductFansAndSystem)
 
     main.find<QAbstractButton>("settingsButton")->click();
     EXPECT_EQ(main.settingsOpened, 1);
+}
+
+// The history card's choices are the views' own: they live in the store the window is given (the
+// standard one), not in the controller's settings, which outside production are a channel's suite.
+TEST(MainWindowTest, HistoryChoicesLiveInTheViewPreferences)
+{
+    TestFixtureController fixture;
+    fixture.defaults.set(PreferenceValue {120.0}, "historyRange"); // where an earlier version kept it
+    ControllerBridge bridge(*fixture.controller, fixture.queue, fixture.queue.clock());
+    MemoryPreferencesStore views;
+    MainWindow window;
+    bindMainWindow(window, bridge, ShellActions {}, &views);
+    window.show();
+    auto* card = window.findChild<HistoryCard*>("historyCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->chart()->config().range, 120) << "the earlier choice is kept";
+    EXPECT_EQ(views.doubleForKey("historyRange"), 120);
+    EXPECT_FALSE(fixture.defaults.objectForKey("historyRange")) << "and read from there only once";
+
+    auto* metric = card->findChild<QComboBox*>("historyMetricPicker");
+    ASSERT_NE(metric, nullptr);
+    metric->setCurrentIndex(1);
+    emit metric->activated(1);
+    EXPECT_EQ(views.stringForKey("historyMetric"), "Fans");
+    EXPECT_FALSE(fixture.defaults.objectForKey("historyMetric"));
 }
 
 TEST(MainWindowTest, ErrorAlertFollowsLastError)

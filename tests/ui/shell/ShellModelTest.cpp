@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings/MemoryPreferencesStore.h"
+
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
@@ -46,6 +48,39 @@ TEST(ShellModelTest, WindowTitleFallsBackToTheSceneName)
 {
     EXPECT_EQ(mainWindowTitle("MacBook Pro"), "MacBook Pro");
     EXPECT_EQ(mainWindowTitle(""), "Tavelin");
+}
+
+// Choices once kept in the controller's settings move to the standard store, once.
+TEST(ShellModelTest, ViewPreferencesMoveFromTheControllersSettingsOnce)
+{
+    MemoryPreferencesStore suite;
+    MemoryPreferencesStore standard;
+    suite.set(PreferenceValue{std::string("Fans")}, "historyMetric");
+    suite.set(PreferenceValue{3600.0}, "historyRange");
+    suite.set(PreferenceValue{900.0}, "tileDetailRange");
+    suite.set(PreferenceValue{true}, "launchAtLogin");
+    standard.set(PreferenceValue{60.0}, "historyRange"); // chosen where it belongs: kept
+    standard.set(PreferenceValue{std::string("Fans")}, "sensorCategory");
+
+    moveViewPreferences(suite, standard);
+    EXPECT_EQ(standard.stringForKey("historyMetric"), "Fans");
+    EXPECT_EQ(standard.doubleForKey("historyRange"), 60);
+    EXPECT_EQ(standard.doubleForKey("tileDetailRange"), 900);
+    EXPECT_EQ(standard.stringForKey("sensorCategory"), "Fans");
+    for (const char* key : {"historyMetric", "historyRange", "tileDetailRange"})
+        EXPECT_FALSE(suite.objectForKey(key)) << key << " is read once";
+    EXPECT_TRUE(suite.boolForKey("launchAtLogin")) << "the controller's own settings stay";
+
+    // Later choices are not overwritten by a second pass.
+    standard.set(PreferenceValue{120.0}, "tileDetailRange");
+    moveViewPreferences(suite, standard);
+    EXPECT_EQ(standard.doubleForKey("tileDetailRange"), 120);
+
+    // One store for both (the production channel): nothing moves, nothing is lost.
+    MemoryPreferencesStore same;
+    same.set(PreferenceValue{3600.0}, "historyRange");
+    moveViewPreferences(same, same);
+    EXPECT_EQ(same.doubleForKey("historyRange"), 3600);
 }
 
 } // namespace
