@@ -55,6 +55,9 @@ int main(int argc, char** argv)
     } else {
         return 2;
     }
+    // Out before the exit: a sanitized build's leak check cannot stop the threads of a process
+    // started setgid, and aborts it at exit with whatever stdout still buffers.
     std::puts(started ? "started" : "failed");
+    std::fflush(stdout);
     return 0;
 }
