@@ -19,35 +19,6 @@ std::string systemReason(int code)
     return std::error_code(code, std::generic_category()).message();
 }
 
-FileError failure(FileStatus status, std::string_view verb, const std::filesystem::path& path, int code)
-{
-    std::string message = "Could not ";
-    message += verb;
-    message += " \"";
-    message += path.string();
-    message += "\"";
-    if (code != 0) {
-        message += ": ";
-        message += systemReason(code);
-    }
-    return FileError{status, std::move(message)};
-}
-
-FileStatus statusForOpen(int code, FileStatus otherwise)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return FileStatus::notFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return FileStatus::accessDenied;
-    default:
-        return otherwise;
-    }
-}
-
 // Closes on scope exit; close errors matter only where the caller checks them explicitly.
 class FileDescriptor
 {
@@ -114,6 +85,35 @@ bool transferAll(std::string_view bytes, Transfer transfer)
 
 } // namespace
 
+FileError fileFailure(FileStatus status, std::string_view verb, const std::filesystem::path& path, int code)
+{
+    std::string message = "Could not ";
+    message += verb;
+    message += " \"";
+    message += path.string();
+    message += "\"";
+    if (code != 0) {
+        message += ": ";
+        message += systemReason(code);
+    }
+    return FileError{status, std::move(message)};
+}
+
+FileStatus fileStatusForOpen(int code, FileStatus otherwise)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileStatus::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileStatus::accessDenied;
+    default:
+        return otherwise;
+    }
+}
+
 bool sendAll(int fd, std::string_view bytes)
 {
     return transferAll(bytes, [fd](const char* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); });
@@ -158,7 +158,7 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
 Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, const FileContentsProducer& produce)
 {
     if (!path.has_filename())
-        return makeUnexpected(failure(FileStatus::writeFailed, "write", path, EISDIR));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", path, EISDIR));
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 
     // A hidden name in the same folder: rename is atomic only within one file system, and a
@@ -169,7 +169,7 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
-        return makeUnexpected(failure(statusForOpen(code, FileStatus::writeFailed), "write", path, code));
+        return makeUnexpected(fileFailure(fileStatusForOpen(code, FileStatus::writeFailed), "write", path, code));
     }
     FileDescriptor file(fd);
     const std::filesystem::path temporary(name.data());
@@ -178,7 +178,7 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
         if (file.get() >= 0)
             file.closeChecked();
         ::unlink(temporary.c_str());
-        return makeUnexpected(failure(FileStatus::writeFailed, "write", path, code));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", path, code));
     };
 
     // mkostemp creates 0600; a file being replaced keeps the permissions its owner gave it.
@@ -213,10 +213,10 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
     // name. File systems that cannot sync a folder say EINVAL, which leaves nothing to do.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
-        return makeUnexpected(failure(FileStatus::writeFailed, "flush the folder of", path, errno));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "flush the folder of", path, errno));
     FileDescriptor folderFile(folderFd);
     if (fsyncRetrying(folderFile.get()) != 0 && errno != EINVAL)
-        return makeUnexpected(failure(FileStatus::writeFailed, "flush the folder of", path, errno));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "flush the folder of", path, errno));
     return {};
 }
 
@@ -227,7 +227,7 @@ Expected<std::string, FileError> readFileBounded(const std::filesystem::path& pa
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int code = errno;
-        return makeUnexpected(failure(statusForOpen(code, FileStatus::readFailed), "read", path, code));
+        return makeUnexpected(fileFailure(fileStatusForOpen(code, FileStatus::readFailed), "read", path, code));
     }
     FileDescriptor file(fd);
 
@@ -235,7 +235,7 @@ Expected<std::string, FileError> readFileBounded(const std::filesystem::path& pa
     {
     };
     if (::fstat(file.get(), &info) != 0)
-        return makeUnexpected(failure(FileStatus::readFailed, "read", path, errno));
+        return makeUnexpected(fileFailure(FileStatus::readFailed, "read", path, errno));
     if (!S_ISREG(info.st_mode))
         return makeUnexpected(FileError{FileStatus::notRegularFile, "\"" + path.string() + "\" is not a regular file"});
     if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
@@ -250,7 +250,7 @@ Expected<std::string, FileError> readFileBounded(const std::filesystem::path& pa
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return makeUnexpected(failure(FileStatus::readFailed, "read", path, errno));
+            return makeUnexpected(fileFailure(FileStatus::readFailed, "read", path, errno));
         }
         if (count == 0)
             break;

@@ -51,4 +51,10 @@ std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::ch
 // links; refuses folders, devices and pipes (notRegularFile) without blocking on them.
 [[nodiscard]] Expected<std::string, FileError> readFileBounded(const std::filesystem::path& path, std::size_t maxBytes);
 
+// The error of a failed step on `path`: "Could not <verb> "<path>"", and the system's reason
+// for `code` unless it is 0.
+FileError fileFailure(FileStatus status, std::string_view verb, const std::filesystem::path& path, int code);
+// The status of an open() that failed with `code`: notFound, accessDenied, else `otherwise`.
+FileStatus fileStatusForOpen(int code, FileStatus otherwise);
+
 } // namespace tavelin

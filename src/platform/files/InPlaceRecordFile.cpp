@@ -1,44 +1,22 @@
 #include "platform/files/InPlaceRecordFile.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/FileIO.h"
 #include "platform/files/UniqueFd.h"
 
 namespace tavelin {
 
 namespace {
 
-FileError failure(FileStatus status, std::string_view verb, const std::filesystem::path& path, int code)
-{
-    std::string message = "Could not ";
-    message += verb;
-    message += " \"";
-    message += path.string();
-    message += "\": ";
-    message += std::error_code(code, std::generic_category()).message();
-    return FileError{status, std::move(message)};
-}
-
+// The record is opened without following a link, which a link fails with ELOOP.
 FileStatus statusFor(int code, FileStatus otherwise)
 {
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return FileStatus::notFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return FileStatus::accessDenied;
-    case ELOOP:
-        return FileStatus::notRegularFile;
-    default:
-        return otherwise;
-    }
+    return code == ELOOP ? FileStatus::notRegularFile : fileStatusForOpen(code, otherwise);
 }
 
 } // namespace
@@ -55,13 +33,13 @@ Expected<std::string, FileError> InPlaceRecordFile::read() const
     UniqueFd file(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!file.valid()) {
         const int code = errno;
-        return makeUnexpected(failure(statusFor(code, FileStatus::readFailed), "read", m_path, code));
+        return makeUnexpected(fileFailure(statusFor(code, FileStatus::readFailed), "read", m_path, code));
     }
     struct stat info
     {
     };
     if (::fstat(file.get(), &info) != 0)
-        return makeUnexpected(failure(FileStatus::readFailed, "read", m_path, errno));
+        return makeUnexpected(fileFailure(FileStatus::readFailed, "read", m_path, errno));
     if (!S_ISREG(info.st_mode))
         return makeUnexpected(
             FileError{FileStatus::notRegularFile, "\"" + m_path.string() + "\" is not a regular file"});
@@ -74,7 +52,7 @@ Expected<std::string, FileError> InPlaceRecordFile::read() const
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return makeUnexpected(failure(FileStatus::readFailed, "read", m_path, errno));
+            return makeUnexpected(fileFailure(FileStatus::readFailed, "read", m_path, errno));
         if (count == 0)
             return makeUnexpected(FileError{FileStatus::readFailed, "\"" + m_path.string() + "\" is not a record"});
         done += static_cast<std::size_t>(count);
@@ -93,20 +71,20 @@ Expected<void, FileError> InPlaceRecordFile::write(std::string_view record) cons
     UniqueFd file(::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
     if (!file.valid()) {
         const int code = errno;
-        return makeUnexpected(failure(statusFor(code, FileStatus::writeFailed), "write", m_path, code));
+        return makeUnexpected(fileFailure(statusFor(code, FileStatus::writeFailed), "write", m_path, code));
     }
     struct stat info
     {
     };
     if (::fstat(file.get(), &info) != 0)
-        return makeUnexpected(failure(FileStatus::writeFailed, "write", m_path, errno));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", m_path, errno));
     if (!S_ISREG(info.st_mode))
         return makeUnexpected(
             FileError{FileStatus::notRegularFile, "\"" + m_path.string() + "\" is not a regular file"});
     if (info.st_size < static_cast<off_t>(m_size)) {
         // Takes the blocks now, while there is room: later writes only overwrite them.
         if (const int code = ::posix_fallocate(file.get(), 0, static_cast<off_t>(m_size)); code != 0)
-            return makeUnexpected(failure(FileStatus::writeFailed, "write", m_path, code));
+            return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", m_path, code));
     }
     std::size_t done = 0;
     while (done < m_size) {
@@ -114,13 +92,13 @@ Expected<void, FileError> InPlaceRecordFile::write(std::string_view record) cons
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
-            return makeUnexpected(failure(FileStatus::writeFailed, "write", m_path, count < 0 ? errno : EIO));
+            return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", m_path, count < 0 ? errno : EIO));
         done += static_cast<std::size_t>(count);
     }
     if (info.st_size > static_cast<off_t>(m_size) && ::ftruncate(file.get(), static_cast<off_t>(m_size)) != 0)
-        return makeUnexpected(failure(FileStatus::writeFailed, "write", m_path, errno));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", m_path, errno));
     if (::fdatasync(file.get()) != 0)
-        return makeUnexpected(failure(FileStatus::writeFailed, "write", m_path, errno));
+        return makeUnexpected(fileFailure(FileStatus::writeFailed, "write", m_path, errno));
     return {};
 }
 
