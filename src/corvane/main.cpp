@@ -21,12 +21,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
     char* secureArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
     int qtArgumentCount = start.secureMode ? 1 : argc;
     QApplication application(qtArgumentCount, start.secureMode ? secureArguments : argv);
+    // Text cannot be laid out before the font database is read (fontconfig, some 6 ms); its
+    // functions are thread-safe, so it is read meanwhile, while the controller is composed. The
+    // thread is joined before the application object goes.
+    std::jthread fontDatabase([] { (void)QFontDatabase::families(); });
     QApplication::setApplicationName("Tavelin");
     QApplication::setApplicationDisplayName("Tavelin");
     QApplication::setDesktopFileName(QString::fromUtf8(TavelinIdentity::bundleID));
