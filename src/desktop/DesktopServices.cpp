@@ -1,38 +1,11 @@
 #include "desktop/DesktopServices.h"
 
-#include <cstdlib>
-#include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/TavelinIdentity.h"
 #include "desktop/JournalLogSink.h"
 #include "desktop/X11HotKeyBackend.h"
 #include "platform/Log.h"
 
 namespace tavelin {
-
-bool sessionBusIsAdvertised(const char* address, const char* runtimeFolder)
-{
-    if (address != nullptr && *address != '\0')
-        return true;
-    if (runtimeFolder == nullptr || *runtimeFolder != '/')
-        return false;
-    struct stat info
-    {
-    };
-    const std::string socket = std::string(runtimeFolder) + "/bus";
-    return ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
-}
-
-QDBusConnection sessionBusWithoutAutolaunch()
-{
-    if (sessionBusIsAdvertised(::getenv("DBUS_SESSION_BUS_ADDRESS"), ::getenv("XDG_RUNTIME_DIR")))
-        return QDBusConnection::sessionBus();
-    // A name of no open connection: disconnected, and every call on it fails at once.
-    return QDBusConnection(QStringLiteral("com.pellam.corvane.no-session-bus"));
-}
 
 DesktopServices::DesktopServices(MainQueue& mainQueue, Options options)
 {

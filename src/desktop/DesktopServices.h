@@ -17,16 +17,6 @@
 
 namespace tavelin {
 
-// Whether the user's session bus can be found without starting one: an address in `address`
-// (DBUS_SESSION_BUS_ADDRESS), or a socket of this user's named "bus" in `runtimeFolder`
-// (XDG_RUNTIME_DIR), where libdbus looks before it falls back to autolaunching a bus.
-bool sessionBusIsAdvertised(const char* address, const char* runtimeFolder);
-
-// The session bus, or a disconnected connection where none is advertised: libdbus would otherwise
-// run dbus-launch (searched along PATH) to start a bus of this process's own, on which no
-// notification service would answer, and the launch waits for it.
-QDBusConnection sessionBusWithoutAutolaunch();
-
 // The live desktop services the controller borrows in the windowed application, built together
 // on the main thread's Qt event loop: running applications, keyboard layout, sleep and wake,
 // notifications and the hot-key backend factory. The program hands them to the composition root
@@ -42,7 +32,7 @@ public:
         // bundle's information beside the executable).
         bool isAppBundle = false;
         std::optional<std::string> displayName; // absent: $DISPLAY
-        QDBusConnection sessionBus = sessionBusWithoutAutolaunch();
+        QDBusConnection sessionBus = QDBusConnection::sessionBus();
         QDBusConnection systemBus = QDBusConnection::systemBus();
         std::optional<LinuxWorkspace::Options> workspace; // absent: the live user, process and folders
     };

@@ -1,9 +1,12 @@
 #include "platform/identity/SecureStart.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include <sys/auxv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -53,6 +56,7 @@ struct ChildrenEnvironment
     bool secureMode = false;
     std::optional<std::string> path;
     bool setNoAtBridge = false;
+    bool setNoSessionBus = false;
 };
 ChildrenEnvironment& childrenEnvironment()
 {
@@ -252,8 +256,25 @@ StartEnvironment prepareEnvironmentAtStart(bool secureMode)
             children.setNoAtBridge = true;
         }
     }
+    if (!secureMode && !sessionBusIsAdvertised(::getenv("DBUS_SESSION_BUS_ADDRESS"), ::getenv("XDG_RUNTIME_DIR"))) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBusAddress, 1);
+        children.setNoSessionBus = true;
+    }
     ::setenv("QT_ENABLE_REGEXP_JIT", "0", 1);
     return result;
+}
+
+bool sessionBusIsAdvertised(const char* address, const char* runtimeFolder)
+{
+    if (address != nullptr && *address != '\0')
+        return true;
+    if (runtimeFolder == nullptr || *runtimeFolder != '/')
+        return false;
+    struct stat info
+    {
+    };
+    const std::string socket = std::string(runtimeFolder) + "/bus";
+    return ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
 }
 
 std::optional<std::string> sessionBusAddress()
@@ -277,6 +298,8 @@ std::vector<std::string> environmentForChildren()
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         if (children.setNoAtBridge && variable.starts_with("NO_AT_BRIDGE="))
+            continue;
+        if (children.setNoSessionBus && variable.starts_with("DBUS_SESSION_BUS_ADDRESS="))
             continue;
         if (children.secureMode && variable.starts_with("PATH="))
             continue;

@@ -21,6 +21,12 @@ namespace tavelin {
 //   starts a program for `unixexec:`, and that program would hold the group. Without a checked
 //   accessibility bus address, GTK's accessibility bridge is turned off (NO_AT_BRIDGE=1), since it
 //   would take an address from the X root window, where any program of the user may write one.
+// - Outside secure mode, where no session bus is advertised (see sessionBusIsAdvertised), the
+//   session bus address is set to one that refuses at once (noSessionBusAddress). libdbus would
+//   otherwise autolaunch a bus of this process's own on its first use of the session bus, which
+//   Qt's accessibility bridge makes while the first window is built: it runs dbus-launch, searched
+//   along PATH, and waits for it, for a bus no service of the desktop listens on. (In secure mode
+//   libdbus autolaunches nothing.) The programs this process starts do not inherit that address.
 struct StartEnvironment
 {
     bool secureMode = false;
@@ -47,6 +53,15 @@ bool isLocalBusAddress(std::string_view address);
 
 // Whether the kernel started this process in secure mode (AT_SECURE).
 bool runsInSecureMode();
+
+// Whether the user's session bus can be found without starting one: an address in `address`
+// (DBUS_SESSION_BUS_ADDRESS), or a socket of this user's named "bus" in `runtimeFolder`
+// (XDG_RUNTIME_DIR), where libdbus looks before it falls back to autolaunching a bus.
+bool sessionBusIsAdvertised(const char* address, const char* runtimeFolder);
+
+// The session bus address this process runs with where none is advertised: a connection to it is
+// refused at once (no socket can exist there).
+inline constexpr const char* noSessionBusAddress = "unix:path=/dev/null";
 
 // The session bus's address as this process reads it: DBUS_SESSION_BUS_ADDRESS, else the bus
 // socket in XDG_RUNTIME_DIR (escaped, so a folder name cannot add an address of its own). In

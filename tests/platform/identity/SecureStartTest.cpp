@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "fakes/TempFolder.h"
 
 extern char** environ;
 
@@ -41,6 +49,19 @@ std::vector<std::string> sorted(std::vector<std::string> names)
 }
 
 const std::string sessionBus = "unix:path=/run/user/1000/bus";
+
+// Binds a Unix socket at `path`, as a bus daemon would; closed again at once (the name stays).
+bool bindSocketAt(const std::filesystem::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
 
 TEST(SecureStartTest, SecureModeKeepsOnlyWhatTheApplicationNeedsAndRegularExpressionsNeverCompile)
 {
@@ -180,6 +201,55 @@ TEST(SecureStartTest, RefusedBusesAreRemovedAndChildrenGetTheUsersPath)
     EXPECT_EQ(
         sorted(environmentForChildren()),
         sorted({"PATH=/usr/bin", "DBUS_SESSION_BUS_ADDRESS=tcp:host=localhost,port=1", "QT_ENABLE_REGEXP_JIT=0"}));
+}
+
+TEST(SecureStartTest, TheSessionBusIsAdvertisedByItsAddressOrTheUsersRuntimeSocket)
+{
+    TempFolder withSocket;
+    ASSERT_TRUE(bindSocketAt(withSocket / "bus"));
+    TempFolder withFile;
+    withFile.write("bus", "");
+    TempFolder empty;
+    const struct
+    {
+        const char* address;
+        std::optional<std::string> runtime;
+        bool advertised;
+    } cases[] = {
+        {"unix:path=/run/user/1000/bus", std::nullopt, true},
+        {nullptr, withSocket.path().string(), true},
+        {"", withSocket.path().string(), true},
+        {nullptr, std::nullopt, false},
+        {"", empty.path().string(), false},
+        {nullptr, withFile.path().string(), false},
+        {nullptr, "relative/folder", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sessionBusIsAdvertised(c.address, c.runtime ? c.runtime->c_str() : nullptr), c.advertised)
+            << (c.address ? c.address : "(no address)") << ", " << c.runtime.value_or("(no runtime folder)");
+    }
+}
+
+// Without a session bus to find, this process runs with an address that refuses at once (libdbus
+// would autolaunch one), and the programs it starts get the environment as the user left it.
+TEST(SecureStartTest, WithoutAnAdvertisedSessionBusTheProcessNeverStartsOne)
+{
+    const SavedEnvironment saved;
+    TempFolder runtime;
+    ::clearenv();
+    ::setenv("PATH", "/usr/bin", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    EXPECT_FALSE(prepareEnvironmentAtStart(false).secureMode);
+    EXPECT_STREQ(::getenv("DBUS_SESSION_BUS_ADDRESS"), noSessionBusAddress);
+    EXPECT_TRUE(isLocalBusAddress(noSessionBusAddress));
+    EXPECT_EQ(sorted(environmentForChildren()),
+              sorted({"PATH=/usr/bin", "XDG_RUNTIME_DIR=" + runtime.path().string(), "QT_ENABLE_REGEXP_JIT=0"}));
+
+    // The user's bus in the runtime folder is found by libdbus itself: nothing changes.
+    ASSERT_TRUE(bindSocketAt(runtime / "bus"));
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    prepareEnvironmentAtStart(false);
+    EXPECT_EQ(::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
 }
 
 TEST(SecureStartTest, OnlyLocalSocketBusAddressesAreAccepted)
