@@ -1,24 +1,29 @@
 #pragma once
 
-#include "app/control/ApplicationShell.h"
-#include "app/model/AppConfiguration.h"
-#include "desktop/TrayHost.h"
-#include "ui/common/DialogSeams.h"
-#include "ui/app/AppDelegate.h"
-#include "ui/app/ApplicationDiagnosticsSource.h"
-#include "ui/app/ControllerQuitSteps.h"
-#include "ui/app/LaunchOptions.h"
-#include "ui/shell/MenuBarLabelModel.h"
-
-#include <QObject>
-#include <QPointer>
-
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "app/control/ApplicationShell.h"
+#include "app/model/AppConfiguration.h"
+#include "desktop/TrayHost.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/app/ApplicationDiagnosticsSource.h"
+#include "ui/app/ControllerQuitSteps.h"
+#include "ui/app/LaunchOptions.h"
+#include "ui/common/DialogSeams.h"
+#include "ui/settings/SettingsPaneServices.h"
+#include "ui/shell/MenuBarLabelModel.h"
+
+class QAction;
+class QEvent;
 class QPalette;
 class QWidget;
 
@@ -80,7 +85,11 @@ public:
     CorvaneApp(Services services, LaunchOptions options, TrayHost::Mode trayMode, QObject* parent = nullptr);
     ~CorvaneApp() override;
 
-    // Shows the main window and the tray item; the launch sequence follows on the event loop.
+    // Shows the main window; the launch sequence follows on the event loop. The tray item, its
+    // panel and the settings window are built once the main window's first frame is painted, so
+    // that nothing but that window stands between launch and the first picture on screen (or
+    // after `secondaryWindowsAtLatest` if it is never painted); the tray item shows then. Asking
+    // for any of them builds them at once.
     void start();
     // Opens the main window (again), restores it when minimised and brings it to the front.
     void openMainWindow();
@@ -88,11 +97,11 @@ public:
     // Every window in a fixed order (main window, tray panel, settings window, stand-in tray
     // item, then the crash-report window once one was shown); window pictures are numbered by
     // this order.
-    QList<QWidget*> windows() const;
+    QList<QWidget*> windows();
     MainWindow* mainWindow() const { return m_mainWindow; }
-    SettingsWindow* settingsWindow() const { return m_settingsWindow; }
-    MenuBarPanel* menuBarPanel() const { return m_panel; }
-    TrayHost* tray() const { return m_tray; }
+    SettingsWindow* settingsWindow();
+    MenuBarPanel* menuBarPanel();
+    TrayHost* tray();
     // The process rows' icons, shared by the main window and the tray panel.
     ProcessIconCache* processIcons() const { return m_processIcons.get(); }
     ControllerBridge* bridge() const { return m_bridge; }
@@ -109,7 +118,15 @@ public:
     // The interface tests' scene selector: TAVELIN_UI_SCENE, read only in the test channel.
     static std::optional<std::string> fixtureScene(AppConfiguration::Channel channel, LaunchOptions::Lookup lookup);
 
+    static constexpr std::chrono::milliseconds secondaryWindowsAtLatest{1000};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildSecondaryWindows();
+    // Tells the controller's live-display gate when a scene goes on or off screen.
+    std::function<void(std::uintptr_t, bool)> liveDisplay();
     void bindTray();
     void paintTray(const QPalette& palette);
     // What the settings panes ask of the desktop: the live seams and the running applications.
@@ -125,9 +142,14 @@ private:
     LiveDialogSeams m_dialogs;
     ControllerBridge* m_bridge;
     MainWindow* m_mainWindow;
-    SettingsWindow* m_settingsWindow;
-    MenuBarPanel* m_panel;
-    TrayHost* m_tray;
+    TrayHost::Mode m_trayMode;
+    SettingsPaneServices m_paneServices;
+    // The application's Settings and Quit actions, which every window carries.
+    QList<QAction*> m_shortcuts;
+    bool m_started = false;
+    SettingsWindow* m_settingsWindow = nullptr;
+    MenuBarPanel* m_panel = nullptr;
+    TrayHost* m_tray = nullptr;
     ApplicationDiagnosticsSource m_diagnosticsSource;
     ControllerQuitSteps m_quitSteps;
     AppDelegate* m_delegate;

@@ -1,32 +1,33 @@
 #include "ui/app/CorvaneApp.h"
 
-#include "app/composition/ApplicationUpdates.h"
-#include "fakes/FakeHttpClient.h"
-#include "fakes/TempFolder.h"
-#include "fakes/TestFixtureController.h"
-#include "platform/json/JsonCodec.h"
-#include "ui/crash/CrashReportWindow.h"
-#include "ui/dashboard/DashboardPane.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/MenuBarPanel.h"
-#include "qtsupport/TestPictures.h"
-#include "ui/shell/ContentView.h"
-#include "ui/shell/SettingsWindow.h"
-
 #include <csignal>
 #include <map>
 
-#include <QApplication>
+#include <gtest/gtest.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
+#include "app/composition/ApplicationUpdates.h"
+#include "fakes/FakeHttpClient.h"
+#include "fakes/TempFolder.h"
+#include "fakes/TestFixtureController.h"
+#include "platform/json/JsonCodec.h"
+#include "qtsupport/TestPictures.h"
+#include "ui/crash/CrashReportWindow.h"
+#include "ui/dashboard/DashboardPane.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarPanel.h"
+#include "ui/shell/SettingsWindow.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -51,9 +52,9 @@ struct RunningApp
     // A new application over the same controller and settings (the previous one must be gone).
     void launch(LaunchOptions options = {})
     {
-        app = std::make_unique<CorvaneApp>(CorvaneApp::Services {*fixture.controller, fixture.helper, fixture.queue,
-                                                                 fixture.queue.clock(), configuration, *updates,
-                                                                 crashReports},
+        app = std::make_unique<CorvaneApp>(CorvaneApp::Services{*fixture.controller, fixture.helper, fixture.queue,
+                                                                fixture.queue.clock(), configuration, *updates,
+                                                                crashReports},
                                            std::move(options), TrayHost::Mode::standInWindow);
         app->start();
     }
@@ -66,10 +67,10 @@ struct RunningApp
 
     TestFixtureController fixture;
     AppConfiguration configuration;
-    FakeHttpClient http {fixture.queue};
+    FakeHttpClient http{fixture.queue};
     std::unique_ptr<UpdateController> updates = ApplicationUpdates::make(*fixture.controller, fixture.queue, {});
     TempFolder reports;
-    CrashReportWindow crashReports {http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
+    CrashReportWindow crashReports{http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
     std::unique_ptr<CorvaneApp> app;
 };
 
@@ -86,6 +87,31 @@ TEST(CorvaneAppTest, ScenesAndTheirOrder)
     EXPECT_TRUE(windows[3]->isVisible()) << "no tray here: the stand-in item shows";
     EXPECT_EQ(running.app->menuBarPanel()->width(), 344);
     EXPECT_FALSE(running.app->tray()->toolTip().isEmpty());
+}
+
+// Nothing but the main window stands between launch and its first frame: the tray item, its panel
+// and the settings window follow once that frame is painted.
+TEST(CorvaneAppTest, TheOtherWindowsFollowTheMainWindowsFirstFrame)
+{
+    const auto built = [] {
+        QStringList names;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (QStringList{"menuBarPanel", "settings", "menuBarItem"}.contains(window->objectName()))
+                names.append(window->objectName());
+        return names;
+    };
+    ASSERT_TRUE(built().isEmpty()) << "left over from an earlier test";
+    RunningApp running;
+    EXPECT_TRUE(built().isEmpty());
+    MainWindow* main = running.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built().size() == 3; }));
+    QWidget* item = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "menuBarItem")
+            item = window;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible()) << "the stand-in tray item shows once it is built";
 }
 
 TEST(CorvaneAppTest, ClosedOrMinimisedMainWindowComesBack)
@@ -170,10 +196,8 @@ TEST(CorvaneAppTest, LaunchStartsDiagnosticsAndOffersCrashReportsThatQuitDoesNot
         EXPECT_EQ(line->size(), 16U);
         EXPECT_TRUE(line->at("sessionSeconds").is_number());
         ASSERT_GE(line->at("windows").size(), 4U);
-        EXPECT_EQ(line->at("windows")[0], (json::Json {{"id", "main"},
-                                                       {"miniaturized", false},
-                                                       {"occlusionVisible", true},
-                                                       {"visible", true}}));
+        EXPECT_EQ(line->at("windows")[0],
+                  (json::Json{{"id", "main"}, {"miniaturized", false}, {"occlusionVisible", true}, {"visible", true}}));
         EXPECT_FALSE(line->at("windows")[1].at("visible")) << "the tray panel is closed";
 
         running.app->delegate()->applicationWillTerminate();
@@ -284,7 +308,8 @@ TEST(CorvaneAppTest, PanelFooterAndSectionPlaces)
     running.fixture.controller->setPopoverConfig(config);
     QTest::qWait(0);
     EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-fans")) << "a hidden section has no place";
-    EXPECT_FALSE(panel->findChild<QWidget*>("panelSection-systemMetrics")->findChild<QWidget*>("sectionDivider")->isVisible())
+    EXPECT_FALSE(
+        panel->findChild<QWidget*>("panelSection-systemMetrics")->findChild<QWidget*>("sectionDivider")->isVisible())
         << "no divider above the first section";
     QApplication::processEvents(); // the popover's new height
     writePictures(panel, "tray-panel");
@@ -293,8 +318,8 @@ TEST(CorvaneAppTest, PanelFooterAndSectionPlaces)
 TEST(CorvaneAppTest, SettingsAndQuitShortcutsWorkInEveryWindow)
 {
     RunningApp running;
-    const QList<QWidget*> windows {running.app->mainWindow(), running.app->settingsWindow(),
-                                   running.app->menuBarPanel()};
+    const QList<QWidget*> windows{running.app->mainWindow(), running.app->settingsWindow(),
+                                  running.app->menuBarPanel()};
     for (QWidget* window : windows) {
         SCOPED_TRACE(window->objectName().toStdString());
         QStringList shortcuts;
