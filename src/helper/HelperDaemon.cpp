@@ -13,7 +13,8 @@ HelperDaemon::HelperDaemon(SMCFanHardware& hardware,
     , m_processor(hardware)
     , m_server(std::move(serverOptions), authorizer, m_smcLock, m_processor)
 {
-    m_hardware.releaseBetweenAttempts(m_smcLock, [this] { return m_exiting; });
+    m_hardware.releaseBetweenAttempts(
+        m_smcLock, [this] { return m_exiting; }, &HelperServer::requestSuperseded);
 }
 
 HelperDaemon::~HelperDaemon()

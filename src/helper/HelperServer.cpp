@@ -33,6 +33,46 @@ bool isResourceShortage(int error)
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
+// The request a connection's thread is running, and what its connection sent after it.
+struct RequestInFlight
+{
+    int fd;
+    // Bytes already read behind the request's line.
+    std::string_view unread;
+};
+
+thread_local const RequestInFlight* runningRequest = nullptr;
+
+// "AUTOALL" alone between blanks and tabs, as the processor takes it.
+bool isAutoAll(std::string_view line)
+{
+    const std::size_t start = line.find_first_not_of(" \t");
+    const std::size_t end = line.find_last_not_of(" \t");
+    return start != std::string_view::npos && line.substr(start, end - start + 1) == "AUTOALL";
+}
+
+bool handBackOrHangUpBehind(const RequestInFlight& request)
+{
+    pollfd watched {request.fd, POLLRDHUP, 0};
+    if (::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        return true;
+    // Enough for a hand-back behind a few requests; one further back is not looked for.
+    std::array<char, 1024> peeked {};
+    const ssize_t got = ::recv(request.fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0)
+        return true;
+    std::string pending(request.unread);
+    if (got > 0)
+        pending.append(peeked.data(), static_cast<std::size_t>(got));
+    std::size_t start = 0;
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+        if (isAutoAll(std::string_view(pending).substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 HelperServer::HelperServer(HelperServerOptions options,
@@ -220,7 +260,7 @@ void HelperServer::serve(int fd,
                     line.push_back(byte);
                 continue;
             }
-            open = answer(connection, line);
+            open = answer(connection, line, std::string_view(buffer.data() + i + 1, got - i - 1));
             line.clear();
         }
     }
@@ -285,7 +325,12 @@ void HelperServer::distrust(Connection& connection)
     connection.deadline = std::chrono::steady_clock::now() + m_options.untrustedReceiveTimeout;
 }
 
-bool HelperServer::answer(Connection& connection, const std::string& line)
+bool HelperServer::requestSuperseded()
+{
+    return runningRequest != nullptr && handBackOrHangUpBehind(*runningRequest);
+}
+
+bool HelperServer::answer(Connection& connection, const std::string& line, std::string_view unread)
 {
     if (!isValidUtf8(line))
         return false;
@@ -300,8 +345,13 @@ bool HelperServer::answer(Connection& connection, const std::string& line)
         // SMC, so liveness checks need not queue behind the SMC lock (or a 20 s fan sequence).
         reply = HelperProtocol::ok;
     } else {
-        std::lock_guard lock(m_smcLock);
-        reply = m_processor.handle(line, connection.id, trusted);
+        const RequestInFlight request {connection.fd, unread};
+        runningRequest = &request;
+        {
+            std::lock_guard lock(m_smcLock);
+            reply = m_processor.handle(line, connection.id, trusted);
+        }
+        runningRequest = nullptr;
     }
     reply.push_back('\n');
     return sendAll(connection.fd, reply) && trusted;

@@ -88,6 +88,11 @@ public:
 
     int activeConnections() const;
 
+    // On a connection's thread while its request runs: true once that connection has an
+    // "AUTOALL" waiting behind the request (among the next kilobyte or so) or has hung up, so that
+    // a wait serving only this request may end. False on any other thread.
+    static bool requestSuperseded();
+
 private:
     struct Connection;
 
@@ -98,8 +103,9 @@ private:
                std::chrono::steady_clock::time_point accepted);
     // Reads the next chunk into `buffer`; 0 on end of stream, error or a missed deadline.
     std::size_t receive(Connection& connection, char* buffer, std::size_t size);
-    // Runs one complete request line; false ends the connection.
-    bool answer(Connection& connection, const std::string& line);
+    // Runs one complete request line; `unread` is what was read behind it. False ends the
+    // connection.
+    bool answer(Connection& connection, const std::string& line, std::string_view unread);
     void distrust(Connection& connection);
     void finishConnection(int fd, uid_t user, bool countedUntrusted, bool countedTrusted);
     // Takes one of the user's trusted slots; false when all are taken.

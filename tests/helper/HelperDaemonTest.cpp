@@ -6,6 +6,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -213,6 +214,98 @@ TEST_F(HelperDaemonTest, AFanThatWillNotBeForcedHoldsUpNoOtherConnection)
     EXPECT_EQ(stuck.readLine(), "ERR fan write failed");
     EXPECT_EQ(key("F0Md"), 1);
     EXPECT_EQ(key("F0Tg"), 2000);
+}
+
+// An owned fan's return to automatic is watched with the SMC lock let go: another connection's
+// safety response for its own fan is served meanwhile, and the fan being returned stays its
+// owner's.
+TEST_F(HelperDaemonTest, AReturnToAutomaticHoldsUpNoOtherConnection)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    LineSocketClient returning(socketPath);
+    ASSERT_EQ(returning.request("SET 1 3000"), "OK");
+    duringSleep = [this] {
+        std::unique_lock gate(gateMutex);
+        gateWaiting = true;
+        gateChanged.notify_all();
+        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
+    };
+    ASSERT_TRUE(returning.send("AUTO 1\n"));
+    {
+        std::unique_lock gate(gateMutex);
+        ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
+    }
+
+    LineSocketClient other(socketPath);
+    EXPECT_EQ(other.request("SET 0 6000", 2s), "OK");
+    EXPECT_EQ(other.request("SET 1 6000", 2s), "ERR fan controlled by another connection");
+    {
+        std::lock_guard gate(gateMutex);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    EXPECT_EQ(returning.readLine(), "OK");
+    EXPECT_EQ(key("F0Tg"), 6000);
+    EXPECT_EQ(key("F1Md"), 0);
+}
+
+// A connection that sends "AUTOALL" behind a "SET" whose fan will not take manual mode, or hangs
+// up, does not wait for that fan's remaining attempts (here the 150 of a fresh unlock).
+TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    smc.refusedWrites = {"F1Md"};
+    duringSleep = [this] {
+        std::unique_lock gate(gateMutex);
+        gateWaiting = true;
+        gateChanged.notify_all();
+        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
+    };
+    const auto forcingWrites = [this] {
+        std::lock_guard lock(daemon.smcLock());
+        return std::count(smc.log.begin(), smc.log.end(), "write F1Md 1");
+    };
+    enum class Behind { sentTogether, sentWhileWaiting, hangUpWhileWaiting };
+    for (const Behind behind : {Behind::sentTogether, Behind::sentWhileWaiting, Behind::hangUpWhileWaiting}) {
+        SCOPED_TRACE(static_cast<int>(behind));
+        {
+            std::lock_guard lock(daemon.smcLock());
+            smc.log.clear();
+        }
+        {
+            std::lock_guard gate(gateMutex);
+            gateWaiting = false;
+            gateOpen = behind == Behind::sentTogether;
+        }
+        LineSocketClient client(socketPath);
+        ASSERT_TRUE(client.send(behind == Behind::sentTogether ? "SET 1 3000\nAUTOALL\n" : "SET 1 3000\n"));
+        if (behind != Behind::sentTogether) {
+            {
+                std::unique_lock gate(gateMutex);
+                ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
+            }
+            if (behind == Behind::sentWhileWaiting)
+                ASSERT_TRUE(client.send("AUTOALL\n"));
+            else
+                client.close();
+            {
+                std::lock_guard gate(gateMutex);
+                gateOpen = true;
+            }
+            gateChanged.notify_all();
+        }
+        if (behind == Behind::hangUpWhileWaiting) {
+            ASSERT_TRUE(waitFor([&] {
+                std::lock_guard lock(daemon.smcLock());
+                return daemon.processor().owners().empty();
+            }));
+        } else {
+            EXPECT_EQ(client.readLine(), "ERR fan write failed");
+            EXPECT_EQ(client.readLine(), "OK");
+        }
+        EXPECT_EQ(forcingWrites(), 1);
+        EXPECT_EQ(key("Ftst"), 0);
+    }
 }
 
 // A connection's failed forcing leaves its fan owned while the hand-back is not confirmed; once no
