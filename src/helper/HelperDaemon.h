@@ -16,15 +16,18 @@ namespace tavelin {
 // every use of the processor; a fan waiting between its attempts at manual mode, or an owned fan
 // whose return to automatic is being watched, lets it go, so one fan that will not be forced or
 // returned holds up no other request. A connection's forcing attempts end early once that
-// connection has sent "AUTOALL" behind them or hung up. The cleanup timer runs on
-// `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
+// connection has sent a hand-back ("AUTO", "AUTOALL") behind them or hung up. The cleanup timer
+// runs on `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
 class HelperDaemon
 {
 public:
+    // `attemptWait` sleeps the waits between a fan's attempts at manual mode (live:
+    // HelperServer::waitUnlessSuperseded; none: the hardware's own sleep).
     HelperDaemon(SMCFanHardware& hardware,
                  PeerAuthorizer& authorizer,
                  MainQueue& cleanupQueue,
-                 HelperServerOptions serverOptions);
+                 HelperServerOptions serverOptions,
+                 SMCFanHardware::Sleep attemptWait = {});
     ~HelperDaemon();
     HelperDaemon(const HelperDaemon&) = delete;
     HelperDaemon& operator=(const HelperDaemon&) = delete;

@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace tavelin {
 
@@ -43,12 +44,21 @@ struct RequestInFlight
 
 thread_local const RequestInFlight* runningRequest = nullptr;
 
-// "AUTOALL" alone between blanks and tabs, as the processor takes it.
-bool isAutoAll(std::string_view line)
+// A hand-back as the processor takes it: "AUTOALL" alone, or "AUTO" and one fan, between blanks
+// and tabs.
+bool isHandBack(std::string_view line)
 {
-    const std::size_t start = line.find_first_not_of(" \t");
-    const std::size_t end = line.find_last_not_of(" \t");
-    return start != std::string_view::npos && line.substr(start, end - start + 1) == "AUTOALL";
+    std::vector<std::string_view> tokens;
+    std::size_t pos = 0;
+    while (tokens.size() < 3) {
+        const std::size_t start = line.find_first_not_of(" \t", pos);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        tokens.push_back(line.substr(start, end - start));
+        pos = end;
+    }
+    return (tokens.size() == 1 && tokens[0] == "AUTOALL") || (tokens.size() == 2 && tokens[0] == "AUTO");
 }
 
 bool handBackOrHangUpBehind(const RequestInFlight& request)
@@ -66,7 +76,7 @@ bool handBackOrHangUpBehind(const RequestInFlight& request)
         pending.append(peeked.data(), static_cast<std::size_t>(got));
     std::size_t start = 0;
     for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-        if (isAutoAll(std::string_view(pending).substr(start, end - start)))
+        if (isHandBack(std::string_view(pending).substr(start, end - start)))
             return true;
         start = end + 1;
     }
@@ -328,6 +338,27 @@ void HelperServer::distrust(Connection& connection)
 bool HelperServer::requestSuperseded()
 {
     return runningRequest != nullptr && handBackOrHangUpBehind(*runningRequest);
+}
+
+void HelperServer::waitUnlessSuperseded(std::chrono::milliseconds wait)
+{
+    const auto end = std::chrono::steady_clock::now() + wait;
+    // Outside a request, or superseded already: an ordinary wait.
+    if (runningRequest != nullptr && !handBackOrHangUpBehind(*runningRequest)) {
+        pollfd watched {runningRequest->fd, POLLIN | POLLRDHUP, 0};
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return;
+            const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0 || (ready > 0 && handBackOrHangUpBehind(*runningRequest)))
+                return;
+            break;
+        }
+    }
+    std::this_thread::sleep_until(end);
 }
 
 bool HelperServer::answer(Connection& connection, const std::string& line, std::string_view unread)

@@ -88,10 +88,15 @@ public:
 
     int activeConnections() const;
 
-    // On a connection's thread while its request runs: true once that connection has an
-    // "AUTOALL" waiting behind the request (among the next kilobyte or so) or has hung up, so that
-    // a wait serving only this request may end. False on any other thread.
+    // On a connection's thread while its request runs: true once that connection has a hand-back
+    // ("AUTOALL", or "AUTO" of any fan: what quitting and a safety response send) waiting behind
+    // the request, among the next kilobyte or so, or has hung up, so that a wait serving only this
+    // request may end. False on any other thread.
     static bool requestSuperseded();
+    // Sleeps `wait`, but on a connection's thread while its request runs it ends as soon as bytes
+    // arriving meanwhile supersede the request (as above). Bytes that do not leave the rest of
+    // the wait an ordinary sleep, so it never spins.
+    static void waitUnlessSuperseded(std::chrono::milliseconds wait);
 
 private:
     struct Connection;

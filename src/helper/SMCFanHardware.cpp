@@ -74,11 +74,13 @@ SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc,
 
 void SMCFanHardware::releaseBetweenAttempts(std::mutex& lock,
                                             std::function<bool()> exiting,
-                                            std::function<bool()> superseded)
+                                            std::function<bool()> superseded,
+                                            Sleep attemptWait)
 {
     m_releasedLock = &lock;
     m_exiting = std::move(exiting);
     m_superseded = std::move(superseded);
+    m_attemptWait = std::move(attemptWait);
 }
 
 std::int64_t SMCFanHardware::fanCount()
@@ -199,19 +201,19 @@ bool SMCFanHardware::waitBetweenAttempts()
     // worth another attempt.
     if (m_superseded && m_superseded())
         return false;
-    if (!waitReleased())
+    if (!waitReleased(m_attemptWait ? m_attemptWait : m_sleep))
         return true;
     return !(m_exiting && m_exiting()) && !(m_superseded && m_superseded());
 }
 
-bool SMCFanHardware::waitReleased()
+bool SMCFanHardware::waitReleased(const Sleep& sleep)
 {
     if (m_releasedLock == nullptr || m_holdLock || (m_exiting && m_exiting())) {
-        m_sleep(pollInterval);
+        sleep(pollInterval);
         return false;
     }
     m_releasedLock->unlock();
-    m_sleep(pollInterval);
+    sleep(pollInterval);
     m_releasedLock->lock();
     return true;
 }
@@ -265,7 +267,7 @@ bool SMCFanHardware::watchReturn(const std::string& mode, int reads, bool owned)
     // nobody owns could be taken by another connection in the middle of its return.
     const auto wait = [this, owned] {
         if (owned)
-            (void)waitReleased();
+            (void)waitReleased(m_sleep);
         else
             m_sleep(pollInterval);
     };

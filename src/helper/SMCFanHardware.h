@@ -48,10 +48,14 @@ public:
     // other requests go on meanwhile; the fan's ownership keeps every other sequence off it. Once
     // `exiting()` holds the waits keep the lock, and a wait between attempts at manual mode that
     // ends to find it set gives up its attempts; so does one that finds `superseded()` (the
-    // request's connection has a hand-back or hang-up waiting behind it). Other waits (the unlock,
-    // the return of a fan nobody owns, the orphan recovery) keep the lock: they touch what every
-    // fan shares, or fans another connection could take meanwhile.
-    void releaseBetweenAttempts(std::mutex& lock, std::function<bool()> exiting, std::function<bool()> superseded = {});
+    // request's connection has a hand-back or hang-up waiting behind it); `attemptWait`, when
+    // given, sleeps those waits instead of `sleep` and may end one early once that happens. Other
+    // waits (the unlock, the return of a fan nobody owns, the orphan recovery) keep the lock: they
+    // touch what every fan shares, or fans another connection could take meanwhile.
+    void releaseBetweenAttempts(std::mutex& lock,
+                                std::function<bool()> exiting,
+                                std::function<bool()> superseded = {},
+                                Sleep attemptWait = {});
 
     std::int64_t fanCount() override;
     std::optional<FanSpeedRange> bounds(int fan) override;
@@ -100,7 +104,7 @@ private:
     // superseded, meanwhile.
     bool waitBetweenAttempts();
     // One wait, with the lock released when that is allowed; true when it was released.
-    bool waitReleased();
+    bool waitReleased(const Sleep& sleep);
     bool returnToAutomatic(int fan, bool owned);
     // How many reads the fan gets now for its return to show (see the class comment).
     int automaticReadsFor(int fan) const;
@@ -130,6 +134,7 @@ private:
     std::mutex* m_releasedLock = nullptr;
     std::function<bool()> m_exiting;
     std::function<bool()> m_superseded;
+    Sleep m_attemptWait;
     // Forcing sequences under way, some of them perhaps waiting with the lock released.
     int m_forcing = 0;
     // Returns to automatic being watched, likewise.

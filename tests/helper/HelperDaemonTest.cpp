@@ -249,8 +249,9 @@ TEST_F(HelperDaemonTest, AReturnToAutomaticHoldsUpNoOtherConnection)
     EXPECT_EQ(key("F1Md"), 0);
 }
 
-// A connection that sends "AUTOALL" behind a "SET" whose fan will not take manual mode, or hangs
-// up, does not wait for that fan's remaining attempts (here the 150 of a fresh unlock).
+// A connection that sends a hand-back behind a "SET" whose fan will not take manual mode, or hangs
+// up, does not wait for that fan's remaining attempts (here the 150 of a fresh unlock); any other
+// request behind it does.
 TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
 {
     ASSERT_TRUE(daemon.start().has_value());
@@ -261,13 +262,20 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
         gateChanged.notify_all();
         gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
     };
-    const auto forcingWrites = [this] {
-        std::lock_guard lock(daemon.smcLock());
-        return std::count(smc.log.begin(), smc.log.end(), "write F1Md 1");
+    struct Case
+    {
+        const char* behind; // null: hang up
+        bool sentTogether;
+        long attempts;
+        const char* reply;
     };
-    enum class Behind { sentTogether, sentWhileWaiting, hangUpWhileWaiting };
-    for (const Behind behind : {Behind::sentTogether, Behind::sentWhileWaiting, Behind::hangUpWhileWaiting}) {
-        SCOPED_TRACE(static_cast<int>(behind));
+    const Case cases[] = {{"AUTOALL\n", true, 1, "OK"},
+                          {"AUTOALL\n", false, 1, "OK"},
+                          {" AUTO\t0 \n", false, 1, "OK"},
+                          {nullptr, false, 1, nullptr},
+                          {"SET 0 2000\n", false, 150, "OK"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behind ? c.behind : "hang-up");
         {
             std::lock_guard lock(daemon.smcLock());
             smc.log.clear();
@@ -275,17 +283,17 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
         {
             std::lock_guard gate(gateMutex);
             gateWaiting = false;
-            gateOpen = behind == Behind::sentTogether;
+            gateOpen = c.sentTogether;
         }
         LineSocketClient client(socketPath);
-        ASSERT_TRUE(client.send(behind == Behind::sentTogether ? "SET 1 3000\nAUTOALL\n" : "SET 1 3000\n"));
-        if (behind != Behind::sentTogether) {
+        ASSERT_TRUE(client.send(c.sentTogether ? "SET 1 3000\n" + std::string(c.behind) : "SET 1 3000\n"));
+        if (!c.sentTogether) {
             {
                 std::unique_lock gate(gateMutex);
                 ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
             }
-            if (behind == Behind::sentWhileWaiting)
-                ASSERT_TRUE(client.send("AUTOALL\n"));
+            if (c.behind)
+                ASSERT_TRUE(client.send(c.behind));
             else
                 client.close();
             {
@@ -294,17 +302,18 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
             }
             gateChanged.notify_all();
         }
-        if (behind == Behind::hangUpWhileWaiting) {
-            ASSERT_TRUE(waitFor([&] {
-                std::lock_guard lock(daemon.smcLock());
-                return daemon.processor().owners().empty();
-            }));
-        } else {
+        if (c.reply) {
             EXPECT_EQ(client.readLine(), "ERR fan write failed");
-            EXPECT_EQ(client.readLine(), "OK");
+            EXPECT_EQ(client.readLine(), c.reply);
         }
-        EXPECT_EQ(forcingWrites(), 1);
-        EXPECT_EQ(key("Ftst"), 0);
+        client.close();
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(daemon.smcLock());
+            return daemon.processor().owners().empty();
+        }));
+        std::lock_guard lock(daemon.smcLock());
+        EXPECT_EQ(std::count(smc.log.begin(), smc.log.end(), "write F1Md 1"), c.attempts);
+        EXPECT_EQ(smc.values["Ftst"], 0);
     }
 }
 
