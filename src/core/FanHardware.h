@@ -28,6 +28,9 @@ public:
     virtual bool set(int fan, double rpm) = 0;
     // Gives the fan back to the machine's automatic control; true only once that is confirmed.
     virtual bool automatic(int fan) = 0;
+    // The same for a fan the caller owns, which no other request touches meanwhile: the helper's
+    // hardware may let its lock go while it waits for the return to show.
+    virtual bool handBack(int fan) { return automatic(fan); }
     // Undoes whatever unlock manual control needed; called only when no fan is held any more.
     virtual bool releaseManualUnlock() = 0;
 };

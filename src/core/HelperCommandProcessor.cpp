@@ -113,7 +113,7 @@ std::string HelperCommandProcessor::handleSet(const std::vector<std::string_view
     if (m_hardware.set(*fan, *rpm))
         return std::string(P::ok);
 
-    if (m_hardware.automatic(*fan))
+    if (m_hardware.handBack(*fan))
         m_owners.erase(*fan);
     if (m_owners.empty())
         (void)m_hardware.releaseManualUnlock();
@@ -131,7 +131,7 @@ std::string HelperCommandProcessor::handleAuto(const std::vector<std::string_vie
         return std::string(P::errInvalidFan);
     if (ownedByOther(*fan, client))
         return std::string(P::errFanControlledByAnotherConnection);
-    if (!m_hardware.automatic(*fan))
+    if (!returnFan(*fan, client))
         return std::string(P::errAutomaticNotConfirmed);
 
     m_owners.erase(*fan);
@@ -148,7 +148,7 @@ std::string HelperCommandProcessor::handleAutoAll(std::uint32_t client, std::int
             failed = true;
             continue;
         }
-        if (m_hardware.automatic(fan))
+        if (returnFan(fan, client))
             m_owners.erase(fan);
         else
             failed = true;
@@ -180,7 +180,7 @@ void HelperCommandProcessor::retryDisconnected()
         if (owned == m_owners.end() || owned->second != owner)
             continue;
         m_retrying.insert(fan);
-        if (m_hardware.automatic(fan))
+        if (m_hardware.handBack(fan))
             m_owners.erase(fan);
         else
             runAtMaximum(m_hardware, fan);
@@ -206,6 +206,14 @@ void HelperCommandProcessor::shutdown()
         (void)m_hardware.releaseManualUnlock();
 }
 
+bool HelperCommandProcessor::returnFan(int fan, std::uint32_t client)
+{
+    const auto found = m_owners.find(fan);
+    if (found != m_owners.end() && found->second == client)
+        return m_hardware.handBack(fan);
+    return m_hardware.automatic(fan);
+}
+
 bool HelperCommandProcessor::ownedByOther(int fan, std::uint32_t client) const
 {
     const auto found = m_owners.find(fan);
@@ -219,7 +227,7 @@ bool HelperCommandProcessor::returnOwnedFans(const std::function<bool(int, std::
     for (const auto& [fan, owner] : snapshot) {
         if (!which(fan, owner))
             continue;
-        if (m_hardware.automatic(fan))
+        if (m_hardware.handBack(fan))
             m_owners.erase(fan);
         else
             allReturned = false;

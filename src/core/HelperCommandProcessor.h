@@ -17,9 +17,10 @@ namespace tavelin {
 // passes its checks until its return to automatic is confirmed; the fans of a closed connection
 // stay owned and are retried until they are back. No lock of its own: the caller serialises every
 // call (the helper's SMC lock), which also covers the hardware calls made from here. Never throws.
-// The hardware may let the lock go while forcing a fan (the helper's does, between attempts), so
-// other calls can run in the middle of one: a fan is only touched by its owner's requests or by
-// one retry at a time, and loops walk over copies of the ownership map.
+// The hardware may let the lock go while forcing a fan or handing back an owned one (the helper's
+// does, between attempts and reads), so other calls can run in the middle of one: a fan is only
+// touched by its owner's requests or by one retry at a time, and loops walk over copies of the
+// ownership map. A fan nobody owns is returned with automatic(), which keeps the lock.
 class HelperCommandProcessor
 {
 public:
@@ -39,6 +40,8 @@ private:
     std::string handleSet(const std::vector<std::string_view>& tokens, std::uint32_t client);
     std::string handleAuto(const std::vector<std::string_view>& tokens, std::uint32_t client, std::int64_t fanCount);
     std::string handleAutoAll(std::uint32_t client, std::int64_t fanCount);
+    // handBack() for a fan `client` owns, automatic() for one nobody owns.
+    bool returnFan(int fan, std::uint32_t client);
     bool ownedByOther(int fan, std::uint32_t client) const;
     // Returns each owned fan that `which` picks (fan, owner) to automatic and drops it once that
     // is confirmed; false when any picked fan stays forced.

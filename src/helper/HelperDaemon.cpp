@@ -7,13 +7,15 @@ namespace tavelin {
 HelperDaemon::HelperDaemon(SMCFanHardware& hardware,
                            PeerAuthorizer& authorizer,
                            MainQueue& cleanupQueue,
-                           HelperServerOptions serverOptions)
+                           HelperServerOptions serverOptions,
+                           SMCFanHardware::Sleep attemptWait)
     : m_hardware(hardware)
     , m_cleanupQueue(cleanupQueue)
     , m_processor(hardware)
     , m_server(std::move(serverOptions), authorizer, m_smcLock, m_processor)
 {
-    m_hardware.releaseBetweenAttempts(m_smcLock, [this] { return m_exiting; });
+    m_hardware.releaseBetweenAttempts(
+        m_smcLock, [this] { return m_exiting; }, &HelperServer::requestSuperseded, std::move(attemptWait));
 }
 
 HelperDaemon::~HelperDaemon()

@@ -13,16 +13,21 @@ namespace tavelin {
 // CorvaneHelper's life: recover control a previous run left behind, serve the socket, return the
 // fans of closed connections every second (and lock manual control again once no fan is forced),
 // and return every owned fan before exiting. One lock (smcLock) serialises every SMC access and
-// every use of the processor; a fan waiting between its attempts at manual mode lets it go, so
-// one fan that will not be forced holds up no other request. The cleanup timer runs on
-// `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
+// every use of the processor; a fan waiting between its attempts at manual mode, or an owned fan
+// whose return to automatic is being watched, lets it go, so one fan that will not be forced or
+// returned holds up no other request. A connection's forcing attempts end early once that
+// connection has sent a hand-back ("AUTO", "AUTOALL") behind them or hung up. The cleanup timer
+// runs on `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
 class HelperDaemon
 {
 public:
+    // `attemptWait` sleeps the waits between a fan's attempts at manual mode (live:
+    // HelperServer::waitUnlessSuperseded; none: the hardware's own sleep).
     HelperDaemon(SMCFanHardware& hardware,
                  PeerAuthorizer& authorizer,
                  MainQueue& cleanupQueue,
-                 HelperServerOptions serverOptions);
+                 HelperServerOptions serverOptions,
+                 SMCFanHardware::Sleep attemptWait = {});
     ~HelperDaemon();
     HelperDaemon(const HelperDaemon&) = delete;
     HelperDaemon& operator=(const HelperDaemon&) = delete;

@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace tavelin {
 
@@ -31,6 +32,55 @@ bool isPing(std::string_view line)
 bool isResourceShortage(int error)
 {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// The request a connection's thread is running, and what its connection sent after it.
+struct RequestInFlight
+{
+    int fd;
+    // Bytes already read behind the request's line.
+    std::string_view unread;
+};
+
+thread_local const RequestInFlight* runningRequest = nullptr;
+
+// A hand-back as the processor takes it: "AUTOALL" alone, or "AUTO" and one fan, between blanks
+// and tabs.
+bool isHandBack(std::string_view line)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t pos = 0;
+    while (tokens.size() < 3) {
+        const std::size_t start = line.find_first_not_of(" \t", pos);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        tokens.push_back(line.substr(start, end - start));
+        pos = end;
+    }
+    return (tokens.size() == 1 && tokens[0] == "AUTOALL") || (tokens.size() == 2 && tokens[0] == "AUTO");
+}
+
+bool handBackOrHangUpBehind(const RequestInFlight& request)
+{
+    pollfd watched {request.fd, POLLRDHUP, 0};
+    if (::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        return true;
+    // Enough for a hand-back behind a few requests; one further back is not looked for.
+    std::array<char, 1024> peeked {};
+    const ssize_t got = ::recv(request.fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0)
+        return true;
+    std::string pending(request.unread);
+    if (got > 0)
+        pending.append(peeked.data(), static_cast<std::size_t>(got));
+    std::size_t start = 0;
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+        if (isHandBack(std::string_view(pending).substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -220,7 +270,7 @@ void HelperServer::serve(int fd,
                     line.push_back(byte);
                 continue;
             }
-            open = answer(connection, line);
+            open = answer(connection, line, std::string_view(buffer.data() + i + 1, got - i - 1));
             line.clear();
         }
     }
@@ -285,7 +335,33 @@ void HelperServer::distrust(Connection& connection)
     connection.deadline = std::chrono::steady_clock::now() + m_options.untrustedReceiveTimeout;
 }
 
-bool HelperServer::answer(Connection& connection, const std::string& line)
+bool HelperServer::requestSuperseded()
+{
+    return runningRequest != nullptr && handBackOrHangUpBehind(*runningRequest);
+}
+
+void HelperServer::waitUnlessSuperseded(std::chrono::milliseconds wait)
+{
+    const auto end = std::chrono::steady_clock::now() + wait;
+    // Outside a request, or superseded already: an ordinary wait.
+    if (runningRequest != nullptr && !handBackOrHangUpBehind(*runningRequest)) {
+        pollfd watched {runningRequest->fd, POLLIN | POLLRDHUP, 0};
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return;
+            const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0 || (ready > 0 && handBackOrHangUpBehind(*runningRequest)))
+                return;
+            break;
+        }
+    }
+    std::this_thread::sleep_until(end);
+}
+
+bool HelperServer::answer(Connection& connection, const std::string& line, std::string_view unread)
 {
     if (!isValidUtf8(line))
         return false;
@@ -300,8 +376,13 @@ bool HelperServer::answer(Connection& connection, const std::string& line)
         // SMC, so liveness checks need not queue behind the SMC lock (or a 20 s fan sequence).
         reply = HelperProtocol::ok;
     } else {
-        std::lock_guard lock(m_smcLock);
-        reply = m_processor.handle(line, connection.id, trusted);
+        const RequestInFlight request {connection.fd, unread};
+        runningRequest = &request;
+        {
+            std::lock_guard lock(m_smcLock);
+            reply = m_processor.handle(line, connection.id, trusted);
+        }
+        runningRequest = nullptr;
     }
     reply.push_back('\n');
     return sendAll(connection.fd, reply) && trusted;

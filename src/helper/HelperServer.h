@@ -88,6 +88,16 @@ public:
 
     int activeConnections() const;
 
+    // On a connection's thread while its request runs: true once that connection has a hand-back
+    // ("AUTOALL", or "AUTO" of any fan: what quitting and a safety response send) waiting behind
+    // the request, among the next kilobyte or so, or has hung up, so that a wait serving only this
+    // request may end. False on any other thread.
+    static bool requestSuperseded();
+    // Sleeps `wait`, but on a connection's thread while its request runs it ends as soon as bytes
+    // arriving meanwhile supersede the request (as above). Bytes that do not leave the rest of
+    // the wait an ordinary sleep, so it never spins.
+    static void waitUnlessSuperseded(std::chrono::milliseconds wait);
+
 private:
     struct Connection;
 
@@ -98,8 +108,9 @@ private:
                std::chrono::steady_clock::time_point accepted);
     // Reads the next chunk into `buffer`; 0 on end of stream, error or a missed deadline.
     std::size_t receive(Connection& connection, char* buffer, std::size_t size);
-    // Runs one complete request line; false ends the connection.
-    bool answer(Connection& connection, const std::string& line);
+    // Runs one complete request line; `unread` is what was read behind it. False ends the
+    // connection.
+    bool answer(Connection& connection, const std::string& line, std::string_view unread);
     void distrust(Connection& connection);
     void finishConnection(int fd, uid_t user, bool countedUntrusted, bool countedTrusted);
     // Takes one of the user's trusted slots; false when all are taken.

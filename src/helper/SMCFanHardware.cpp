@@ -24,7 +24,11 @@ constexpr std::chrono::seconds firstBackOff {1};
 constexpr std::chrono::seconds longestBackOff {60};
 // Locking again when no fan is forced is tried every second: one read tells, without a wait.
 constexpr int relockReads = 1;
+// Reads until a return to automatic shows: patient the first time, brief once the fan has failed
+// to return, a single one while its back-off lasts (the same back-off as a refused manual mode).
 constexpr int automaticReads = 100;
+constexpr int briefAutomaticReads = 3;
+constexpr int backedOffAutomaticReads = 1;
 constexpr int stayReads = 15;
 constexpr int lockReads = 100;
 
@@ -68,10 +72,15 @@ SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc,
 {
 }
 
-void SMCFanHardware::releaseBetweenAttempts(std::mutex& lock, std::function<bool()> exiting)
+void SMCFanHardware::releaseBetweenAttempts(std::mutex& lock,
+                                            std::function<bool()> exiting,
+                                            std::function<bool()> superseded,
+                                            Sleep attemptWait)
 {
     m_releasedLock = &lock;
     m_exiting = std::move(exiting);
+    m_superseded = std::move(superseded);
+    m_attemptWait = std::move(attemptWait);
 }
 
 std::int64_t SMCFanHardware::fanCount()
@@ -103,6 +112,11 @@ bool SMCFanHardware::automatic(int fan)
     return setAuto(fan);
 }
 
+bool SMCFanHardware::handBack(int fan)
+{
+    return returnToAutomatic(fan, true);
+}
+
 std::optional<std::string> SMCFanHardware::modeKey(int fan)
 {
     for (const char* suffix : {"Md", "md"}) {
@@ -130,18 +144,22 @@ bool SMCFanHardware::forceManual(int fan)
     const bool backingOff = attempts == backedOffAttempts;
     ++m_forcing;
     bool forced = false;
+    bool gaveUp = false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (m_smc.writeNumber(*mode, 1) == 0 && m_smc.readNumber(*mode) == 1) {
             forced = true;
             break;
         }
-        if (attempt + 1 < attempts && !waitBetweenAttempts())
+        if (attempt + 1 < attempts && !waitBetweenAttempts()) {
+            gaveUp = true;
             break;
+        }
     }
     --m_forcing;
     if (forced)
         tookManualMode(fan);
-    else if (!backingOff)
+    // Attempts cut short were no refusal of the fan's.
+    else if (!backingOff && !gaveUp)
         refusedManualMode(fan);
     return forced;
 }
@@ -167,7 +185,11 @@ void SMCFanHardware::tookManualMode(int fan)
 
 void SMCFanHardware::refusedManualMode(int fan)
 {
-    Refusal& refusal = m_refusals[fan];
+    backOff(m_refusals[fan]);
+}
+
+void SMCFanHardware::backOff(Refusal& refusal) const
+{
     refusal.failures = std::min(refusal.failures + 1, 16);
     const auto backOff = std::min<std::chrono::seconds>(firstBackOff * (1 << (refusal.failures - 1)), longestBackOff);
     refusal.backOffUntil = m_clock.monotonicNow() + backOff;
@@ -175,17 +197,41 @@ void SMCFanHardware::refusedManualMode(int fan)
 
 bool SMCFanHardware::waitBetweenAttempts()
 {
-    if (m_releasedLock == nullptr || m_holdLock || (m_exiting && m_exiting())) {
-        m_sleep(pollInterval);
+    // A request its connection has moved on from (a hand-back or a hang-up behind it) is not
+    // worth another attempt.
+    if (m_superseded && m_superseded())
+        return false;
+    if (!waitReleased(m_attemptWait ? m_attemptWait : m_sleep))
         return true;
+    return !(m_exiting && m_exiting()) && !(m_superseded && m_superseded());
+}
+
+bool SMCFanHardware::waitReleased(const Sleep& sleep)
+{
+    if (m_releasedLock == nullptr || m_holdLock || (m_exiting && m_exiting())) {
+        sleep(pollInterval);
+        return false;
     }
     m_releasedLock->unlock();
-    m_sleep(pollInterval);
+    sleep(pollInterval);
     m_releasedLock->lock();
-    return !(m_exiting && m_exiting());
+    return true;
+}
+
+int SMCFanHardware::automaticReadsFor(int fan) const
+{
+    const auto refusal = m_returnRefusals.find(fan);
+    if (refusal == m_returnRefusals.end())
+        return automaticReads;
+    return m_clock.monotonicNow() < refusal->second.backOffUntil ? backedOffAutomaticReads : briefAutomaticReads;
 }
 
 bool SMCFanHardware::setAuto(int fan)
+{
+    return returnToAutomatic(fan, false);
+}
+
+bool SMCFanHardware::returnToAutomatic(int fan, bool owned)
 {
     const auto mode = modeKey(fan);
     if (!mode)
@@ -201,15 +247,47 @@ bool SMCFanHardware::setAuto(int fan)
         // reads automatic, the fan is where a hand-back would put it, and stays there.
         return m_forcedFans.count(fan) == 0 && isAutomaticMode(m_smc.readNumber(*mode));
     }
-    if (!pollUntil(*mode, automaticReads, isAutomaticMode))
+    const int reads = automaticReadsFor(fan);
+    // Counted for the whole watch: the fan may still flip back to manual, so the unlock stays.
+    ++m_returning;
+    const bool returned = watchReturn(*mode, reads, owned);
+    --m_returning;
+    if (returned) {
+        m_forcedFans.erase(fan);
+        m_returnRefusals.erase(fan);
+    } else if (reads != backedOffAutomaticReads) {
+        backOff(m_returnRefusals[fan]);
+    }
+    return returned;
+}
+
+bool SMCFanHardware::watchReturn(const std::string& mode, int reads, bool owned)
+{
+    // Only a fan its caller owns is kept from every other sequence while the lock is let go; one
+    // nobody owns could be taken by another connection in the middle of its return.
+    const auto wait = [this, owned] {
+        if (owned)
+            (void)waitReleased(m_sleep);
+        else
+            m_sleep(pollInterval);
+    };
+    bool automatic = false;
+    for (int read = 0; read < reads; ++read) {
+        if (isAutomaticMode(m_smc.readNumber(mode))) {
+            automatic = true;
+            break;
+        }
+        if (read + 1 < reads)
+            wait();
+    }
+    if (!automatic)
         return false;
     // The SMC may flip a fan back to manual shortly after accepting automatic; watch for it.
     for (int read = 0; read < stayReads; ++read) {
-        if (!isAutomaticMode(m_smc.readNumber(*mode)))
+        if (!isAutomaticMode(m_smc.readNumber(mode)))
             return false;
-        m_sleep(pollInterval);
+        wait();
     }
-    m_forcedFans.erase(fan);
     return true;
 }
 
@@ -229,7 +307,7 @@ bool SMCFanHardware::releaseManualUnlock()
 
 bool SMCFanHardware::lockWhenNoFanIsForced()
 {
-    if (!m_didUnlock || m_forcing > 0)
+    if (!m_didUnlock || m_forcing > 0 || m_returning > 0)
         return false;
     const std::int64_t count = std::clamp<std::int64_t>(fanCount(), 0, HelperProtocol::maxFanCount);
     for (int fan = 0; fan < static_cast<int>(count); ++fan) {

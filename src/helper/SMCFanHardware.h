@@ -30,6 +30,12 @@ namespace tavelin {
 // again until it takes manual mode once, and it backs off on its own: until its back-off ends
 // (1 s after the first failure, doubling to 60 s) it gets a single attempt, so its repeated
 // requests and the daemon's retries cost a write and a read each.
+//
+// The return to automatic is the same: up to 100 reads (10 s) for the mode to show automatic,
+// then 15 (1.5 s) watching that it stays. A fan that failed to return gets 3 reads once its own
+// back-off (as above) has ended and a single one while it lasts, until it returns once; its
+// return is still written every time. The reads wait with the lock released when the caller owns
+// the fan (handBack).
 class SMCFanHardware final : public FanHardware
 {
 public:
@@ -37,17 +43,25 @@ public:
 
     SMCFanHardware(SmcKeyAccess& smc, std::filesystem::path controlMarker, const Clock& clock, Sleep sleep);
 
-    // From now on the waits between a fan's attempts at manual mode release `lock`, which the
-    // caller of every routine holds, so other requests go on meanwhile; the fan's ownership keeps
-    // every other sequence off it. Once `exiting()` holds the waits keep the lock, and a wait that
-    // ends to find it set gives up its attempts. Other waits (the unlock, the return to automatic)
-    // keep the lock: they touch what every fan shares, or fans nobody owns.
-    void releaseBetweenAttempts(std::mutex& lock, std::function<bool()> exiting);
+    // From now on the waits between a fan's attempts at manual mode, and those of an owned fan's
+    // return to automatic (handBack), release `lock`, which the caller of every routine holds, so
+    // other requests go on meanwhile; the fan's ownership keeps every other sequence off it. Once
+    // `exiting()` holds the waits keep the lock, and a wait between attempts at manual mode that
+    // ends to find it set gives up its attempts; so does one that finds `superseded()` (the
+    // request's connection has a hand-back or hang-up waiting behind it); `attemptWait`, when
+    // given, sleeps those waits instead of `sleep` and may end one early once that happens. Other
+    // waits (the unlock, the return of a fan nobody owns, the orphan recovery) keep the lock: they
+    // touch what every fan shares, or fans another connection could take meanwhile.
+    void releaseBetweenAttempts(std::mutex& lock,
+                                std::function<bool()> exiting,
+                                std::function<bool()> superseded = {},
+                                Sleep attemptWait = {});
 
     std::int64_t fanCount() override;
     std::optional<FanSpeedRange> bounds(int fan) override;
     bool set(int fan, double rpm) override;
     bool automatic(int fan) override;
+    bool handBack(int fan) override;
     // Locks manual control again when this process (or a run before it) unlocked it, then
     // removes the control marker; cheap when nothing was unlocked.
     bool releaseManualUnlock() override;
@@ -56,7 +70,7 @@ public:
     std::optional<std::string> modeKey(int fan);
     bool forceManual(int fan);
     // A fan this process never got into manual mode whose mode key refuses the write but reads
-    // automatic counts as returned: there is nothing of it to hand back.
+    // automatic counts as returned: there is nothing of it to hand back. Keeps the lock throughout.
     bool setAuto(int fan);
     void clearControl();
     // When the control marker exists, a previous run may have left fans forced: return every fan
@@ -84,8 +98,18 @@ private:
     int manualAttemptsFor(int fan) const;
     void tookManualMode(int fan);
     void refusedManualMode(int fan);
-    // The wait between two attempts; false when the daemon began to exit meanwhile.
+    // Starts (or doubles) the back-off of a fan that failed.
+    void backOff(Refusal& refusal) const;
+    // The wait between two attempts; false when the daemon began to exit, or the request was
+    // superseded, meanwhile.
     bool waitBetweenAttempts();
+    // One wait, with the lock released when that is allowed; true when it was released.
+    bool waitReleased(const Sleep& sleep);
+    bool returnToAutomatic(int fan, bool owned);
+    // How many reads the fan gets now for its return to show (see the class comment).
+    int automaticReadsFor(int fan) const;
+    // Reads until `mode` shows automatic, then watches that it stays.
+    bool watchReturn(const std::string& mode, int reads, bool owned);
     // A fan whose mode key (or "FS! " bit) does not read automatic, or cannot be read.
     bool mayBeForced(int fan);
     bool forceLegacy(int fan);
@@ -103,12 +127,18 @@ private:
     // When this process's latest unlock was confirmed, until a fan takes manual mode under it.
     std::optional<MonoTime> m_unlockSettling;
     std::map<int, Refusal> m_refusals;
+    // Fans whose return to automatic failed and that have not returned since.
+    std::map<int, Refusal> m_returnRefusals;
     // Fans this process put into manual mode and has not yet seen back on automatic.
     std::set<int> m_forcedFans;
     std::mutex* m_releasedLock = nullptr;
     std::function<bool()> m_exiting;
+    std::function<bool()> m_superseded;
+    Sleep m_attemptWait;
     // Forcing sequences under way, some of them perhaps waiting with the lock released.
     int m_forcing = 0;
+    // Returns to automatic being watched, likewise.
+    int m_returning = 0;
     // Set while the orphan recovery runs: it forces fans nobody owns, so it keeps the lock.
     bool m_holdLock = false;
     // The marker this process made, kept open: while it still has a name, every "SET" finds it

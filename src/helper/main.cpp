@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     options.refused = [&refusals](const ucred& peer, std::string_view reason) {
         refusals.refused(peer.pid, peer.uid, reason);
     };
-    HelperDaemon daemon(hardware, authorizer, cleanupQueue, options);
+    HelperDaemon daemon(hardware, authorizer, cleanupQueue, options, &HelperServer::waitUnlessSuperseded);
 
     if (!CsmcKeyAccess::open())
         fatal("Unable to open AppleSMC");

@@ -283,6 +283,45 @@ TEST_F(HelperCommandProcessorTest, ARetryInTheMiddleOfAnotherLeavesItsFanAlone)
     EXPECT_FALSE(hardware.unlocked);
 }
 
+// Only a fan its caller owns is handed back in a way that lets the helper's lock go; other
+// connections that run meanwhile cannot touch it, and the unlock stays until it is back.
+TEST_F(HelperCommandProcessorTest, OnlyOwnedFansAreHandedBackWithTheLockLetGo)
+{
+    std::vector<int> handedBack;
+    std::vector<std::string> meanwhile;
+    hardware.whileHandingBack = [&](int fan) {
+        handedBack.push_back(fan);
+        if (fan != 1)
+            return;
+        meanwhile.push_back(processor.handle("SET 1 3000", 2, true));
+        meanwhile.push_back(processor.handle("AUTO 1", 2, true));
+        meanwhile.push_back(processor.handle("AUTO 0", 2, true));
+    };
+    ASSERT_EQ(processor.handle("SET 1 2000", 1, true), "OK");
+    EXPECT_EQ(processor.handle("AUTO 0", 1, true), "OK");
+    EXPECT_EQ(processor.handle("AUTO 1", 1, true), "OK");
+    EXPECT_EQ(handedBack, (std::vector<int> {1}));
+    EXPECT_EQ(meanwhile, (std::vector<std::string> {"ERR fan controlled by another connection",
+                                                     "ERR fan controlled by another connection", "OK"}));
+    EXPECT_EQ(count("release"), 1) << "not while fan 1 was being handed back";
+    EXPECT_TRUE(processor.owners().empty());
+
+    // AUTOALL, a failed SET's hand-back, and the retries of a closed connection's fans.
+    handedBack.clear();
+    ASSERT_EQ(processor.handle("SET 0 2000", 1, true), "OK");
+    EXPECT_EQ(processor.handle("AUTOALL", 1, true), "OK");
+    hardware.failSet = {0};
+    EXPECT_EQ(processor.handle("SET 0 2000", 1, true), "ERR fan write failed");
+    hardware.failSet.clear();
+    ASSERT_EQ(processor.handle("SET 0 2000", 3, true), "OK");
+    hardware.failAutomatic = {0};
+    processor.disconnect(3);
+    hardware.failAutomatic.clear();
+    processor.retryDisconnected();
+    EXPECT_EQ(handedBack, (std::vector<int> {0, 0, 0, 0}));
+    EXPECT_TRUE(processor.owners().empty());
+}
+
 TEST_F(HelperCommandProcessorTest, DisconnectLeavesOtherConnectionsFansAlone)
 {
     ASSERT_EQ(processor.handle("SET 0 2000", 1, true), "OK");

@@ -54,6 +54,13 @@ bool FakeFanHardware::automatic(int fan)
     return true;
 }
 
+bool FakeFanHardware::handBack(int fan)
+{
+    if (whileHandingBack)
+        whileHandingBack(fan);
+    return automatic(fan);
+}
+
 bool FakeFanHardware::releaseManualUnlock()
 {
     if (recordCalls)

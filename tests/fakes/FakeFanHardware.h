@@ -31,6 +31,8 @@ public:
     std::optional<FanSpeedRange> bounds(int fan) override;
     bool set(int fan, double rpm) override;
     bool automatic(int fan) override;
+    // Recorded as "automatic N" too.
+    bool handBack(int fan) override;
     bool releaseManualUnlock() override;
 
     std::vector<Fan> fans;
@@ -44,6 +46,8 @@ public:
     // Runs inside set(), as another thread's request would while a live fan waits between its
     // attempts with the helper's lock released.
     std::function<void(int fan)> whileForcing;
+    // Runs inside handBack() (an owned fan's return), where a live fan's waits let the lock go.
+    std::function<void(int fan)> whileHandingBack;
 };
 
 } // namespace tavelin

@@ -6,6 +6,7 @@
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -213,6 +214,107 @@ TEST_F(HelperDaemonTest, AFanThatWillNotBeForcedHoldsUpNoOtherConnection)
     EXPECT_EQ(stuck.readLine(), "ERR fan write failed");
     EXPECT_EQ(key("F0Md"), 1);
     EXPECT_EQ(key("F0Tg"), 2000);
+}
+
+// An owned fan's return to automatic is watched with the SMC lock let go: another connection's
+// safety response for its own fan is served meanwhile, and the fan being returned stays its
+// owner's.
+TEST_F(HelperDaemonTest, AReturnToAutomaticHoldsUpNoOtherConnection)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    LineSocketClient returning(socketPath);
+    ASSERT_EQ(returning.request("SET 1 3000"), "OK");
+    duringSleep = [this] {
+        std::unique_lock gate(gateMutex);
+        gateWaiting = true;
+        gateChanged.notify_all();
+        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
+    };
+    ASSERT_TRUE(returning.send("AUTO 1\n"));
+    {
+        std::unique_lock gate(gateMutex);
+        ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
+    }
+
+    LineSocketClient other(socketPath);
+    EXPECT_EQ(other.request("SET 0 6000", 2s), "OK");
+    EXPECT_EQ(other.request("SET 1 6000", 2s), "ERR fan controlled by another connection");
+    {
+        std::lock_guard gate(gateMutex);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    EXPECT_EQ(returning.readLine(), "OK");
+    EXPECT_EQ(key("F0Tg"), 6000);
+    EXPECT_EQ(key("F1Md"), 0);
+}
+
+// A connection that sends a hand-back behind a "SET" whose fan will not take manual mode, or hangs
+// up, does not wait for that fan's remaining attempts (here the 150 of a fresh unlock); any other
+// request behind it does.
+TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
+{
+    ASSERT_TRUE(daemon.start().has_value());
+    smc.refusedWrites = {"F1Md"};
+    duringSleep = [this] {
+        std::unique_lock gate(gateMutex);
+        gateWaiting = true;
+        gateChanged.notify_all();
+        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
+    };
+    struct Case
+    {
+        const char* behind; // null: hang up
+        bool sentTogether;
+        long attempts;
+        const char* reply;
+    };
+    const Case cases[] = {{"AUTOALL\n", true, 1, "OK"},
+                          {"AUTOALL\n", false, 1, "OK"},
+                          {" AUTO\t0 \n", false, 1, "OK"},
+                          {nullptr, false, 1, nullptr},
+                          {"SET 0 2000\n", false, 150, "OK"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behind ? c.behind : "hang-up");
+        {
+            std::lock_guard lock(daemon.smcLock());
+            smc.log.clear();
+        }
+        {
+            std::lock_guard gate(gateMutex);
+            gateWaiting = false;
+            gateOpen = c.sentTogether;
+        }
+        LineSocketClient client(socketPath);
+        ASSERT_TRUE(client.send(c.sentTogether ? "SET 1 3000\n" + std::string(c.behind) : "SET 1 3000\n"));
+        if (!c.sentTogether) {
+            {
+                std::unique_lock gate(gateMutex);
+                ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
+            }
+            if (c.behind)
+                ASSERT_TRUE(client.send(c.behind));
+            else
+                client.close();
+            {
+                std::lock_guard gate(gateMutex);
+                gateOpen = true;
+            }
+            gateChanged.notify_all();
+        }
+        if (c.reply) {
+            EXPECT_EQ(client.readLine(), "ERR fan write failed");
+            EXPECT_EQ(client.readLine(), c.reply);
+        }
+        client.close();
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(daemon.smcLock());
+            return daemon.processor().owners().empty();
+        }));
+        std::lock_guard lock(daemon.smcLock());
+        EXPECT_EQ(std::count(smc.log.begin(), smc.log.end(), "write F1Md 1"), c.attempts);
+        EXPECT_EQ(smc.values["Ftst"], 0);
+    }
 }
 
 // A connection's failed forcing leaves its fan owned while the hand-back is not confirmed; once no

@@ -402,6 +402,116 @@ TEST_F(SMCFanHardwareTest, WaitsBetweenAttemptsLetTheLockGo)
     EXPECT_EQ(freeWaits, 0);
 }
 
+// Cut short because the request's connection moved on, attempts are no refusal of the fan's: the
+// next request still gets the patience a fresh unlock allows.
+TEST_F(SMCFanHardwareTest, AttemptsEndWhenTheRequestIsSuperseded)
+{
+    std::mutex lock;
+    bool superseded = true;
+    hardware.releaseBetweenAttempts(lock, [] { return false; }, [&] { return superseded; });
+    std::lock_guard held(lock);
+    smc.refusedWrites = {"F1Md"};
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 1);
+    EXPECT_EQ(sleeps, 0);
+
+    superseded = false;
+    duringSleep = [&] { superseded = sleeps == 5; };
+    smc.log.clear();
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 5) << "superseded while waiting";
+
+    duringSleep = nullptr;
+    superseded = false;
+    smc.log.clear();
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 150);
+}
+
+// An owned fan's return to automatic waits with the lock let go, and manual control stays unlocked
+// while the return is watched (the fan may still flip back to manual). A fan nobody owns, or any
+// fan once the daemon exits, keeps the lock.
+TEST_F(SMCFanHardwareTest, AnOwnedFansReturnLetsTheLockGo)
+{
+    std::mutex lock;
+    bool exiting = false;
+    hardware.releaseBetweenAttempts(lock, [&] { return exiting; });
+    int freeWaits = 0;
+    int relocks = 0;
+    duringSleep = [&] {
+        // Another thread, as the daemon's cleanup would.
+        std::async(std::launch::async, [&] {
+            if (!lock.try_lock())
+                return;
+            ++freeWaits;
+            relocks += hardware.lockWhenNoFanIsForced() ? 1 : 0;
+            lock.unlock();
+        }).get();
+    };
+    struct Case
+    {
+        const char* name;
+        bool owned;
+        bool exiting;
+        int freeWaits;
+    };
+    for (const Case& c : {Case {"owned", true, false, 15}, Case {"nobody's", false, false, 0},
+                          Case {"owned, exiting", true, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        std::lock_guard held(lock);
+        exiting = false;
+        ASSERT_TRUE(hardware.set(0, 2000));
+        exiting = c.exiting;
+        sleeps = freeWaits = relocks = 0;
+        EXPECT_TRUE(c.owned ? hardware.handBack(0) : hardware.setAuto(0));
+        EXPECT_EQ(sleeps, 15);
+        EXPECT_EQ(freeWaits, c.freeWaits);
+        EXPECT_EQ(relocks, 0);
+        EXPECT_EQ(smc.values["Ftst"], 1);
+    }
+    std::lock_guard held(lock);
+    EXPECT_TRUE(hardware.lockWhenNoFanIsForced()) << "once the watch is over";
+}
+
+// A fan whose return is accepted but never shows is patient once (10 s), then backs off on its own
+// like a fan refusing manual mode: 3 reads once its back-off has ended, a single read while it
+// lasts. Its return is written every time, and one that succeeds starts it afresh.
+TEST_F(SMCFanHardwareTest, AFanThatWillNotReturnBacksOffAlone)
+{
+    ASSERT_TRUE(hardware.set(0, 2000));
+    ASSERT_TRUE(hardware.set(1, 2000));
+    smc.ignoredWrites = {"F0Md"};
+    struct Step
+    {
+        std::chrono::milliseconds after;
+        int reads;
+    };
+    // Back-offs of 1, 2 and 4 s after each failure that was not backing off.
+    const Step steps[] = {{0ms, 100},   {0ms, 1},    {800ms, 1},  {1000ms, 3},
+                          {1000ms, 1},  {1100ms, 3}, {3000ms, 1}, {1100ms, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.after.count()) + " ms on");
+        time.advanceBy(step.after);
+        smc.log.clear();
+        sleeps = 0;
+        EXPECT_FALSE(hardware.handBack(0));
+        EXPECT_EQ(smc.writes(), (Writes {"write F0Md 0"}));
+        EXPECT_EQ(sleeps, step.reads - 1);
+    }
+    sleeps = 0;
+    EXPECT_TRUE(hardware.handBack(1)) << "the other fan is untouched by the failures";
+    EXPECT_EQ(sleeps, 15);
+
+    // Returned once, it starts afresh.
+    smc.ignoredWrites.clear();
+    EXPECT_TRUE(hardware.automatic(0));
+    ASSERT_TRUE(hardware.set(0, 2000));
+    smc.ignoredWrites = {"F0Md"};
+    sleeps = 0;
+    EXPECT_FALSE(hardware.automatic(0));
+    EXPECT_EQ(sleeps, 99);
+}
+
 // After an unlock that this process made, manual control is locked again as soon as no fan reads
 // manual, even while a fan whose forcing failed is still owned; a forced fan, or one whose mode
 // cannot be read, keeps it.

@@ -642,6 +642,24 @@ TEST_F(HelperDaemonIntegrationTest, AFanThatRefusesItsModeHoldsUpNoOtherFan)
     EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(marker); }));
 }
 
+// The hand-back at quit does not queue behind the attempts of a fan that will not take manual
+// mode, not even the 15 s of patience right after an unlock.
+TEST_F(HelperDaemonIntegrationTest, TheHandBackAtQuitWaitsForNoForcingAttempts)
+{
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "RWRT", 1, "F1Md"));
+    startHelper({requirement});
+    auto app = trustedClient();
+    ASSERT_EQ(app->request("VERSION"), "OK 2");
+    ASSERT_TRUE(app->writeInput("SET 1 3000\n"));
+    // A few attempts in.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(app->writeInput("AUTOALL\n"));
+    EXPECT_EQ(app->readLine(5s), "ERR fan write failed");
+    EXPECT_EQ(app->readLine(5s), "OK");
+    EXPECT_EQ(key("Ftst"), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST_F(HelperDaemonIntegrationTest, TerminatedHelperReturnsItsFansAndExitsCleanly)
 {
     startHelper({requirement});
