@@ -1,6 +1,12 @@
 #include "app/composition/ApplicationControllerFactory.h"
 
+#include <cstdlib>
+#include <mutex>
+
+#include <unistd.h>
+
 #include "app/composition/FixtureHelper.h"
+#include "app/control/ControllerSettings.h"
 #include "app/control/HardwarePolling.h"
 #include "app/control/HelperClient.h"
 #include "app/hardware/HardwarePoller.h"
@@ -15,11 +21,6 @@
 #include "platform/login/LoginItemService.h"
 #include "platform/settings/FilePreferencesStore.h"
 #include "platform/settings/MemoryPreferencesStore.h"
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <mutex>
 
 namespace tavelin {
 
@@ -52,8 +53,8 @@ ControllerComposition::~ControllerComposition()
     controller.reset();
 }
 
-ApplicationControllerFactory::Environment ApplicationControllerFactory::Environment::processEnvironment(MainQueue& mainQueue,
-                                                                                                        const Clock& clock)
+ApplicationControllerFactory::Environment
+ApplicationControllerFactory::Environment::processEnvironment(MainQueue& mainQueue, const Clock& clock)
 {
     Environment environment;
     environment.mainQueue = &mainQueue;
@@ -69,19 +70,19 @@ ApplicationControllerFactory::Environment ApplicationControllerFactory::Environm
 
 bool ApplicationControllerFactory::usesFixture(const Environment& environment)
 {
-    return environment.configuration.channel == AppConfiguration::Channel::test && environment.environmentVariable
-           && environment.environmentVariable(fixtureVariable).has_value();
+    return environment.configuration.channel == AppConfiguration::Channel::test && environment.environmentVariable &&
+           environment.environmentVariable(fixtureVariable).has_value();
 }
 
 HardwareReading ApplicationControllerFactory::fixtureReading()
 {
     HardwareReading reading;
-    reading.fans = {Fan {0, "Example Fan", 1200, 6000, 2400, 2400, false}};
+    reading.fans = {Fan{0, "Example Fan", 1200, 6000, 2400, 2400, false}};
     reading.sensors = {
-        Sensor {"cpu.avg", "CPU Average (fixture)", SensorGroup::cpu, 48.0},
-        Sensor {"gpu.avg", "GPU Average (fixture)", SensorGroup::gpu, 42.0},
+        Sensor{"cpu.avg", "CPU Average (fixture)", SensorGroup::cpu, 48.0},
+        Sensor{"gpu.avg", "GPU Average (fixture)", SensorGroup::gpu, 42.0},
     };
-    reading.support.value = FanControlSupport::ModeKeys {};
+    reading.support.value = FanControlSupport::ModeKeys{};
     return reading;
 }
 
@@ -96,11 +97,11 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
         composition->isFixture = true;
         composition->defaults = std::make_shared<MemoryPreferencesStore>();
         composition->helper = std::make_unique<FixtureHelper>(mainQueue);
-        FanController::Dependencies dependencies {.defaults = *composition->defaults,
-                                                  .helper = *composition->helper,
-                                                  .mainQueue = mainQueue,
-                                                  .clock = clock,
-                                                  .calendar = Calendar::hostTimeZone()};
+        FanController::Dependencies dependencies{.defaults = *composition->defaults,
+                                                 .helper = *composition->helper,
+                                                 .mainQueue = mainQueue,
+                                                 .clock = clock,
+                                                 .calendar = Calendar::hostTimeZone()};
         dependencies.shutdownCauseLoader = composition->shutdownCauseLoader.get();
         dependencies.notifications = environment.notifications;
         dependencies.channel = environment.configuration.channel;
@@ -121,23 +122,28 @@ std::unique_ptr<ControllerComposition> ApplicationControllerFactory::make(const 
     pollerEnvironment.ownPid = static_cast<std::int32_t>(::getpid());
     // Adapter plugged or pulled shows at once; the periodic battery read stays the fallback.
     pollerEnvironment.powerSupplyEvents = std::make_shared<UeventPowerSupplyEvents>();
-    composition->poller = std::make_unique<HardwarePollerAdapter>(
-        std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), mainQueue, clock, pollerEnvironment));
+    auto poller =
+        std::make_unique<HardwarePoller>(std::make_unique<LiveHardware>(), mainQueue, clock, pollerEnvironment);
+    // The controller starts from a first reading; it is taken while the rest is composed. Safe
+    // mode shows the standard sensors whatever was saved: the controller then discovers again.
+    poller->prefetchInitialRead(composition->defaults->boolForKey(settingsKey::showAllSensors));
+    composition->poller = std::make_unique<HardwarePollerAdapter>(std::move(poller));
     auto helperOptions = HelperClient::Options::fromEnvironment(configuration.allowsHelperTransport());
     const char* helperSocket = std::getenv("TAVELIN_HELPER_SOCKET");
     if (!helperSocket || !*helperSocket)
         helperOptions.installer = std::make_shared<HelperInstaller>(
             HelperInstaller::Options::live(configuration, configuration.allowsHelperTransport(), *composition->poller));
     composition->helper = std::make_unique<HelperClient>(mainQueue, std::move(helperOptions));
-    if (const auto folder = XdgAutostartLoginItems::autostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
+    if (const auto folder =
+            XdgAutostartLoginItems::autostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
         composition->loginItems = std::make_unique<XdgAutostartLoginItems>(
             *folder, configuration.bundleIdentifier.value_or("com.pellam.corvane"), executablePath());
 
-    FanController::Dependencies dependencies {.defaults = *composition->defaults,
-                                              .helper = *composition->helper,
-                                              .mainQueue = mainQueue,
-                                              .clock = clock,
-                                              .calendar = Calendar::hostTimeZone()};
+    FanController::Dependencies dependencies{.defaults = *composition->defaults,
+                                             .helper = *composition->helper,
+                                             .mainQueue = mainQueue,
+                                             .clock = clock,
+                                             .calendar = Calendar::hostTimeZone()};
     dependencies.poller = composition->poller.get();
     dependencies.shutdownCauseLoader = composition->shutdownCauseLoader.get();
     dependencies.notifications = environment.notifications;

@@ -88,10 +88,23 @@ HardwareReading HardwarePoller::initialRead(bool showAllKeys)
 {
     HardwareReading reading;
     m_queue.sync([&] {
-        discover(showAllKeys);
-        reading = read();
+        if (m_prefetched && m_prefetched->first == showAllKeys) {
+            reading = std::move(m_prefetched->second);
+        } else {
+            discover(showAllKeys);
+            reading = read();
+        }
+        m_prefetched.reset();
     });
     return reading;
+}
+
+void HardwarePoller::prefetchInitialRead(bool showAllKeys)
+{
+    m_queue.async([this, showAllKeys] {
+        discover(showAllKeys);
+        m_prefetched.emplace(showAllKeys, read());
+    });
 }
 
 HardwareProfile HardwarePoller::captureProfile()

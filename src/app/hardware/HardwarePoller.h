@@ -61,6 +61,9 @@ public:
     void rediscover(bool showAllKeys, std::function<void(HardwareReading)> completion);
     // Discovery and one read, waited for; used once at construction of the controller.
     HardwareReading initialRead(bool showAllKeys);
+    // Starts that discovery and read on the poll queue, so the launch goes on meanwhile; the next
+    // initialRead with the same flag takes its reading (another flag discovers again).
+    void prefetchInitialRead(bool showAllKeys);
     // A recorded profile of this machine's keys (the hardware report); waited for.
     HardwareProfile captureProfile();
 
@@ -111,6 +114,8 @@ private:
     // not answer; it is made again on the first read that finds the device answering.
     bool m_madeWithoutDevice = false;
     std::optional<bool> m_showAllKeys; // the flag of the last discovery
+    // A prefetched first reading and the flag it was discovered with; poll queue only.
+    std::optional<std::pair<bool, HardwareReading>> m_prefetched;
 
     mutable std::mutex m_visibilityLock;
     bool m_sampleProcesses = false;

@@ -1,8 +1,5 @@
 #include "app/hardware/HardwarePoller.h"
 
-#include "app/control/HardwarePolling.h"
-#include "app/control/HelperMigrationSafety.h"
-
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -10,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/control/HardwarePolling.h"
+#include "app/control/HelperMigrationSafety.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
 
@@ -190,6 +189,26 @@ TEST_F(HardwarePollerTest, FanLimitsAndSupportAreReadOnce)
     EXPECT_TRUE(late->initialRead(false).fans.empty());
     machine->set("FNum", 1);
     EXPECT_TRUE(pollOnce(*late).fans.empty()) << "a count unreadable at first leaves no fans for good";
+}
+
+// The launch takes its first reading while the rest is composed: the controller's initial read
+// takes it when its flag matches, and discovers again when it does not.
+TEST_F(HardwarePollerTest, APrefetchedFirstReadingServesTheInitialReadWithTheSameFlag)
+{
+    for (const bool sameFlag : {true, false}) {
+        SCOPED_TRACE(sameFlag ? "same flag" : "other flag");
+        machine->smc = {{"FNum", 1}, {"F0Mn", 1200}, {"F0Mx", 5700}, {"F0Ac", 1500}, {"F0Md", 0}};
+        auto poller = makePoller();
+        poller->prefetchInitialRead(false);
+        std::promise<void> prefetched;
+        poller->readBetweenPolls([&](const HardwareReader&) { prefetched.set_value(); });
+        prefetched.get_future().wait();
+        machine->set("F0Ac", 2500);
+
+        const auto reading = poller->initialRead(!sameFlag);
+        ASSERT_EQ(reading.fans.size(), 1u);
+        EXPECT_EQ(reading.fans[0].currentRPM, sameFlag ? 1500 : 2500);
+    }
 }
 
 TEST_F(HardwarePollerTest, LearnsTheMachineOnceADeviceUnreachableAtStartAnswers)
@@ -457,7 +476,7 @@ TEST_F(HardwarePollerTest, MigrationCheckReadsTheSmcOnThePollQueue)
     EXPECT_FALSE(automatic) << "fan 1 is under manual control";
     EXPECT_EQ(answerThread, pollThread);
     std::lock_guard lock(machine->mutex);
-    EXPECT_EQ(machine->readingThreads, std::set<std::thread::id> {pollThread});
+    EXPECT_EQ(machine->readingThreads, std::set<std::thread::id>{pollThread});
 }
 
 } // namespace
