@@ -1,16 +1,17 @@
 #include "helper/HelperDaemon.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "FakeSmcKeys.h"
 #include "FixedPeerAuthorizer.h"
 #include "fakes/LineSocketClient.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/TempFolder.h"
-
-#include <algorithm>
-#include <condition_variable>
-#include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
 
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
@@ -23,7 +24,7 @@ class HelperDaemonTest : public testing::Test
 protected:
     HelperDaemonTest()
     {
-        smc.values = {{"FNum", 2}, {"Ftst", 0}, {"F0Md", 0}, {"F1Md", 0}, {"F0Mn", 1200},
+        smc.values = {{"FNum", 2},    {"Ftst", 0},    {"F0Md", 0},    {"F1Md", 0}, {"F0Mn", 1200},
                       {"F0Mx", 6000}, {"F1Mn", 1200}, {"F1Mx", 6000}, {"F0Tg", 0}, {"F1Tg", 0}};
     }
 
@@ -56,12 +57,43 @@ protected:
     std::condition_variable gateChanged;
     bool gateWaiting = false;
     bool gateOpen = false;
-    SMCFanHardware hardware {smc, marker, queue.clock(), [this](std::chrono::milliseconds) {
-                                 if (duringSleep)
-                                     duringSleep();
-                             }};
-    FixedPeerAuthorizer authorizer {true};
-    HelperDaemon daemon {hardware, authorizer, queue, HelperServerOptions {socketPath}};
+
+    // From now on every wait stops at the gate until it opens (bounded, so that a lock held
+    // through the wait fails the test rather than hanging it).
+    void holdWaitsAtTheGate()
+    {
+        duringSleep = [this] {
+            std::unique_lock gate(gateMutex);
+            gateWaiting = true;
+            gateChanged.notify_all();
+            gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
+        };
+    }
+    void closeGate(bool open = false)
+    {
+        std::lock_guard gate(gateMutex);
+        gateWaiting = false;
+        gateOpen = open;
+    }
+    bool aWaitIsAtTheGate()
+    {
+        std::unique_lock gate(gateMutex);
+        return gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; });
+    }
+    void openGate()
+    {
+        {
+            std::lock_guard gate(gateMutex);
+            gateOpen = true;
+        }
+        gateChanged.notify_all();
+    }
+    SMCFanHardware hardware{smc, marker, queue.clock(), [this](std::chrono::milliseconds) {
+                                if (duringSleep)
+                                    duringSleep();
+                            }};
+    FixedPeerAuthorizer authorizer{true};
+    HelperDaemon daemon{hardware, authorizer, queue, HelperServerOptions{socketPath}};
 };
 
 TEST_F(HelperDaemonTest, RecoversLeftoverControlBeforeTheSocketExists)
@@ -188,29 +220,16 @@ TEST_F(HelperDaemonTest, AFanThatWillNotBeForcedHoldsUpNoOtherConnection)
 {
     ASSERT_TRUE(daemon.start().has_value());
     smc.refusedWrites = {"F1Md"};
-    duringSleep = [this] {
-        std::unique_lock gate(gateMutex);
-        gateWaiting = true;
-        gateChanged.notify_all();
-        // Bounded, so that a lock held through the wait fails the test rather than hanging it.
-        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
-    };
+    holdWaitsAtTheGate();
     LineSocketClient stuck(socketPath);
     ASSERT_TRUE(stuck.send("SET 1 3000\n"));
-    {
-        std::unique_lock gate(gateMutex);
-        ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
-    }
+    ASSERT_TRUE(aWaitIsAtTheGate());
 
     LineSocketClient other(socketPath);
     EXPECT_EQ(other.request("VERSION", 2s), "OK 2");
     EXPECT_EQ(other.request("SET 0 2000", 2s), "OK");
     EXPECT_EQ(other.request("AUTO 1", 2s), "ERR fan controlled by another connection");
-    {
-        std::lock_guard gate(gateMutex);
-        gateOpen = true;
-    }
-    gateChanged.notify_all();
+    openGate();
     EXPECT_EQ(stuck.readLine(), "ERR fan write failed");
     EXPECT_EQ(key("F0Md"), 1);
     EXPECT_EQ(key("F0Tg"), 2000);
@@ -224,26 +243,14 @@ TEST_F(HelperDaemonTest, AReturnToAutomaticHoldsUpNoOtherConnection)
     ASSERT_TRUE(daemon.start().has_value());
     LineSocketClient returning(socketPath);
     ASSERT_EQ(returning.request("SET 1 3000"), "OK");
-    duringSleep = [this] {
-        std::unique_lock gate(gateMutex);
-        gateWaiting = true;
-        gateChanged.notify_all();
-        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
-    };
+    holdWaitsAtTheGate();
     ASSERT_TRUE(returning.send("AUTO 1\n"));
-    {
-        std::unique_lock gate(gateMutex);
-        ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
-    }
+    ASSERT_TRUE(aWaitIsAtTheGate());
 
     LineSocketClient other(socketPath);
     EXPECT_EQ(other.request("SET 0 6000", 2s), "OK");
     EXPECT_EQ(other.request("SET 1 6000", 2s), "ERR fan controlled by another connection");
-    {
-        std::lock_guard gate(gateMutex);
-        gateOpen = true;
-    }
-    gateChanged.notify_all();
+    openGate();
     EXPECT_EQ(returning.readLine(), "OK");
     EXPECT_EQ(key("F0Tg"), 6000);
     EXPECT_EQ(key("F1Md"), 0);
@@ -256,12 +263,7 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
 {
     ASSERT_TRUE(daemon.start().has_value());
     smc.refusedWrites = {"F1Md"};
-    duringSleep = [this] {
-        std::unique_lock gate(gateMutex);
-        gateWaiting = true;
-        gateChanged.notify_all();
-        gateChanged.wait_for(gate, 10s, [this] { return gateOpen; });
-    };
+    holdWaitsAtTheGate();
     struct Case
     {
         const char* behind; // null: hang up
@@ -280,27 +282,16 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
             std::lock_guard lock(daemon.smcLock());
             smc.log.clear();
         }
-        {
-            std::lock_guard gate(gateMutex);
-            gateWaiting = false;
-            gateOpen = c.sentTogether;
-        }
+        closeGate(c.sentTogether);
         LineSocketClient client(socketPath);
         ASSERT_TRUE(client.send(c.sentTogether ? "SET 1 3000\n" + std::string(c.behind) : "SET 1 3000\n"));
         if (!c.sentTogether) {
-            {
-                std::unique_lock gate(gateMutex);
-                ASSERT_TRUE(gateChanged.wait_for(gate, 5s, [this] { return gateWaiting; }));
-            }
+            ASSERT_TRUE(aWaitIsAtTheGate());
             if (c.behind)
                 ASSERT_TRUE(client.send(c.behind));
             else
                 client.close();
-            {
-                std::lock_guard gate(gateMutex);
-                gateOpen = true;
-            }
-            gateChanged.notify_all();
+            openGate();
         }
         if (c.reply) {
             EXPECT_EQ(client.readLine(), "ERR fan write failed");
