@@ -1,27 +1,28 @@
 #include "helper/SMCFanHardware.h"
 
-#include "core/HelperProtocol.h"
-
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/HelperProtocol.h"
 
 namespace tavelin {
 
 namespace {
 
-constexpr std::chrono::milliseconds pollInterval {100};
+constexpr std::chrono::milliseconds pollInterval{100};
 constexpr int unlockReads = 100;
 constexpr int manualAttempts = 150;
 // How long a fresh unlock may take before the SMC lets fans into manual mode: the patient attempts.
 constexpr std::chrono::milliseconds unlockSettleTime = manualAttempts * pollInterval;
 constexpr int briefManualAttempts = 3;
 constexpr int backedOffAttempts = 1;
-constexpr std::chrono::seconds firstBackOff {1};
-constexpr std::chrono::seconds longestBackOff {60};
+constexpr std::chrono::seconds firstBackOff{1};
+constexpr std::chrono::seconds longestBackOff{60};
 // Locking again when no fan is forced is tried every second: one read tells, without a wait.
 constexpr int relockReads = 1;
 // Reads until a return to automatic shows: patient the first time, brief once the fan has failed
@@ -61,10 +62,7 @@ std::optional<std::int64_t> truncated(double value)
 
 } // namespace
 
-SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc,
-                               std::filesystem::path controlMarker,
-                               const Clock& clock,
-                               Sleep sleep)
+SMCFanHardware::SMCFanHardware(SmcKeyAccess& smc, std::filesystem::path controlMarker, const Clock& clock, Sleep sleep)
     : m_smc(smc)
     , m_controlMarker(std::move(controlMarker))
     , m_clock(clock)
@@ -97,7 +95,7 @@ std::optional<FanSpeedRange> SMCFanHardware::bounds(int fan)
     const double maximum = m_smc.readNumber(fanKey(fan, "Mx"));
     if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum > maximum)
         return std::nullopt;
-    return FanSpeedRange {minimum, maximum};
+    return FanSpeedRange{minimum, maximum};
 }
 
 bool SMCFanHardware::set(int fan, double rpm)
@@ -293,14 +291,8 @@ bool SMCFanHardware::watchReturn(const std::string& mode, int reads, bool owned)
 
 bool SMCFanHardware::releaseManualUnlock()
 {
-    if (m_didUnlock) {
-        if (m_smc.writeNumber(unlockKey, 0) != 0)
-            return false;
-        if (!pollUntil(unlockKey, lockReads, [](double value) { return value == 0; }))
-            return false;
-        m_didUnlock = false;
-        m_unlockSettling.reset();
-    }
+    if (m_didUnlock && !lockManualControl(lockReads))
+        return false;
     clearControl();
     return true;
 }
@@ -314,9 +306,14 @@ bool SMCFanHardware::lockWhenNoFanIsForced()
         if (mayBeForced(fan))
             return false;
     }
+    return lockManualControl(relockReads);
+}
+
+bool SMCFanHardware::lockManualControl(int reads)
+{
     if (m_smc.writeNumber(unlockKey, 0) != 0)
         return false;
-    if (!pollUntil(unlockKey, relockReads, [](double value) { return value == 0; }))
+    if (!pollUntil(unlockKey, reads, [](double value) { return value == 0; }))
         return false;
     m_didUnlock = false;
     m_unlockSettling.reset();
@@ -328,7 +325,7 @@ bool SMCFanHardware::mayBeForced(int fan)
     if (const auto mode = modeKey(fan))
         return !isAutomaticMode(m_smc.readNumber(*mode));
     const auto mask = readLegacyMask();
-    return !mask || (fan <= 15 && (*mask & (std::int64_t {1} << fan)) != 0);
+    return !mask || (fan <= 15 && (*mask & (std::int64_t{1} << fan)) != 0);
 }
 
 void SMCFanHardware::clearControl()
@@ -409,7 +406,7 @@ bool SMCFanHardware::forceLegacy(int fan)
         return false;
     std::int64_t forced = *mask;
     if (fan <= 15)
-        forced |= std::int64_t {1} << fan;
+        forced |= std::int64_t{1} << fan;
     return m_smc.writeNumber(legacyMaskKey, static_cast<double>(forced)) == 0;
 }
 
@@ -420,18 +417,20 @@ bool SMCFanHardware::setAutoLegacy(int fan)
         return false;
     std::int64_t released = *mask;
     if (fan <= 15)
-        released &= ~(std::int64_t {1} << fan);
+        released &= ~(std::int64_t{1} << fan);
     if (m_smc.writeNumber(legacyMaskKey, static_cast<double>(released)) != 0)
         return false;
     const auto after = readLegacyMask();
     if (!after)
         return false;
-    return fan > 15 || (*after & (std::int64_t {1} << fan)) == 0;
+    return fan > 15 || (*after & (std::int64_t{1} << fan)) == 0;
 }
 
 void SMCFanHardware::createControlMarker()
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (m_marker.valid() && ::fstat(m_marker.get(), &info) == 0 && info.st_nlink > 0)
         return;
     m_marker = UniqueFd();

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "core/FanHardware.h"
-#include "helper/SmcKeyAccess.h"
-#include "platform/files/UniqueFd.h"
-#include "platform/runtime/Clock.h"
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,6 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include "core/FanHardware.h"
+#include "helper/SmcKeyAccess.h"
+#include "platform/files/UniqueFd.h"
+#include "platform/runtime/Clock.h"
 
 namespace tavelin {
 
@@ -94,6 +94,8 @@ private:
 
     bool recoverHoldingLock(const std::set<int>& ownedFans);
     bool unlockManualControl();
+    // Writes the lock and reads it back up to `reads` times; true once it reads locked.
+    bool lockManualControl(int reads);
     // How many attempts the fan gets now at manual mode (see the class comment).
     int manualAttemptsFor(int fan) const;
     void tookManualMode(int fan);
