@@ -22,6 +22,7 @@
 #include "fakes/TestFixtureController.h"
 #include "platform/json/JsonCodec.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/app/AppOverFixture.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/dashboard/DashboardPane.h"
 #include "ui/shell/ContentView.h"
@@ -32,47 +33,7 @@
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
-AppConfiguration inChannel(AppConfiguration::Channel channel)
-{
-    AppConfiguration configuration;
-    configuration.channel = channel;
-    return configuration;
-}
-
-// The application over the fixture controller, with the reporting services the composition root
-// makes: an update controller that never starts an updater and a crash-report window over a
-// folder of the test's own.
-struct RunningApp
-{
-    explicit RunningApp(AppConfiguration::Channel channel = AppConfiguration::Channel::test, LaunchOptions options = {})
-        : configuration(inChannel(channel))
-    {
-        launch(std::move(options));
-    }
-    // A new application over the same controller and settings (the previous one must be gone).
-    void launch(LaunchOptions options = {})
-    {
-        app = std::make_unique<CorvaneApp>(CorvaneApp::Services{*fixture.controller, fixture.helper, fixture.queue,
-                                                                fixture.queue.clock(), configuration, *updates,
-                                                                crashReports},
-                                           std::move(options), TrayHost::Mode::standInWindow);
-        app->start();
-    }
-    // Runs the launch sequence, which follows start() on the event loop.
-    void finishLaunching()
-    {
-        QCoreApplication::processEvents();
-        fixture.settle();
-    }
-
-    TestFixtureController fixture;
-    AppConfiguration configuration;
-    FakeHttpClient http{fixture.queue};
-    std::unique_ptr<UpdateController> updates = ApplicationUpdates::make(*fixture.controller, fixture.queue, {});
-    TempFolder reports;
-    CrashReportWindow crashReports{http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
-    std::unique_ptr<CorvaneApp> app;
-};
+using RunningApp = AppOverFixture;
 
 TEST(CorvaneAppTest, ScenesAndTheirOrder)
 {

@@ -16,6 +16,7 @@
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/app/AppOverFixture.h"
 #include "ui/app/CorvaneApp.h"
 #include "ui/crash/CrashReportWindow.h"
 #include "ui/shell/MainWindow.h"
@@ -25,31 +26,16 @@
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
-struct RunningApp
+// Every window open: the tray panel and the settings window too.
+struct RunningApp : AppOverFixture
 {
     RunningApp()
     {
-        configuration.channel = AppConfiguration::Channel::test;
-        app = std::make_unique<CorvaneApp>(CorvaneApp::Services{*fixture.controller, fixture.helper, fixture.queue,
-                                                                fixture.queue.clock(), configuration, *updates,
-                                                                crashReports},
-                                           LaunchOptions{}, TrayHost::Mode::standInWindow);
-        app->start();
-        QApplication::processEvents();
-        fixture.settle();
+        finishLaunching();
         app->tray()->togglePanel();
         app->settingsWindow()->present();
-        fixture.settle();
-        QTest::qWait(0);
+        settle();
     }
-
-    TestFixtureController fixture;
-    AppConfiguration configuration;
-    FakeHttpClient http{fixture.queue};
-    std::unique_ptr<UpdateController> updates = ApplicationUpdates::make(*fixture.controller, fixture.queue, {});
-    TempFolder reports;
-    CrashReportWindow crashReports{http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
-    std::unique_ptr<CorvaneApp> app;
 };
 
 // Restores the palette the tests started with however a test ends.

@@ -1,11 +1,21 @@
 // Pictures of every view state, written when CVN_TEST_PICTURES names a folder (src/ui/README.md):
 // the main window's states, the tray panel, each settings pane and the popovers. Without the
 // variable it still walks every state, so each stays reachable.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
 #include "app/composition/ApplicationUpdates.h"
 #include "fakes/FakeHttpClient.h"
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/app/AppOverFixture.h"
 #include "ui/app/CorvaneApp.h"
 #include "ui/common/CapsuleButton.h"
 #include "ui/common/SheetHost.h"
@@ -17,44 +27,12 @@
 #include "ui/shell/MenuBarPanel.h"
 #include "ui/shell/SettingsWindow.h"
 
-#include <QApplication>
-#include <QAbstractButton>
-#include <QFrame>
-#include <QScrollBar>
-#include <QTest>
-#include <QToolButton>
-
-#include <gtest/gtest.h>
-
 namespace tavelin::TAVELIN_UNITY_ID {
 namespace {
 
-struct PicturedApp
+struct PicturedApp : AppOverFixture
 {
-    PicturedApp()
-    {
-        configuration.channel = AppConfiguration::Channel::test;
-        app = std::make_unique<CorvaneApp>(CorvaneApp::Services {*fixture.controller, fixture.helper, fixture.queue,
-                                                                 fixture.queue.clock(), configuration, *updates,
-                                                                 crashReports},
-                                           LaunchOptions {}, TrayHost::Mode::standInWindow);
-        app->start();
-        QApplication::processEvents();
-        fixture.settle();
-    }
-    void settle()
-    {
-        fixture.settle();
-        QTest::qWait(0);
-    }
-
-    TestFixtureController fixture;
-    AppConfiguration configuration;
-    FakeHttpClient http {fixture.queue};
-    std::unique_ptr<UpdateController> updates = ApplicationUpdates::make(*fixture.controller, fixture.queue, {});
-    TempFolder reports;
-    CrashReportWindow crashReports {http, configuration, {{reports.path()}, std::nullopt, "/home/bob"}};
-    std::unique_ptr<CorvaneApp> app;
+    PicturedApp() { finishLaunching(); }
 };
 
 TEST(ViewPicturesTest, EveryWindowStateAndPopover)
