@@ -32,6 +32,7 @@
 #include "fakes/TempFolder.h"
 #include "fakes/TestFixtureController.h"
 #include "qtsupport/TestPictures.h"
+#include "ui/common/SidewaysStrip.h"
 #include "ui/settings/AlertRuleRow.h"
 #include "ui/settings/AlertsAndLogsSettings.h"
 #include "ui/settings/AlertsAndLogsSettingsModel.h"
@@ -40,7 +41,7 @@
 #include "ui/settings/MenuBarSettings.h"
 #include "ui/settings/PaneForm.h"
 #include "ui/settings/PowerSourceSettings.h"
-#include "ui/common/SidewaysStrip.h"
+#include "ui/settings/SettingsPaneServices.h"
 #include "ui/shell/SettingsWindow.h"
 
 namespace tavelin::TAVELIN_UNITY_ID {
@@ -63,6 +64,10 @@ struct SettingsFixture
         DialogSeams dialogSeams = seams.seams();
         dialogSeams.userApps = [this] { return running; };
         window = std::make_unique<SettingsWindow>(bridge, updates, dialogSeams);
+        // As the application binds it: the helper pane shows the fixture's helper.
+        SettingsPaneServices services;
+        services.helper = &fixture.helper;
+        window->view()->setPaneServices(services);
         window->show();
     }
     FanController& controller() { return *fixture.controller; }
@@ -210,8 +215,8 @@ QStringList cutOffControls(QWidget* pane)
         for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
             const QRect within(widget->mapTo(parent, QPoint(0, 0)), widget->size());
             if (!parent->rect().contains(within)) {
-                cut << QString("%1 \"%2\" in %3").arg(widget->objectName(), widget->property("text").toString(),
-                                                     parent->objectName());
+                cut << QString("%1 \"%2\" in %3")
+                           .arg(widget->objectName(), widget->property("text").toString(), parent->objectName());
                 break;
             }
             if (parent == pane)
@@ -268,10 +273,10 @@ TEST(SettingsPanesTest, EveryControlOfEveryPaneCanBeReachedAtALargeFont)
                 << shown->height() << " high in " << room.height();
             if (points == 11.0)
                 writePictures(f.window.get(),
-                              QString("settings-11pt-%1").arg(pane == SettingsPane::alertsLogs ? QString("alerts")
-                                                                 : pane == SettingsPane::menuBar
-                                                                     ? QString("menu-bar")
-                                                                     : qText(settingsPaneTitle(pane)).toLower()));
+                              QString("settings-11pt-%1")
+                                  .arg(pane == SettingsPane::alertsLogs ? QString("alerts")
+                                       : pane == SettingsPane::menuBar  ? QString("menu-bar")
+                                                                        : qText(settingsPaneTitle(pane)).toLower()));
         }
     }
 }
@@ -479,7 +484,7 @@ TEST(SettingsPanesTest, RuleSteppersTakeTypedNumbersAndTheArrowKeys)
         {TemperatureUnit::celsius, "500", 115},
         {TemperatureUnit::celsius, "-3", 40},
         {TemperatureUnit::celsius, "99999999999999999999", 115},
-        {TemperatureUnit::celsius, "hot", 115},     // no number: nothing changes
+        {TemperatureUnit::celsius, "hot", 115},      // no number: nothing changes
         {TemperatureUnit::celsius, "60 or 70", 115}, // two numbers: nothing changes
         {TemperatureUnit::celsius, "", 115},
         {TemperatureUnit::fahrenheit, "113", 45}, // read in the unit shown
@@ -508,8 +513,8 @@ TEST(SettingsPanesTest, RuleSteppersTakeTypedNumbersAndTheArrowKeys)
     {
         Qt::Key key;
         double stored;
-    } keys[] = {{Qt::Key_Down, 99},    {Qt::Key_PageDown, 89}, {Qt::Key_Up, 90},
-                {Qt::Key_PageUp, 100}, {Qt::Key_PageUp, 110},  {Qt::Key_PageUp, 115}, {Qt::Key_Up, 115}};
+    } keys[] = {{Qt::Key_Down, 99},    {Qt::Key_PageDown, 89}, {Qt::Key_Up, 90}, {Qt::Key_PageUp, 100},
+                {Qt::Key_PageUp, 110}, {Qt::Key_PageUp, 115},  {Qt::Key_Up, 115}};
     for (const auto& k : keys) {
         QTest::keyClick(box, k.key);
         f.settle();
