@@ -140,7 +140,7 @@ void BM_HistoryStoreRecord(benchmark::State& state)
     std::optional<fs::path> file;
     if (state.range(0))
         file = folder.path / "history-v1.json";
-    HistoryStore store(file, true, main, main.clock());
+    HistoryStore store(file, true, main);
     const auto reading = typicalReading();
     WallTime at = main.clock().wallNow();
     // A full day first, so trimming and snapshots work on full series.
@@ -210,7 +210,7 @@ void BM_HistoryFlush(benchmark::State& state)
         std::ofstream out(file, std::ios::binary);
         out << HistoryStore::encode(fullDay(static_cast<int>(state.range(0)), now));
     }
-    HistoryStore store(file, true, main, main.clock());
+    HistoryStore store(file, true, main);
     // Loading went through a parse tree: its memory goes back to the system, and the peak that
     // counts starts now.
     ::malloc_trim(0);

@@ -69,7 +69,7 @@ FanController::FanController(Dependencies dependencies, Options options)
         if (m_runsHardware && m_channel != AppConfiguration::Channel::test)
             file = dependencies.historyFile;
         loadsHistoryFile = file.has_value();
-        m_ownHistoryStore = std::make_unique<HistoryStore>(file, !loadsHistoryFile, m_mainQueue, m_clock);
+        m_ownHistoryStore = std::make_unique<HistoryStore>(file, !loadsHistoryFile, m_mainQueue);
         m_historyStore = m_ownHistoryStore.get();
     }
 

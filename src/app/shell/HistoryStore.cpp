@@ -49,6 +49,26 @@ std::optional<double> optionalScaled(const std::optional<double>& value, double 
     return *value * factor;
 }
 
+// Adds `bucket` to the bucket of its minute in `byMinute`: the readings of both, as two runs of the
+// application recorded them in the same minute. Where the two together exceed what a bucket can
+// hold, the later stands alone.
+void combineInto(std::map<double, HistoryBucket>& byMinute, const HistoryBucket& bucket)
+{
+    const auto [at, added] = byMinute.try_emplace(bucket.minuteStart, bucket);
+    if (added)
+        return;
+    HistoryBucket& both = at->second;
+    std::int64_t count = 0;
+    if (__builtin_add_overflow(both.count, bucket.count, &count) || !std::isfinite(both.sum + bucket.sum)) {
+        both = bucket;
+        return;
+    }
+    both.min = std::min(both.min, bucket.min);
+    both.max = std::max(both.max, bucket.max);
+    both.sum += bucket.sum;
+    both.count = count;
+}
+
 // Moves an unreadable history file out of the way without replacing an earlier copy.
 Expected<fs::path, std::string> setAside(const fs::path& file)
 {
@@ -93,15 +113,13 @@ std::optional<HistoryStore::DiskPayload> decodePayload(std::string_view text)
 HistoryStore::HistoryStore(std::optional<fs::path> fileURL,
                            bool loadSynchronously,
                            MainQueue& mainQueue,
-                           const Clock& clock,
                            WriteErrorHandler onWriteError)
     : m_fileURL(std::move(fileURL))
     , m_mainQueue(mainQueue)
-    , m_clock(clock)
     , m_onWriteError(std::move(onWriteError))
 {
     if (loadSynchronously) {
-        if (auto payload = readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState))
+        if (auto payload = readAndPreserve(m_fileURL, m_fileState))
             mergeLoaded(*payload, true, true);
     } else {
         m_pendingInitialLoad = m_fileURL.has_value();
@@ -143,8 +161,7 @@ void HistoryStore::loadAsync(std::function<void()> beforeRead, std::function<voi
                      completion = std::move(completion)] {
         if (beforeRead)
             beforeRead();
-        auto payload =
-            std::make_shared<std::optional<DiskPayload>>(readAndPreserve(m_fileURL, m_clock.wallNow(), m_fileState));
+        auto payload = std::make_shared<std::optional<DiskPayload>>(readAndPreserve(m_fileURL, m_fileState));
         m_mainQueue.post([this, alive, historyEpoch, peaksEpoch, payload, completion] {
             if (alive.lock()) {
                 if (*payload)
@@ -170,6 +187,7 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
         return;
     }
     m_dirty = false;
+    m_fileTaken = true;
     if (group)
         group->enter();
     std::lock_guard lock(m_pendingWrite.mutex);
@@ -196,8 +214,7 @@ void HistoryStore::flushAsync(std::shared_ptr<DispatchGroup> group)
     });
 }
 
-std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::optional<fs::path>& fileURL,
-                                                                    WallTime now)
+std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::optional<fs::path>& fileURL)
 {
     if (!fileURL)
         return std::nullopt;
@@ -209,18 +226,16 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::o
         return std::nullopt;
 
     DiskPayload result;
-    const double cutoff = secondsSinceEpoch(now) - windowSeconds;
-    // Buckets dated after now were recorded before the clock was set back: they are kept, and new
-    // readings go in before them. Beyond a day they cannot belong to the last day on any clock.
-    const double latest = secondsSinceEpoch(now) + windowSeconds;
     for (auto& [key, buckets] : decoded->series) {
         std::vector<HistoryBucket> kept;
         for (const auto& bucket : buckets)
-            if (bucket.minuteStart >= cutoff && bucket.minuteStart <= latest && std::isfinite(bucket.min) &&
-                std::isfinite(bucket.sum) && std::isfinite(bucket.max) && bucket.count > 0)
+            if (std::isfinite(bucket.minuteStart) && std::isfinite(bucket.min) && std::isfinite(bucket.sum) &&
+                std::isfinite(bucket.max) && bucket.count > 0)
                 kept.push_back(bucket);
-        if (kept.size() > maxBucketsPerSeries)
-            kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
+        // A file written before the clock had held may hold the day before a jump and the day
+        // after it.
+        if (kept.size() > maxBucketsUnsettled)
+            kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(maxBucketsUnsettled));
         if (!kept.empty())
             result.series.emplace(key, std::move(kept));
     }
@@ -231,13 +246,13 @@ std::optional<HistoryStore::DiskPayload> HistoryStore::readFromDisk(const std::o
 }
 
 std::optional<HistoryStore::DiskPayload>
-HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL, WallTime now, FileState& state)
+HistoryStore::readAndPreserve(const std::optional<fs::path>& fileURL, FileState& state)
 {
     if (fileURL)
         // Leftovers of writes killed midway. A younger one could be another copy of the
         // application writing right now; none takes anywhere near this long.
         removeStaleTemporaryFiles(*fileURL, std::chrono::minutes(10));
-    auto payload = readFromDisk(fileURL, now);
+    auto payload = readFromDisk(fileURL);
     if (payload || !fileURL)
         return payload;
     std::error_code error;
@@ -657,8 +672,26 @@ void HistoryStore::record(const std::vector<Fan>& fans,
 {
     const double t = secondsSinceEpoch(at);
     const double minute = std::floor(t / 60) * 60;
-    const double cutoff = minute - windowSeconds;
+    // A wall clock that jumps may be jumping back again soon (a wrong real-time clock at boot that
+    // a time server sets right): nothing ages out against it until readings have followed on for
+    // a while. Sleep looks the same, and the buckets it would have aged stay on only a little.
+    bool settles = false;
+    if (!m_lastReading || std::abs(t - *m_lastReading) > clockJumpSeconds)
+        m_clockUnsettledSince = t;
+    else if (m_clockUnsettledSince && t - *m_clockUnsettledSince >= clockSettleSeconds)
+        settles = true;
     std::unique_lock lock(m_contentsLock);
+    if (settles) {
+        m_clockUnsettledSince.reset();
+        for (std::size_t key = 0; key < m_series.size(); ++key) {
+            const auto before = m_series[key].size();
+            ageSeries(key, minute);
+            trimToCount(key, maxBucketsPerSeries);
+            if (m_series[key].size() != before)
+                m_dirty = true;
+        }
+    }
+    const bool ages = !m_clockUnsettledSince;
 
     // Keys by their place in the reading: the same shape every tick, so each resolves at once.
     std::size_t position = 0;
@@ -666,7 +699,7 @@ void HistoryStore::record(const std::vector<Fan>& fans,
         if (!std::isfinite(fan.currentRPM))
             continue;
         const auto key = m_keys.internAt(position++, "fan." + std::to_string(fan.id));
-        addBucket(key, fan.currentRPM, minute, cutoff);
+        addBucket(key, fan.currentRPM, minute, ages);
         applyPeak(key, fan.currentRPM);
     }
     for (const auto& sensor : sensors) {
@@ -675,10 +708,10 @@ void HistoryStore::record(const std::vector<Fan>& fans,
         const auto key = m_keys.internAt(position++, sensor.id);
         applyPeak(key, sensor.value);
         if (hasSeries(sensor))
-            addBucket(key, sensor.value, minute, cutoff);
+            addBucket(key, sensor.value, minute, ages);
     }
     const auto system = [&](std::string_view key, std::optional<double> value) {
-        addBucket(m_keys.internAt(position++, key), value, minute, cutoff);
+        addBucket(m_keys.internAt(position++, key), value, minute, ages);
     };
     system("sys.cpu", optionalScaled(stats.cpuLoad, 100));
     system("sys.gpu", optionalScaled(stats.gpuLoad, 100));
@@ -704,7 +737,7 @@ void HistoryStore::record(const std::vector<Fan>& fans,
     }
 }
 
-void HistoryStore::addBucket(std::size_t key, std::optional<double> value, double minute, double cutoff)
+void HistoryStore::addBucket(std::size_t key, std::optional<double> value, double minute, bool ages)
 {
     if (!value || !std::isfinite(*value))
         return;
@@ -730,13 +763,11 @@ void HistoryStore::addBucket(std::size_t key, std::optional<double> value, doubl
             return;
     } else if (!list.empty() && list.back().minuteStart > minute) {
         // The clock was set back: the value goes into its own minute among the earlier ones, so
-        // nothing recorded before or after the step is lost. Buckets more than a day after it
-        // cannot be part of the last day on the corrected clock.
-        const auto after = std::upper_bound(list.begin(), list.end(), minute + windowSeconds,
-                                            [](double limit, const HistoryBucket& b) { return limit < b.minuteStart; });
-        list.erase(after, list.end());
+        // nothing recorded before or after the step is lost.
         // Buckets before the last change: the next write converts the series anew.
         ++m_revisions[key].generation;
+        if (ages)
+            ageSeries(key, minute);
         auto at = std::lower_bound(list.begin(), list.end(), minute,
                                    [](const HistoryBucket& b, double limit) { return b.minuteStart < limit; });
         if (at != list.end() && at->minuteStart == minute) {
@@ -744,20 +775,39 @@ void HistoryStore::addBucket(std::size_t key, std::optional<double> value, doubl
                 return;
         } else {
             list.insert(at, {minute, *value, *value, 1, *value});
-            if (list.size() > maxBucketsPerSeries)
-                list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
         }
     } else {
         list.push_back({minute, *value, *value, 1, *value});
-        const auto firstKept = std::find_if(list.begin(), list.end(),
-                                            [cutoff](const HistoryBucket& b) { return b.minuteStart >= cutoff; });
-        auto eraseEnd = firstKept;
-        if (static_cast<std::size_t>(list.end() - eraseEnd) > maxBucketsPerSeries)
-            eraseEnd = list.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries);
-        m_revisions[key].trimmed += static_cast<std::uint64_t>(eraseEnd - list.begin());
-        list.erase(list.begin(), eraseEnd);
+        if (ages)
+            ageSeries(key, minute);
     }
+    trimToCount(key, ages ? maxBucketsPerSeries : maxBucketsUnsettled);
     m_dirty = true;
+}
+
+void HistoryStore::ageSeries(std::size_t key, double minute)
+{
+    auto& list = m_series[key];
+    const auto after = std::upper_bound(list.begin(), list.end(), minute + windowSeconds,
+                                        [](double limit, const HistoryBucket& b) { return limit < b.minuteStart; });
+    if (after != list.end()) {
+        list.erase(after, list.end());
+        ++m_revisions[key].generation;
+    }
+    const auto firstKept = std::lower_bound(list.begin(), list.end(), minute - windowSeconds,
+                                            [](const HistoryBucket& b, double limit) { return b.minuteStart < limit; });
+    m_revisions[key].trimmed += static_cast<std::uint64_t>(firstKept - list.begin());
+    list.erase(list.begin(), firstKept);
+}
+
+void HistoryStore::trimToCount(std::size_t key, std::size_t limit)
+{
+    auto& list = m_series[key];
+    if (list.size() <= limit)
+        return;
+    const auto excess = list.size() - limit;
+    m_revisions[key].trimmed += excess;
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(excess));
 }
 
 void HistoryStore::applyPeak(std::size_t key, double value)
@@ -783,17 +833,24 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
             }
             std::map<double, HistoryBucket> byMinute;
             for (const auto& bucket : loaded)
-                byMinute[bucket.minuteStart] = bucket;
-            for (const auto& bucket : m_series[index])
-                byMinute[bucket.minuteStart] = bucket;
+                combineInto(byMinute, bucket);
+            for (const auto& bucket : m_series[index]) {
+                if (m_fileTaken)
+                    byMinute[bucket.minuteStart] = bucket;
+                else
+                    combineInto(byMinute, bucket);
+            }
             std::vector<HistoryBucket> merged;
             merged.reserve(byMinute.size());
             for (const auto& entry : byMinute)
                 merged.push_back(entry.second);
-            if (merged.size() > maxBucketsPerSeries)
-                merged.erase(merged.begin(), merged.end() - static_cast<std::ptrdiff_t>(maxBucketsPerSeries));
             m_series[index] = std::move(merged);
             ++m_revisions[index].generation;
+            // Before the first reading the clock has not held either: the file may hold two days.
+            const bool clockHeld = m_lastReading && !m_clockUnsettledSince;
+            if (clockHeld)
+                ageSeries(index, std::floor(*m_lastReading / 60) * 60);
+            trimToCount(index, clockHeld ? maxBucketsPerSeries : maxBucketsUnsettled);
         }
     }
     if (mergePeaks) {
@@ -805,6 +862,7 @@ void HistoryStore::mergeLoaded(const DiskPayload& payload, bool mergeHistory, bo
             kept = kept ? std::max(*kept, peak) : peak;
         }
     }
+    m_fileTaken = true;
 }
 
 // ---- Queries and clearing ----

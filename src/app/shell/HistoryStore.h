@@ -33,7 +33,11 @@ namespace tavelin {
 // series together span the moments the write took. Writes are atomic. A file that cannot be read
 // is set aside (".damaged", ".damaged-2" …) before anything replaces it, so a flush never destroys
 // what it could not read.
-// With no file location the store lives in memory only. The main queue and clock must outlive it.
+// Buckets age out of the day only against a wall clock that has held: after the clock jumped (or
+// the store started) they stay, whatever their date, until readings have followed on for
+// `clockSettleSeconds`, so a clock set right soon after a wrong step finds the day still there.
+// With no file location the store lives in memory only. The main queue must outlive it. Time is
+// the readings' own: the wall-clock time each is recorded at.
 class HistoryStore
 {
 public:
@@ -41,8 +45,14 @@ public:
     using WriteErrorHandler = std::function<void(const std::optional<std::string>&)>;
 
     static constexpr std::size_t maxBucketsPerSeries = 1440;
+    // Until the clock has held: room for the day before a jump and the day after it.
+    static constexpr std::size_t maxBucketsUnsettled = 2 * maxBucketsPerSeries;
     static constexpr double windowSeconds = 86400;
     static constexpr double flushIntervalSeconds = 60;
+    // A reading more than this before or after the last one is a jump of the clock (or a sleep).
+    static constexpr double clockJumpSeconds = 60;
+    // How long readings must follow a jump before the clock is taken to stand where it went.
+    static constexpr double clockSettleSeconds = 600;
     // A full day of a few dozen series is a few megabytes; anything far beyond is not ours.
     static constexpr std::size_t maxFileBytes = 64 * 1024 * 1024;
 
@@ -60,7 +70,6 @@ public:
     HistoryStore(std::optional<std::filesystem::path> fileURL,
                  bool loadSynchronously,
                  MainQueue& mainQueue,
-                 const Clock& clock,
                  WriteErrorHandler onWriteError = {});
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
@@ -72,8 +81,10 @@ public:
     static std::optional<std::filesystem::path> fileURLFromEnvironment(const char* xdgDataHome, const char* home);
 
     // Reads the file on the work queue (after `beforeRead`, if given) and merges it on the main
-    // queue, where memory wins over the file minute by minute and a clear made meanwhile wins over
-    // the file; then `completion` runs on the main queue. Without a file: nothing at all.
+    // queue: a minute recorded meanwhile that the file holds too gets the readings of both (unless
+    // the store had taken or written the file already: then memory holds the file's and wins), and a
+    // clear made meanwhile wins over the file; then `completion` runs on the main queue. Without a
+    // file: nothing at all.
     void loadAsync(std::function<void()> beforeRead, std::function<void()> completion);
     // Asks the work queue to write the store as it is when the write starts; `group` is entered now
     // and left after the write. At most one write waits for the disk: flushes meanwhile join it, so
@@ -85,8 +96,9 @@ public:
     // and the peaks of every fan and sensor. Non-finite values are ignored, as is a value that
     // would take its bucket's sum beyond the finite range (the file could not hold it). A reading
     // dated before a series' last minute (the clock was set back) goes into its own minute among
-    // the earlier ones, and buckets more than a day after it are dropped. At most one flush per
-    // 60 s of reading time, counted afresh when the clock went back.
+    // the earlier ones. Once the clock has held, buckets more than a day before or after the
+    // reading are dropped; until then a series may hold two days. At most one flush per 60 s of
+    // reading time, counted afresh when the clock went back.
     void record(const HardwareReading& reading, WallTime at);
     // The same from the parts of a reading that the store uses.
     void record(const std::vector<Fan>& fans,
@@ -111,10 +123,11 @@ public:
     void clearAll();
 
     // The stored file's contents, or none: missing, unreadable, damaged, too large or another
-    // schema version. Buckets older than 24 hours before `now` or more than 24 hours after it
-    // (kept up to then: a clock set back dates them later than now), with non-finite values or
-    // without a positive count are dropped one by one, as are non-finite peaks.
-    static std::optional<DiskPayload> readFromDisk(const std::optional<std::filesystem::path>& fileURL, WallTime now);
+    // schema version. Buckets with non-finite values or without a positive count are dropped one
+    // by one, as are non-finite peaks; of each series the last two days' worth of buckets are kept.
+    // Their dates are not judged here: the clock at launch may be the wrong one, so the store ages
+    // them once its clock has held.
+    static std::optional<DiskPayload> readFromDisk(const std::optional<std::filesystem::path>& fileURL);
     // The file's text; empty when a number is not finite.
     static std::string encode(const DiskPayload& payload);
 
@@ -158,19 +171,22 @@ private:
         bool scheduled = false;
     };
 
-    void addBucket(std::size_t key, std::optional<double> value, double minute, double cutoff);
+    // `ages`: the clock has held, so the series keeps the day around `minute` only.
+    void addBucket(std::size_t key, std::optional<double> value, double minute, bool ages);
+    // Drops the buckets of the series more than a day before or after `minute`.
+    void ageSeries(std::size_t key, double minute);
+    // Drops the series' oldest buckets beyond `limit`.
+    void trimToCount(std::size_t key, std::size_t limit);
     void applyPeak(std::size_t key, double value);
     void mergeLoaded(const DiskPayload& payload, bool mergeHistory, bool mergePeaks);
     // Work queue only.
     static std::optional<DiskPayload> readAndPreserve(const std::optional<std::filesystem::path>& fileURL,
-                                                      WallTime now,
                                                       FileState& state);
     // Writes what the store holds, reading it under m_contentsLock.
     void write(const std::filesystem::path& fileURL, const WriteErrorHandler& onError);
 
     const std::optional<std::filesystem::path> m_fileURL;
     MainQueue& m_mainQueue;
-    const Clock& m_clock;
     WriteErrorHandler m_onWriteError;
     // Held by the main queue while it changes the four below, and by the work queue while it
     // reads them; the main queue reads them without it.
@@ -186,6 +202,11 @@ private:
     bool m_deferredFlushAfterLoad = false;
     std::optional<double> m_lastFlush; // seconds since 1970 of the reading; none: the distant past
     std::optional<double> m_lastReading; // seconds since 1970 of the last reading recorded
+    // When the clock last jumped (the first reading counts as one), while it has not held since.
+    std::optional<double> m_clockUnsettledSince;
+    // The file's contents are in memory already, or memory's went to the file: a later load of it
+    // would count the same readings twice if it combined its minutes with memory's.
+    bool m_fileTaken = false;
     bool m_dirty = false;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
     FileState m_fileState; // touched on m_ioQueue only (and during construction)

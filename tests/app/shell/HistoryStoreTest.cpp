@@ -37,7 +37,7 @@ struct Fixture
         : file(std::move(at))
     {
         main.clock().setWallNow(t0);
-        store = std::make_unique<HistoryStore>(file, sync, main, main.clock());
+        store = std::make_unique<HistoryStore>(file, sync, main);
     }
     void record(std::vector<Fan> fans, std::vector<Sensor> sensors, WallTime at, SystemSnapshot stats = {})
     {
@@ -56,7 +56,7 @@ struct Fixture
     void reopen(bool sync = true)
     {
         store.reset();
-        store = std::make_unique<HistoryStore>(file, sync, main, main.clock());
+        store = std::make_unique<HistoryStore>(file, sync, main);
     }
 };
 
@@ -151,12 +151,14 @@ TEST(HistoryStoreTest, ChartSegmentsSplitAtGapsAndThinInProportion)
     EXPECT_TRUE(gaps.store->chartSegments("unknown", t0, true, 300).empty());
 }
 
-TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndMemoryWinsOverTheFile)
+// Quit and started again at once: both runs recorded readings in the same minute.
+TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndAMinuteOfBothRunsHoldsTheReadingsOfBoth)
 {
     TempFolder folder;
     Fixture f(folder / "nested" / "history-v1.json");
     f.record(fan(1500), {{"cpu.avg", "CPU", SensorGroup::cpu, 60}}, t0);
     f.record(fan(2500), {}, t0 + 61s);
+    f.record(fan(2000), {}, t0 + 62s);
     f.flushAndWait();
     EXPECT_FALSE(f.store->isDirty());
 
@@ -165,18 +167,31 @@ TEST(HistoryStoreTest, BucketsAndPeaksSurviveARestartAndMemoryWinsOverTheFile)
     EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
     EXPECT_EQ(f.store->persistentPeak("cpu.avg"), 60);
 
-    // Background load: readings recorded meanwhile keep their minute; peaks take the larger.
+    // Background load: readings recorded meanwhile are combined with the file's of their minute;
+    // peaks take the larger.
     f.reopen(false);
     EXPECT_TRUE(f.store->isInitialLoadPending());
-    f.record(fan(900), {}, t0 + 61s);
+    f.record(fan(900), {}, t0 + 63s);
+    f.record(fan(3000), {}, t0 + 64s);
+    f.record(fan(1100), {}, t0 + 125s);
     bool completed = false;
     f.store->loadAsync(nullptr, [&] { completed = true; });
     ASSERT_TRUE(f.main.runUntil([&] { return completed; }));
-    const auto merged = f.store->buckets("fan.0", t0);
-    ASSERT_EQ(merged.size(), 2u);
-    EXPECT_EQ(merged[0].max, 1500);
-    EXPECT_EQ(merged[1], (HistoryBucket{minute0 + 60, 900, 900, 1, 900}));
-    EXPECT_EQ(f.store->persistentPeak("fan.0"), 2500);
+    const std::vector<HistoryBucket> combined{{minute0, 1500, 1500, 1, 1500},
+                                              {minute0 + 60, 900, 2500 + 2000 + 900 + 3000, 4, 3000},
+                                              {minute0 + 120, 1100, 1100, 1, 1100}};
+    EXPECT_EQ(f.store->buckets("fan.0", t0), combined);
+    EXPECT_EQ(f.store->persistentPeak("fan.0"), 3000);
+
+    // The load's end wrote the combination; a third run reads it, and counts nothing twice when
+    // the file is loaded again.
+    f.flushAndWait();
+    f.reopen();
+    EXPECT_EQ(f.store->buckets("fan.0", t0), combined);
+    completed = false;
+    f.store->loadAsync(nullptr, [&] { completed = true; });
+    ASSERT_TRUE(f.main.runUntil([&] { return completed; }));
+    EXPECT_EQ(f.store->buckets("fan.0", t0), combined);
 }
 
 TEST(HistoryStoreTest, AFileWrittenInManyPiecesHoldsTheWholeStore)
@@ -193,7 +208,7 @@ TEST(HistoryStoreTest, AFileWrittenInManyPiecesHoldsTheWholeStore)
 
     const auto text = TempFolder::read(*f.file);
     EXPECT_GT(text.size(), 200'000u);
-    const auto stored = HistoryStore::readFromDisk(f.file, t0 + 90min);
+    const auto stored = HistoryStore::readFromDisk(f.file);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->series.size(), 41u + 1u); // the fan, the disks and the thermal state
     EXPECT_EQ(stored->series.at("smc:TH39a").size(), 90u);
@@ -279,38 +294,41 @@ TEST(HistoryStoreTest, UnreadableFilesAreIgnoredAndSetAsideNotOverwritten)
     }
 }
 
-TEST(HistoryStoreTest, DropsStaleOrEmptyBucketsOneByOne)
+// The clock at launch may be the wrong one: the file's buckets are judged by date only once the
+// clock has held, and then those more than a day from it go, before or after.
+TEST(HistoryStoreTest, DropsEmptyBucketsOnReadingAndThoseADayAwayOnceTheClockHasHeld)
 {
     TempFolder folder;
     const auto file = folder.write("history-v1.json",
                                    R"({"schemaVersion":1,"unknown":true,"series":{
             "fan.0":[{"minuteStart":1799900000,"min":1,"sum":1,"count":1,"max":1},
                      {"minuteStart":1799999940,"min":2,"sum":0,"count":0,"max":2},
-                     {"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3}],
-            "fan.1":[{"minuteStart":1799000000,"min":1,"sum":1,"count":1,"max":1}]},
+                     {"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3},
+                     {"minuteStart":1800003600,"min":8,"sum":8,"count":1,"max":8},
+                     {"minuteStart":1800090060,"min":9,"sum":9,"count":1,"max":9}],
+            "fan.1":[{"minuteStart":1800000000,"min":1,"sum":1,"count":0,"max":1}]},
            "persistentPeaks":{"fan.0":3}})");
-    const auto payload = HistoryStore::readFromDisk(file, t0);
+    const HistoryBucket stale{1799900000, 1, 1, 1, 1};
+    const HistoryBucket ahead{1800090060, 9, 9, 1, 9};
+    const HistoryBucket inAnHour{minute0 + 3600, 8, 8, 1, 8};
+    const auto payload = HistoryStore::readFromDisk(file);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->series.at("fan.0"), (std::vector<HistoryBucket>{{minute0, 3, 3, 1, 3}}));
+    EXPECT_EQ(payload->series.at("fan.0"), (std::vector<HistoryBucket>{stale, {minute0, 3, 3, 1, 3}, inAnHour, ahead}));
     EXPECT_EQ(payload->series.count("fan.1"), 0u) << "a series with nothing left is left out";
     EXPECT_EQ(payload->persistentPeaks, (std::map<std::string, double>{{"fan.0", 3}}));
-    EXPECT_FALSE(HistoryStore::readFromDisk(folder / "missing.json", t0));
-    EXPECT_FALSE(HistoryStore::readFromDisk(std::nullopt, t0));
-}
+    EXPECT_FALSE(HistoryStore::readFromDisk(folder / "missing.json"));
+    EXPECT_FALSE(HistoryStore::readFromDisk(std::nullopt));
 
-TEST(HistoryStoreTest, BucketsUpToADayAfterTheClockAreKeptAndTheSeriesKeepsRecordingBeforeThem)
-{
-    TempFolder folder;
-    Fixture fixture(folder.write("history-v1.json",
-                                 R"({"schemaVersion":1,"series":{
-                                     "fan.0":[{"minuteStart":1800000000,"min":3,"sum":3,"count":1,"max":3},
-                                              {"minuteStart":1800003600,"min":8,"sum":8,"count":1,"max":8},
-                                              {"minuteStart":1800090060,"min":9,"sum":9,"count":1,"max":9}]},
-                                    "persistentPeaks":{}})"));
-    fixture.record(fan(2000), {}, t0 + 60s);
-    EXPECT_EQ(fixture.store->buckets("fan.0", t0 - 1h),
-              (std::vector<HistoryBucket>{
-                  {minute0, 3, 3, 1, 3}, {minute0 + 60, 2000, 2000, 1, 2000}, {minute0 + 3600, 8, 8, 1, 8}}));
+    Fixture f(file);
+    f.record(fan(2000), {}, t0 + 60s);
+    EXPECT_EQ(f.store->buckets("fan.0", t0 - 48h).size(), 5u) << "nothing goes against a clock just started";
+    for (auto at = t0 + 70s; at <= t0 + 60s + 10min; at += 10s)
+        f.record(fan(2000), {}, at);
+    const auto kept = f.store->buckets("fan.0", t0 - 48h);
+    ASSERT_EQ(kept.size(), 1u + 11u + 1u);
+    EXPECT_EQ(kept.front(), (HistoryBucket{minute0, 3, 3, 1, 3}));
+    EXPECT_EQ(kept[1], (HistoryBucket{minute0 + 60, 2000, 6 * 2000, 6, 2000}));
+    EXPECT_EQ(kept.back(), inAnHour) << "up to a day ahead stays, and readings go in before it";
 }
 
 // The time service sets the clock back an hour after an hour of readings, every 10 s; the
@@ -349,7 +367,7 @@ TEST(HistoryStoreTest, AClockSetBackLosesNoReadingNowOrAtTheNextLaunch)
     EXPECT_EQ(countOf(f.store->buckets("fan.0", t0 - 1h)), std::pair(std::int64_t{readings}, sum));
     EXPECT_EQ(f.store->buckets("fan.0", t0 - 1h).size(), 60u);
     EXPECT_EQ(countOf(f.store->buckets("smc:TH0a", t0 - 1h)).first, readings);
-    const auto stored = HistoryStore::readFromDisk(f.file, f.main.clock().wallNow());
+    const auto stored = HistoryStore::readFromDisk(f.file);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->series.at("fan.0"), f.store->buckets("fan.0", t0 - 1h));
 
@@ -357,6 +375,107 @@ TEST(HistoryStoreTest, AClockSetBackLosesNoReadingNowOrAtTheNextLaunch)
     EXPECT_EQ(countOf(f.store->buckets("fan.0", t0 - 1h)), std::pair(std::int64_t{readings}, sum));
     recordUntil(t0 + 30min + 10s, 1min);
     EXPECT_EQ(countOf(f.store->buckets("fan.0", t0 - 1h)), std::pair(std::int64_t{readings}, sum));
+}
+
+// A full day of readings every 10 s, then the wall clock steps two days away: corrected 70 s later
+// (a wrong real-time clock that a time server sets right), or for good. The application runs on
+// through the step, or it is started again while the clock is wrong.
+TEST(HistoryStoreTest, AClockStepOverADayThatIsCorrectedLosesNoBucketOfTheDayAndOneThatStandsAgesIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::chrono::seconds step;
+        bool corrected;
+        bool relaunched;
+    };
+    const Case cases[] = {
+        {"back, corrected", -48h, true, false},
+        {"forward, corrected", 48h, true, false},
+        {"back, relaunched, corrected", -48h, true, true},
+        {"forward, relaunched, corrected", 48h, true, true},
+        {"back, stands", -48h, false, false},
+        {"forward, stands", 48h, false, false},
+    };
+    const auto minuteOf = [](WallTime at) { return std::floor(secondsSinceEpoch(at) / 60) * 60; };
+    const auto stepAt = t0 + 24h;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        Fixture f(folder / "history-v1.json");
+        WallTime now;
+        const auto recordEvery10s = [&](WallTime from, std::chrono::seconds length) {
+            for (now = from; now < from + length; now += 10s) {
+                f.main.clock().setWallNow(now);
+                f.record(fan(1000), {}, now);
+            }
+            now -= 10s;
+        };
+        // The buckets of the last day as of `at`, and those dated up to a day after it.
+        const auto dayAround = [&](WallTime at) {
+            return f.store->buckets("fan.0", wallTimeFromEpochSeconds(minuteOf(at) - 86400));
+        };
+        recordEvery10s(t0, 24h);
+        f.flushAndWait();
+        const auto day = f.store->buckets("fan.0", t0 - 24h);
+        ASSERT_EQ(day.size(), 1440u);
+        // What of `day` is in the last day as of `at`.
+        const auto dayPart = [&](WallTime at) {
+            const auto first = (minuteOf(at) - 86400 - minute0) / 60;
+            return std::vector<HistoryBucket>(day.begin() + static_cast<std::ptrdiff_t>(first), day.end());
+        };
+
+        if (c.relaunched) {
+            f.main.clock().setWallNow(stepAt + c.step);
+            f.reopen(false);
+            bool loaded = false;
+            f.store->loadAsync(nullptr, [&] { loaded = true; });
+            ASSERT_TRUE(f.main.runUntil([&] { return loaded; }));
+        }
+        recordEvery10s(stepAt + c.step, 70s);
+        f.flushAndWait();
+
+        if (!c.corrected) {
+            recordEvery10s(stepAt + c.step + 70s, 15min);
+            f.flushAndWait();
+            const auto kept = f.store->buckets("fan.0", t0 - 72h);
+            std::int64_t sinceStep = 0;
+            for (const auto& bucket : kept) {
+                EXPECT_LE(std::abs(bucket.minuteStart - minuteOf(now)), 86400) << "aged against the new clock";
+                if (bucket.minuteStart >= minuteOf(stepAt + c.step) && bucket.minuteStart <= minuteOf(now))
+                    sinceStep += bucket.count;
+            }
+            EXPECT_EQ(sinceStep, 7 + 90) << "every reading since the step";
+            const auto stored = HistoryStore::readFromDisk(f.file);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->series.at("fan.0"), kept);
+            continue;
+        }
+
+        // The clock is set right: the day's buckets are all there at once, and once it has held.
+        const auto corrected = stepAt + 70s;
+        recordEvery10s(corrected, 10s);
+        auto kept = dayAround(now);
+        const auto dayThen = dayPart(now);
+        ASSERT_EQ(dayThen.size(), 1439u);
+        if (kept.size() < dayThen.size()) {
+            ADD_FAILURE() << kept.size() << " buckets kept of the day's " << dayThen.size();
+            continue;
+        }
+        EXPECT_EQ(std::vector<HistoryBucket>(kept.begin(), kept.begin() + 1439), dayThen);
+
+        recordEvery10s(corrected + 10s, 15min);
+        f.flushAndWait();
+        kept = f.store->buckets("fan.0", t0 - 72h);
+        const auto dayNow = dayPart(now);
+        ASSERT_EQ(kept.size(), 1440u) << "the readings dated two days away are gone";
+        EXPECT_EQ(std::vector<HistoryBucket>(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(dayNow.size())),
+                  dayNow);
+        EXPECT_EQ(kept.back().minuteStart, minuteOf(now));
+        const auto stored = HistoryStore::readFromDisk(f.file);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->series.at("fan.0"), kept);
+    }
 }
 
 TEST(HistoryStoreTest, WriteFailureIsReportedAndLeavesTheOldFile)
@@ -464,7 +583,7 @@ TEST(HistoryStoreTest, RecordingWhileWritesReadTheStoreKeepsEveryFileWhole)
     f.flushAndWait();
 
     const auto end = t0 + std::chrono::minutes(minutes);
-    const auto stored = HistoryStore::readFromDisk(f.file, end);
+    const auto stored = HistoryStore::readFromDisk(f.file);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->series.at("smc:TH0a").size(), HistoryStore::maxBucketsPerSeries);
     EXPECT_EQ(stored->series.at("smc:TH99a").size(), static_cast<std::size_t>(minutes - minutes / 2));
@@ -521,7 +640,7 @@ TEST(HistoryStoreTest, AWriteTakesFromTheLastFileOnlyBucketsThatAreUnchangedTher
         f.record(fan(1300), disks, t0 + 10min);
         f.flushAndWait();
 
-        const auto stored = HistoryStore::readFromDisk(f.file, t0 + 20min);
+        const auto stored = HistoryStore::readFromDisk(f.file);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->series.at("fan.0"), f.store->buckets("fan.0", t0));
         EXPECT_EQ(stored->series.at("smc:TH1a"), f.store->buckets("smc:TH1a", t0));
