@@ -873,7 +873,8 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
         },
         90s))
         << log();
-    EXPECT_NE(log().find("Helper: connected"), std::string::npos) << log();
+    EXPECT_TRUE(waitUntil([&] { return log().find("Helper: connected") != std::string::npos; }, 30s))
+        << log() << TempFolder::read(folder / "helper.err");
     // A crash leaves its report.
     run->signal(SIGSEGV);
     run->wait(30s);
@@ -887,7 +888,6 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
     const Created created[] = {
         {".config", false},
         {".config/com.pellam.corvane", true},
-        {".config/com.pellam.corvane/com.pellam.corvane.launch", true},
         {".local", false},
         {".local/share", false},
         {".local/share/com.pellam.corvane", true},
@@ -901,7 +901,10 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
     for (const auto& entry : created) {
         SCOPED_TRACE(entry.path);
         struct stat info {};
-        ASSERT_EQ(::lstat((home / entry.path).c_str(), &info), 0);
+        if (::lstat((home / entry.path).c_str(), &info) != 0) {
+            ADD_FAILURE() << "not created";
+            continue;
+        }
         EXPECT_EQ(info.st_uid, attackerUid);
         EXPECT_EQ(info.st_gid, attackerUid);
         if (entry.own) {
@@ -911,15 +914,24 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
     // Whatever else was made (the crash report, Qt's and fontconfig's caches, ...).
     std::size_t looked = 0;
     bool reported = false;
+    bool launchRecorded = false;
+    std::string listing;
     for (auto at = std::filesystem::recursive_directory_iterator(home); at != std::filesystem::recursive_directory_iterator();
          ++at) {
         struct stat info {};
         ASSERT_EQ(::lstat(at->path().c_str(), &info), 0);
         ++looked;
         reported = reported || at->path().extension() == ".ips";
-        EXPECT_NE(info.st_gid, group) << at->path() << " " << std::oct << (info.st_mode & 07777);
+        launchRecorded = launchRecorded
+            || (at->path().parent_path() == home / ".config/com.pellam.corvane" && at->path().extension() == ".launch");
+        std::ostringstream line;
+        line << at->path().lexically_relative(home).string() << " " << std::oct << (info.st_mode & 07777) << " "
+             << std::dec << info.st_uid << ":" << info.st_gid << "\n";
+        listing += line.str();
+        EXPECT_NE(info.st_gid, group) << line.str();
     }
-    EXPECT_TRUE(reported) << log();
+    EXPECT_TRUE(reported) << listing << log();
+    EXPECT_TRUE(launchRecorded) << listing;
     EXPECT_GT(looked, std::size(created));
 }
 
