@@ -107,14 +107,17 @@ int main(int argc, char** argv)
                        name + " refused: in secure mode only unix:path= and unix:abstract= bus addresses are used; "
                               "running without that bus");
         if (!createsWithTheUsersGroup)
-            Log::error(LogCategory::lifecycle,
-                       "Files are created with the application's group: a thread was running before it could be changed");
+            Log::error(LogCategory::lifecycle, "Files are created with the application's group: a thread was "
+                                               "running before it could be changed");
         for (const auto& path : mend.mended)
-            Log::notice(LogCategory::lifecycle, "Gave the user's group back to " + path.string());
+            Log::notice(LogCategory::lifecycle,
+                        "Mended the group or mode an earlier version left: " + path.string());
         for (const auto& path : mend.foreign)
-            Log::error(LogCategory::lifecycle, "Another user's " + path.string() + " was in the application's place; set aside");
+            Log::error(LogCategory::lifecycle,
+                       "Another user's " + path.string() + " was in the application's place; set aside");
         for (const auto& path : mend.foreignLeft)
-            Log::error(LogCategory::lifecycle, "Another user's " + path.string() + " is in the application's place and could not be set aside");
+            Log::error(LogCategory::lifecycle, "Another user's " + path.string()
+                                                   + " is in the application's place and could not be set aside");
         if (mend.bounded)
             Log::error(LogCategory::lifecycle, "The application's folders hold too much to mend at one launch");
     }

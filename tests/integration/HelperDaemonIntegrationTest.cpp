@@ -18,6 +18,7 @@
 #include "fakes/LineSocketClient.h"
 #include "fakes/SmcsimProcess.h"
 #include "fakes/TempFolder.h"
+#include "platform/encoding/Base64.h"
 #include "platform/identity/CodeIdentity.h"
 #include "fakes/TestPaths.h"
 #include "integration/IntegrationPrograms.h"
@@ -875,7 +876,22 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
         << log();
     EXPECT_TRUE(waitUntil([&] { return log().find("Helper: connected") != std::string::npos; }, 30s))
         << log() << TempFolder::read(folder / "helper.err");
-    // A crash leaves its report.
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait(30s), 0) << log();
+
+    // The next run logs every tick, and a crash leaves its report.
+    const std::string logging = R"({"enabled":true,"directoryPath":")" + (home / "logs").string()
+        + R"(","rotation":"Single file","maxFileSizeMB":50})";
+    // The settings beside the launch record (their domain depends on the build's channel).
+    std::filesystem::path settings;
+    for (const auto& entry : std::filesystem::directory_iterator(home / ".config/com.pellam.corvane"))
+        if (entry.path().extension() == ".launch")
+            settings = std::filesystem::path(entry.path()).replace_extension(".json");
+    ASSERT_FALSE(settings.empty());
+    std::ofstream(settings) << R"({"csvLogging":{"data":")" << Base64::encode(logging) << "\"}}\n";
+    ASSERT_EQ(::chown(settings.c_str(), attackerUid, attackerUid), 0);
+    run = runAsAttacker({"/bin/sh", "-c", "umask 002 && exec \"$0\"", application.string()}, environment);
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(home / "logs/tavelin-log.csv"); }, 60s)) << log();
     run->signal(SIGSEGV);
     run->wait(30s);
 
@@ -897,6 +913,8 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
         {".local/state/com.pellam.corvane/DiagnosticReports", true},
         {"pictures", false},
         {"pictures/window-0.png", false},
+        {"logs", false},
+        {"logs/tavelin-log.csv", false},
     };
     for (const auto& entry : created) {
         SCOPED_TRACE(entry.path);

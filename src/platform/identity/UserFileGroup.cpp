@@ -1,11 +1,8 @@
 #include "platform/identity/UserFileGroup.h"
 
-#include "core/TavelinIdentity.h"
-#include "platform/files/UniqueFd.h"
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -15,6 +12,9 @@
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/TavelinIdentity.h"
+#include "platform/files/UniqueFd.h"
 
 namespace tavelin {
 
@@ -36,16 +36,27 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 class Walk
 {
 public:
-    Walk(uid_t user, gid_t userGroup, gid_t productGroup, std::size_t maximumEntries, int maximumDepth,
+    Walk(uid_t user,
+         gid_t userGroup,
+         gid_t productGroup,
+         std::size_t maximumEntries,
+         int maximumDepth,
          ProductGroupMend& result)
-        : m_user(user), m_userGroup(userGroup), m_productGroup(productGroup), m_entriesLeft(maximumEntries),
-          m_maximumDepth(maximumDepth), m_result(result)
-    {}
+        : m_user(user)
+        , m_userGroup(userGroup)
+        , m_productGroup(productGroup)
+        , m_entriesLeft(maximumEntries)
+        , m_maximumDepth(maximumDepth)
+        , m_result(result)
+    {
+    }
 
     // A folder above the application's own: only the group it was given goes.
     void mendShared(int fd, const std::filesystem::path& path)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstat(fd, &info) != 0 || info.st_uid != m_user || info.st_gid != m_productGroup)
             return;
         if (::fchown(fd, static_cast<uid_t>(-1), m_userGroup) == 0)
@@ -55,7 +66,9 @@ public:
     // The application's own folder (open, not followed) and all of the user's below it.
     void mendOwnFolder(int fd, const std::filesystem::path& path, int depth)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))
             return;
         if (info.st_uid != m_user)
@@ -104,7 +117,9 @@ public:
     // An entry of the application's own by name in the open folder `parent` (already safe).
     void mendOwnEntry(int parent, const std::string& name, const std::filesystem::path& path, int depth)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (info.st_uid != m_user) {
@@ -129,8 +144,8 @@ public:
         const mode_t safe = mode & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
         // A change of group clears the setgid and setuid bits of a file already; the file keeps
         // the mode it has then.
-        if (safe != mode && ::fchmodat(parent, name.c_str(), safe & ~static_cast<mode_t>(S_ISUID | S_ISGID),
-                                       AT_SYMLINK_NOFOLLOW) == 0)
+        if (safe != mode &&
+            ::fchmodat(parent, name.c_str(), safe & ~static_cast<mode_t>(S_ISUID | S_ISGID), AT_SYMLINK_NOFOLLOW) == 0)
             changed = true;
         if (changed)
             m_result.mended.push_back(path);
@@ -194,17 +209,19 @@ bool createFilesWithTheUsersGroup()
     return static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) == real;
 }
 
-UserFilePlaces userFilePlaces(const std::string& home, const std::optional<std::string>& configHome,
-                              const std::optional<std::string>& dataHome, const std::optional<std::string>& stateHome,
+UserFilePlaces userFilePlaces(const std::string& home,
+                              const std::optional<std::string>& configHome,
+                              const std::optional<std::string>& dataHome,
+                              const std::optional<std::string>& stateHome,
                               const std::optional<std::string>& cacheHome)
 {
     const auto base = [&](const std::optional<std::string>& variable,
                           std::vector<std::string> belowHome) -> std::optional<UserFilePlaces::Base> {
         if (const auto given = absoluteOrNone(variable))
-            return UserFilePlaces::Base {*given, {}, true};
+            return UserFilePlaces::Base{*given, {}, true};
         if (home.empty() || home.front() != '/')
             return std::nullopt;
-        return UserFilePlaces::Base {home, std::move(belowHome), false};
+        return UserFilePlaces::Base{home, std::move(belowHome), false};
     };
     const std::string own(TavelinIdentity::bundleID);
     UserFilePlaces places;
@@ -229,8 +246,12 @@ UserFilePlaces userFilePlacesFromEnvironment()
                           environmentValue("XDG_CACHE_HOME"));
 }
 
-ProductGroupMend mendProductGroupLeftovers(const UserFilePlaces& places, uid_t user, gid_t userGroup,
-                                           gid_t productGroup, std::size_t maximumEntries, int maximumDepth)
+ProductGroupMend mendProductGroupLeftovers(const UserFilePlaces& places,
+                                           uid_t user,
+                                           gid_t userGroup,
+                                           gid_t productGroup,
+                                           std::size_t maximumEntries,
+                                           int maximumDepth)
 {
     ProductGroupMend result;
     if (userGroup == productGroup)
@@ -260,7 +281,9 @@ ProductGroupMend mendProductGroupLeftovers(const UserFilePlaces& places, uid_t u
         }
         if (!reached)
             continue;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(folder.get(), place.own.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (info.st_uid != user) {
@@ -276,7 +299,9 @@ ProductGroupMend mendProductGroupLeftovers(const UserFilePlaces& places, uid_t u
                 walk.mendOwnFolder(own.get(), path / place.own, 0);
         } else if (S_ISREG(info.st_mode)) {
             UniqueFd own(::openat(folder.get(), place.own.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            struct stat opened {};
+            struct stat opened
+            {
+            };
             if (own.get() < 0 || ::fstat(own.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
                 continue;
             if (opened.st_uid != user)

@@ -62,8 +62,10 @@ struct UserFilePlaces
 // The places of the application's folders and files for a home folder and the XDG_*_HOME values
 // (a relative or empty value is ignored, as the base-directory rules ask): its own folder under
 // the configuration, data, state and cache folders, and its autostart entry.
-UserFilePlaces userFilePlaces(const std::string& home, const std::optional<std::string>& configHome,
-                              const std::optional<std::string>& dataHome, const std::optional<std::string>& stateHome,
+UserFilePlaces userFilePlaces(const std::string& home,
+                              const std::optional<std::string>& configHome,
+                              const std::optional<std::string>& dataHome,
+                              const std::optional<std::string>& stateHome,
                               const std::optional<std::string>& cacheHome);
 // The same from this process's environment.
 UserFilePlaces userFilePlacesFromEnvironment();
@@ -92,10 +94,14 @@ struct ProductGroupMend
 // or a pipe is never opened, changed or descended into. A folder is made safe before its entries
 // are looked at, so that no other user can swap an entry between the look and the change. Entries
 // of other users (a settings file, a link, a folder planted in place of the application's own)
-// are renamed aside and listed, so that the application neither reads nor writes them as its own. At most `maximumEntries` entries are looked at, at
-// most `maximumDepth` folders deep, so a planted tree cannot hold up a launch.
-ProductGroupMend mendProductGroupLeftovers(const UserFilePlaces& places, uid_t user, gid_t userGroup,
-                                           gid_t productGroup, std::size_t maximumEntries = 10000,
+// are renamed aside and listed, so that the application neither reads nor writes them as its own. At most
+// `maximumEntries` entries are looked at, at most `maximumDepth` folders deep, so a planted tree cannot hold up a
+// launch.
+ProductGroupMend mendProductGroupLeftovers(const UserFilePlaces& places,
+                                           uid_t user,
+                                           gid_t userGroup,
+                                           gid_t productGroup,
+                                           std::size_t maximumEntries = 10000,
                                            int maximumDepth = 8);
 
 } // namespace tavelin

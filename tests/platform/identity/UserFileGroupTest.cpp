@@ -41,8 +41,8 @@ int runAsTheApplication(gid_t productGroup, const std::function<bool()>& body)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool became = ::setgroups(0, nullptr) == 0 && ::setresgid(userGroup, productGroup, productGroup) == 0
-            && ::setresuid(user, user, user) == 0;
+        const bool became = ::setgroups(0, nullptr) == 0 && ::setresgid(userGroup, productGroup, productGroup) == 0 &&
+                            ::setresuid(user, user, user) == 0;
         ::_exit(became ? (body() ? 0 : 1) : 2);
     }
     int status = 0;
@@ -84,7 +84,9 @@ protected:
 TEST_F(UserFileGroupTest, AfterTheSwitchTheProcessAndItsThreadsCreateWithTheUsersGroup)
 {
     const auto groupOf = [](const std::filesystem::path& path) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::lstat(path.c_str(), &info) == 0 ? info.st_gid : static_cast<gid_t>(-1);
     };
     const int status = runAsTheApplication(product, [&] {
@@ -92,12 +94,13 @@ TEST_F(UserFileGroupTest, AfterTheSwitchTheProcessAndItsThreadsCreateWithTheUser
         ::prctl(PR_SET_DUMPABLE, 0);
         if (::mkdir((home / "before").c_str(), 0777) != 0 || !createFilesWithTheUsersGroup())
             return false;
-        std::thread([&] { ::close(::open((home / "from-a-thread").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666)); })
-            .join();
+        std::thread([&] {
+            ::close(::open((home / "from-a-thread").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666));
+        }).join();
         gid_t real = 0, effective = 0, saved = 0;
         ::getresgid(&real, &effective, &saved);
-        return ::mkdir((home / "after").c_str(), 0777) == 0 && real == userGroup && effective == product
-            && saved == product && ::prctl(PR_GET_DUMPABLE) == 0;
+        return ::mkdir((home / "after").c_str(), 0777) == 0 && real == userGroup && effective == product &&
+               saved == product && ::prctl(PR_GET_DUMPABLE) == 0;
     });
     ASSERT_EQ(status, 0);
     EXPECT_EQ(groupOf(home / "before"), product);
@@ -162,9 +165,9 @@ TEST_F(UserFileGroupTest, AnEarlierVersionsFoldersAreMendedWithoutFollowingWhatW
             return false;
         auto mend = mendProductGroupLeftovers(userFilePlaces(home.string(), {}, {}, {}, {}), user, userGroup, product);
         std::sort(mend.foreign.begin(), mend.foreign.end());
-        const std::vector<std::filesystem::path> setAside {home / ".cache/com.pellam.corvane",
-                                                           home / ".config/com.pellam.corvane/com.pellam.corvane.plist",
-                                                           home / ".config/com.pellam.corvane/theirs"};
+        const std::vector<std::filesystem::path> setAside{home / ".cache/com.pellam.corvane",
+                                                          home / ".config/com.pellam.corvane/com.pellam.corvane.plist",
+                                                          home / ".config/com.pellam.corvane/theirs"};
         return mend.foreign == setAside && mend.foreignLeft.empty() && !mend.bounded;
     });
     EXPECT_EQ(status, 0);
@@ -204,7 +207,9 @@ TEST_F(UserFileGroupTest, AnEarlierVersionsFoldersAreMendedWithoutFollowingWhatW
     };
     for (const auto& entry : expected) {
         SCOPED_TRACE(entry.path);
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::lstat((folder / entry.path).c_str(), &info), 0);
         EXPECT_EQ(info.st_gid, entry.group);
         EXPECT_EQ(info.st_mode & 07777, entry.mode) << std::oct << (info.st_mode & 07777);
@@ -220,17 +225,18 @@ TEST_F(UserFileGroupTest, APlantedTreeIsWalkedOnlyToTheBound)
     for (int level = 0; level < 12; ++level, deep /= "d")
         make(deep, true, user, product, 0775);
     const int status = runAsTheApplication(product, [&] {
-        return createFilesWithTheUsersGroup()
-            && mendProductGroupLeftovers(userFilePlaces(home.string(), {}, {}, {}, {}), user, userGroup, product, 10000, 4)
-            .bounded;
+        return createFilesWithTheUsersGroup() &&
+               mendProductGroupLeftovers(userFilePlaces(home.string(), {}, {}, {}, {}), user, userGroup, product, 10000,
+                                         4)
+                   .bounded;
     });
     EXPECT_EQ(status, 0);
 }
 
 TEST(UserFilePlacesTest, AnAbsoluteXdgFolderWinsAndARelativeOneIsIgnored)
 {
-    const auto places = userFilePlaces("/home/u", std::string("/x/config"), std::string("relative"), std::string(""),
-                                       std::nullopt);
+    const auto places =
+        userFilePlaces("/home/u", std::string("/x/config"), std::string("relative"), std::string(""), std::nullopt);
     ASSERT_EQ(places.places.size(), 5u);
     EXPECT_EQ(places.places[0].base.start, "/x/config");
     EXPECT_TRUE(places.places[0].base.below.empty());
