@@ -11,6 +11,7 @@
 #include "platform/crash/CrashHandler.h"
 #include "platform/identity/SecureStart.h"
 #include "platform/identity/SelfProtection.h"
+#include "platform/identity/UserFileGroup.h"
 #include "platform/Log.h"
 #include "platform/linux/CommandRunner.h"
 #include "platform/linux/SpawnChild.h"
@@ -43,7 +44,14 @@ int main(int argc, char** argv)
     SignalPipe::holdUntilInstalled({SIGTERM, SIGINT});
     // Before any library reads the environment.
     const StartEnvironment start = prepareEnvironmentAtStart();
+    // Before any thread exists (each thread keeps the credentials it was made with) and before
+    // anything is created: what this process and its libraries create belongs to the user's group.
+    const bool createsWithTheUsersGroup = createFilesWithTheUsersGroup();
     protectProcessAtStart(); // before anything the helper will trust it with
+    // What an earlier version created with the product group, before anything here opens it.
+    ProductGroupMend mend;
+    if (start.secureMode && ::getegid() != ::getgid())
+        mend = mendProductGroupLeftovers(userFilePlacesFromEnvironment(), ::getuid(), ::getgid(), ::getegid());
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     // The application has no options of its own. Qt's (-platformpluginpath, -platform, -style,
     // -plugin, -qmljsdebugger...) load code from where they say, so in secure mode Qt sees the
@@ -98,6 +106,20 @@ int main(int argc, char** argv)
             Log::error(LogCategory::lifecycle,
                        name + " refused: in secure mode only unix:path= and unix:abstract= bus addresses are used; "
                               "running without that bus");
+        if (!createsWithTheUsersGroup)
+            Log::error(LogCategory::lifecycle, "Files are created with the application's group: a thread was "
+                                               "running before it could be changed");
+        for (const auto& path : mend.mended)
+            Log::notice(LogCategory::lifecycle,
+                        "Mended the group or mode an earlier version left: " + path.string());
+        for (const auto& path : mend.foreign)
+            Log::error(LogCategory::lifecycle,
+                       "Another user's " + path.string() + " was in the application's place; set aside");
+        for (const auto& path : mend.foreignLeft)
+            Log::error(LogCategory::lifecycle, "Another user's " + path.string()
+                                                   + " is in the application's place and could not be set aside");
+        if (mend.bounded)
+            Log::error(LogCategory::lifecycle, "The application's folders hold too much to mend at one launch");
     }
     ApplicationControllerFactory::installSharedEnvironment(environment);
     ControllerComposition& composition = ApplicationControllerFactory::sharedComposition();

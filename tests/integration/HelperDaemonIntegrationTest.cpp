@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "fakes/LineSocketClient.h"
 #include "fakes/SmcsimProcess.h"
 #include "fakes/TempFolder.h"
+#include "platform/encoding/Base64.h"
 #include "platform/identity/CodeIdentity.h"
 #include "fakes/TestPaths.h"
 #include "integration/IntegrationPrograms.h"
@@ -824,6 +826,131 @@ TEST_F(HelperAttackTest, NoCodeOfTheUserRunsWithTheApplicationsGroup)
         EXPECT_EQ(key("F0Md"), 0);
         EXPECT_NE(key("F0Tg"), 5123);
     }
+}
+
+// The installed application run by an ordinary user with an empty home and umask 002, as Debian
+// gives users with a group of their own: nothing it (or Qt and its libraries) created may be
+// writable by, or belong to, the product group, which every other user's copy of it holds; its
+// own folders are not writable by the user's group either. Meanwhile the helper trusts it.
+TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
+{
+    const auto identity = readCodeIdentityFile(integrationPrograms::applicationProgram() + ".identity");
+    ASSERT_TRUE(identity.has_value());
+    startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\" and group "
+                 + std::to_string(group)});
+    const auto application = folder / "corvane";
+    installSetgid(integrationPrograms::applicationProgram(), application, group);
+    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", "1280x800x24"}, {},
+                      (folder / "xvfb.err").string());
+    const auto displayNumber = xvfb.readLine(30s);
+    ASSERT_TRUE(displayNumber.has_value()) << TempFolder::read(folder / "xvfb.err");
+    // The session's runtime folder is the system's, not the application's.
+    const auto runtime = folder / "runtime";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chown(runtime.c_str(), attackerUid, attackerUid), 0);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const auto& home = attackerHome;
+    const std::map<std::string, std::string> environment {
+        {"DISPLAY", ":" + *displayNumber},
+        {"HOME", home.string()},
+        {"PATH", "/usr/bin:/bin"},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"XDG_CONFIG_HOME", ""},
+        {"XDG_DATA_HOME", ""},
+        {"XDG_STATE_HOME", ""},
+        {"XDG_CACHE_HOME", ""},
+        {"CVN_SNAPSHOT", (home / "pictures").string()},
+        {"CVN_SNAPSHOT_DELAY", "1"},
+        {"TAVELIN_HELPER_SOCKET", helperSocket},
+        {SMC_DEVICE_ENV, smcSocket},
+    };
+    const auto log = [&] { return TempFolder::read(folder / "attacker.err"); };
+    auto run = runAsAttacker({"/bin/sh", "-c", "umask 002 && exec \"$0\"", application.string()}, environment);
+    // Up to the pictures of its windows and its first history written.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::filesystem::exists(home / "pictures/window-0.png")
+                && std::filesystem::exists(home / ".local/share/com.pellam.corvane/history-v1.json");
+        },
+        90s))
+        << log();
+    EXPECT_TRUE(waitUntil([&] { return log().find("Helper: connected") != std::string::npos; }, 30s))
+        << log() << TempFolder::read(folder / "helper.err");
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait(30s), 0) << log();
+
+    // The next run logs every tick, and a crash leaves its report.
+    const std::string logging = R"({"enabled":true,"directoryPath":")" + (home / "logs").string()
+        + R"(","rotation":"Single file","maxFileSizeMB":50})";
+    // The settings beside the launch record (their domain depends on the build's channel).
+    std::filesystem::path settings;
+    for (const auto& entry : std::filesystem::directory_iterator(home / ".config/com.pellam.corvane"))
+        if (entry.path().extension() == ".launch")
+            settings = std::filesystem::path(entry.path()).replace_extension(".json");
+    ASSERT_FALSE(settings.empty());
+    std::ofstream(settings) << R"({"csvLogging":{"data":")" << Base64::encode(logging) << "\"}}\n";
+    ASSERT_EQ(::chown(settings.c_str(), attackerUid, attackerUid), 0);
+    run = runAsAttacker({"/bin/sh", "-c", "umask 002 && exec \"$0\"", application.string()}, environment);
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(home / "logs/tavelin-log.csv"); }, 60s)) << log();
+    run->signal(SIGSEGV);
+    run->wait(30s);
+
+    struct Created
+    {
+        const char* path;
+        // The application's own: not writable by the user's group either.
+        bool own;
+    };
+    const Created created[] = {
+        {".config", false},
+        {".config/com.pellam.corvane", true},
+        {".local", false},
+        {".local/share", false},
+        {".local/share/com.pellam.corvane", true},
+        {".local/share/com.pellam.corvane/history-v1.json", true},
+        {".local/state", false},
+        {".local/state/com.pellam.corvane", true},
+        {".local/state/com.pellam.corvane/DiagnosticReports", true},
+        {"pictures", false},
+        {"pictures/window-0.png", false},
+        {"logs", false},
+        {"logs/tavelin-log.csv", false},
+    };
+    for (const auto& entry : created) {
+        SCOPED_TRACE(entry.path);
+        struct stat info {};
+        if (::lstat((home / entry.path).c_str(), &info) != 0) {
+            ADD_FAILURE() << "not created";
+            continue;
+        }
+        EXPECT_EQ(info.st_uid, attackerUid);
+        EXPECT_EQ(info.st_gid, attackerUid);
+        if (entry.own) {
+            EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u) << std::oct << (info.st_mode & 07777);
+        }
+    }
+    // Whatever else was made (the crash report, Qt's and fontconfig's caches, ...).
+    std::size_t looked = 0;
+    bool reported = false;
+    bool launchRecorded = false;
+    std::string listing;
+    for (auto at = std::filesystem::recursive_directory_iterator(home); at != std::filesystem::recursive_directory_iterator();
+         ++at) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(at->path().c_str(), &info), 0);
+        ++looked;
+        reported = reported || at->path().extension() == ".ips";
+        launchRecorded = launchRecorded
+            || (at->path().parent_path() == home / ".config/com.pellam.corvane" && at->path().extension() == ".launch");
+        std::ostringstream line;
+        line << at->path().lexically_relative(home).string() << " " << std::oct << (info.st_mode & 07777) << " "
+             << std::dec << info.st_uid << ":" << info.st_gid << "\n";
+        listing += line.str();
+        EXPECT_NE(info.st_gid, group) << line.str();
+    }
+    EXPECT_TRUE(reported) << listing << log();
+    EXPECT_TRUE(launchRecorded) << listing;
+    EXPECT_GT(looked, std::size(created));
 }
 
 } // namespace

@@ -529,8 +529,7 @@ void HistoryStore::write(const fs::path& fileURL, const WriteErrorHandler& onErr
     };
 
     std::error_code error;
-    fs::create_directories(fileURL.parent_path(), error);
-    if (error)
+    if (!createPrivateFolders(fileURL.parent_path(), error))
         return fail(error.message());
     if (state.unreadableInPlace) {
         std::error_code ignored;

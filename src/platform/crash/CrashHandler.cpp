@@ -484,7 +484,11 @@ std::string systemVersion()
 bool makeFolder(const std::filesystem::path& folder, mode_t mode)
 {
     std::error_code error;
-    std::filesystem::create_directories(folder.parent_path(), error);
+    // The folders above a private folder are the user's own too (the application's state folder).
+    if (mode == 0700)
+        createPrivateFolders(folder.parent_path(), error);
+    else
+        std::filesystem::create_directories(folder.parent_path(), error);
     if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
         return false;
     struct stat info {};

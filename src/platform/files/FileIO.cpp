@@ -124,6 +124,27 @@ bool writeAll(int fd, std::string_view bytes)
     return transferAll(bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
+bool createPrivateFolders(const std::filesystem::path& folder, std::error_code& error)
+{
+    error.clear();
+    std::filesystem::path made;
+    for (const auto& part : folder.lexically_normal()) {
+        made /= part;
+        if (part.empty() || made == made.root_path())
+            continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = std::error_code(errno, std::generic_category());
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
+}
+
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge)
 {
     namespace fs = std::filesystem;

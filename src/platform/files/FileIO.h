@@ -37,6 +37,12 @@ using FileContentsProducer = std::function<bool(const std::function<bool(std::st
 // Best effort; returns how many were removed.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::chrono::seconds minimumAge);
 
+// Creates `folder` and every missing folder above it, each private to the user (0700, as the
+// base-directory rules ask of the folders they name; a umask such as 002 would otherwise leave
+// them writable by the group). Folders that exist keep their mode. True when `folder` is a folder
+// afterwards; else false with `error` set.
+bool createPrivateFolders(const std::filesystem::path& folder, std::error_code& error);
+
 // Writes every byte of `bytes` to `fd`, repeating write() after a partial write or an interrupt.
 // False when a call fails, with errno set (EIO when a call wrote nothing).
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);

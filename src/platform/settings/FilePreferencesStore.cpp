@@ -340,16 +340,9 @@ Expected<std::shared_ptr<FilePreferencesStore>, FileError> FilePreferencesStore:
             return store;
 
     const fs::path folder = normalized.parent_path();
-    if (!fs::is_directory(folder, code)) {
-        const bool created = fs::create_directories(folder, code);
-        if (code)
-            return makeUnexpected(folderError(folder, code));
-        if (!fs::is_directory(folder, code))
-            return makeUnexpected(folderError(folder, std::make_error_code(std::errc::not_a_directory)));
-        // Settings are the user's own business.
-        if (created)
-            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
-    }
+    // Settings are the user's own business.
+    if (!fs::is_directory(folder, code) && !createPrivateFolders(folder, code))
+        return makeUnexpected(folderError(folder, code));
 
     std::shared_ptr<FilePreferencesStore> store(new FilePreferencesStore(normalized));
     {
