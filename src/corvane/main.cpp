@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,10 +56,20 @@ int main(int argc, char** argv)
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     // The application has no options of its own. Qt's (-platformpluginpath, -platform, -style,
     // -plugin, -qmljsdebugger...) load code from where they say, so in secure mode Qt sees the
-    // program's name and nothing else.
+    // program's name and the platform theme the application names, nothing else. Qt would look
+    // for a theme plugin by the desktop's name first: on GNOME, Xfce and their kin the GTK theme,
+    // and GTK ends a setgid process (and would load the modules the user's settings.ini names).
+    // Not desktop-settings-aware, Qt takes no theme names from the desktop, so it looks only for
+    // the one named here (a plugin root installed under that name, which Debian's Qt has none
+    // of, else its own) and its generic one.
     static char programName[] = "corvane";
-    char* secureArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
-    int qtArgumentCount = start.secureMode ? 1 : argc;
+    static char themeOption[] = "-platformtheme";
+    std::string platformTheme = start.platformTheme;
+    char* secureArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, themeOption,
+                               platformTheme.data(), nullptr};
+    int qtArgumentCount = start.secureMode ? 3 : argc;
+    if (start.secureMode)
+        QGuiApplication::setDesktopSettingsAware(false);
     QApplication application(qtArgumentCount, start.secureMode ? secureArguments : argv);
     // Text cannot be laid out before the font database is read (fontconfig, some 6 ms); its
     // functions are thread-safe, so it is read meanwhile, while the controller is composed. The

@@ -953,5 +953,122 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
     EXPECT_GT(looked, std::size(created));
 }
 
+// Whether Qt's GTK theme plugin (Debian's qt6-gtk-platformtheme) is installed.
+bool qtGtkThemeInstalled()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+        if (std::filesystem::exists(entry.path() / "qt6/plugins/platformthemes/libqgtk3.so", error))
+            return true;
+    }
+    return false;
+}
+
+// Starts Xvfb on a free display and returns the display's name once a client can connect to it
+// (the number it reports comes a little before that on a busy machine); absent when it never does.
+std::optional<std::string> startAcceptingDisplay(std::unique_ptr<ChildProcess>& xvfb, const std::filesystem::path& log)
+{
+    xvfb = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0",
+                                 "1280x800x24"},
+        std::map<std::string, std::string>{}, log.string());
+    const auto number = xvfb->readLine(30s);
+    if (!number)
+        return std::nullopt;
+    const std::string display = ":" + *number;
+    const bool accepts = waitUntil(
+        [&] {
+            ChildProcess probe({"/usr/bin/xdotool", "getdisplaygeometry"}, {{"DISPLAY", display}}, "/dev/null");
+            return probe.wait(10s) == std::optional<int>(0);
+        },
+        30s);
+    return accepts ? std::optional<std::string>(display) : std::nullopt;
+}
+
+// On GNOME, Xfce and their kin Qt would take its GTK theme plugin, and GTK ends a setgid process
+// at once; it would also load the modules the user's GTK settings name, with the group. The
+// installed application starts there as the user, and GTK never enters it: neither GTK nor the
+// user's module is mapped. The same copy without the setgid bit shows that GTK would load it.
+TEST_F(HelperAttackTest, OnGtkDesktopsTheApplicationStartsWithoutGtk)
+{
+    if (!qtGtkThemeInstalled() || !std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "needs Qt's GTK theme plugin (qt6-gtk-platformtheme) and xdotool, which scripts/bootstrap installs";
+    const auto application = folder / "corvane";
+    installSetgid(integrationPrograms::applicationProgram(), application, group);
+    const auto plainCopy = folder / "corvane-plain";
+    std::filesystem::copy_file(integrationPrograms::applicationProgram(), plainCopy);
+
+    std::unique_ptr<ChildProcess> xvfb;
+    const auto display = startAcceptingDisplay(xvfb, folder / "xvfb.err");
+    ASSERT_TRUE(display.has_value()) << TempFolder::read(folder / "xvfb.err");
+
+    // The user's GTK settings name a module of the user's, which records the groups it ran with.
+    const auto module = plant(integrationPrograms::plantedPlugin(), "libusermodule.so");
+    const auto moduleRan = std::filesystem::path(module.string() + ".ran");
+    for (const auto& sub : {".config", ".config/gtk-3.0"}) {
+        std::filesystem::create_directory(attackerHome / sub);
+        ASSERT_EQ(::chown((attackerHome / sub).c_str(), attackerUid, attackerUid), 0);
+    }
+    std::ofstream(attackerHome / ".config/gtk-3.0/settings.ini") << "[Settings]\ngtk-modules=" << module.string() << "\n";
+
+    const auto mapped = [](pid_t pid) {
+        return TempFolder::read("/proc/" + std::to_string(pid) + "/maps");
+    };
+    const auto windowShown = [&](pid_t pid) {
+        ChildProcess search({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
+                            {{"DISPLAY", *display}}, (folder / "xdotool.err").string());
+        return search.wait(10s) == std::optional<int>(0);
+    };
+    const auto environmentFor = [&](const std::string& desktop) {
+        return std::map<std::string, std::string>{
+            {"DISPLAY", *display},
+            {"HOME", attackerHome.string()},
+            {"XDG_CURRENT_DESKTOP", desktop},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"QT_QPA_PLATFORMTHEME", "gtk3"},
+            {"TAVELIN_HELPER_SOCKET", helperSocket},
+            {SMC_DEVICE_ENV, smcSocket},
+        };
+    };
+
+    {
+        SCOPED_TRACE("the copy without the setgid bit");
+        auto plain = runAsAttacker({plainCopy.string()}, environmentFor("GNOME"));
+        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(moduleRan); }, 90s))
+            << TempFolder::read(folder / "attacker.err");
+        plain->signal(SIGTERM);
+        plain->wait(30s);
+    }
+
+    // The desktops Qt names its GTK theme for, and one named after the plugin itself.
+    for (const std::string desktop : {"GNOME", "XFCE", "gtk3"}) {
+        SCOPED_TRACE(desktop);
+        std::filesystem::remove(moduleRan);
+        std::filesystem::remove(folder / "attacker.err");
+        auto run = runAsAttacker({application.string()}, environmentFor(desktop));
+        std::optional<int> ended;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                ended = run->wait(0ms);
+                return ended.has_value() || windowShown(run->pid());
+            },
+            90s));
+        if (ended) {
+            ADD_FAILURE() << "ended with status " << *ended << ": " << TempFolder::read(folder / "attacker.err");
+            continue;
+        }
+        const std::string maps = mapped(run->pid());
+        EXPECT_NE(maps.find("libQt6Gui"), std::string::npos);
+        EXPECT_EQ(maps.find("libgtk-3"), std::string::npos);
+        EXPECT_EQ(maps.find("platformthemes/"), std::string::npos) << "a theme plugin was loaded";
+        EXPECT_EQ(maps.find(module.string()), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(moduleRan)) << TempFolder::read(moduleRan);
+        EXPECT_NE(TempFolder::read(folder / "attacker.err").find("Started setgid"), std::string::npos)
+            << TempFolder::read(folder / "attacker.err");
+        run->signal(SIGTERM);
+        run->wait(30s);
+    }
+}
+
 } // namespace
 } // namespace tavelin::TAVELIN_UNITY_ID

@@ -1,5 +1,6 @@
 #include "platform/identity/SecureStart.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -17,8 +18,9 @@ namespace {
 // Each names data the application reads (a display to draw on, a folder, a language, a time
 // zone), never code. XDG_DATA_DIRS and XDG_CONFIG_DIRS lead Qt and GTK to icon themes, MIME and
 // desktop entries and settings files; their plugins and modules come from compiled-in folders
-// only (the variables that move those are not kept). XDG_CURRENT_DESKTOP and XDG_SESSION_TYPE
-// choose among the platform and theme plugins root installed.
+// only (the variables that move those are not kept). XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE and
+// XDG_SESSION_DESKTOP choose among the platform plugins root installed (X11 or Wayland); the
+// theme is one of Qt's own, which they choose only between (secureModePlatformTheme).
 constexpr std::string_view keptNames[] = {
     "DISPLAY",
     "WAYLAND_DISPLAY",
@@ -49,6 +51,10 @@ constexpr std::string_view busAddressNames[] = {
     "DBUS_SYSTEM_BUS_ADDRESS",
     "AT_SPI_BUS_ADDRESS",
 };
+
+// The desktops for which Qt chooses its GTK theme plugin (as XDG_CURRENT_DESKTOP names them, in
+// upper case).
+constexpr std::string_view gtkDesktops[] = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE"};
 
 // Set by prepareEnvironmentAtStart in secure mode, for environmentForChildren.
 struct ChildrenEnvironment
@@ -172,6 +178,15 @@ std::string escapedValue(std::string_view value)
     return escaped;
 }
 
+// Qt compares the desktop names in upper case.
+bool isGtkDesktop(std::string_view name)
+{
+    std::string upper(name);
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return std::find(std::begin(gtkDesktops), std::end(gtkDesktops), upper) != std::end(gtkDesktops);
+}
+
 } // namespace
 
 bool runsInSecureMode()
@@ -202,6 +217,20 @@ bool isLocalBusAddress(std::string_view address)
             return true;
         address = address.substr(semicolon + 1);
     }
+}
+
+std::string_view secureModePlatformTheme(const char* currentDesktop)
+{
+    std::string_view names = currentDesktop != nullptr ? currentDesktop : "";
+    while (!names.empty()) {
+        const std::size_t colon = names.find(':');
+        if (isGtkDesktop(names.substr(0, colon)))
+            return "gnome";
+        if (colon == std::string_view::npos)
+            break;
+        names = names.substr(colon + 1);
+    }
+    return "generic";
 }
 
 StartEnvironment prepareEnvironmentAtStart()
@@ -251,6 +280,7 @@ StartEnvironment prepareEnvironmentAtStart(bool secureMode)
         ::clearenv();
         for (const auto& [name, value] : kept)
             ::setenv(name.c_str(), value.c_str(), 1);
+        result.platformTheme = secureModePlatformTheme(::getenv("XDG_CURRENT_DESKTOP"));
         if (::getenv("AT_SPI_BUS_ADDRESS") == nullptr) {
             ::setenv("NO_AT_BRIDGE", "1", 1);
             children.setNoAtBridge = true;

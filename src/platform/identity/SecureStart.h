@@ -34,6 +34,8 @@ struct StartEnvironment
     std::vector<std::string> dropped;
     // The bus address variables removed because an address in them is not a local socket.
     std::vector<std::string> refusedBuses;
+    // In secure mode, the platform theme Qt is to use (secureModePlatformTheme); empty otherwise.
+    std::string platformTheme;
 };
 
 StartEnvironment prepareEnvironmentAtStart();
@@ -50,6 +52,15 @@ bool keepsVariableInSecureMode(std::string_view name);
 // else %XX, never %00). Anything else (other transports, listening keys such as `tmpdir=` or
 // `runtime=`, an empty entry, an unknown key) is refused.
 bool isLocalBusAddress(std::string_view address);
+
+// The platform theme the application names to Qt in secure mode, for the desktop names in
+// `currentDesktop` (XDG_CURRENT_DESKTOP, `:`-separated, any case): the name of a theme built into
+// Qt's GUI library, never that of a plugin the desktop would lead Qt to. On the desktops for which
+// Qt would load its GTK theme plugin (GNOME, Cinnamon, Unity, MATE, Xfce, LXDE) that is Qt's own
+// GNOME theme, "gnome": GTK refuses to start in a setgid process, which ends it, and would
+// otherwise load the modules the user's GTK settings name. Elsewhere it is "generic". The
+// desktop's name chooses between these two only.
+std::string_view secureModePlatformTheme(const char* currentDesktop);
 
 // Whether the kernel started this process in secure mode (AT_SECURE).
 bool runsInSecureMode();

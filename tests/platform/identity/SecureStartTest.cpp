@@ -203,6 +203,45 @@ TEST(SecureStartTest, RefusedBusesAreRemovedAndChildrenGetTheUsersPath)
         sorted({"PATH=/usr/bin", "DBUS_SESSION_BUS_ADDRESS=tcp:host=localhost,port=1", "QT_ENABLE_REGEXP_JIT=0"}));
 }
 
+// In secure mode Qt gets one of its own themes: Qt's GNOME theme where Qt would load its GTK theme
+// plugin, else the generic one, whatever the desktop's name says. Outside secure mode Qt chooses.
+TEST(SecureStartTest, InSecureModeTheDesktopsNameChoosesOnlyAmongQtsOwnThemes)
+{
+    const SavedEnvironment saved;
+    struct Case
+    {
+        const char* desktop;
+        std::string_view theme;
+    };
+    const Case cases[] = {
+        {"GNOME", "gnome"},
+        {"XFCE", "gnome"},
+        {"X-Cinnamon", "gnome"},
+        {"MATE", "gnome"},
+        {"Unity", "gnome"},
+        {"LXDE", "gnome"},
+        {"ubuntu:GNOME", "gnome"},
+        {"gnome", "gnome"},
+        {"KDE", "generic"},
+        // Names of theme plugins, which Qt would load for an unknown desktop of that name.
+        {"gtk3", "generic"},
+        {"xdgdesktopportal", "generic"},
+        {"GNOMEX", "generic"},
+        {"X-GNOME", "generic"},
+        {"", "generic"},
+        {nullptr, "generic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop != nullptr ? c.desktop : "(not set)");
+        EXPECT_EQ(secureModePlatformTheme(c.desktop), c.theme);
+        ::clearenv();
+        if (c.desktop != nullptr)
+            ::setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+        EXPECT_EQ(prepareEnvironmentAtStart(true).platformTheme, c.theme);
+        EXPECT_EQ(prepareEnvironmentAtStart(false).platformTheme, "");
+    }
+}
+
 TEST(SecureStartTest, TheSessionBusIsAdvertisedByItsAddressOrTheUsersRuntimeSocket)
 {
     TempFolder withSocket;
