@@ -17,7 +17,7 @@ namespace tavelin {
 // whose return to automatic is being watched, lets it go, so one fan that will not be forced or
 // returned holds up no other request. A connection's forcing attempts end early once that
 // connection has sent a hand-back ("AUTO", "AUTOALL") or a "SET" of another fan behind them, or
-// hung up; the fan gets the rest of its attempts on its next try. The cleanup timer
+// hung up; patient attempts cut short are left to the fan's next try. The cleanup timer
 // runs on `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
 class HelperDaemon
 {
