@@ -16,7 +16,8 @@ namespace tavelin {
 // every use of the processor; a fan waiting between its attempts at manual mode, or an owned fan
 // whose return to automatic is being watched, lets it go, so one fan that will not be forced or
 // returned holds up no other request. A connection's forcing attempts end early once that
-// connection has sent a hand-back ("AUTO", "AUTOALL") behind them or hung up. The cleanup timer
+// connection has sent a hand-back ("AUTO", "AUTOALL") or a "SET" of another fan behind them, or
+// hung up; patient attempts cut short are left to the fan's next try. The cleanup timer
 // runs on `cleanupQueue` (live: its own thread; tests: a manual queue on virtual time).
 class HelperDaemon
 {

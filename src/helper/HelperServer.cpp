@@ -1,6 +1,7 @@
 #include "helper/HelperServer.h"
 
 #include "core/HelperProtocol.h"
+#include "core/RequestNumbers.h"
 #include "platform/encoding/Utf8.h"
 #include "platform/files/FileIO.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -40,17 +42,18 @@ struct RequestInFlight
     int fd;
     // Bytes already read behind the request's line.
     std::string_view unread;
+    // The fan a "SET" is for; none for any other request.
+    std::optional<std::int64_t> fan;
 };
 
 thread_local const RequestInFlight* runningRequest = nullptr;
 
-// A hand-back as the processor takes it: "AUTOALL" alone, or "AUTO" and one fan, between blanks
-// and tabs.
-bool isHandBack(std::string_view line)
+// The first `count` tokens of a line, split at blanks and tabs as the processor splits it.
+std::vector<std::string_view> leadingTokens(std::string_view line, std::size_t count)
 {
     std::vector<std::string_view> tokens;
     std::size_t pos = 0;
-    while (tokens.size() < 3) {
+    while (tokens.size() < count) {
         const std::size_t start = line.find_first_not_of(" \t", pos);
         if (start == std::string_view::npos)
             break;
@@ -58,15 +61,37 @@ bool isHandBack(std::string_view line)
         tokens.push_back(line.substr(start, end - start));
         pos = end;
     }
-    return (tokens.size() == 1 && tokens[0] == "AUTOALL") || (tokens.size() == 2 && tokens[0] == "AUTO");
+    return tokens;
 }
 
-bool handBackOrHangUpBehind(const RequestInFlight& request)
+std::optional<std::int64_t> fanOfSet(std::string_view line)
+{
+    const auto tokens = leadingTokens(line, 4);
+    if (tokens.size() != 3 || tokens[0] != "SET")
+        return std::nullopt;
+    return parseRequestInteger(tokens[1]);
+}
+
+// A request that should not wait for the attempts of the one running before it: a hand-back as the
+// processor takes it ("AUTOALL" alone, or "AUTO" and one fan: what quitting and a safety response
+// send), or a "SET" of another fan than the running one's.
+bool supersedes(std::string_view line, const RequestInFlight& request)
+{
+    const auto tokens = leadingTokens(line, 3);
+    if ((tokens.size() == 1 && tokens[0] == "AUTOALL") || (tokens.size() == 2 && tokens[0] == "AUTO"))
+        return true;
+    if (!request.fan)
+        return false;
+    const auto fan = fanOfSet(line);
+    return fan && *fan != *request.fan;
+}
+
+bool supersededOrHungUp(const RequestInFlight& request)
 {
     pollfd watched {request.fd, POLLRDHUP, 0};
     if (::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
         return true;
-    // Enough for a hand-back behind a few requests; one further back is not looked for.
+    // Enough for a request behind a few others; one further back is not looked for.
     std::array<char, 1024> peeked {};
     const ssize_t got = ::recv(request.fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
     if (got == 0)
@@ -76,7 +101,7 @@ bool handBackOrHangUpBehind(const RequestInFlight& request)
         pending.append(peeked.data(), static_cast<std::size_t>(got));
     std::size_t start = 0;
     for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-        if (isHandBack(std::string_view(pending).substr(start, end - start)))
+        if (supersedes(std::string_view(pending).substr(start, end - start), request))
             return true;
         start = end + 1;
     }
@@ -337,14 +362,14 @@ void HelperServer::distrust(Connection& connection)
 
 bool HelperServer::requestSuperseded()
 {
-    return runningRequest != nullptr && handBackOrHangUpBehind(*runningRequest);
+    return runningRequest != nullptr && supersededOrHungUp(*runningRequest);
 }
 
 void HelperServer::waitUnlessSuperseded(std::chrono::milliseconds wait)
 {
     const auto end = std::chrono::steady_clock::now() + wait;
     // Outside a request, or superseded already: an ordinary wait.
-    if (runningRequest != nullptr && !handBackOrHangUpBehind(*runningRequest)) {
+    if (runningRequest != nullptr && !supersededOrHungUp(*runningRequest)) {
         pollfd watched {runningRequest->fd, POLLIN | POLLRDHUP, 0};
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -353,7 +378,7 @@ void HelperServer::waitUnlessSuperseded(std::chrono::milliseconds wait)
             const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready == 0 || (ready > 0 && handBackOrHangUpBehind(*runningRequest)))
+            if (ready == 0 || (ready > 0 && supersededOrHungUp(*runningRequest)))
                 return;
             break;
         }
@@ -376,7 +401,7 @@ bool HelperServer::answer(Connection& connection, const std::string& line, std::
         // SMC, so liveness checks need not queue behind the SMC lock (or a 20 s fan sequence).
         reply = HelperProtocol::ok;
     } else {
-        const RequestInFlight request {connection.fd, unread};
+        const RequestInFlight request {connection.fd, unread, fanOfSet(line)};
         runningRequest = &request;
         {
             std::lock_guard lock(m_smcLock);

@@ -89,9 +89,10 @@ public:
     int activeConnections() const;
 
     // On a connection's thread while its request runs: true once that connection has a hand-back
-    // ("AUTOALL", or "AUTO" of any fan: what quitting and a safety response send) waiting behind
-    // the request, among the next kilobyte or so, or has hung up, so that a wait serving only this
-    // request may end. False on any other thread.
+    // ("AUTOALL", or "AUTO" of any fan: what quitting and a safety response send), or a "SET" of a
+    // fan other than the running "SET"'s, waiting behind the request among the next kilobyte or
+    // so, or has hung up, so that a wait serving only this request may end. False on any other
+    // thread.
     static bool requestSuperseded();
     // Sleeps `wait`, but on a connection's thread while its request runs it ends as soon as bytes
     // arriving meanwhile supersede the request (as above). Bytes that do not leave the rest of

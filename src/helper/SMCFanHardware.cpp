@@ -139,36 +139,51 @@ bool SMCFanHardware::forceManual(int fan)
     if (!unlockManualControl())
         return false;
     const int attempts = manualAttemptsFor(fan);
-    const bool backingOff = attempts == backedOffAttempts;
+    const bool backingOff = backingOffManual(fan);
+    const bool patient = attempts > briefManualAttempts;
     ++m_forcing;
     bool forced = false;
+    int made = 0;
     bool gaveUp = false;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    while (made < attempts) {
+        ++made;
         if (m_smc.writeNumber(*mode, 1) == 0 && m_smc.readNumber(*mode) == 1) {
             forced = true;
             break;
         }
-        if (attempt + 1 < attempts && !waitBetweenAttempts()) {
+        if (made < attempts && !waitBetweenAttempts()) {
             gaveUp = true;
             break;
         }
     }
     --m_forcing;
-    if (forced)
+    if (forced) {
         tookManualMode(fan);
-    // Attempts cut short were no refusal of the fan's.
-    else if (!backingOff && !gaveUp)
+    } else if (gaveUp) {
+        // Attempts cut short were no refusal of the fan's; patient ones are owed to its next try.
+        if (patient)
+            m_patienceLeft[fan] = attempts - made;
+    } else if (!backingOff) {
         refusedManualMode(fan);
+    }
     return forced;
+}
+
+bool SMCFanHardware::backingOffManual(int fan) const
+{
+    const auto refusal = m_refusals.find(fan);
+    return refusal != m_refusals.end() && m_clock.monotonicNow() < refusal->second.backOffUntil;
 }
 
 int SMCFanHardware::manualAttemptsFor(int fan) const
 {
-    const MonoTime now = m_clock.monotonicNow();
-    const auto refusal = m_refusals.find(fan);
-    if (refusal != m_refusals.end())
-        return now < refusal->second.backOffUntil ? backedOffAttempts : briefManualAttempts;
-    if (m_unlockSettling && now - *m_unlockSettling < unlockSettleTime)
+    if (backingOffManual(fan))
+        return backedOffAttempts;
+    if (m_refusals.count(fan) != 0)
+        return briefManualAttempts;
+    if (const auto left = m_patienceLeft.find(fan); left != m_patienceLeft.end())
+        return left->second;
+    if (m_unlockSettling && m_clock.monotonicNow() - *m_unlockSettling < unlockSettleTime)
         return manualAttempts;
     return briefManualAttempts;
 }
@@ -177,12 +192,14 @@ void SMCFanHardware::tookManualMode(int fan)
 {
     m_forcedFans.insert(fan);
     m_refusals.erase(fan);
+    m_patienceLeft.erase(fan);
     // The SMC lets fans into manual mode now: one that will not go is refusing on its own.
     m_unlockSettling.reset();
 }
 
 void SMCFanHardware::refusedManualMode(int fan)
 {
+    m_patienceLeft.erase(fan);
     backOff(m_refusals[fan]);
 }
 
@@ -195,8 +212,8 @@ void SMCFanHardware::backOff(Refusal& refusal) const
 
 bool SMCFanHardware::waitBetweenAttempts()
 {
-    // A request its connection has moved on from (a hand-back or a hang-up behind it) is not
-    // worth another attempt.
+    // A request its connection has moved on from (a hand-back, a request for another fan or a
+    // hang-up behind it) is not worth another attempt: the fan gets them on its next try.
     if (m_superseded && m_superseded())
         return false;
     if (!waitReleased(m_attemptWait ? m_attemptWait : m_sleep))

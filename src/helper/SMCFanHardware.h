@@ -26,10 +26,12 @@ namespace tavelin {
 // One fan that will not take manual mode must not hold up the others. Its attempts wait with the
 // SMC lock released (see releaseBetweenAttempts), and they are patient (150 attempts, 15 s) only
 // while an unlock this process just made may still be settling; once any fan has taken manual
-// mode under it, or 15 s have passed, a fan gets 3 attempts. A fan that failed is never patient
-// again until it takes manual mode once, and it backs off on its own: until its back-off ends
-// (1 s after the first failure, doubling to 60 s) it gets a single attempt, so its repeated
-// requests and the daemon's retries cost a write and a read each.
+// mode under it, or 15 s have passed, a fan gets 3 attempts. Patient attempts cut short (the
+// request's connection moved on) leave the rest of the 150 to the fan's next try, whenever that
+// comes. A fan that failed is never patient again until it takes manual mode once, and it backs
+// off on its own: until its back-off ends (1 s after the first failure, doubling to 60 s) it gets
+// a single attempt, so its repeated requests and the daemon's retries cost a write and a read
+// each.
 //
 // The return to automatic is the same: up to 100 reads (10 s) for the mode to show automatic,
 // then 15 (1.5 s) watching that it stays. A fan that failed to return gets 3 reads once its own
@@ -48,7 +50,8 @@ public:
     // other requests go on meanwhile; the fan's ownership keeps every other sequence off it. Once
     // `exiting()` holds the waits keep the lock, and a wait between attempts at manual mode that
     // ends to find it set gives up its attempts; so does one that finds `superseded()` (the
-    // request's connection has a hand-back or hang-up waiting behind it); `attemptWait`, when
+    // request's connection has a hand-back, a request for another fan or a hang-up waiting behind
+    // it); `attemptWait`, when
     // given, sleeps those waits instead of `sleep` and may end one early once that happens. Other
     // waits (the unlock, the return of a fan nobody owns, the orphan recovery) keep the lock: they
     // touch what every fan shares, or fans another connection could take meanwhile.
@@ -98,6 +101,8 @@ private:
     bool lockManualControl(int reads);
     // How many attempts the fan gets now at manual mode (see the class comment).
     int manualAttemptsFor(int fan) const;
+    // A fan that refused manual mode lately: one attempt until its back-off ends.
+    bool backingOffManual(int fan) const;
     void tookManualMode(int fan);
     void refusedManualMode(int fan);
     // Starts (or doubles) the back-off of a fan that failed.
@@ -129,6 +134,8 @@ private:
     // When this process's latest unlock was confirmed, until a fan takes manual mode under it.
     std::optional<MonoTime> m_unlockSettling;
     std::map<int, Refusal> m_refusals;
+    // Fans whose patient attempts were cut short: how many of them are left for the next try.
+    std::map<int, int> m_patienceLeft;
     // Fans whose return to automatic failed and that have not returned since.
     std::map<int, Refusal> m_returnRefusals;
     // Fans this process put into manual mode and has not yet seen back on automatic.

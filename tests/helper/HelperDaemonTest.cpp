@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -256,10 +257,12 @@ TEST_F(HelperDaemonTest, AReturnToAutomaticHoldsUpNoOtherConnection)
     EXPECT_EQ(key("F1Md"), 0);
 }
 
-// A connection that sends a hand-back behind a "SET" whose fan will not take manual mode, or hangs
-// up, does not wait for that fan's remaining attempts (here the 150 of a fresh unlock); any other
-// request behind it does.
-TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
+// A connection that sends a hand-back behind a "SET" whose fan will not take manual mode, a request
+// for another fan, or hangs up, does not wait for that fan's remaining attempts (the 150 of a fresh
+// unlock); a request that is neither (a "VERSION", another "SET" of the same fan) does. Each try
+// cut short leaves the rest of the 150 to the fan's next one, here after five cut after one attempt
+// each.
+TEST_F(HelperDaemonTest, AHandBackAnotherFansRequestOrHangUpEndsTheForcingAttemptsBeforeIt)
 {
     ASSERT_TRUE(daemon.start().has_value());
     smc.refusedWrites = {"F1Md"};
@@ -269,13 +272,15 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
         const char* behind; // null: hang up
         bool sentTogether;
         long attempts;
-        const char* reply;
+        std::vector<const char*> replies; // after the one to "SET 1 3000"
     };
-    const Case cases[] = {{"AUTOALL\n", true, 1, "OK"},
-                          {"AUTOALL\n", false, 1, "OK"},
-                          {" AUTO\t0 \n", false, 1, "OK"},
-                          {nullptr, false, 1, nullptr},
-                          {"SET 0 2000\n", false, 150, "OK"}};
+    const Case cases[] = {{"AUTOALL\n", true, 1, {"OK"}},
+                          {"AUTOALL\n", false, 1, {"OK"}},
+                          {" AUTO\t0 \n", false, 1, {"OK"}},
+                          {nullptr, false, 1, {}},
+                          {"SET 0 2000\n", false, 1, {"OK"}},
+                          // The rest of the patience, then a single attempt while the fan backs off.
+                          {"VERSION\nSET +1 2500\n", false, 145 + 1, {"OK 2", "ERR fan write failed"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behind ? c.behind : "hang-up");
         {
@@ -293,9 +298,10 @@ TEST_F(HelperDaemonTest, AHandBackOrHangUpEndsTheForcingAttemptsBeforeIt)
                 client.close();
             openGate();
         }
-        if (c.reply) {
+        if (c.behind) {
             EXPECT_EQ(client.readLine(), "ERR fan write failed");
-            EXPECT_EQ(client.readLine(), c.reply);
+            for (const char* reply : c.replies)
+                EXPECT_EQ(client.readLine(), reply);
         }
         client.close();
         ASSERT_TRUE(waitFor([&] {

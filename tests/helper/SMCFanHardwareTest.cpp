@@ -402,8 +402,9 @@ TEST_F(SMCFanHardwareTest, WaitsBetweenAttemptsLetTheLockGo)
     EXPECT_EQ(freeWaits, 0);
 }
 
-// Cut short because the request's connection moved on, attempts are no refusal of the fan's: the
-// next request still gets the patience a fresh unlock allows.
+// Cut short because the request's connection moved on, attempts are no refusal of the fan's: its
+// next tries get the rest of the patience a fresh unlock allows, even once another fan has taken
+// manual mode and the unlock is long settled.
 TEST_F(SMCFanHardwareTest, AttemptsEndWhenTheRequestIsSuperseded)
 {
     std::mutex lock;
@@ -423,9 +424,15 @@ TEST_F(SMCFanHardwareTest, AttemptsEndWhenTheRequestIsSuperseded)
 
     duringSleep = nullptr;
     superseded = false;
+    ASSERT_TRUE(hardware.set(0, 2000));
+    time.advanceBy(60s);
     smc.log.clear();
     EXPECT_FALSE(hardware.set(1, 3000));
-    EXPECT_EQ(writesTo("F1Md"), 150);
+    EXPECT_EQ(writesTo("F1Md"), 150 - 1 - 5);
+
+    smc.log.clear();
+    EXPECT_FALSE(hardware.set(1, 3000));
+    EXPECT_EQ(writesTo("F1Md"), 1) << "refused after all its patience: backing off";
 }
 
 // An owned fan's return to automatic waits with the lock let go, and manual control stays unlocked

@@ -213,6 +213,28 @@ TEST_F(FanControllerIntegrationTest, AFanThatRefusesItsModeLeavesTheOtherUnderCo
     EXPECT_TRUE(waitUntil([] { return key("F0Md") == 0 && key("F1Md") == 0 && key("Ftst") == 0; }));
 }
 
+// Fan 1 refuses manual mode and is the first fan forced after the unlock, so the helper is patient
+// with it (15 s). A preset then gives fan 0 a speed: its command reaches the helper behind fan 1's
+// on the one connection and fan 0 runs at that speed within a second.
+TEST_F(FanControllerIntegrationTest, AnotherFansSpeedWaitsForNoForcingAttempts)
+{
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "RWRT", 1, "F1Md"));
+    startController();
+    controller->setModes({{1, FanMode::Constant{3000}}});
+    // A few of fan 1's attempts in.
+    (void)main.runUntil([] { return false; }, 300ms);
+    const auto applied = std::chrono::steady_clock::now();
+    controller->setModes({{0, FanMode::Constant{5700}}, {1, FanMode::Constant{3000}}});
+    ASSERT_TRUE(tickUntil([&] { return fan(0).isForced && fan(0).targetRPM == 5700; }))
+        << TempFolder::read(folder / "helper.err");
+    EXPECT_LT(std::chrono::steady_clock::now() - applied, 1s);
+    EXPECT_FALSE(fan(1).isForced);
+    // Fan 1 is being tried again meanwhile, patiently; quitting does not wait for that either.
+    const auto quitting = std::chrono::steady_clock::now();
+    EXPECT_TRUE(controller->restoreAutomatic());
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, 5s);
+}
+
 TEST_F(FanControllerIntegrationTest, AHelperKilledWhileSpeedsAreSteadyIsNoticed)
 {
     startController();

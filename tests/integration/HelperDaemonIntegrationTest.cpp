@@ -662,6 +662,32 @@ TEST_F(HelperDaemonIntegrationTest, TheHandBackAtQuitWaitsForNoForcingAttempts)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// Fan 1 refuses manual mode and is the first fan forced after an unlock, so its attempts are
+// patient (15 s). Fan 0's request sent behind it on the same connection (a preset's speed, then a
+// lost sensor's maximum, 5700) is answered within a second, after the cut-short "SET 1"; fan 1's next
+// try gets the rest of its patience, although fan 0 took manual mode meanwhile.
+TEST_F(HelperDaemonIntegrationTest, AnotherFansRequestWaitsForNoForcingAttempts)
+{
+    ASSERT_TRUE(SmcsimProcess::control(smcSocket, "RWRT", 1, "F1Md"));
+    startHelper({requirement});
+    auto app = trustedClient();
+    ASSERT_EQ(app->request("VERSION"), "OK 2");
+    for (const char* behind : {"SET 0 4000", "SET 0 5700"}) {
+        SCOPED_TRACE(behind);
+        ASSERT_TRUE(app->writeInput("SET 1 3000\n"));
+        EXPECT_EQ(app->readLine(500ms), std::nullopt) << "still patient";
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(app->writeInput(std::string(behind) + "\n"));
+        EXPECT_EQ(app->readLine(20s), "ERR fan write failed");
+        EXPECT_EQ(app->readLine(20s), "OK");
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    }
+    EXPECT_EQ(key("F0Md"), 1);
+    EXPECT_EQ(key("F0Tg"), 5700);
+    EXPECT_EQ(app->request("AUTOALL"), "OK");
+    EXPECT_EQ(key("Ftst"), 0);
+}
+
 TEST_F(HelperDaemonIntegrationTest, TerminatedHelperReturnsItsFansAndExitsCleanly)
 {
     startHelper({requirement});

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/TavelinIdentity.h"
 #include "csmc/SMC.h"
@@ -36,6 +39,7 @@ HelperClient::Options HelperClient::Options::fromEnvironment(bool channelAllowsH
 HelperClient::HelperClient(MainQueue& mainQueue, Options options)
     : m_mainQueue(mainQueue)
     , m_options(std::move(options))
+    , m_queuedSignal(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -54,24 +58,51 @@ bool HelperClient::isInstalled() const
 
 void HelperClient::send(std::string command, Completion completion)
 {
+    auto exchange = std::make_shared<Exchange>(Exchange{std::move(command) + "\n"});
     if (m_options.callerWait.count() > 0 && m_queued.load() == 0) {
         std::unique_lock lock(m_exchange, std::try_to_lock);
-        if (lock.owns_lock() && m_queued.load() == 0 && sendFromCaller(lock, command, completion))
+        if (lock.owns_lock() && m_queued.load() == 0 && sendFromCaller(lock, exchange, completion))
             return;
     }
-    enqueue([this, command = std::move(command), completion = std::move(completion)]() mutable {
-        auto reply = roundTrip(command);
-        if (completion)
-            m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
-    });
+    queueExchange(std::move(exchange), toMainQueue(std::move(completion)));
 }
 
-bool HelperClient::sendFromCaller(std::unique_lock<std::mutex>& lock, const std::string& command, Completion& completion)
+HelperClient::Delivery HelperClient::toMainQueue(Completion completion)
+{
+    return [this, completion = std::move(completion)](std::optional<std::string> reply) {
+        if (completion)
+            m_mainQueue.post([completion, reply = std::move(reply)] { completion(reply); });
+    };
+}
+
+void HelperClient::queueExchange(std::shared_ptr<Exchange> exchange, Delivery deliver)
+{
+    std::lock_guard lock(m_outboxMutex);
+    m_outbox.push_back(exchange);
+    enqueue([this, exchange = std::move(exchange), deliver = std::move(deliver)] {
+        auto reply = complete(*exchange);
+        {
+            std::lock_guard outbox(m_outboxMutex);
+            m_outbox.erase(std::find(m_outbox.begin(), m_outbox.end(), exchange));
+        }
+        deliver(std::move(reply));
+    });
+    if (m_queuedSignal.valid()) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_queuedSignal.get(), &one, sizeof one);
+    }
+}
+
+bool HelperClient::sendFromCaller(std::unique_lock<std::mutex>& lock,
+                                  std::shared_ptr<Exchange> exchange,
+                                  Completion& completion)
 {
     // Opening a connection, or finding the last one gone, is the queue's: it may take long.
     if (!m_options.enabled || m_fd < 0 || pastDeadline())
         return false;
-    const bool written = writeLine(command);
+    exchange->sentOn = m_connection;
+    exchange->attempts = 1;
+    const bool written = writeLine(exchange->line);
     bool slow = false;
     std::optional<std::string> reply;
     if (written)
@@ -82,23 +113,13 @@ bool HelperClient::sendFromCaller(std::unique_lock<std::mutex>& lock, const std:
             m_mainQueue.post([completion = std::move(completion), reply = std::move(reply)] { completion(reply); });
         return true;
     }
-    if (written && !slow)
-        closeConnection();
     // A slow helper's reply is read on the queue; a failed exchange is repeated there on a fresh
-    // connection, as the queue repeats its own. Queued before the exchange is let go, so that a
-    // send from another thread cannot take the connection first and read this request's reply.
-    enqueue([this, command, completion = std::move(completion), slow]() mutable {
-        std::optional<std::string> answer;
-        if (slow)
-            answer = readLine();
-        if (!answer) {
-            if (slow)
-                closeConnection();
-            answer = roundTrip(command, 1);
-        }
-        if (completion)
-            m_mainQueue.post([completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
-    });
+    // connection, as the queue repeats its own.
+    if (!slow)
+        closeConnection();
+    // Queued before the exchange is let go, so that a send from another thread cannot take the
+    // connection first and read this request's reply.
+    queueExchange(std::move(exchange), toMainQueue(std::move(completion)));
     lock.unlock();
     return true;
 }
@@ -132,10 +153,14 @@ std::optional<std::string> HelperClient::sendSync(const std::string& command,
         const auto deadline = std::chrono::steady_clock::now() + *timeout;
         m_deadlineNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
     }
-    std::optional<std::string> reply;
-    enqueueSync([&] { reply = roundTrip(command); });
+    // Queued like any other exchange, so that it too goes out ahead while an earlier one waits.
+    std::promise<std::optional<std::string>> answered;
+    auto reply = answered.get_future();
+    queueExchange(std::make_shared<Exchange>(Exchange{command + "\n"}),
+                  [&answered](std::optional<std::string> line) { answered.set_value(std::move(line)); });
+    auto result = reply.get();
     m_deadlineNs.store(std::numeric_limits<std::int64_t>::max());
-    return reply;
+    return result;
 }
 
 void HelperClient::disconnect()
@@ -157,26 +182,50 @@ Expected<void, std::string> HelperClient::uninstall()
     return m_options.installer->uninstall(*this);
 }
 
-std::optional<std::string> HelperClient::roundTrip(const std::string& command, int firstAttempt)
+std::optional<std::string> HelperClient::complete(Exchange& exchange)
 {
     if (!m_options.enabled)
         return std::nullopt;
-    for (int attempt = firstAttempt; attempt < 2; ++attempt) {
-        // A helper that did not answer in time gets no second chance: the caller is waiting.
-        if (pastDeadline())
-            break;
-        if (m_fd < 0 || attempt == 1) {
-            closeConnection();
-            if (!connect())
+    for (;;) {
+        if (m_fd < 0 || exchange.sentOn != m_connection) {
+            // A helper that did not answer in time gets no second chance: the caller is waiting.
+            if (exchange.attempts >= 2 || pastDeadline())
                 return std::nullopt;
+            if (m_fd < 0 && !connect())
+                return std::nullopt;
+            exchange.sentOn = m_connection;
+            ++exchange.attempts;
+            if (!writeLine(exchange.line)) {
+                closeConnection();
+                continue;
+            }
         }
-        if (writeLine(command)) {
-            if (auto line = readLine())
-                return line;
-        }
+        if (auto line = readLine())
+            return line;
+        // Whatever was written behind it is repeated by its own exchange on the next connection.
         closeConnection();
     }
-    return std::nullopt;
+}
+
+bool HelperClient::sendAhead()
+{
+    std::vector<std::shared_ptr<Exchange>> due;
+    {
+        std::lock_guard lock(m_outboxMutex);
+        for (const auto& exchange : m_outbox) {
+            // One that has had its two attempts is never written again, by its own task either,
+            // so the ones behind it may go ahead of it.
+            if (exchange->sentOn != m_connection && exchange->attempts < 2)
+                due.push_back(exchange);
+        }
+    }
+    for (const auto& exchange : due) {
+        exchange->sentOn = m_connection;
+        ++exchange->attempts;
+        if (!writeLine(exchange->line))
+            return false;
+    }
+    return true;
 }
 
 bool HelperClient::connect()
@@ -208,13 +257,14 @@ bool HelperClient::connect()
         return false;
     }
     m_fd = fd;
+    ++m_connection;
     return true;
 }
 
-bool HelperClient::writeLine(const std::string& command)
+bool HelperClient::writeLine(const std::string& line)
 {
     // The whole line or nothing: a short write would leave the helper reading half a request.
-    return sendAll(m_fd, command + "\n");
+    return sendAll(m_fd, line);
 }
 
 namespace {
@@ -278,15 +328,21 @@ bool HelperClient::waitReadable()
     for (;;) {
         if (pastDeadline())
             return false;
+        if (!sendAhead())
+            return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd watched{m_fd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, slice).count()));
-        if (ready > 0)
-            return true;
+        std::array<pollfd, 2> watched{{{m_fd, POLLIN, 0}, {m_queuedSignal.get(), POLLIN, 0}}};
+        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::min(left, slice).count()));
         if (ready < 0 && errno != EINTR)
             return false;
+        if (ready > 0 && watched[0].revents != 0)
+            return true;
+        if (ready > 0 && watched[1].revents != 0) {
+            std::uint64_t signals = 0;
+            (void)!::read(m_queuedSignal.get(), &signals, sizeof signals);
+        }
     }
 }
 

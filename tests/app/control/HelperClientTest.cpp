@@ -118,6 +118,83 @@ private:
     std::vector<std::string> m_received;
 };
 
+// A helper whose first request takes long (a fan's forcing attempts) and ends as soon as another
+// request arrives behind it on the connection: it reads every line as it comes, noting when, and
+// answers in order, holding each "HOLD" line's reply until a further line is in (3 s at most).
+class HoldingServer
+{
+public:
+    explicit HoldingServer(const std::string& path)
+        : m_path(path)
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~HoldingServer()
+    {
+        m_thread.join();
+        ::close(m_listener);
+        ::unlink(m_path.c_str());
+    }
+    // When each line arrived, in order.
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> arrivals()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_arrivals;
+    }
+
+private:
+    // One connection, until the client closes it.
+    void serve()
+    {
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        std::string buffer;
+        std::size_t answered = 0;
+        std::optional<std::chrono::steady_clock::time_point> holdingSince;
+        for (;;) {
+            pollfd watched{fd, POLLIN, 0};
+            if (::poll(&watched, 1, 20) > 0) {
+                char piece[256];
+                const ssize_t got = ::recv(fd, piece, sizeof piece, 0);
+                if (got <= 0)
+                    break;
+                buffer.append(piece, static_cast<std::size_t>(got));
+                for (std::size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
+                    std::lock_guard lock(m_mutex);
+                    m_arrivals.emplace_back(buffer.substr(0, end), std::chrono::steady_clock::now());
+                    buffer.erase(0, end + 1);
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            while (answered < m_arrivals.size()) {
+                const std::string& line = m_arrivals[answered].first;
+                const bool held = line.rfind("HOLD", 0) == 0 && answered + 1 == m_arrivals.size();
+                if (held && !holdingSince)
+                    holdingSince = std::chrono::steady_clock::now();
+                if (held && std::chrono::steady_clock::now() - *holdingSince < 3s)
+                    break;
+                holdingSince.reset();
+                const std::string reply = "re " + line + "\n";
+                ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                ++answered;
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string m_path;
+    int m_listener = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> m_arrivals;
+};
+
 class HelperClientTest : public testing::Test
 {
 protected:
@@ -203,6 +280,57 @@ TEST_F(HelperClientTest, ASlowReplyIsLeftToTheQueueAndKeepsItsPlace)
     EXPECT_EQ(exchange(client, "QUICK"), "re QUICK");
     EXPECT_EQ(server.received(), (std::vector<std::string>{"PING", "SLOW", "NEXT", "QUICK"}));
     EXPECT_EQ(server.connections(), 1);
+}
+
+// A request sent while an earlier one waits for its reply goes out on the connection at once, so
+// the helper sees it behind the first (and may end a long request for it); replies are matched to
+// requests in order.
+TEST_F(HelperClientTest, ARequestBehindAnUnansweredOneReachesTheHelperAtOnce)
+{
+    HoldingServer server(socketPath);
+    auto patient = options();
+    patient.receiveTimeout = 10s;
+    {
+        HelperClient client(main, patient);
+        ASSERT_EQ(client.sendSync("VERSION", std::nullopt), "re VERSION") << "connected";
+        std::vector<std::string> replies;
+        const auto record = [&](std::optional<std::string> reply) { replies.push_back(reply.value_or("none")); };
+        client.send("HOLD SET 1 3000", record);
+        std::this_thread::sleep_for(100ms);
+        const auto sent = std::chrono::steady_clock::now();
+        client.send("SET 0 5700", record);
+        client.send("PING", record);
+        ASSERT_TRUE(main.runUntil([&] { return replies.size() == 3; }, 5s));
+        EXPECT_EQ(replies, (std::vector<std::string>{"re HOLD SET 1 3000", "re SET 0 5700", "re PING"}));
+        const auto arrivals = server.arrivals();
+        ASSERT_EQ(arrivals.size(), 4U);
+        EXPECT_EQ(arrivals[2].first, "SET 0 5700");
+        EXPECT_LT(arrivals[2].second - sent, 1s) << "not held back until the reply before it";
+    }
+}
+
+// Requests that went out ahead on a connection that then drops are each repeated once on the fresh
+// one, behind the request before them, and their replies stay matched.
+TEST_F(HelperClientTest, RequestsSentAheadOnADroppedConnectionAreRepeatedInOrder)
+{
+    int firsts = 0;
+    ScriptedServer server(socketPath, [&](const std::string& line) -> std::optional<std::string> {
+        if (line == "A" && ++firsts == 1) {
+            std::this_thread::sleep_for(100ms);
+            return std::nullopt; // dropped with "B" unread behind it
+        }
+        return "re " + line + "\n";
+    });
+    HelperClient client(main, options());
+    ASSERT_EQ(client.sendSync("PING", std::nullopt), "re PING");
+    std::vector<std::string> replies;
+    const auto record = [&](std::optional<std::string> reply) { replies.push_back(reply.value_or("none")); };
+    client.send("A", record);
+    client.send("B", record);
+    ASSERT_TRUE(main.runUntil([&] { return replies.size() == 2; }, 5s));
+    EXPECT_EQ(replies, (std::vector<std::string>{"re A", "re B"}));
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"PING", "A", "A", "B"}));
+    EXPECT_EQ(server.connections(), 2);
 }
 
 TEST_F(HelperClientTest, HelperRestartCostsOneRetryOnAFreshConnection)
