@@ -229,8 +229,8 @@ QStringList cutOffControls(QWidget* pane)
 
 // At a desktop font larger than the window was laid out for, every control of every pane can be
 // reached: whole inside the pane, and the pane either inside the view or scrolled to by a bar that
-// shows. The window grows with the font, as far as its screen has room (the tests' screen is
-// 800 × 600, smaller than the window at 14 pt).
+// shows. The window grows with the font, as far as its screen has room (the offscreen screen is
+// narrower and lower than the window at 14 pt).
 TEST(SettingsPanesTest, EveryControlOfEveryPaneCanBeReachedAtALargeFont)
 {
     const QFont standard = QApplication::font();
