@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 
+#include "fakes/XDisplay.h"
+
 extern char** environ;
 
 namespace tavelin {
@@ -106,6 +108,7 @@ AnnouncingProcess::~AnnouncingProcess()
 
 XvfbServer::XvfbServer()
     : m_process({"Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset", "-screen", "0", "320x240x24"})
+    , m_answers(m_process.started() && waitForXDisplay(display()))
 {
 }
 

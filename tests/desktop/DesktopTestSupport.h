@@ -38,16 +38,18 @@ private:
     std::string m_announcement;
 };
 
-// A private X server (Xvfb) on a free display number; display() is ":N".
+// A private X server (Xvfb) on a free display number; display() is ":N". Started once it answers
+// a connection there.
 class XvfbServer
 {
 public:
     XvfbServer();
-    bool started() const { return m_process.started(); }
+    bool started() const { return m_answers; }
     std::string display() const { return ":" + m_process.announcement(); }
 
 private:
     AnnouncingProcess m_process;
+    bool m_answers = false;
 };
 
 // A private message bus with no activatable services, so that a name nobody owns stays unowned.

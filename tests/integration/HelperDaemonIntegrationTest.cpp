@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "XvfbDisplay.h"
 #include "csmc/smc.h"
 #include "fakes/LineSocketClient.h"
 #include "fakes/SmcsimProcess.h"
@@ -732,11 +733,9 @@ TEST_F(HelperAttackTest, NoCodeOfTheUserRunsWithTheApplicationsGroup)
     ASSERT_EQ(::chown(spawner.c_str(), 0, group), 0);
     ASSERT_EQ(::chmod(spawner.c_str(), 02755), 0);
 
-    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", "1280x800x24"}, {},
-                      (folder / "xvfb.err").string());
-    const auto displayNumber = xvfb.readLine(30s);
-    ASSERT_TRUE(displayNumber.has_value()) << TempFolder::read(folder / "xvfb.err");
-    const std::string display = ":" + *displayNumber;
+    const XvfbDisplay xvfb((folder / "xvfb.err").string());
+    ASSERT_TRUE(xvfb.started()) << TempFolder::read(folder / "xvfb.err");
+    const std::string display = xvfb.display();
 
     const auto recorder = plant(integrationPrograms::groupRecorder(), "recorder");
     const auto recorded = std::filesystem::path(recorder.string() + ".ran");

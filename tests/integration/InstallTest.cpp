@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "XvfbDisplay.h"
 #include "app/control/ControllerSettings.h"
 #include "app/control/HelperInstaller.h"
 #include "csmc/smc.h"
@@ -243,13 +244,11 @@ TEST(InstallTest, InstalledHelperTrustsTheInstalledApplication)
     command.push_back((installed / "bin/corvane").string());
     // Started setgid, the application takes no Qt variable from its environment (offscreen
     // included): it draws on a display of its own.
-    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", "1280x800x24"},
-                      {}, (folder / "xvfb.err").string());
-    const auto displayNumber = xvfb.readLine(30s);
-    ASSERT_TRUE(displayNumber.has_value()) << TempFolder::read(folder / "xvfb.err");
+    const XvfbDisplay xvfb((folder / "xvfb.err").string());
+    ASSERT_TRUE(xvfb.started()) << TempFolder::read(folder / "xvfb.err");
     ChildProcess app(command,
                      {{"QT_QPA_PLATFORM", "offscreen"},
-                      {"DISPLAY", ":" + *displayNumber},
+                      {"DISPLAY", xvfb.display()},
                       {"HOME", home.string()},
                       {"XDG_CONFIG_HOME", (home / ".config").string()},
                       {"XDG_STATE_HOME", (home / ".local/state").string()},

@@ -39,16 +39,25 @@ public:
             if (kept.count(key))
                 continue;
             Widget* widget = nullptr;
+            bool made = false;
             if (const auto found = m_widgets.find(key); found != m_widgets.end() && found->second) {
                 widget = found->second;
                 m_widgets.erase(found);
             } else {
                 widget = m_make(key);
+                made = true;
             }
             if (m_layout->indexOf(widget) != index) {
                 m_layout->removeWidget(widget);
                 m_layout->insertWidget(index, widget);
             }
+            // In a window on screen a new widget is shown now, not on the next loop turn as the
+            // layout would show it: until then the layout gives it no room, and a frame or picture
+            // taken before that turn shows it squeezed. A widget its maker hid stays hidden.
+            const QWidget* parent = widget->parentWidget();
+            if (made && parent && parent->isVisible()
+                && !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                widget->show();
             update(*widget, item);
             kept.emplace(key, widget);
             ++index;

@@ -207,6 +207,8 @@ void PresetBar::render(const PresetBarModel& model)
     m_chips.sync(
         model.chips, [](const PresetChipModel& chip) { return chip.preset.id; },
         [](PresetChip& widget, const PresetChipModel& chip) { widget.render(chip); });
+    // The chips stand at their size in the strip before the next frame, not a loop turn later.
+    m_strip->contentChanged();
     int chipHeight = 0;
     for (const PresetChipModel& chip : model.chips)
         if (PresetChip* widget = m_chips.find(chip.preset.id))

@@ -125,7 +125,7 @@ void PresetChip::openMenu(const QPoint& globalPosition)
     for (const ChipMenuItem item : m_model.menu) {
         switch (item) {
         case ChipMenuItem::applyTemporarily: {
-            QMenu* timed = menu->addMenu(presetBarText::applyTemporarily);
+            QMenu* timed = menu->addMenu(menuText(presetBarText::applyTemporarily));
             timed->setObjectName("applyTemporarilyMenu");
             if (m_fillTemporaryMenu)
                 m_fillTemporaryMenu(*timed, preset);
@@ -136,19 +136,19 @@ void PresetChip::openMenu(const QPoint& globalPosition)
             menu->addSeparator();
             break;
         case ChipMenuItem::edit:
-            connect(menu->addAction(presetBarText::edit), &QAction::triggered, this,
+            connect(menu->addAction(menuText(presetBarText::edit)), &QAction::triggered, this,
                     [this, preset] { emit editRequested(preset); });
             break;
         case ChipMenuItem::duplicate:
-            connect(menu->addAction(presetBarText::duplicate), &QAction::triggered, this,
+            connect(menu->addAction(menuText(presetBarText::duplicate)), &QAction::triggered, this,
                     [this, preset] { emit duplicateRequested(preset); });
             break;
         case ChipMenuItem::duplicateAndEdit:
-            connect(menu->addAction(presetBarText::duplicateAndEdit), &QAction::triggered, this,
+            connect(menu->addAction(menuText(presetBarText::duplicateAndEdit)), &QAction::triggered, this,
                     [this, preset] { emit duplicateRequested(preset); });
             break;
         case ChipMenuItem::remove:
-            connect(menu->addAction(presetBarText::remove), &QAction::triggered, this,
+            connect(menu->addAction(menuText(presetBarText::remove)), &QAction::triggered, this,
                     [this, preset] { emit deleteRequested(preset); });
             break;
         }

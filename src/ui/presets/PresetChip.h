@@ -59,7 +59,8 @@ private:
     bool m_hovering = false;
 };
 
-// A name for a menu item: "&" is a literal ampersand, not a mnemonic.
+// A menu item's title as it is written ("Duplicate & Edit…", a preset's name): "&" is a literal
+// ampersand, not a mnemonic.
 QString menuText(const std::string& text);
 
 } // namespace tavelin

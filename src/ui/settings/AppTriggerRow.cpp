@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/CheckBox.h"
+#include "ui/common/FramedField.h"
 #include "ui/common/OptionalAction.h"
 #include "ui/common/SidewaysStrip.h"
 #include "ui/settings/PaneForm.h"
@@ -65,7 +66,7 @@ AppTriggerRow::AppTriggerRow(const Actions& actions, QAbstractItemModel* presetT
     : QWidget(parent)
     , m_actions(actions)
     , m_enabled(new CheckBox(this))
-    , m_name(new QLineEdit(this))
+    , m_name(new TextField(this))
     , m_up(makeSymbolButton("moveRuleUp", "chevron.up", Tint::accent, this))
     , m_down(makeSymbolButton("moveRuleDown", "chevron.down", Tint::accent, this))
     , m_delete(makeSymbolButton("deleteRule", "trash", Tint::secondary, this))

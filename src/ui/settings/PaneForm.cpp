@@ -151,7 +151,7 @@ QLabel* makeNoteLabel(const char* objectName, const QString& text, QWidget* pare
 }
 
 LabelledStepper::LabelledStepper(const char* objectName, std::function<QString(int)> label, QWidget* parent)
-    : QSpinBox(parent)
+    : FramedField<QSpinBox>(parent)
     , m_label(std::move(label))
 {
     setObjectName(objectName);
@@ -191,7 +191,7 @@ QSize LabelledStepper::sizeHint() const
 
 void LabelledStepper::stepBy(int steps)
 {
-    QSpinBox::stepBy(steps);
+    FramedField<QSpinBox>::stepBy(steps);
     // After a step the label is shown whole, nothing of it selected.
     lineEdit()->deselect();
 }
@@ -227,8 +227,13 @@ int LabelledStepper::valueFromText(const QString& text) const
     const double typed = m_fromShown ? m_fromShown(*shown) : *shown;
     if (!std::isfinite(typed))
         return value();
-    // Brought into the range before it becomes an int, so no size of number can overflow.
-    return static_cast<int>(std::lround(std::clamp(typed, double(minimum()), double(maximum()))));
+    // Brought into the range before it becomes an int, so no size of number can overflow; then onto
+    // the nearest step counted from the minimum, where the arrows would have put it (23 in steps of
+    // 5 from 5 is 25), halves up. The maximum stays reachable when it is not a step.
+    const double inRange = std::clamp(typed, double(minimum()), double(maximum()));
+    const int step = std::max(1, singleStep());
+    const double steps = std::round((inRange - minimum()) / step);
+    return static_cast<int>(std::min(double(maximum()), minimum() + steps * step));
 }
 
 QValidator::State LabelledStepper::validate(QString& text, int&) const

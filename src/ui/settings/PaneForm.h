@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/common/FramedField.h"
 #include "ui/style/Theme.h"
 #include "ui/style/Tint.h"
 
@@ -64,10 +65,11 @@ QLabel* makeNoteLabel(const char* objectName, const QString& text, QWidget* pare
 // A stepper with its label inside: the text shows `label(value)` for whatever value it holds. The
 // arrows, the Up and Down keys (Page Up and Page Down: ten steps) move the value by its single step
 // within its range. It may be typed into: the one number in the text, read in the unit the label
-// shows (`fromShown` turns it into a value; none: the number is the value), rounded and brought
-// into the range, is the new value on Return or when focus leaves; a text without exactly one
-// number changes nothing. Hosts leave a stepper with focus alone when they refresh.
-class LabelledStepper final : public QSpinBox
+// shows (`fromShown` turns it into a value; none: the number is the value), brought into the
+// range and onto the nearest single step counted from the minimum, is the new value on Return or
+// when focus leaves; a text without exactly one number changes nothing. Hosts leave a stepper with
+// focus alone when they refresh. Its frame shows on a card in dark too.
+class LabelledStepper final : public FramedField<QSpinBox>
 {
     Q_OBJECT
 public:

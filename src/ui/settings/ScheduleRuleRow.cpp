@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/CheckBox.h"
+#include "ui/common/FramedField.h"
 #include "ui/settings/WeeklyOverviewStrip.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
@@ -170,7 +171,7 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     m_enabled->setObjectName("scheduleEnabled");
     m_dot = new ColorDot(this);
     m_dot->setObjectName("scheduleDot");
-    m_name = new QLineEdit(this);
+    m_name = new TextField(this);
     m_name->setObjectName("scheduleName");
     m_name->setPlaceholderText("Schedule name");
     m_name->setMinimumWidth(180);
@@ -196,11 +197,11 @@ ScheduleRuleRow::ScheduleRuleRow(QWidget* parent)
     m_preset->setObjectName("schedulePreset");
     m_preset->setAccessibleName("Preset");
     m_preset->setMaximumWidth(168);
-    m_start = new QTimeEdit(this);
+    m_start = new TimeField(this);
     m_start->setObjectName("scheduleStart");
     m_start->setDisplayFormat("HH:mm");
     m_start->setAccessibleName("Start time");
-    m_end = new QTimeEdit(this);
+    m_end = new TimeField(this);
     m_end->setObjectName("scheduleEnd");
     m_end->setDisplayFormat("HH:mm");
     m_end->setAccessibleName("End time");

@@ -5,15 +5,20 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "ui/settings/AlertsAndLogsSettings.h"
 #include "ui/settings/GeneralSettings.h"
@@ -100,7 +105,7 @@ SettingsView::SettingsView(ControllerBridge& bridge, UpdateController& updates, 
     , m_detail(new QVBoxLayout)
 {
     setObjectName("settingsView");
-    setFixedSize(sizeForFont());
+    setFixedSize(sizeForFont(room()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -181,24 +186,64 @@ void SettingsView::select(SettingsPane pane)
         static_cast<int>(std::find(allSettingsPanes.begin(), allSettingsPanes.end(), pane) - allSettingsPanes.begin()));
 }
 
-QSize SettingsView::sizeForFont()
+QSize SettingsView::sizeForFont(QSize room)
 {
     // What the desktop's font comes to in points, however it was given (in points or pixels).
     const qreal points = QFontInfo(QApplication::font()).pointSizeF();
     const qreal scale = std::max<qreal>(1.0, points / theme::defaultPointSize);
-    return {static_cast<int>(std::lround(fixedSize.width() * scale)),
-            static_cast<int>(std::lround(fixedSize.height() * scale))};
+    QSize size(static_cast<int>(std::lround(fixedSize.width() * scale)),
+               static_cast<int>(std::lround(fixedSize.height() * scale)));
+    // A large font on a small screen: the panes scroll within what the screen has.
+    if (room.isValid())
+        size = size.boundedTo(room.expandedTo(QSize(sidebarWidth + 1, 1)));
+    return size;
+}
+
+QSize SettingsView::room() const
+{
+    const QWidget* top = window();
+    const QScreen* shown = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return {};
+    QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
+    // Before the window manager has framed the window: a title bar as tall as two lines of the
+    // font (desktops draw them from about 1.5 lines to 2), and a thin border.
+    if (frame.isNull() && top->isWindow()) {
+        const int border = 4;
+        const int titleBar = std::max(top->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top),
+                                      2 * QFontMetrics(top->font()).height());
+        frame = QMargins(border, titleBar + border, border, border);
+    }
+    const QSize available = shown->availableGeometry().size();
+    return {available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom()};
+}
+
+void SettingsView::fitToScreen()
+{
+    const QSize size = sizeForFont(room());
+    if (size != this->size())
+        setFixedSize(size);
+    // A window moved to another screen fits that one.
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle != m_followedWindow) {
+        m_followedWindow = handle;
+        connect(handle, &QWindow::screenChanged, this, [this] { fitToScreen(); });
+    }
 }
 
 void SettingsView::changeEvent(QEvent* event)
 {
     // The desktop's font changed while the window is open: it grows or shrinks with it.
-    if (event->type() == QEvent::FontChange) {
-        const QSize size = sizeForFont();
-        if (size != this->size())
-            setFixedSize(size);
-    }
+    if (event->type() == QEvent::FontChange)
+        fitToScreen();
     QWidget::changeEvent(event);
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    // The screen is known once the window is shown.
+    fitToScreen();
+    QWidget::showEvent(event);
 }
 
 QWidget* SettingsView::makePane(SettingsPane pane)
@@ -247,11 +292,29 @@ SettingsWindow::SettingsWindow(ControllerBridge& bridge, UpdateController& updat
     column->addWidget(m_view);
 }
 
+void SettingsWindow::moveEvent(QMoveEvent* event)
+{
+    // The window manager has framed or moved the window: its frame is known now.
+    m_view->fitToScreen();
+    QWidget::moveEvent(event);
+}
+
 void SettingsWindow::present()
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (!available.contains(frame)) {
+            const int left = std::clamp(frame.left(), available.left(),
+                                        std::max(available.left(), available.right() + 1 - frame.width()));
+            const int top = std::clamp(frame.top(), available.top(),
+                                       std::max(available.top(), available.bottom() + 1 - frame.height()));
+            move(left, top);
+        }
+    }
     raise();
     activateWindow();
 }

@@ -9,6 +9,7 @@
 class QListWidget;
 class QScrollArea;
 class QVBoxLayout;
+class QWindow;
 
 namespace tavelin {
 
@@ -17,7 +18,8 @@ class UpdateController;
 
 // The settings content: a sidebar of the panes (184 wide) beside the selected pane, 740 × 560 in
 // all at the default font and larger in proportion at a larger desktop font, whatever pane is
-// shown; a pane that still does not fit scrolls either way, with its scroll bars shown. It opens
+// shown, but never past the room its screen leaves the window; a pane that does not fit scrolls
+// either way, with its scroll bars shown. It opens
 // on General; a pane is built anew each time it is selected, so what a pane keeps for itself
 // starts over while the settings it changed stay. The settings window shows it, and so does the
 // main window in the interface tests' "settings" scene. Every pane follows the dashboard's
@@ -41,11 +43,20 @@ public:
 
     static constexpr QSize fixedSize{740, 560};
     static constexpr int sidebarWidth = 184;
-    // The size for the application's font now: fixedSize at the default font or a smaller one.
-    static QSize sizeForFont();
+    // The size for the application's font now: fixedSize at the default font or a smaller one,
+    // within `room` when it is given.
+    static QSize sizeForFont(QSize room = {});
+    // The most this view may take: the available area (without panels) of the screen its window
+    // is on, less the window's frame (an allowance for a title bar before the window manager has
+    // framed it). The settings window holds the view alone.
+    QSize room() const;
+    // Sizes the view for the font and the screen now (the window's frame may be known by now), and
+    // follows the window to another screen.
+    void fitToScreen();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* makePane(SettingsPane pane);
@@ -59,6 +70,7 @@ private:
     QWidget* m_pane = nullptr;
     SettingsPane m_selection = SettingsPane::general;
     SettingsPaneServices m_paneServices;
+    QWindow* m_followedWindow = nullptr;
 };
 
 // The settings window ("settings"), opened from the main window's toolbar and the tray panel.
@@ -69,8 +81,12 @@ public:
     SettingsWindow(ControllerBridge& bridge, UpdateController& updates, DialogSeams seams, QWidget* parent = nullptr);
 
     SettingsView* view() const { return m_view; }
-    // Shows the window, or brings it forward when it is already open.
+    // Shows the window, or brings it forward when it is already open; a window that reaches past
+    // its screen's available area is moved into it.
     void present();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     SettingsView* m_view;

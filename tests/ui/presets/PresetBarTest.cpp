@@ -4,6 +4,7 @@
 #include "desktop/ControllerBridge.h"
 #include "desktop/TestApplication.h"
 #include "fakes/TestFixtureController.h"
+#include "qtsupport/ShownText.h"
 #include "qtsupport/TestPictures.h"
 #include "ui/common/SidewaysStrip.h"
 #include "ui/presets/PresetBarBinding.h"
@@ -51,7 +52,7 @@ TEST(PresetBarTest, ChipThatCannotApplyIgnoresClicksButOpensItsMenu)
     ASSERT_TRUE(menu);
     QStringList titles;
     for (QAction* action : menu->actions())
-        titles << (action->isSeparator() ? "—" : action->text());
+        titles << (action->isSeparator() ? "—" : shownText(action));
     EXPECT_EQ(titles, (QStringList {"Apply Temporarily", "—", "Duplicate & Edit…"}));
     menu->close();
 
@@ -112,7 +113,7 @@ TEST(PresetBarTest, DuplicatingTheActiveBuiltInOpensTheEditorOnTheCopyWhoseChipI
     copy->openMenu(copy->mapToGlobal(QPoint(4, 4)));
     ASSERT_TRUE(copy->openedMenu());
     for (QAction* action : copy->openedMenu()->actions())
-        if (action->text() == "Delete")
+        if (shownText(action) == "Delete")
             action->trigger();
     EXPECT_TRUE(bound.controller().customPresets().empty());
     bound.settle();
@@ -184,6 +185,41 @@ TEST(PresetBarTest, PicturesOfTheBarsStates)
     writePictures(&bar, "preset-bar-override");
 }
 
+// What a window shows right after a render, before the loop turns again (a picture, the first
+// frame): every chip stands whole at its own size, one after another, also a chip added later.
+TEST(PresetBarTest, NewChipsStandAtTheirFullSizeBeforeTheLoopTurns)
+{
+    PresetBarInput input;
+    input.presets = Preset::builtIns(true);
+    input.canApplyCustomPreset = true;
+    input.hasLiveFans = true;
+    input.hardwareControlReady = true;
+    PresetBar bar;
+    bar.resize(1200, 48);
+    bar.show();
+    const auto chipsStandWhole = [&bar](const char* when) {
+        SCOPED_TRACE(when);
+        int right = -1;
+        for (PresetChip* chip : bar.chips()) {
+            SCOPED_TRACE(chip->model().preset.name);
+            EXPECT_TRUE(chip->isVisible());
+            EXPECT_EQ(chip->size(), chip->sizeHint());
+            const QRect placed(chip->mapTo(bar.chipStrip(), QPoint(0, 0)), chip->size());
+            EXPECT_GT(placed.left(), right) << "after the chip before it";
+            right = placed.right();
+        }
+        EXPECT_LT(right, bar.chipStrip()->width()) << "all in the strip at this width";
+    };
+    bar.render(makePresetBar(input, WallTime {} + 1000h));
+    chipsStandWhole("first render");
+    Preset mine;
+    mine.name = "Render & Export";
+    input.presets.push_back(mine);
+    bar.render(makePresetBar(input, WallTime {} + 1000h));
+    chipsStandWhole("a chip added");
+    ASSERT_EQ(bar.chips().size(), input.presets.size());
+}
+
 // A wheel turned over the strip: `angle` in eighths of a degree, as a mouse reports it.
 void turnWheel(QWidget* strip, QPoint angle)
 {
@@ -218,7 +254,6 @@ TEST(PresetBarTest, AtTheWindowsMinimumWidthEveryChipCanBeReached)
     bar.show();
     bar.render(makePresetBar(input, WallTime {} + 1000h));
     SidewaysStrip* strip = bar.chipStrip();
-    waitFor([&] { return strip->overflow() > 0; }, 2000); // new chips show on a later turn
     ASSERT_GT(strip->overflow(), 0) << "the chips do not all fit";
     auto* leading = strip->findChild<QWidget*>("leadingFade");
     auto* trailing = strip->findChild<QWidget*>("trailingFade");

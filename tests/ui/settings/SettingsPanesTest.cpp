@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -228,7 +229,8 @@ QStringList cutOffControls(QWidget* pane)
 
 // At a desktop font larger than the window was laid out for, every control of every pane can be
 // reached: whole inside the pane, and the pane either inside the view or scrolled to by a bar that
-// shows. The window grows with the font.
+// shows. The window grows with the font, as far as its screen has room (the offscreen screen is
+// narrower and lower than the window at 14 pt).
 TEST(SettingsPanesTest, EveryControlOfEveryPaneCanBeReachedAtALargeFont)
 {
     const QFont standard = QApplication::font();
@@ -254,9 +256,15 @@ TEST(SettingsPanesTest, EveryControlOfEveryPaneCanBeReachedAtALargeFont)
         f.controller().setWeeklySchedules({nights});
         f.settle();
         const QSize view = f.window->view()->size();
-        EXPECT_EQ(view, SettingsView::sizeForFont());
-        EXPECT_GE(view.width(), qRound(740 * points / 10)) << "grown with the font";
-        EXPECT_GE(view.height(), qRound(560 * points / 10));
+        const QSize room = f.window->view()->room();
+        EXPECT_EQ(view, SettingsView::sizeForFont(room));
+        EXPECT_GE(view.width(), std::min(qRound(740 * points / 10), room.width())) << "grown with the font";
+        EXPECT_GE(view.height(), std::min(qRound(560 * points / 10), room.height()));
+        const QSize screen = f.window->screen()->availableGeometry().size();
+        const QSize framed = f.window->frameGeometry().size();
+        EXPECT_TRUE(framed.width() <= screen.width() && framed.height() <= screen.height())
+            << framed.width() << "×" << framed.height() << " on a screen of " << screen.width() << "×"
+            << screen.height();
         for (const SettingsPane pane : allSettingsPanes) {
             SCOPED_TRACE(std::string(settingsPaneTitle(pane)));
             f.window->view()->select(pane);
@@ -266,17 +274,17 @@ TEST(SettingsPanesTest, EveryControlOfEveryPaneCanBeReachedAtALargeFont)
             ASSERT_NE(scroll, nullptr);
             EXPECT_EQ(f.window->view()->size(), view) << "whatever pane is shown";
             EXPECT_EQ(cutOffControls(shown), QStringList());
-            const QSize room = scroll->viewport()->size();
-            EXPECT_TRUE(shown->width() <= room.width() || scroll->horizontalScrollBar()->isVisible())
-                << shown->width() << " wide in " << room.width();
-            EXPECT_TRUE(shown->height() <= room.height() || scroll->verticalScrollBar()->isVisible())
-                << shown->height() << " high in " << room.height();
-            if (points == 11.0)
-                writePictures(f.window.get(),
-                              QString("settings-11pt-%1")
-                                  .arg(pane == SettingsPane::alertsLogs ? QString("alerts")
-                                       : pane == SettingsPane::menuBar  ? QString("menu-bar")
-                                                                        : qText(settingsPaneTitle(pane)).toLower()));
+            const QSize viewport = scroll->viewport()->size();
+            EXPECT_TRUE(shown->width() <= viewport.width() || scroll->horizontalScrollBar()->isVisible())
+                << shown->width() << " wide in " << viewport.width();
+            EXPECT_TRUE(shown->height() <= viewport.height() || scroll->verticalScrollBar()->isVisible())
+                << shown->height() << " high in " << viewport.height();
+            writePictures(f.window.get(),
+                          QString("settings-%1pt-%2")
+                              .arg(points)
+                              .arg(pane == SettingsPane::alertsLogs ? QString("alerts")
+                                   : pane == SettingsPane::menuBar  ? QString("menu-bar")
+                                                                    : qText(settingsPaneTitle(pane)).toLower()));
         }
     }
 }
@@ -520,6 +528,61 @@ TEST(SettingsPanesTest, RuleSteppersTakeTypedNumbersAndTheArrowKeys)
         f.settle();
         EXPECT_EQ(threshold(), k.stored) << k.key;
     }
+}
+
+// A number typed into a stepper of step 5 lands on the nearest of its steps counted from its
+// minimum, as the arrows then go on from it: the battery threshold (5…50) and the CSV file's
+// largest size (5…500 MB).
+TEST(SettingsPanesTest, ATypedNumberTakesTheSteppersNearestStep)
+{
+    SettingsFixture f;
+    auto& automation = f.select<PowerSourceSettings>(SettingsPane::automation);
+    find<QCheckBox>(&automation, "powerSourceEnabled")->click();
+    find<QCheckBox>(&automation, "lowBatteryEnabled")->click();
+    f.settle();
+    const auto threshold = [&] { return f.controller().powerSourceRules().lowBatteryThreshold.value_or(-1); };
+    const struct
+    {
+        const char* typed;
+        std::int64_t stored;
+    } thresholds[] = {{"23", 25}, {"22", 20}, {"22.5", 25}, {"Battery threshold: 7%", 5}, {"3", 5},
+                      {"48", 50},  {"51", 50}, {"35", 35}};
+    for (const auto& c : thresholds) {
+        SCOPED_TRACE(c.typed);
+        auto* box = find<QSpinBox>(&automation, "batteryThreshold");
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        f.settle();
+        EXPECT_EQ(threshold(), c.stored);
+        EXPECT_EQ(box->text(), QString("Battery threshold: %1%").arg(c.stored)) << "the step it took, shown";
+    }
+    auto* box = find<QSpinBox>(&automation, "batteryThreshold");
+    QTest::keyClick(box, Qt::Key_Down);
+    f.settle();
+    EXPECT_EQ(threshold(), 30) << "the arrows go on from the step";
+
+    auto& logs = f.select<AlertsAndLogsSettings>(SettingsPane::alertsLogs);
+    const struct
+    {
+        const char* typed;
+        int stored;
+    } sizes[] = {{"23", 25}, {"12", 10}, {"498", 500}, {"1000", 500}, {"Max file size: 101 MB", 100}, {"1", 5}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.typed);
+        auto* size = find<QSpinBox>(&logs, "csvMaxFileSize");
+        size->selectAll();
+        QTest::keyClick(size, Qt::Key_Backspace);
+        QTest::keyClicks(size, c.typed);
+        QTest::keyClick(size, Qt::Key_Return);
+        f.settle();
+        EXPECT_EQ(f.controller().csvLogging().maxFileSizeMB, c.stored);
+    }
+    auto* size = find<QSpinBox>(&logs, "csvMaxFileSize");
+    QTest::keyClick(size, Qt::Key_Up);
+    f.settle();
+    EXPECT_EQ(f.controller().csvLogging().maxFileSizeMB, 10);
 }
 
 TEST(SettingsPanesTest, MenuBarReadoutsAndTheirSources)
