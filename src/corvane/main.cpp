@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     SignalPipe::holdUntilInstalled({SIGTERM, SIGINT});
     // Before any library reads the environment.
     const StartEnvironment start = prepareEnvironmentAtStart();
-    protectProcessAtStart(); // before anything the helper will trust it with
+    protectProcessAtStart(start.secureMode); // before anything the helper will trust it with
     CrashHandler::installForProcess("Corvane"); // after: it keeps descriptors open for the crash
     // The application has no options of its own. Qt's (-platformpluginpath, -platform, -style,
     // -plugin, -qmljsdebugger...) load code from where they say, so in secure mode Qt sees the
