@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     // Before any thread exists (each thread keeps the credentials it was made with) and before
     // anything is created: what this process and its libraries create belongs to the user's group.
     const bool createsWithTheUsersGroup = createFilesWithTheUsersGroup();
-    protectProcessAtStart(); // before anything the helper will trust it with
+    protectProcessAtStart(start.secureMode); // before anything the helper will trust it with
     // What an earlier version created with the product group, before anything here opens it.
     ProductGroupMend mend;
     if (start.secureMode && ::getegid() != ::getgid())

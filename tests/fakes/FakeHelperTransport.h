@@ -26,6 +26,7 @@ public:
     std::optional<std::string> sendSync(const std::string& command,
                                         std::optional<std::chrono::milliseconds> timeout) override;
     void disconnect() override { ++disconnects; }
+    std::optional<bool> helperCanReadThisProgram() const override { return readsProgram; }
     Expected<void, std::string> install() override;
     Expected<void, std::string> uninstall() override;
 
@@ -39,6 +40,7 @@ public:
 
     bool installed = true;
     bool holding = false;
+    std::optional<bool> readsProgram;
     Responder responder;
     std::optional<std::string> installError;
     std::vector<std::string> sent;

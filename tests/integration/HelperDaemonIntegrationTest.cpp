@@ -58,7 +58,9 @@ protected:
         smcsim = std::make_unique<ChildProcess>(std::vector<std::string>{integrationPrograms::smcsimProgram(), "--profile",
                                                                          testPaths::sourceDir() +
                                                                          "/profiles/two-fan-apple-silicon-laptop.json",
-                                                                         "--socket", smcSocket, "--load", "0"},
+                                                                         "--socket", smcSocket, "--load", "0",
+                                                                         // The helper runs as this user.
+                                                                         "--writer-uid", std::to_string(::geteuid())},
                                                 std::map<std::string, std::string>{}, (folder / "smcsim.err").string());
         ASSERT_TRUE(LineSocketClient(smcSocket).connected()) << TempFolder::read(folder / "smcsim.err");
         ::setenv(SMC_DEVICE_ENV, smcSocket.c_str(), 1);

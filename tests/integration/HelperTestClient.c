@@ -4,9 +4,10 @@
  * named by its first argument, then relays: bytes on stdin go to the socket, bytes from the socket
  * go to stdout. It exits when the helper closes the connection (status 0) or stdin ends (status 0,
  * closing the connection); status 1 when it cannot connect. Like the application, it first closes
- * every descriptor it inherited beyond the standard three and then makes itself non-dumpable, so
- * that no process of its user can attach to it later (unlike the application it leaves a socket
- * on 0 to 2 in place, so the helper's own refusal of one is what the tests see).
+ * every descriptor it inherited beyond the standard three and then, started setgid (secure mode),
+ * makes itself non-dumpable, so that no process of its user can attach to it later; otherwise it
+ * stays readable to a helper of its own user (unlike the application it leaves a socket on 0 to 2
+ * in place, so the helper's own refusal of one is what the tests see).
  * A chunk on stdin that starts with "EXEC " is not relayed: the client execs the program named by
  * the rest of the line as "PROGRAM write-fd - FD", its connection still open on FD, as a trusted
  * program that runs another would.
@@ -15,6 +16,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
@@ -42,7 +44,8 @@ int main(int argc, char** argv)
         return 2;
     }
     syscall(SYS_close_range, 3U, ~0U, 0U);
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (getauxval(AT_SECURE) != 0)
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     struct sockaddr_un address;
     memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;

@@ -83,8 +83,8 @@ int relay(const char* socketPath)
 int main(int argc, char** argv)
 {
     using namespace tavelin;
-    prepareEnvironmentAtStart();
-    protectProcessAtStart();
+    const StartEnvironment start = prepareEnvironmentAtStart();
+    protectProcessAtStart(start.secureMode);
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s CERTIFICATE KEY SOCKET\n", argv[0]);
         return 2;

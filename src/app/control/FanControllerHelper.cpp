@@ -16,13 +16,14 @@ namespace tavelin {
 
 namespace {
 
-HelperState stateForVersionReply(const std::string& reply)
+HelperState stateForVersionReply(const std::string& reply, std::optional<bool> helperCanReadThisProgram)
 {
     const std::string expected(TavelinIdentity::helperProtocolVersion);
     if (reply == "OK " + expected)
         return HelperStateConnected{};
     if (reply == "DENIED " + expected)
-        return HelperStateUnauthorized{};
+        return HelperStateUnauthorized{helperCanReadThisProgram == false ? HelperRefusal::programUnreadable
+                                                                         : HelperRefusal::unknown};
     return HelperStateOutdated{};
 }
 
@@ -40,9 +41,15 @@ void FanController::checkHelper()
             markHelperUnreachable();
             return;
         }
-        HelperState state = stateForVersionReply(*reply);
-        if (!(state == m_helper.state.peek()))
-            Log::notice(LogCategory::helper, "Helper: " + std::string(helperStateName(state)));
+        HelperState state = stateForVersionReply(*reply, m_helperTransport.helperCanReadThisProgram());
+        if (!(state == m_helper.state.peek())) {
+            const auto* refused = std::get_if<HelperStateUnauthorized>(&state);
+            Log::notice(LogCategory::helper,
+                        "Helper: " + std::string(helperStateName(state))
+                            + (refused && refused->cause == HelperRefusal::programUnreadable
+                                   ? " (it cannot read this program's executable)"
+                                   : ""));
+        }
         m_helper.state.set(std::move(state));
         applyModes();
     }));

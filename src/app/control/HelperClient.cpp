@@ -17,6 +17,7 @@
 #include "core/TavelinIdentity.h"
 #include "csmc/SMC.h"
 #include "platform/files/FileIO.h"
+#include "platform/identity/SelfProtection.h"
 
 namespace tavelin {
 
@@ -168,6 +169,14 @@ void HelperClient::disconnect()
     enqueueSync([this] { closeConnection(); });
 }
 
+std::optional<bool> HelperClient::helperCanReadThisProgram() const
+{
+    const int readable = m_helperReadsProgram.load();
+    if (readable < 0)
+        return std::nullopt;
+    return readable == 1;
+}
+
 Expected<void, std::string> HelperClient::install()
 {
     if (!m_options.installer)
@@ -256,6 +265,10 @@ bool HelperClient::connect()
         ::close(fd);
         return false;
     }
+    // Now, while the helper is surely there: the protocol's refusal gives no reason, and this one
+    // the user can do something about.
+    const auto readable = peerMayReadThisProcess(fd);
+    m_helperReadsProgram.store(readable ? (*readable ? 1 : 0) : -1);
     m_fd = fd;
     ++m_connection;
     return true;

@@ -76,6 +76,7 @@ public:
     std::optional<std::string> sendSync(const std::string& command,
                                         std::optional<std::chrono::milliseconds> timeout) override;
     void disconnect() override;
+    std::optional<bool> helperCanReadThisProgram() const override;
     [[nodiscard]] Expected<void, std::string> install() override;
     [[nodiscard]] Expected<void, std::string> uninstall() override;
 
@@ -138,6 +139,9 @@ private:
     std::deque<std::shared_ptr<Exchange>> m_outbox;
     // Signalled when an exchange is queued, so that a reader waiting on the connection writes it.
     UniqueFd m_queuedSignal;
+    // Whether the helper of the last connection can read this process's executable, looked at
+    // when it was opened: 1 yes, 0 no, -1 unknown. Read by the controller on its own thread.
+    std::atomic<int> m_helperReadsProgram{-1};
     // Set by a bounded sendSync for as long as it runs (steady-clock nanoseconds; none = max), so
     // that exchanges queued before it end in time too. Read on the queue, written by the caller.
     std::atomic<std::int64_t> m_deadlineNs{std::numeric_limits<std::int64_t>::max()};

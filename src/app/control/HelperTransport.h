@@ -32,6 +32,9 @@ public:
     virtual std::optional<std::string> sendSync(const std::string& command,
                                                 std::optional<std::chrono::milliseconds> timeout) = 0;
     virtual void disconnect() = 0;
+    // Whether the helper last connected to can read this process's executable (a helper that
+    // cannot refuses it, whatever it was told to trust); absent when not known.
+    virtual std::optional<bool> helperCanReadThisProgram() const { return std::nullopt; }
     // Install, update or remove the helper; the error is the user-facing text.
     [[nodiscard]] virtual Expected<void, std::string> install() = 0;
     [[nodiscard]] virtual Expected<void, std::string> uninstall() = 0;

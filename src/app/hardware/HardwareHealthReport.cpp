@@ -195,8 +195,10 @@ HardwareHealthReport::Item helperItem(const HelperState& state)
         {
             return {"Installed and connected (protocol v2).", Severity::healthy};
         }
-        std::pair<std::string, Severity> operator()(const HelperStateUnauthorized&) const
+        std::pair<std::string, Severity> operator()(const HelperStateUnauthorized& refused) const
         {
+            if (refused.cause == HelperRefusal::programUnreadable)
+                return {"The helper can't read this app's program — install the helper.", Severity::warning};
             return {"Helper installed for a different build — reinstall.", Severity::warning};
         }
         std::pair<std::string, Severity> operator()(const HelperStateError& error) const

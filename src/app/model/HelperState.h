@@ -27,8 +27,19 @@ struct HelperStateConnected
 {
     bool operator==(const HelperStateConnected&) const = default;
 };
+// Why the helper refused this program, where the application can tell: the protocol's "DENIED"
+// says only that it did.
+enum class HelperRefusal
+{
+    unknown,
+    // The helper cannot read this program's executable, so it trusts no identity of it: it lacks
+    // root's right to, and runs as another user or group than this process, or this process is
+    // non-dumpable (as the installed, setgid copy always is).
+    programUnreadable,
+};
 struct HelperStateUnauthorized
 {
+    HelperRefusal cause = HelperRefusal::unknown;
     bool operator==(const HelperStateUnauthorized&) const = default;
 };
 struct HelperStateError

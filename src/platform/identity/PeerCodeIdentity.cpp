@@ -166,9 +166,12 @@ Expected<VerifiedPeer, CodeIdentityError> verifyPeerCodeIdentity(int socketFd, c
     if (credentials.uid != 0 && credentials.uid != check.trustedOwner
         && (!check.isRequiredGroup || !check.isRequiredGroup(credentials.gid)))
         return makeUnexpected(CodeIdentityError::groupNotHeldAtConnection);
-    // Seen non-dumpable above, the process had closed what it inherited (protectProcessAtStart
-    // does that first); if it holds its end of this connection now, it opened the connection
-    // itself, and no other program it was before can have written into it.
+    // A process that has closed what it inherited (the application does so first thing,
+    // protectProcessAtStart) and holds its end of this connection now opened the connection
+    // itself, and no other program it was before can have written into it. For another user's
+    // process the group it held when it connected shows that its program connected; for one of the
+    // user a non-root helper runs as, nothing needs showing: that user could drive the helper and
+    // the SMC itself.
     const auto peerEnd = peerSocketInode(socketFd);
     if (!peerEnd || !processHoldsSocket(procDir.get(), *peerEnd))
         return makeUnexpected(CodeIdentityError::foreignConnection);

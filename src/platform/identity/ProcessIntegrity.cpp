@@ -11,9 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tavelin {
@@ -170,15 +173,60 @@ bool isUserControlledFileSystem(const struct statfs& info)
     return info.f_type == FUSE_SUPER_MAGIC;
 }
 
-Expected<void, CodeIdentityError> checkMappedFile(int procDirFd, const ExecutableMapping& mapping, uid_t trustedOwner)
+// map_files opens only for a holder of CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE (the installed
+// helper's unit grants the latter); a helper that an ordinary user starts has neither. Asked on
+// every check: one system call, and a process may give up its capabilities while it runs.
+bool mayOpenMapFiles()
 {
-    // map_files names the very file that is mapped, even when its path has since been replaced
-    // or removed.
-    const std::string entry = "map_files/" + mapping.range;
-    UniqueFd file(::openat(procDirFd, entry.c_str(), O_PATH | O_CLOEXEC));
+    constexpr int checkpointRestore = 40; // CAP_CHECKPOINT_RESTORE, newer than these headers
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> data {};
+    if (::syscall(SYS_capget, &header, data.data()) != 0)
+        return false;
+    const auto holds = [&](int capability) {
+        return ((data[static_cast<std::size_t>(capability / 32)].effective >> (capability % 32)) & 1U) != 0;
+    };
+    return holds(CAP_SYS_ADMIN) || holds(checkpointRestore);
+}
+
+// The device maps names a mapping's file by ("major:minor", in hexadecimal) is the one fstat gives.
+bool isMappedDevice(std::string_view device, dev_t fileDevice)
+{
+    const std::size_t colon = device.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    unsigned int deviceMajor = 0;
+    unsigned int deviceMinor = 0;
+    const char* const end = device.data() + device.size();
+    const auto parsedMajor = std::from_chars(device.data(), device.data() + colon, deviceMajor, 16);
+    const auto parsedMinor = std::from_chars(device.data() + colon + 1, end, deviceMinor, 16);
+    return parsedMajor.ec == std::errc() && parsedMajor.ptr == device.data() + colon && parsedMinor.ec == std::errc()
+        && parsedMinor.ptr == end && deviceMajor == ::major(fileDevice) && deviceMinor == ::minor(fileDevice);
+}
+
+Expected<void, CodeIdentityError> checkMappedFile(int procDirFd,
+                                                  const ExecutableMapping& mapping,
+                                                  uid_t trustedOwner,
+                                                  bool viaMapFiles)
+{
+    UniqueFd file;
+    if (viaMapFiles) {
+        // map_files names the very file that is mapped, even when its path has since been
+        // replaced or removed.
+        const std::string entry = "map_files/" + mapping.range;
+        file = UniqueFd(::openat(procDirFd, entry.c_str(), O_PATH | O_CLOEXEC));
+    } else if (mapping.path.starts_with('/')) {
+        // By the name maps gives it, as the process sees its files (its root folder), and only
+        // when the file found there is the mapped one: one put in its place since, or a link, is
+        // not. A file removed since is refused.
+        const std::string entry = "root" + mapping.path;
+        file = UniqueFd(::openat(procDirFd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
     struct stat info {};
     struct statfs fileSystem {};
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || ::fstatfs(file.get(), &fileSystem) != 0)
+        return makeUnexpected(CodeIdentityError::untrustedMapping);
+    if (!viaMapFiles && (info.st_ino != mapping.inode || !isMappedDevice(mapping.device, info.st_dev)))
         return makeUnexpected(CodeIdentityError::untrustedMapping);
     if (!isTrustedCodeFile(info, trustedOwner) || isUserControlledFileSystem(fileSystem))
         return makeUnexpected(CodeIdentityError::untrustedMapping);
@@ -477,15 +525,10 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
     const auto tracer = tracerPid(*status);
     if (!tracer || *tracer != 0)
         return makeUnexpected(CodeIdentityError::traced);
-    // The kernel hands a non-dumpable process's /proc files to root (not the folder itself, which
-    // always shows the effective user); an ordinary user's process whose files are still its own
-    // can be attached to by that user at any moment.
     const auto user = effectiveUid(*status);
     struct stat file {};
     if (!user || ::fstatat(procDirFd, "status", &file, 0) != 0)
         return makeUnexpected(CodeIdentityError::processChanged);
-    if (*user != 0 && file.st_uid != 0)
-        return makeUnexpected(CodeIdentityError::attachable);
     if (*user != 0 && *user != trustedOwner) {
         const auto groups = processGroups(*status);
         if (!groups)
@@ -505,6 +548,13 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
                 memo->startedSecure = true;
         }
     }
+    // The kernel hands a non-dumpable process's /proc files to root (not the folder itself, which
+    // always shows the effective user); an ordinary user's process whose files are still its own
+    // can be attached to by that user at any moment. Not asked of a process of the user this
+    // checker runs as, when that is not root: that user can attach to the checker itself, and
+    // could not read the process's executable and mappings if it were non-dumpable.
+    if (*user != 0 && *user != trustedOwner && file.st_uid != 0)
+        return makeUnexpected(CodeIdentityError::attachable);
 
     if (!memo || !memo->inSystemNamespaces) {
         if (!inSystemNamespaces(procDirFd))
@@ -519,7 +569,12 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
         return makeUnexpected(CodeIdentityError::processChanged);
     std::string executable;
     std::optional<std::vector<ExecutableMapping>> mappings;
-    if (auto queried = queryExecutableMappings(mapsFile.get(), executable)) {
+    // Without map_files, mapped files are opened by the names that only the maps text holds.
+    const bool viaMapFiles = mayOpenMapFiles();
+    auto queried = viaMapFiles ? queryExecutableMappings(mapsFile.get(), executable)
+                               : Expected<std::vector<QueriedMapping>, QueryFailure>(
+                                     makeUnexpected(QueryFailure::unsupported));
+    if (queried) {
         if (memo && executable == memo->executable)
             return {};
         mappings.emplace();
@@ -546,7 +601,7 @@ Expected<void, CodeIdentityError> checkProcessIntegrity(int procDirFd,
         const auto mapped = std::pair {mapping.device, mapping.inode};
         if (memo && memo->trustedFiles.count(mapped) != 0)
             continue;
-        if (auto checked = checkMappedFile(procDirFd, mapping, trustedOwner); !checked)
+        if (auto checked = checkMappedFile(procDirFd, mapping, trustedOwner, viaMapFiles); !checked)
             return checked;
         if (memo)
             memo->trustedFiles.insert(mapped);

@@ -22,8 +22,10 @@ namespace tavelin {
 // drive the fans. An identity vouches for one executable file; these checks make sure nothing
 // else runs inside the process:
 // - it is not being traced (a tracer can change its memory and registers at will), and unless it
-//   runs as root it has made itself non-dumpable (protectProcessAtStart), so that no process of
-//   its user can attach to it from now on;
+//   runs as root it is non-dumpable (a setgid start, or protectProcessAtStart), so that no process
+//   of its user can attach to it from now on. Not asked of a process of `trustedOwner` when that
+//   is not root (a helper its user started): there is no boundary between the two, and the
+//   checker could not read a non-dumpable process's files;
 // - unless it runs as root or as `trustedOwner`, the kernel started it setgid to the group
 //   `isRequiredGroup` names (the group a setgid installation gives it), which is what protects it
 //   from its own user (no tracing at exec, non-dumpable from exec, loader in secure mode): its
@@ -37,9 +39,12 @@ namespace tavelin {
 // - every executable mapping is backed by a regular file on a real file system, owned by root or
 //   by `trustedOwner` (the user the helper runs as, for runs outside an installation) and
 //   writable by nobody else, so a library injected through LD_PRELOAD, LD_LIBRARY_PATH, a plugin
-//   path or dlopen from anywhere a user can write makes the process untrusted;
+//   path or dlopen from anywhere a user can write makes the process untrusted. A checker that may
+//   open map_files (CAP_CHECKPOINT_RESTORE or CAP_SYS_ADMIN) looks at the mapped files there; one
+//   that may not opens each by its name and takes it only when it is the mapped file (device and
+//   inode);
 // - no executable memory is anonymous (code written into the process at run time).
-// `procDirFd` is an open /proc/<pid> folder. Reading another process's mappings needs root.
+// `procDirFd` is an open /proc/<pid> folder. Reading another user's process needs root.
 using GroupPolicy = std::function<bool(gid_t gid)>;
 
 // What one process's earlier checks found, so that checking it again costs little: the

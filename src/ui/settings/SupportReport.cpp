@@ -123,7 +123,10 @@ HelperStatusLabel helperStatusLabel(const HelperState& state)
             [](const HelperStateConnected&) {
                 return HelperStatusLabel {"Installed and running", "checkmark.circle.fill", Tint::green};
             },
-            [](const HelperStateUnauthorized&) {
+            [](const HelperStateUnauthorized& refused) {
+                if (refused.cause == HelperRefusal::programUnreadable)
+                    return HelperStatusLabel {"Can't read this app — install the helper",
+                                              "lock.trianglebadge.exclamationmark", Tint::orange};
                 return HelperStatusLabel {"Installed for another build — reinstall",
                                           "lock.trianglebadge.exclamationmark", Tint::orange};
             },

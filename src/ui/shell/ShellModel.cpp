@@ -26,8 +26,15 @@ struct BannerOf
         return HelperBannerModel {"The helper is installed but not responding.", "Reinstall Helper…"};
     }
     Banner operator()(const HelperStateConnected&) const { return std::nullopt; }
-    Banner operator()(const HelperStateUnauthorized&) const
+    Banner operator()(const HelperStateUnauthorized& refused) const
     {
+        // Told apart from another build's refusal because reinstalling for this build would not help.
+        if (refused.cause == HelperRefusal::programUnreadable)
+            return HelperBannerModel {
+                "The helper can't read this app's program and won't accept its commands: it doesn't run as root, and "
+                "this copy runs as another user or is the installed one. Install the helper, or run an uninstalled "
+                "build as the helper's user.",
+                "Install Helper…"};
         return HelperBannerModel {
             "The helper was installed for a different build of this app and won't accept its commands.",
             "Reinstall Helper…"};

@@ -50,6 +50,30 @@ TEST(FanControllerHelperTest, VersionReplySetsTheHelperState)
     }
 }
 
+// "DENIED" carries no reason; where the helper cannot read this program, that is the reason, and
+// the state says so.
+TEST(FanControllerHelperTest, ARefusalByAHelperThatCannotReadThisProgramSaysSo)
+{
+    struct Case
+    {
+        std::optional<bool> readsProgram;
+        HelperRefusal cause;
+    };
+    const Case cases[] = {
+        {false, HelperRefusal::programUnreadable},
+        {true, HelperRefusal::unknown},
+        {std::nullopt, HelperRefusal::unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readsProgram ? (*c.readsProgram ? "readable" : "unreadable") : "unknown");
+        ControllerFixture fixture;
+        fixture.helper.readsProgram = c.readsProgram;
+        fixture.helper.responder = [](const std::string&) { return std::string("DENIED 2"); };
+        auto& controller = fixture.start();
+        EXPECT_EQ(controller.helperState(), HelperState(HelperStateUnauthorized {c.cause}));
+    }
+}
+
 TEST(FanControllerHelperTest, NotInstalledIsDecidedWithoutAskingTheHelper)
 {
     ControllerFixture fixture;

@@ -174,6 +174,8 @@ TEST(HardwareHealthReportTest, HelperStates)
         {HelperStateNotRunning{}, "Installed helper is not responding.", Severity::warning},
         {HelperStateConnected{}, "Installed and connected (protocol v2).", Severity::healthy},
         {HelperStateUnauthorized{}, "Helper installed for a different build — reinstall.", Severity::warning},
+        {HelperStateUnauthorized{HelperRefusal::programUnreadable},
+         "The helper can't read this app's program — install the helper.", Severity::warning},
         {HelperStateError{"Installation failed."}, "Installation failed.", Severity::warning},
     };
     for (const auto& [state, detail, severity] : cases) {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -148,6 +149,93 @@ TEST(ProcessIntegrityTest, EveryExecutableMappingMustBeAFileNoOtherUserCouldWrit
     ::close(self);
 }
 
+// A helper that an ordinary user starts may not open map_files: it finds each mapped file by its
+// name and takes it only when it is the very file mapped. Checker and checked run as one ordinary
+// user (uid 65534 when this test runs as root), the checked one dumpable, as a build is.
+TEST(ProcessIntegrityTest, WithoutMapFilesEachMappedFileIsFoundByItsName)
+{
+    TempFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all
+                                                    | std::filesystem::perms::group_read
+                                                    | std::filesystem::perms::group_exec
+                                                    | std::filesystem::perms::others_read
+                                                    | std::filesystem::perms::others_exec);
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::geteuid();
+    const auto becomeUser = [&] {
+        return !root
+            || (::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0
+                && ::prctl(PR_SET_DUMPABLE, 1) == 0);
+    };
+    const auto codeFile = [&](const std::string& name, mode_t mode) {
+        const auto path = folder.write(name, std::string(4096, '\xc3'));
+        EXPECT_EQ(::chown(path.c_str(), user, user), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    struct Case
+    {
+        std::string name;
+        std::filesystem::path file;
+        std::function<void(const std::filesystem::path&)> afterMapping;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"the user's own file", codeFile("own", 0755), {}, true},
+        {"a file anyone may write", codeFile("world", 0757), {}, false},
+        {"a file put in its place after it was mapped", codeFile("replaced", 0755),
+         [&](const std::filesystem::path& path) { std::filesystem::rename(codeFile("other", 0755), path); }, false},
+        {"a file removed after it was mapped", codeFile("removed", 0755),
+         [](const std::filesystem::path& path) { std::filesystem::remove(path); }, false},
+    };
+    constexpr int outOfReach = 77;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t target = ::fork();
+        if (target == 0) {
+            const int fd = ::open(c.file.c_str(), O_RDONLY | O_CLOEXEC);
+            void* at = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+            const bool ok = at != MAP_FAILED && becomeUser();
+            (void)!::write(ready[1], ok ? "y" : "n", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ASSERT_GT(target, 0);
+        char mapped = 0;
+        ASSERT_EQ(::read(ready[0], &mapped, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        if (c.afterMapping)
+            c.afterMapping(c.file);
+        const pid_t checker = ::fork();
+        if (checker == 0) {
+            if (!becomeUser())
+                ::_exit(100);
+            // The test program's own folder must be reachable by the user, as a build's is.
+            char self[4096] = {};
+            if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || ::open(self, O_PATH | O_CLOEXEC) < 0)
+                ::_exit(outOfReach);
+            const std::string path = "/proc/" + std::to_string(target);
+            const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0)
+                ::_exit(101);
+            const auto checked = checkProcessIntegrity(dir, ::geteuid());
+            ::_exit(checked ? 0 : 1 + static_cast<int>(checked.error()));
+        }
+        int status = -1;
+        EXPECT_EQ(::waitpid(checker, &status, 0), checker);
+        ::kill(target, SIGKILL);
+        ::waitpid(target, nullptr, 0);
+        ASSERT_EQ(mapped, 'y');
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == outOfReach)
+            GTEST_SKIP() << "the test program's folder is out of reach of uid " << user;
+        EXPECT_EQ(WEXITSTATUS(status), c.trusted ? 0 : 1 + static_cast<int>(CodeIdentityError::untrustedMapping));
+    }
+}
+
 // Forks a child that runs `setUp` and then waits, checks the child as the helper would (with
 // `isRequiredGroup` for the group it must hold), and ends it. Gives whether the set-up succeeded
 // and the check's verdict.
@@ -204,15 +292,17 @@ TEST(ProcessIntegrityTest, MemoOfAnUntracedProcessSeesATracerAttachLaterAndItsEn
     ASSERT_GT(child, 0);
     const std::string path = "/proc/" + std::to_string(child);
     const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // As the helper of this program's own user checks it.
+    const uid_t owner = ::geteuid();
     MappingMemo memo;
-    const auto before = checkProcessIntegrity(dir, 0, {}, &memo);
+    const auto before = checkProcessIntegrity(dir, owner, {}, &memo);
     const bool attached = ::ptrace(PTRACE_SEIZE, child, nullptr, nullptr) == 0;
-    const auto traced = checkProcessIntegrity(dir, 0, {}, &memo);
+    const auto traced = checkProcessIntegrity(dir, owner, {}, &memo);
     if (attached)
         ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    const auto gone = checkProcessIntegrity(dir, 0, {}, &memo);
+    const auto gone = checkProcessIntegrity(dir, owner, {}, &memo);
     ::close(dir);
     EXPECT_TRUE(before.has_value());
     ASSERT_TRUE(attached);
@@ -229,7 +319,8 @@ TEST(ProcessIntegrityTest, TracedProcessIsRefused)
 }
 
 // Two processes of one ordinary user: the second may attach to the first only while the first
-// has not made itself non-dumpable, and only the non-dumpable one passes the helper's check.
+// has not made itself non-dumpable. A root helper trusts neither (the kernel did not start either
+// setgid); a helper of that same user trusts both, since the user could attach to it as well.
 TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
 {
     if (::geteuid() != 0)
@@ -244,7 +335,7 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
             // The pipe moves to standard output, which the protection keeps open.
             const bool ok = ::dup2(ready[1], STDOUT_FILENO) == STDOUT_FILENO && ::setresgid(65534, 65534, 65534) == 0
                 && ::setresuid(65534, 65534, 65534) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0
-                && (!protect || (protectProcessAtStart() && ::fcntl(ready[0], F_GETFD) == -1));
+                && (!protect || (protectProcessAtStart(true) && ::fcntl(ready[0], F_GETFD) == -1));
             (void)!::write(STDOUT_FILENO, ok ? "y" : "n", 1);
             ::pause();
             ::_exit(0);
@@ -260,8 +351,7 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         }
         int status = -1;
         ASSERT_EQ(::waitpid(attacker, &status, 0), attacker);
-        // The helper's view, running as that user (no group needed): only the protected process
-        // can be trusted.
+        // The helper's view, running as that user (no group needed).
         const std::string folder = "/proc/" + std::to_string(target);
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const auto checked = checkProcessIntegrity(dir, 65534);
@@ -271,14 +361,10 @@ TEST(ProcessIntegrityTest, NonDumpableProcessCannotBeAttachedByItsUser)
         const auto otherGroup = checkProcessIntegrity(dir, 0, [](gid_t) { return false; });
         const auto ownGroup = checkProcessIntegrity(dir, 0, [](gid_t gid) { return gid == 65534; });
         ::close(dir);
-        if (protect) {
-            EXPECT_TRUE(checked.has_value());
-            EXPECT_EQ(withoutGroup.error(), CodeIdentityError::groupUnmet);
-            EXPECT_EQ(otherGroup.error(), CodeIdentityError::groupUnmet);
-            EXPECT_EQ(ownGroup.error(), CodeIdentityError::notStartedSetgid);
-        } else {
-            EXPECT_EQ(checked.error(), CodeIdentityError::attachable);
-        }
+        EXPECT_TRUE(checked.has_value());
+        EXPECT_EQ(withoutGroup.error(), CodeIdentityError::groupUnmet);
+        EXPECT_EQ(otherGroup.error(), CodeIdentityError::groupUnmet);
+        EXPECT_EQ(ownGroup.error(), CodeIdentityError::notStartedSetgid);
         ::kill(target, SIGKILL);
         ::waitpid(target, nullptr, 0);
         ::close(ready[0]);
@@ -321,6 +407,71 @@ TEST(ProcessIntegrityTest, GroupPeerMustHaveBeenStartedSetgid)
         ASSERT_FALSE(checked.has_value());
         EXPECT_EQ(checked.error(), c.refusal);
     }
+}
+
+// The kernel's rule for reading another process's /proc files, which decides whether a helper can
+// check a client at all.
+TEST(SelfProtectionTest, AReaderWithoutTheTraceRightReadsOnlyADumpableProcessOfItsOwnIds)
+{
+    constexpr uid_t user = 1001;
+    constexpr gid_t group = 1001;
+    constexpr gid_t productGroup = 998;
+    const auto makeAccess = [](bool mayTrace, uid_t readerUid, gid_t readerGid, gid_t effectiveGroup, bool dumpable) {
+        ProcessReadAccess access;
+        access.readerUid = readerUid;
+        access.readerGid = readerGid;
+        access.readerMayTrace = mayTrace;
+        access.uids[0] = access.uids[1] = access.uids[2] = user;
+        access.gids[0] = group;
+        access.gids[1] = access.gids[2] = effectiveGroup;
+        access.dumpable = dumpable;
+        return access;
+    };
+    struct Case
+    {
+        std::string name;
+        ProcessReadAccess access;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"its own user's helper, a dumpable build", makeAccess(false, user, group, group, true), true},
+        {"its own user's helper, a non-dumpable build", makeAccess(false, user, group, group, false), false},
+        {"its own user's helper, the setgid copy", makeAccess(false, user, group, productGroup, false), false},
+        {"its own user's helper, the setgid copy left dumpable", makeAccess(false, user, group, productGroup, true), false},
+        {"another user's helper", makeAccess(false, 1002, 1002, group, true), false},
+        {"a root helper", makeAccess(true, 0, 0, productGroup, false), true},
+        {"a root helper without the trace right", makeAccess(false, 0, 0, group, true), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayReadProcess(c.access), c.readable) << c.name;
+}
+
+// This process as its own helper's client, over a socket pair: started as the application starts
+// outside secure mode it stays readable to its own user; non-dumpable, it is not (unless the
+// reader may trace, as root may).
+TEST(SelfProtectionTest, OutsideSecureModeTheApplicationStaysReadableToItsOwnUsersHelper)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(10);
+        // Changing user made it non-dumpable; a program's ordinary start does not.
+        if (::prctl(PR_SET_DUMPABLE, 1) != 0 || !protectProcessAtStart(false) || ::prctl(PR_GET_DUMPABLE) != 1)
+            ::_exit(11);
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            ::_exit(12);
+        if (peerMayReadThisProcess(pair[0]) != true)
+            ::_exit(13);
+        if (::prctl(PR_SET_DUMPABLE, 0) != 0 || peerMayReadThisProcess(pair[0]) != false)
+            ::_exit(14);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SocketOwnershipTest, FindsWhoHoldsTheOtherEndOfAConnection)

@@ -74,6 +74,8 @@ TEST(HelperPaneModelTest, StatusAndButtons)
         {HelperStateConnected {}, {"Installed and running", "checkmark.circle.fill", Tint::green}},
         {HelperStateUnauthorized {},
          {"Installed for another build — reinstall", "lock.trianglebadge.exclamationmark", Tint::orange}},
+        {HelperStateUnauthorized {HelperRefusal::programUnreadable},
+         {"Can't read this app — install the helper", "lock.trianglebadge.exclamationmark", Tint::orange}},
         {HelperStateError {"Could not <b>write</b>"}, {"Could not <b>write</b>", "", Tint::red}},
     };
     for (const Case& c : cases)

@@ -25,6 +25,11 @@ TEST(ShellModelTest, HelperBannerByState)
         {HelperStateUnauthorized {},
          HelperBannerModel {"The helper was installed for a different build of this app and won't accept its commands.",
                             "Reinstall Helper…"}},
+        {HelperStateUnauthorized {HelperRefusal::programUnreadable},
+         HelperBannerModel {"The helper can't read this app's program and won't accept its commands: it doesn't run as "
+                            "root, and this copy runs as another user or is the installed one. Install the helper, or "
+                            "run an uninstalled build as the helper's user.",
+                            "Install Helper…"}},
         {HelperStateError {"Authorization was cancelled."},
          HelperBannerModel {"Authorization was cancelled.", "Try Again…"}},
         {HelperStateError {""}, HelperBannerModel {"", "Try Again…"}}, // still a banner
