@@ -904,7 +904,16 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
     EXPECT_TRUE(waitUntil([&] { return log().find("Helper: connected") != std::string::npos; }, 30s))
         << log() << TempFolder::read(folder / "helper.err");
     run->signal(SIGTERM);
-    EXPECT_EQ(run->wait(30s), 0) << log();
+    const auto quit = run->wait(30s);
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build's leak check stops the process's threads from a tracer, which the kernel
+    // refuses inside a setgid process (its real group is not its effective one): it ends a clean
+    // quit with status 1.
+    EXPECT_TRUE(quit == 0 || (quit == 1 && log().find("LeakSanitizer has encountered a fatal error") != std::string::npos))
+        << log();
+#else
+    EXPECT_EQ(quit, 0) << log();
+#endif
 
     // The next run logs every tick, and a crash leaves its report.
     const std::string logging = R"({"enabled":true,"directoryPath":")" + (home / "logs").string()
