@@ -290,6 +290,20 @@ protected:
         return std::make_unique<ChildProcess>(arguments, environment, (folder / "attacker.err").string());
     }
 
+    // The helper trusting the build's application with the group, and the application installed
+    // setgid to it as `corvane` in the test's folder, as the install step does; its path.
+    std::filesystem::path trustAndInstallTheApplication()
+    {
+        const auto identity = readCodeIdentityFile(integrationPrograms::applicationProgram() + ".identity");
+        EXPECT_TRUE(identity.has_value());
+        if (identity)
+            startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash
+                         + "\" and group " + std::to_string(group)});
+        const auto application = folder / "corvane";
+        installSetgid(integrationPrograms::applicationProgram(), application, group);
+        return application;
+    }
+
     // A file the attacker owns, as if it had written it.
     std::filesystem::path plant(const std::filesystem::path& from, const std::string& name)
     {
@@ -724,12 +738,8 @@ TEST_F(HelperDaemonIntegrationTest, UnreachableSmcIsFatalBeforeTheSocketExists)
 // record the group ids they ran with beside themselves.
 TEST_F(HelperAttackTest, NoCodeOfTheUserRunsWithTheApplicationsGroup)
 {
-    const auto identity = readCodeIdentityFile(integrationPrograms::applicationProgram() + ".identity");
-    ASSERT_TRUE(identity.has_value());
-    startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\" and group "
-                 + std::to_string(group)});
-    const auto application = folder / "corvane";
-    installSetgid(integrationPrograms::applicationProgram(), application, group);
+    const auto application = trustAndInstallTheApplication();
+    ASSERT_FALSE(HasFailure());
     const auto spawner = folder / "spawner";
     std::filesystem::copy_file(integrationPrograms::helperTestSpawner(), spawner);
     ASSERT_EQ(::chown(spawner.c_str(), 0, group), 0);
@@ -861,16 +871,10 @@ TEST_F(HelperAttackTest, NoCodeOfTheUserRunsWithTheApplicationsGroup)
 // own folders are not writable by the user's group either. Meanwhile the helper trusts it.
 TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
 {
-    const auto identity = readCodeIdentityFile(integrationPrograms::applicationProgram() + ".identity");
-    ASSERT_TRUE(identity.has_value());
-    startHelper({"identifier \"" + identity->identifier + "\" and cdhash H\"" + identity->cdhash + "\" and group "
-                 + std::to_string(group)});
-    const auto application = folder / "corvane";
-    installSetgid(integrationPrograms::applicationProgram(), application, group);
-    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", "1280x800x24"}, {},
-                      (folder / "xvfb.err").string());
-    const auto displayNumber = xvfb.readLine(30s);
-    ASSERT_TRUE(displayNumber.has_value()) << TempFolder::read(folder / "xvfb.err");
+    const auto application = trustAndInstallTheApplication();
+    ASSERT_FALSE(HasFailure());
+    const XvfbDisplay xvfb((folder / "xvfb.err").string());
+    ASSERT_TRUE(xvfb.started()) << TempFolder::read(folder / "xvfb.err");
     // The session's runtime folder is the system's, not the application's.
     const auto runtime = folder / "runtime";
     std::filesystem::create_directory(runtime);
@@ -878,7 +882,7 @@ TEST_F(HelperAttackTest, NothingTheApplicationCreatesBelongsToTheProductGroup)
     ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
     const auto& home = attackerHome;
     const std::map<std::string, std::string> environment {
-        {"DISPLAY", ":" + *displayNumber},
+        {"DISPLAY", xvfb.display()},
         {"HOME", home.string()},
         {"PATH", "/usr/bin:/bin"},
         {"XDG_RUNTIME_DIR", runtime.string()},
@@ -1000,27 +1004,6 @@ bool qtGtkThemeInstalled()
     return false;
 }
 
-// Starts Xvfb on a free display and returns the display's name once a client can connect to it
-// (the number it reports comes a little before that on a busy machine); absent when it never does.
-std::optional<std::string> startAcceptingDisplay(std::unique_ptr<ChildProcess>& xvfb, const std::filesystem::path& log)
-{
-    xvfb = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0",
-                                 "1280x800x24"},
-        std::map<std::string, std::string>{}, log.string());
-    const auto number = xvfb->readLine(30s);
-    if (!number)
-        return std::nullopt;
-    const std::string display = ":" + *number;
-    const bool accepts = waitUntil(
-        [&] {
-            ChildProcess probe({"/usr/bin/xdotool", "getdisplaygeometry"}, {{"DISPLAY", display}}, "/dev/null");
-            return probe.wait(10s) == std::optional<int>(0);
-        },
-        30s);
-    return accepts ? std::optional<std::string>(display) : std::nullopt;
-}
-
 // On GNOME, Xfce and their kin Qt would take its GTK theme plugin, and GTK ends a setgid process
 // at once; it would also load the modules the user's GTK settings name, with the group. The
 // installed application starts there as the user, and GTK never enters it: neither GTK nor the
@@ -1034,9 +1017,9 @@ TEST_F(HelperAttackTest, OnGtkDesktopsTheApplicationStartsWithoutGtk)
     const auto plainCopy = folder / "corvane-plain";
     std::filesystem::copy_file(integrationPrograms::applicationProgram(), plainCopy);
 
-    std::unique_ptr<ChildProcess> xvfb;
-    const auto display = startAcceptingDisplay(xvfb, folder / "xvfb.err");
-    ASSERT_TRUE(display.has_value()) << TempFolder::read(folder / "xvfb.err");
+    const XvfbDisplay xvfb((folder / "xvfb.err").string());
+    ASSERT_TRUE(xvfb.started()) << TempFolder::read(folder / "xvfb.err");
+    const std::string display = xvfb.display();
 
     // The user's GTK settings name a module of the user's, which records the groups it ran with.
     const auto module = plant(integrationPrograms::plantedPlugin(), "libusermodule.so");
@@ -1052,12 +1035,12 @@ TEST_F(HelperAttackTest, OnGtkDesktopsTheApplicationStartsWithoutGtk)
     };
     const auto windowShown = [&](pid_t pid) {
         ChildProcess search({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
-                            {{"DISPLAY", *display}}, (folder / "xdotool.err").string());
+                            {{"DISPLAY", display}}, (folder / "xdotool.err").string());
         return search.wait(10s) == std::optional<int>(0);
     };
     const auto environmentFor = [&](const std::string& desktop) {
         return std::map<std::string, std::string>{
-            {"DISPLAY", *display},
+            {"DISPLAY", display},
             {"HOME", attackerHome.string()},
             {"XDG_CURRENT_DESKTOP", desktop},
             {"QT_QPA_PLATFORM", "xcb"},
