@@ -1,10 +1,13 @@
 #include "ui/settings/WeeklyOverviewStrip.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 #include "ui/style/Theme.h"
+
+#include <cmath>
 
 namespace tavelin {
 
@@ -83,9 +86,22 @@ void WeeklyOverviewStrip::tick()
     update();
 }
 
+qreal WeeklyOverviewStrip::labelColumnWidth() const
+{
+    // Today's label is the bold one, and any day can be today.
+    QFont label = theme::font(theme::TextStyle::caption2);
+    label.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(label);
+    qreal widest = labelWidth;
+    for (const int weekday : dayOrder)
+        widest = std::max(widest, std::ceil(metrics.horizontalAdvance(
+                                      QString::fromStdString(WeeklyScheduleRule::weekdayShortLabel(weekday)))));
+    return widest;
+}
+
 QRectF WeeklyOverviewStrip::barArea() const
 {
-    const qreal left = labelWidth + labelGap;
+    const qreal left = labelColumnWidth() + labelGap;
     return QRectF(left, 0, std::max<qreal>(0, width() - left), height());
 }
 
@@ -120,7 +136,7 @@ void WeeklyOverviewStrip::paintEvent(QPaintEvent*)
         label.setWeight(isToday ? QFont::DemiBold : QFont::Normal);
         painter.setFont(label);
         painter.setPen(isToday ? theme::tintColor(Tint::primary, pal) : secondary);
-        painter.drawText(QRectF(0, y, labelWidth, barHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRectF(0, y, x0 - labelGap, barHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromStdString(WeeklyScheduleRule::weekdayShortLabel(weekday)));
 
         const QRectF bar(x0, y, w, barHeight);

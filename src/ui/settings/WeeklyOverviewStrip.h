@@ -42,6 +42,8 @@ public:
     int minuteOfDay() const { return m_minute; }
     // The bars' left edge and width in this widget's coordinates.
     QRectF barArea() const;
+    // The day labels' column: labelWidth, or the widest label where a larger font needs more.
+    qreal labelColumnWidth() const;
 
     static constexpr int labelWidth = 28;
     static constexpr int labelGap = 6;
