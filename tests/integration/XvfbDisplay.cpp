@@ -6,14 +6,31 @@
 
 namespace tavelin {
 
+namespace {
+
+// Above the numbers a server started with -displayfd takes (it counts up from 0): such a server
+// writes no lock file, so two of them starting together can take one number, the later replacing
+// the earlier's socket file. A server given its number takes the number's lock file itself and
+// ends at once when another holds it (a lock left by a server that was killed is taken over).
+constexpr int firstDisplay = 20;
+constexpr int lastDisplay = 99;
+
+} // namespace
+
 XvfbDisplay::XvfbDisplay(const std::string& errorFile, const std::string& screen)
-    : m_server({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-ac", "-screen", "0", screen}, {}, errorFile)
 {
-    // The number comes once the server listens; whether it answers there is asked all the same, as
-    // other servers starting beside it probe the same socket names.
-    const auto number = m_server.readLine(std::chrono::seconds(30));
-    if (number && !number->empty() && waitForXDisplay(":" + *number, std::chrono::seconds(30)))
-        m_display = ":" + *number;
+    for (int number = firstDisplay; number <= lastDisplay && m_display.empty(); ++number) {
+        const std::string display = ":" + std::to_string(number);
+        auto server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-ac", "-screen", "0", screen},
+            std::map<std::string, std::string>{}, errorFile);
+        // Answering counts only while this server runs: one that lost the number's lock ends at
+        // once (given a moment to), and the answer came from the server holding it.
+        if (waitForXDisplay(display, std::chrono::seconds(30)) && !server->wait(std::chrono::milliseconds(200))) {
+            m_server = std::move(server);
+            m_display = display;
+        }
+    }
 }
 
 } // namespace tavelin

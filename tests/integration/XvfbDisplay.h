@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ChildProcess.h"
@@ -18,7 +19,7 @@ public:
     const std::string& display() const { return m_display; }
 
 private:
-    ChildProcess m_server;
+    std::unique_ptr<ChildProcess> m_server;
     std::string m_display;
 };
 
